@@ -1,0 +1,12 @@
+#include "app/Globals.h"
+
+namespace kv {
+
+Globals &G() {
+    static Globals globals;
+    return globals;
+}
+
+void resetGlobals() { G() = Globals{}; }
+
+} // namespace kv

@@ -1,0 +1,63 @@
+#pragma once
+// The shared globals, under the names every window knows them by. One
+// object holds them all so that tests can reset the whole program state
+// between cases with resetGlobals().
+//
+// Flags are 16-bit: -1 for true, 0 for false (UseDde and UseUrlFile hold
+// 1 or 0). Record numbers and counts are 16-bit too.
+
+#include <QString>
+#include <cstdint>
+
+namespace kv {
+
+constexpr int16_t True = -1;
+constexpr int16_t False = 0;
+
+struct Globals {
+    // The program folder and its subfolders, each with a trailing '/'.
+    QString AppDir, MenusDir, IconsDir, ShellLinkDir;
+
+    // 32 characters of "0"/"1"; position n is OptionString[n - 1].
+    QString OptionString = QString(32, u'0');
+
+    // Mode mirrors of option positions 14, 3, 4, 21 and 22 to 25.
+    int16_t FullScreen = 0, AutoHide = 0, ToolbarMovable = 0, ShowDate = 0;
+    int16_t ShowLongDate = 0, ShowLongDateTime = 0, ShowShortDate = 0, ShowShortDateTime = 0;
+    int16_t Minimized = 0;
+
+    // The file whose icon stands for web links.
+    QString WebIconFile;
+
+    // The context item: the entry a pop-up command, a drag or the
+    // Properties dialog acts on.
+    QString ContextTitle, ContextFileName, ContextFileExe, ContextKey, ContextFile;
+    int16_t ContextRecord = 0;
+
+    // The clipboard item, waiting to be pasted.
+    QString ClipTitle, ClipFileName, ClipFileExe;
+
+    // Open flags of the windows.
+    int16_t NetSearchOpen = 0, CustomizeOpen = 0, PropertiesOpen = 0, LibraryOpen = 0, ToolbarLoaded = 0;
+
+    // Interaction flags.
+    int16_t ItemDragActive = 0, NoDropTarget = 0, DragOverToolbar = 0, ToolbarMouseHeld = 0;
+    int16_t DropsDisabled = 0, SeparatorAbove = 0, SkipIconPreload = 0;
+
+    // The window a drag came from, whose caption titles a dropped web link.
+    QString DragSourceWindow;
+    int16_t DragSourceKnown = 0;
+
+    int16_t SingleButtonCount = 0;
+
+    // How web addresses are opened, found once per run.
+    QString BrowserDdeService, BrowserPath;
+    int16_t UseDde = 0, UseUrlFile = 0;
+};
+
+/// The one instance.
+Globals &G();
+/// Back to a fresh start's values.
+void resetGlobals();
+
+} // namespace kv

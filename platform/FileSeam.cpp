@@ -1,0 +1,204 @@
+#include "platform/FileSeam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::fs {
+namespace {
+
+FailureHook g_hook;
+
+bool injected(Op op, const QString &path) { return g_hook && g_hook(op, path); }
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+} // namespace
+
+void setFailureHook(FailureHook hook) { g_hook = std::move(hook); }
+void clearFailureHook() { g_hook = nullptr; }
+
+QString withSlash(const QString &folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QString join(const QString &folder, const QString &name) {
+    if (folder.isEmpty())
+        return name;
+    QString n = name;
+    while (n.startsWith(u'/'))
+        n.remove(0, 1);
+    return withSlash(folder) + n;
+}
+
+bool wildcardMatch(const QString &pattern, const QString &name) {
+    if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
+        return true;
+    // Iterative matcher with one backtrack point: linear in practice, no
+    // regular expression built per call on the folder-listing hot path.
+    qsizetype p = 0, n = 0, star = -1, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            mark = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+QStringList list(const QString &folder, const QString &pattern, Kind kind) {
+    QStringList names;
+    if (injected(Op::List, folder))
+        return names;
+    DIR *dir = opendir(native(folder).constData());
+    if (!dir)
+        return names;
+    const QByteArray base = native(withSlash(folder));
+    while (dirent *e = readdir(dir)) {
+        const char *raw = e->d_name;
+        if (!strcmp(raw, ".") || !strcmp(raw, ".."))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (!wildcardMatch(pattern, name))
+            continue;
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st {};
+            isDir = ::stat((base + raw).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if ((kind == Kind::Files && isDir) || (kind == Kind::Folders && !isDir))
+            continue;
+        names << name;
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+QString findName(const QString &folder, const QString &name) {
+    if (QFileInfo::exists(join(folder, name)))
+        return name;
+    DIR *dir = opendir(native(folder).constData());
+    if (!dir)
+        return {};
+    QString found;
+    while (dirent *e = readdir(dir)) {
+        const QString candidate = QFile::decodeName(e->d_name);
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
+            found = candidate;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+QString resolve(const QString &folder, const QString &name) {
+    const QString found = findName(folder, name);
+    return join(folder, found.isEmpty() ? name : found);
+}
+
+bool exists(const QString &path) {
+    struct stat st {};
+    return ::stat(native(path).constData(), &st) == 0;
+}
+
+bool isFolder(const QString &path) {
+    struct stat st {};
+    return ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+qint64 size(const QString &path) {
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+std::optional<QByteArray> read(const QString &path) {
+    if (injected(Op::Read, path))
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+bool writeSafely(const QString &path, const QByteArray &bytes) {
+    if (injected(Op::Write, path))
+        return false;
+    const QFileInfo info(path);
+    QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.kvtmp-XXXXXX"));
+    tmp.setAutoRemove(true);
+    if (!tmp.open())
+        return false;
+    if (tmp.write(bytes) != bytes.size() || !tmp.flush() || ::fsync(tmp.handle()) != 0)
+        return false;
+    // Keep the original's permissions; a fresh file gets the usual 0644.
+    struct stat st {};
+    const mode_t mode = ::stat(native(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    ::fchmod(tmp.handle(), mode);
+    tmp.close();
+    if (injected(Op::Rename, path))
+        return false;
+    if (::rename(native(tmp.fileName()).constData(), native(path).constData()) != 0)
+        return false;
+    tmp.setAutoRemove(false);
+    return true;
+}
+
+bool writeCanonical(const QString &folder, const QString &canonicalName, const QByteArray &bytes) {
+    if (!writeSafely(join(folder, canonicalName), bytes))
+        return false;
+    for (const QString &other : list(folder, canonicalName, Kind::Files))
+        if (other != canonicalName)
+            remove(join(folder, other));
+    return true;
+}
+
+bool remove(const QString &path) {
+    if (injected(Op::Remove, path))
+        return false;
+    return ::unlink(native(path).constData()) == 0;
+}
+
+bool rename(const QString &from, const QString &to) {
+    if (injected(Op::Rename, from) || injected(Op::Rename, to))
+        return false;
+    return ::rename(native(from).constData(), native(to).constData()) == 0;
+}
+
+bool makeFolder(const QString &path) {
+    if (injected(Op::MakeDir, path))
+        return false;
+    return QDir().mkpath(path);
+}
+
+bool copy(const QString &from, const QString &to) {
+    const auto bytes = read(from);
+    return bytes && writeSafely(to, *bytes);
+}
+
+} // namespace platform::fs

@@ -1,0 +1,68 @@
+#pragma once
+// The file seam: every file Korvane reads, writes, lists, renames or
+// deletes goes through here, so that
+//  - names in the program folder are found whatever their case,
+//  - wildcards behave the same everywhere ("*.*" matches every name),
+//  - every rewrite is safe: a temporary file in the same folder, flushed,
+//    then renamed over the original, which stays intact on any failure,
+//  - tests can make any operation on any path fail (they run as root, so
+//    permission bits cannot).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace platform::fs {
+
+enum class Op { Read, Write, Rename, Remove, MakeDir, List };
+
+/// A test hook: return true to make `op` on `path` fail.
+using FailureHook = std::function<bool(Op op, const QString &path)>;
+void setFailureHook(FailureHook hook);
+void clearFailureHook();
+
+/// Joins a folder and a name with exactly one '/'.
+QString join(const QString &folder, const QString &name);
+/// The folder with one trailing '/'.
+QString withSlash(const QString &folder);
+
+/// Case-insensitive wildcard match of a whole name: '*' any run, '?' one
+/// character. "*.*" and "*" match every name, with or without a dot.
+bool wildcardMatch(const QString &pattern, const QString &name);
+
+/// The name of the entry in `folder` that equals `name` ignoring case
+/// (the exact-case entry first), or "" when there is none.
+QString findName(const QString &folder, const QString &name);
+/// folder + the existing entry's name, or folder + `name` when none exists.
+QString resolve(const QString &folder, const QString &name);
+
+enum class Kind { Files, Folders, Both };
+/// Names in `folder` matching `pattern`, ascending ignoring case. Hidden
+/// entries are included ('.' and '..' never). Empty on any failure.
+QStringList list(const QString &folder, const QString &pattern = QStringLiteral("*"),
+                 Kind kind = Kind::Files);
+
+bool exists(const QString &path);
+bool isFolder(const QString &path);
+/// The file's size in bytes, or -1 when it is missing or not a file.
+qint64 size(const QString &path);
+
+/// The whole file, or nothing when it cannot be read.
+std::optional<QByteArray> read(const QString &path);
+
+/// Writes `bytes` as the new contents of `path` safely (see above).
+bool writeSafely(const QString &path, const QByteArray &bytes);
+/// Writes `folder`/`canonicalName` safely and then removes any entry whose
+/// name differs from it only in case, so one canonical file remains.
+bool writeCanonical(const QString &folder, const QString &canonicalName, const QByteArray &bytes);
+
+bool remove(const QString &path);
+/// Renames, replacing an existing target.
+bool rename(const QString &from, const QString &to);
+/// Creates the folder and its parents; true when it exists afterwards.
+bool makeFolder(const QString &path);
+bool copy(const QString &from, const QString &to);
+
+} // namespace platform::fs

@@ -1,0 +1,51 @@
+#pragma once
+// The error convention. Routines that "pass the failure to the caller"
+// throw KvError; routines that "skip a failing step" wrap each step in
+// skipOnError, which swallows the failure and lets the routine go on.
+
+#include <QString>
+#include <stdexcept>
+
+namespace platform {
+
+/// A failure carrying the toolkit's error number and its description, the
+/// two things Korvane's messages show ("Error: <description> - <number>").
+class KvError : public std::runtime_error {
+public:
+    KvError(int number, const QString &description);
+    int Number;
+    QString Description;
+};
+
+// The toolkit's error numbers that Korvane's code tests or shows.
+namespace err {
+constexpr int InvalidProcedureCall = 5;
+constexpr int FileNotFound = 53;
+constexpr int BadFileName = 52;
+constexpr int FileAlreadyOpen = 55;
+constexpr int DiskFull = 61;
+constexpr int PermissionDenied = 70;
+constexpr int PathFileAccessError = 75;
+constexpr int PathNotFound = 76;
+constexpr int ObjectRequired = 424;
+constexpr int CannotCreateObject = 429;
+} // namespace err
+
+/// The toolkit's own text for an error number ("File not found" for 53).
+QString errorDescription(int number);
+
+/// "Error: <description> - <number>", the form several routines report.
+QString formatError(const KvError &e);
+
+/// Runs one step; a KvError or other exception is swallowed. Returns
+/// whether the step completed.
+template <class Step> bool skipOnError(Step &&step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace platform

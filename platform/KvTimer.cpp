@@ -1,0 +1,39 @@
+#include "platform/KvTimer.h"
+
+namespace platform {
+
+KvTimer::KvTimer(QObject *parent) : QObject(parent) {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { fire(); });
+}
+
+void KvTimer::setInterval(int ms) {
+    m_interval = ms < 0 ? 0 : ms;
+    restart();
+}
+
+void KvTimer::setEnabled(bool enabled) {
+    m_enabled = enabled;
+    restart();
+}
+
+void KvTimer::restart() {
+    if (isTicking())
+        m_timer.start(m_interval);
+    else
+        m_timer.stop();
+}
+
+bool KvTimer::fire() {
+    if (!isTicking() || m_inHandler || !onTimer)
+        return false;
+    m_inHandler = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_inHandler};
+    onTimer();
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// Screen geometry in twips (1/1440 inch), the unit all of Korvane's layout
+// is held in. The metrics are injectable so that tests can run the same
+// layout code at 15 twips per pixel (96 DPI) and at 12 (120 DPI).
+
+namespace platform {
+
+struct ScreenMetrics {
+    int twipsPerPixelX = 15;
+    int twipsPerPixelY = 15;
+    int screenWidthPx = 1024;
+    int screenHeightPx = 768;
+    int titleBarHeightPx = 22;   // the window manager's caption height
+    int titleButtonWidthPx = 18; // width of one caption button
+    int largeIconSizePx = 32;    // the desktop's "large" icon size
+    int smallIconSizePx = 16;
+};
+
+/// The metrics in force. Until set, read once from the primary screen (or
+/// the defaults above when there is none, as under the offscreen platform).
+const ScreenMetrics &screenMetrics();
+/// Replaces the metrics; tests call this, the program never needs to.
+void setScreenMetrics(const ScreenMetrics &metrics);
+/// Forgets injected metrics; the next read asks the screen again.
+void resetScreenMetrics();
+
+/// Rounds to the nearest whole number, halves to the even neighbour.
+int roundHalfEven(double value);
+
+int pxToTwipsX(double px);
+int pxToTwipsY(double px);
+int twipsToPxX(double twips);
+int twipsToPxY(double twips);
+
+} // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/UiServices.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+namespace {
+
+QString g_appTitle = QStringLiteral("Korvane");
+
+// Splits "Programs|*.exe|All Files|*.*" into Qt's "Programs (*.exe);;All Files (*)".
+QString qtFilter(const QString &filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+class QtUiServices final : public UiServices {
+public:
+    int msgBox(const QString &prompt, int style, const QString &title) override {
+        QMessageBox box;
+        box.setWindowTitle(title.isEmpty() ? appTitle() : title);
+        box.setText(prompt);
+        switch (style & 0x70) {
+        case mb::Critical: box.setIcon(QMessageBox::Critical); break;
+        case mb::Question: box.setIcon(QMessageBox::Question); break;
+        case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case mb::Information: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        struct Button { const char *text; int answer; };
+        QList<Button> buttons;
+        switch (style & 0x7) {
+        case mb::OKCancel: buttons = {{"OK", mb::OK}, {"Cancel", mb::Cancel}}; break;
+        case mb::AbortRetryIgnore: buttons = {{"&Abort", mb::Abort}, {"&Retry", mb::Retry}, {"&Ignore", mb::Ignore}}; break;
+        case mb::YesNoCancel: buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}, {"Cancel", mb::Cancel}}; break;
+        case mb::YesNo: buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}}; break;
+        case mb::RetryCancel: buttons = {{"&Retry", mb::Retry}, {"Cancel", mb::Cancel}}; break;
+        default: buttons = {{"OK", mb::OK}}; break;
+        }
+        QList<QPushButton *> pushed;
+        for (const Button &b : buttons)
+            pushed << box.addButton(QString::fromLatin1(b.text), QMessageBox::ActionRole);
+        const int defaultIndex = (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0;
+        if (defaultIndex < pushed.size())
+            box.setDefaultButton(pushed[defaultIndex]);
+        box.exec();
+        const int chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+        if (chosen < 0) // closed by Esc or the window's close button
+            return buttons.size() == 1 ? buttons[0].answer
+                                       : (style & 0x7) == mb::YesNo ? mb::No : mb::Cancel;
+        return buttons[chosen].answer;
+    }
+
+    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override {
+        bool ok = false;
+        const QString text = QInputDialog::getText(nullptr, title.isEmpty() ? appTitle() : title, prompt,
+                                                   QLineEdit::Normal, defaultText, &ok);
+        return ok ? text : QString();
+    }
+
+    void beep() override { QApplication::beep(); }
+
+    int popupMenu(const QList<PopupItem> &items, const QPoint &screenPos) override {
+        QMenu menu;
+        QList<QAction *> actions;
+        for (const PopupItem &item : items) {
+            if (item.caption == QLatin1String("-")) {
+                actions << menu.addSeparator();
+                continue;
+            }
+            QAction *a = menu.addAction(item.caption);
+            a->setEnabled(item.enabled);
+            a->setCheckable(item.checked);
+            a->setChecked(item.checked);
+            actions << a;
+        }
+        return actions.indexOf(menu.exec(screenPos));
+    }
+
+    QStringList openFiles(const OpenFileRequest &request) override {
+        QFileDialog dialog(nullptr, request.title, request.startFolder, qtFilter(request.filter));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::DontResolveSymlinks);
+        dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    }
+
+    QString browseFolder(const BrowseFolderRequest &request) override {
+        QFileDialog dialog(nullptr, request.title, request.startFolder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+};
+
+UiServices *g_override = nullptr;
+
+} // namespace
+
+UiServices &ui() {
+    static QtUiServices real;
+    return g_override ? *g_override : real;
+}
+
+void setUiServices(UiServices *services) { g_override = services; }
+
+QString appTitle() { return g_appTitle; }
+void setAppTitle(const QString &title) { g_appTitle = title; }
+
+} // namespace platform

@@ -1,0 +1,95 @@
+#pragma once
+// Every modal piece of user interface goes through one interface: message
+// boxes, input boxes, beeps, pop-up menus and the file and folder pickers.
+// The program uses the Qt implementation; tests install a scripted double
+// that answers each box as the test says and fails on an unexpected one.
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace platform {
+
+// Message box styles and answers, with the toolkit's numbers, because
+// Korvane's code combines and compares them as numbers.
+namespace mb {
+constexpr int OKOnly = 0;
+constexpr int OKCancel = 1;
+constexpr int AbortRetryIgnore = 2;
+constexpr int YesNoCancel = 3;
+constexpr int YesNo = 4;
+constexpr int RetryCancel = 5;
+constexpr int Critical = 16;
+constexpr int Question = 32;
+constexpr int Exclamation = 48;
+constexpr int Information = 64;
+constexpr int DefaultButton2 = 256;
+constexpr int DefaultButton3 = 512;
+
+constexpr int OK = 1;
+constexpr int Cancel = 2;
+constexpr int Abort = 3;
+constexpr int Retry = 4;
+constexpr int Ignore = 5;
+constexpr int Yes = 6;
+constexpr int No = 7;
+} // namespace mb
+
+struct PopupItem {
+    QString caption; // "-" alone is a separator
+    bool enabled = true;
+    bool checked = false;
+};
+
+struct OpenFileRequest {
+    QString title;
+    QString startFolder;
+    QString filter;        // "Programs|*.exe;*.com|All Files|*.*" pairs
+    bool multiSelect = false;
+};
+
+struct BrowseFolderRequest {
+    QString title;
+    QString startFolder;
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    /// Shows a modal message box. `style` combines the mb button, icon and
+    /// default-button values; an empty title shows the application title.
+    /// Returns the mb answer of the button pressed.
+    virtual int msgBox(const QString &prompt, int style = mb::OKOnly, const QString &title = {}) = 0;
+
+    /// Asks for one line of text. Returns "" when the user cancels.
+    virtual QString inputBox(const QString &prompt, const QString &title = {},
+                             const QString &defaultText = {}) = 0;
+
+    virtual void beep() = 0;
+
+    /// Shows a pop-up menu at a screen point and waits for the choice.
+    /// Returns the index of the chosen item, or -1 when none was chosen.
+    virtual int popupMenu(const QList<PopupItem> &items, const QPoint &screenPos) = 0;
+
+    /// The open-file picker. Returns the chosen paths, empty when cancelled.
+    virtual QStringList openFiles(const OpenFileRequest &request) = 0;
+
+    /// The folder picker. Returns the chosen folder, "" when cancelled.
+    virtual QString browseFolder(const BrowseFolderRequest &request) = 0;
+};
+
+/// The services in force: the Qt implementation unless a test set others.
+UiServices &ui();
+/// Installs `services` (not owned) in place of the Qt implementation;
+/// nullptr restores it.
+void setUiServices(UiServices *services);
+
+/// The application title that untitled message boxes show.
+QString appTitle();
+void setAppTitle(const QString &title);
+
+} // namespace platform

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, every Debian package that building, running and
+# testing Korvane needs and that this machine lacks.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libglib2.0-dev libxcb1-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  tango-icon-theme hicolor-icon-theme shared-mime-info
+  xvfb xauth openbox xdotool x11-utils xdg-utils imagemagick
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

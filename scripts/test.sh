@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Korvane and runs every test. With --sanitize, the unit tests run
+# under AddressSanitizer and UndefinedBehaviorSanitizer instead.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/kv-runtime-XXXXXX)}
+chmod 700 "$XDG_RUNTIME_DIR"
+if [ "${1:-}" = "--sanitize" ]; then
+  "$root/scripts/build.sh" asan
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --test-dir "$root/build/asan" -L unit --output-on-failure -j "$(nproc)"
+else
+  "$root/scripts/build.sh" release
+  ctest --test-dir "$root/build/release" -LE bench --output-on-failure -j "$(nproc)"
+fi

@@ -1,0 +1,82 @@
+#include "platform/FileSeam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+void put(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+TEST(Wildcard, MatchesAsTheDesktopDoes) {
+    const struct { const char *pattern, *name; bool match; } cases[] = {
+        {"*.*", "README", true},       {"*.*", "a.b.c", true},        {"*", ".hidden", true},
+        {"*.mnu", "BMENU001.MNU", true}, {"*.MNU", "bmenu001.mnu", true}, {"*.mnu", "BMENU001.MNUX", false},
+        {"*.mnu", "mnu", false},       {"BMENU???.BTN", "bmenu012.btn", true},
+        {"BMENU???.BTN", "BMENU01.BTN", false}, {"a*b*c", "aXXbYYc", true}, {"a*b*c", "aXXbYY", false},
+        {"*.txt", "notes.txt.bak", false}, {"?", "", false},           {"", "", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fs::wildcardMatch(QString::fromUtf8(c.pattern), QString::fromUtf8(c.name)), c.match)
+            << c.pattern << " vs " << c.name;
+}
+
+TEST(FileSeam, FindsNamesIgnoringCaseAndListsSorted) {
+    QTemporaryDir dir;
+    put(dir.filePath("bmenu002.mnu"), "x");
+    put(dir.filePath("BMENU001.MNU"), "x");
+    put(dir.filePath("BMENU001.BTN"), "x");
+    QDir(dir.path()).mkdir("Temp.mnu");
+    EXPECT_EQ(fs::findName(dir.path(), "BMENU002.MNU"), "bmenu002.mnu");
+    EXPECT_EQ(fs::findName(dir.path(), "missing.mnu"), "");
+    EXPECT_EQ(fs::resolve(dir.path(), "Bmenu001.btn"), dir.path() + "/BMENU001.BTN");
+    EXPECT_EQ(fs::list(dir.path(), "*.mnu"), QStringList({"BMENU001.MNU", "bmenu002.mnu"}));
+    EXPECT_EQ(fs::list(dir.path(), "*.mnu", fs::Kind::Folders), QStringList({"Temp.mnu"}));
+    EXPECT_TRUE(fs::list(dir.path() + "/nope", "*").isEmpty());
+}
+
+TEST(FileSeam, SafeWriteKeepsTheOriginalWhenItFails) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kvane300.dat");
+    put(file, "old");
+    for (fs::Op failing : {fs::Op::Write, fs::Op::Rename}) {
+        fs::setFailureHook([&](fs::Op op, const QString &p) { return op == failing && p == file; });
+        EXPECT_FALSE(fs::writeSafely(file, "new"));
+        EXPECT_EQ(*fs::read(file), "old");
+    }
+    fs::clearFailureHook();
+    EXPECT_TRUE(fs::writeSafely(file, "new"));
+    EXPECT_EQ(*fs::read(file), "new");
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kvane300.dat"}));
+}
+
+TEST(FileSeam, CanonicalWriteLeavesOneFile) {
+    QTemporaryDir dir;
+    put(dir.filePath("bmenu001.btn"), "old");
+    ASSERT_TRUE(fs::writeCanonical(dir.path(), "BMENU001.BTN", "new"));
+    EXPECT_EQ(fs::list(dir.path(), "*.btn"), QStringList({"BMENU001.BTN"}));
+    EXPECT_EQ(*fs::read(dir.filePath("BMENU001.BTN")), "new");
+}
+
+TEST(FileSeam, InjectedFailuresReachEveryOperation) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a"), b = dir.filePath("b");
+    put(a, "1");
+    fs::setFailureHook([](fs::Op, const QString &) { return true; });
+    EXPECT_FALSE(fs::read(a).has_value());
+    EXPECT_FALSE(fs::remove(a));
+    EXPECT_FALSE(fs::rename(a, b));
+    EXPECT_FALSE(fs::makeFolder(dir.filePath("sub")));
+    EXPECT_TRUE(fs::list(dir.path()).isEmpty());
+    fs::clearFailureHook();
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+}

@@ -1,0 +1,34 @@
+// The main of every unit-test executable: a Qt application on the
+// offscreen platform, and a listener that gives each test a fresh program
+// state (globals, windows, screen metrics, UI services, file failures).
+#include "app/Globals.h"
+#include "platform/FileSeam.h"
+#include "platform/FormRegistry.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+class FreshState : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override { reset(); }
+    void OnTestEnd(const testing::TestInfo &) override { reset(); }
+    static void reset() {
+        platform::unloadAllForms();
+        kv::resetGlobals();
+        platform::resetScreenMetrics();
+        platform::setScreenMetrics(platform::ScreenMetrics{});
+        platform::setUiServices(nullptr);
+        platform::fs::clearFailureHook();
+    }
+};
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshState);
+    return RUN_ALL_TESTS();
+}
