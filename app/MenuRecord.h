@@ -1,0 +1,85 @@
+#pragma once
+// The menu files: fixed 570-byte records, three blank-padded text fields,
+// record n at byte (n - 1) * 570. No header, no count, no terminator.
+// Fields hold UTF-8 cut at a character boundary; readers trim blanks.
+// Every write goes through a safe rewrite of the whole file, so a failure
+// never leaves a half-written menu behind.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+namespace kv {
+
+struct MenuRecord {
+    QString FileTitle; // caption, button title or tip text
+    QString FileName;  // the icon spec, or a marker such as "MenuLineSeparator"
+    QString FileExe;   // the command, folder spec, keyword; "/h" on a hidden button
+};
+
+constexpr int RecordSize = 570;
+constexpr int TitleWidth = 50;
+constexpr int NameWidth = 260;
+constexpr int ExeWidth = 260;
+constexpr int MaxRecords = 5000; // numbers above 5000 stand for listed folder items
+
+/// The record's 570 bytes: each field UTF-8, cut at a character boundary
+/// when longer than its width, padded with blanks.
+QByteArray encodeRecord(const MenuRecord &record);
+/// The record in `bytes` (up to 570; missing bytes read as blanks), each
+/// field trimmed of blanks.
+MenuRecord decodeRecord(const QByteArray &bytes);
+/// Whether `text` fits a field of `width` bytes uncut.
+bool fitsField(const QString &text, int width);
+
+/// Record 1's hidden mark: FileExe with every blank removed equals "/h",
+/// ignoring case.
+bool isHiddenMark(const QString &fileExe);
+/// The separator marker: FileName trimmed equals "MenuLineSeparator",
+/// ignoring case.
+bool isSeparator(const QString &fileName);
+
+/// Records in the file: its length / 570 rounded to the nearest whole
+/// number (halves to even); 0 for a missing file.
+int recordCount(const QString &path);
+/// Record n (from 1), or nothing when n is outside the file.
+std::optional<MenuRecord> readRecord(const QString &path, int n);
+/// Every record of the file (none when missing or unreadable).
+QVector<MenuRecord> readRecords(const QString &path);
+
+// Writers. Each returns false and leaves the file as it was on failure.
+bool writeRecords(const QString &path, const QVector<MenuRecord> &records);
+/// Writes record n in place; n beyond the end extends the file with blank
+/// records up to n.
+bool writeRecord(const QString &path, int n, const MenuRecord &record);
+/// Inserts before record n (n = count + 1 appends); later records move up.
+bool insertRecord(const QString &path, int n, const MenuRecord &record);
+/// Removes record n; later records move down.
+bool removeRecord(const QString &path, int n);
+
+// The menu-file set in Menus/: "BMENU" + three digits + ".MNU" for menu
+// buttons, ".BTN" for single buttons; names compared ignoring case.
+inline const QString MnuExt = QStringLiteral("MNU");
+inline const QString BtnExt = QStringLiteral("BTN");
+
+/// The canonical name of file `number` of a kind: menuFileName(1, MnuExt)
+/// is "BMENU001.MNU".
+QString menuFileName(int number, const QString &ext);
+/// The files of a kind ("*.mnu" or "*.btn") in Menus/, ascending ignoring case.
+QStringList menuFiles(const QString &menusDir, const QString &ext);
+/// The number in characters 6 to 8 of a twelve-character menu-file name,
+/// or 0 when they are not digits.
+int menuFileNumber(const QString &name);
+/// The number a new file of a kind takes: one more than the highest
+/// number among the names that exist, so a gap never makes a writer
+/// overwrite an existing file.
+int nextMenuFileNumber(const QString &menusDir, const QString &ext);
+
+// Names reserved beside the menu files.
+inline const QString RewriteTempName = QStringLiteral("TTTTTTTT");
+inline const QString DropTempName = QStringLiteral("tFile.tmp");
+inline const QString BackupFolderName = QStringLiteral("Temp");
+
+} // namespace kv

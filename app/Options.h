@@ -1,0 +1,25 @@
+#pragma once
+// The option string: 32 characters "0"/"1" in G().OptionString, kept in
+// kvane300.dat in the program folder.
+
+#include <QString>
+
+namespace Korvane2 {
+
+inline const QString SettingsFileName = QStringLiteral("kvane300.dat");
+
+/// The start's reading rule: 32 "0", overlaid with up to 32 bytes of the
+/// file, every character other than "1" made "0". A missing file is
+/// created empty.
+void ReadOptions();
+
+/// Writes the 32 characters safely: the old file stays until the new one
+/// is complete. Throws platform::KvError when it cannot be written.
+void SaveOptions();
+
+/// Whether option `pos` (1 to 32) is "1".
+bool OptionOn(int pos);
+/// Sets option `pos` (1 to 32) to "1" or "0"; only in memory.
+void SetOption(int pos, bool on);
+
+} // namespace Korvane2
