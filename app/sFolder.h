@@ -1,0 +1,32 @@
+#pragma once
+// Special folders (Desktop, Control Panel, Printers, ...) named "CSIDL_"
+// plus a name. Every listing, opening, context menu and icon of their items
+// goes through the outside library KVSHELL2, bound by name at first call.
+
+#include <QString>
+#include <cstdint>
+
+namespace sFolder {
+
+/// The special-folder number of a "CSIDL_" name (whole text, any case);
+/// 0, the Desktop, for any other text.
+int CsidlFromName(const QString &name);
+
+/// Opens (mode 1) or shows the context menu of (mode 2) one item of the
+/// special folder named by `command`. `ownerWindow` is a native window id,
+/// 0 for the desktop. -1 when the library reported success, else 0.
+int16_t OpenSpecialFolderItem(const QString &command, const QString &itemName, int mode, int x, int y,
+                              quintptr ownerWindow, int16_t hide, const QString &extraText);
+
+/// The system image-list index of the item named by an icon spec
+/// "CSIDL_NAME\item" (on Linux "CSIDL_NAME/item" too); 0 when none.
+int SpecialFolderIcon(const QString &iconSpec);
+
+/// Appends the special folder's items to the expanded menu file.
+void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t first, int16_t last,
+                         int16_t &firstItem, int16_t &lastItem, int16_t &itemCount, int16_t &recheck);
+
+/// -1 when the folder's items differ from the menu's snapshot, else 0.
+int16_t SpecialFolderChanged(const QString &spec, const QString &menuFile);
+
+} // namespace sFolder
