@@ -19,7 +19,7 @@ int16_t OpenSpecialFolderItem(const QString &command, const QString &itemName, i
                               quintptr ownerWindow, int16_t hide, const QString &extraText);
 
 /// The system image-list index of the item named by an icon spec
-/// "CSIDL_NAME\item" (on Linux "CSIDL_NAME/item" too); 0 when none.
+/// "CSIDL_NAME\item" (the stored token keeps its backslash); 0 when none.
 int SpecialFolderIcon(const QString &iconSpec);
 
 /// Appends the special folder's items to the expanded menu file.
