@@ -1,0 +1,162 @@
+#include "toolbar/ToolbarStrip.h"
+
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kvtoolbar {
+
+QColor sysColor(SysColor c) {
+    const QPalette pal = QApplication::palette();
+    switch (c) {
+    case SysColor::ButtonFace:
+        return pal.color(QPalette::Button);
+    case SysColor::Highlight3D:
+        return pal.color(QPalette::Light);
+    case SysColor::ButtonShadow:
+        return pal.color(QPalette::Dark);
+    case SysColor::DarkShadow3D:
+        return pal.color(QPalette::Shadow);
+    }
+    return pal.color(QPalette::Button);
+}
+
+ToolbarStrip::ToolbarStrip(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    QWidget::setVisible(false);
+}
+
+void ToolbarStrip::applyGeometry() {
+    setGeometry(platform::twipsToPxX(m_left), platform::twipsToPxY(m_top),
+                std::max(0, platform::twipsToPxX(m_width)), std::max(0, platform::twipsToPxY(m_height)));
+    ensureCanvas();
+    update();
+}
+
+void ToolbarStrip::setLeft(double twips) {
+    m_left = twips;
+    applyGeometry();
+}
+void ToolbarStrip::setTop(double twips) {
+    m_top = twips;
+    applyGeometry();
+}
+void ToolbarStrip::setWidth(double twips) {
+    m_width = twips;
+    applyGeometry();
+}
+void ToolbarStrip::setHeight(double twips) {
+    m_height = twips;
+    applyGeometry();
+}
+
+void ToolbarStrip::setVisible(bool visible) {
+    m_visible = visible;
+    QWidget::setVisible(visible);
+}
+
+// The canvas only ever grows: a strip that narrows and widens again within
+// one build keeps what was drawn on it.
+void ToolbarStrip::ensureCanvas() {
+    const int w = std::max(1, platform::twipsToPxX(m_width));
+    const int h = std::max(1, platform::twipsToPxY(m_height));
+    if (!m_canvas.isNull() && m_canvas.width() >= w && m_canvas.height() >= h)
+        return;
+    QImage grown(std::max(w, m_canvas.width()), std::max(h, m_canvas.height()),
+                 QImage::Format_ARGB32_Premultiplied);
+    grown.fill(Qt::transparent);
+    if (!m_canvas.isNull()) {
+        QPainter p(&grown);
+        p.drawImage(0, 0, m_canvas);
+    }
+    m_canvas = grown;
+}
+
+void ToolbarStrip::Cls() {
+    ensureCanvas();
+    m_canvas.fill(Qt::transparent);
+    update();
+}
+
+void ToolbarStrip::drawLine(double x1, double y1, double x2, double y2, SysColor color) {
+    ensureCanvas();
+    QPainter p(&m_canvas);
+    p.setPen(sysColor(color));
+    p.drawLine(QPoint(platform::twipsToPxX(x1), platform::twipsToPxY(y1)),
+               QPoint(platform::twipsToPxX(x2), platform::twipsToPxY(y2)));
+    update();
+}
+
+void ToolbarStrip::drawImage(int xPx, int yPx, const QImage &image) {
+    ensureCanvas();
+    QPainter p(&m_canvas);
+    p.drawImage(xPx, yPx, image);
+    update();
+}
+
+void ToolbarStrip::paintLine(QPainter &p, const StripLine &line) const {
+    if (!line.Visible)
+        return;
+    p.setPen(sysColor(line.Color));
+    const int x = platform::twipsToPxX(line.X);
+    p.drawLine(x, platform::twipsToPxY(line.Y1), x, platform::twipsToPxY(line.Y2));
+}
+
+void ToolbarStrip::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), sysColor(SysColor::ButtonFace));
+    p.drawImage(0, 0, m_canvas);
+    for (const QVector<StripLine> *set : lineSets) {
+        // Element 0 of each line array is a hidden template.
+        for (qsizetype i = 1; i < set->size(); ++i)
+            paintLine(p, (*set)[i]);
+    }
+    for (const StripLine *line : singleLines)
+        paintLine(p, *line);
+}
+
+int buttonOf(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int buttonsOf(Qt::MouseButtons buttons) {
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+           (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+int shiftOf(Qt::KeyboardModifiers modifiers) {
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+static double twipsX(const QMouseEvent *e) { return platform::pxToTwipsX(e->position().x()); }
+static double twipsY(const QMouseEvent *e) { return platform::pxToTwipsY(e->position().y()); }
+
+void ToolbarStrip::mousePressEvent(QMouseEvent *e) {
+    if (onMouseDown)
+        onMouseDown(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
+}
+
+void ToolbarStrip::mouseMoveEvent(QMouseEvent *e) {
+    if (onMouseMove)
+        onMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
+}
+
+void ToolbarStrip::mouseReleaseEvent(QMouseEvent *e) {
+    if (onMouseUp)
+        onMouseUp(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
+}
+
+} // namespace kvtoolbar

@@ -1,0 +1,96 @@
+#pragma once
+// One strip of the toolbar: the menu-button strip or the single-button
+// strip. A strip is one widget that paints every cell, separator and frame
+// line it holds; cells are plain records, not widgets, so a toolbar of fifty
+// buttons costs two windows rather than a hundred and fifty.
+//
+// Geometry is kept in twips, as the rest of the toolbar's layout. Drawing
+// done through the strip (icons, placeholder squares) lands on a persistent
+// canvas that lasts until Cls(); frame lines are records painted over it at
+// every paint, so pressing a button only recolours two line records.
+
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+namespace kvtoolbar {
+
+/// The desktop colours the toolbar draws its raised and etched looks with.
+enum class SysColor { ButtonFace, Highlight3D, ButtonShadow, DarkShadow3D };
+QColor sysColor(SysColor c);
+
+/// A cell of a strip: a menu button or a separator gap (twips, in the strip).
+struct StripCell {
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+    QString Tag;
+    bool Visible = false;
+};
+
+/// A vertical frame or etched line (twips, in the strip).
+struct StripLine {
+    double X = 0, Y1 = 0, Y2 = 0;
+    SysColor Color = SysColor::Highlight3D;
+    bool Visible = false;
+};
+
+class ToolbarStrip : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ToolbarStrip(QWidget *parent = nullptr);
+
+    // Position and size within the toolbar window, in twips.
+    double Left() const { return m_left; }
+    double Top() const { return m_top; }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
+    void setLeft(double twips);
+    void setTop(double twips);
+    void setWidth(double twips);
+    void setHeight(double twips);
+
+    bool Visible() const { return m_visible; }
+    void setVisible(bool visible) override;
+
+    /// Clears the persistent drawing.
+    void Cls();
+    /// The persistent drawing, one pixel per screen pixel.
+    const QImage &canvas() const { return m_canvas; }
+    /// Draws a line from (x1, y1) to (x2, y2), twips, onto the canvas.
+    void drawLine(double x1, double y1, double x2, double y2, SysColor color);
+    /// Draws `image` with its top-left corner at (xPx, yPx) onto the canvas.
+    void drawImage(int xPx, int yPx, const QImage &image);
+
+    /// The line sets painted over the canvas, in order (owned by the caller,
+    /// who keeps them alive as long as the strip).
+    QVector<const QVector<StripLine> *> lineSets;
+    QVector<const StripLine *> singleLines;
+
+    /// Mouse events in twips within the strip: button (1 left, 2 right,
+    /// 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt), x, y.
+    std::function<void(int, int, double, double)> onMouseDown, onMouseMove, onMouseUp;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+  private:
+    void applyGeometry();
+    void ensureCanvas();
+    void paintLine(QPainter &p, const StripLine &line) const;
+
+    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    bool m_visible = false;
+    QImage m_canvas;
+};
+
+/// Mouse button and shift state of a Qt event in the toolkit's numbers.
+int buttonOf(Qt::MouseButton button);
+int buttonsOf(Qt::MouseButtons buttons);
+int shiftOf(Qt::KeyboardModifiers modifiers);
+
+} // namespace kvtoolbar

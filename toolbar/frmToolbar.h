@@ -1,0 +1,239 @@
+#pragma once
+// The toolbar window: a thin frameless strip at the top of the screen with
+// the menu buttons on the left (picToolbar) and the single buttons on the
+// right (picSingleButton). It is the program's main window: its load sets
+// up the program folders and the menu window, its build lays the strips out
+// from the menu files, and the refresh methods below are how every writer
+// of the menu files brings the toolbar and the menus up to date.
+//
+// Layout is held in twips (platform/Twips.h). The window's own Left, Top,
+// Width and Height snap to whole pixels as they are set, as a window's do;
+// everything inside the strips is kept as computed.
+//
+// The implementation is split by concern:
+//   frmToolbar_load.cpp      load, build, unload, toolbarp.dat
+//   frmToolbar_buttons.cpp   the menu-button strip, renumbering, new buttons
+//   frmToolbar_icons.cpp     icon specs and drawing
+//   frmToolbar_singles.cpp   the single-button strip and the window's size
+//   frmToolbar_rewrite.cpp   rewriting the single-button files
+//   frmToolbar_refresh.cpp   the refresh methods and the snapshot
+//   frmToolbar_menu.cpp      showing and closing a menu under its button
+//   frmToolbar_position.cpp  the position rules and bringing the strip back
+//   frmToolbar_date.cpp      the date label
+//   frmToolbar_fullscreen.cpp the full-screen layout
+
+#include "app/MenuRecord.h"
+#include "platform/FormRegistry.h"
+#include "platform/KvTimer.h"
+#include "toolbar/ToolbarStrip.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <cstdint>
+#include <functional>
+
+namespace kvtoolbar {
+
+/// Where the toolbar gets a file's icon: the desktop's icon for a path, or
+/// the icon stored under a system image-list number. A null image means
+/// "nothing to draw" and makes the caller draw its fallback icon. Tests
+/// install their own.
+struct IconSource {
+    std::function<QImage(const QString &path, int sizePx)> forPath;
+    std::function<QImage(int index, int sizePx)> forIndex;
+    /// The image-list number of a special-folder item "CSIDL_NAME\item".
+    std::function<int(const QString &spec)> specialFolderIndex;
+};
+/// The source in force: the system image list unless a test set another.
+IconSource &iconSource();
+void setIconSource(const IconSource &source);
+void resetIconSource();
+
+} // namespace kvtoolbar
+
+class frmToolbar : public platform::Form {
+    Q_OBJECT
+  public:
+    frmToolbar();
+    ~frmToolbar() override;
+
+    // ---- window geometry, twips -------------------------------------
+    double Left() const { return m_left; }
+    double Top() const { return m_top; }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
+    void setLeft(double twips);
+    void setTop(double twips);
+    void setWidth(double twips);
+    void setHeight(double twips);
+    /// Whether the window is shown (kept apart from Qt's own flag so that
+    /// the layout code behaves the same under the offscreen platform).
+    bool Visible() const { return m_shown; }
+    /// Shows the window without taking the focus from another program.
+    void ShowNoActivate();
+    void HideWindow();
+
+    // ---- controls ------------------------------------------------------
+    kvtoolbar::ToolbarStrip *picToolbar = nullptr;      // menu-button strip
+    kvtoolbar::ToolbarStrip *picSingleButton = nullptr; // single-button strip
+    QLabel *Picture1 = nullptr;                         // snapshot over the strips during rebuilds
+    QLabel *lblDate = nullptr;                          // date label inside picSingleButton
+    bool Picture1Visible() const;
+
+    // Element 0 of each array is the template; 1 and up are live.
+    QVector<kvtoolbar::StripCell> lblButton; // menu-button cells
+    QVector<kvtoolbar::StripCell> lblSep;    // separator gaps among the menu buttons
+    QVector<kvtoolbar::StripLine> LinTB1;    // left frame line of each menu button
+    QVector<kvtoolbar::StripLine> LinTB2;    // right frame line of each menu button
+    QVector<kvtoolbar::StripLine> Line1;     // etched lines in picSingleButton; 0 is the date label's
+    QVector<kvtoolbar::StripLine> Line2;
+    kvtoolbar::StripLine LineLeft, LineRight; // frame of the single-button strip
+
+    platform::KvTimer Timer1; // zone timer
+    platform::KvTimer Timer2; // tracking timer
+
+    // ---- load, build, unload -------------------------------------------
+    void Form_Load() override;
+    void Form_Unload(int &cancel) override;
+    /// Lays the whole toolbar out from the menu files.
+    void InitToolbar();
+    /// Writes SavedLeft to toolbarp.dat. Throws platform::KvError when the
+    /// file cannot be written.
+    void UpdateToolbarPosition();
+    /// SavedLeft as toolbarp.dat holds it: 0 when the file is missing or
+    /// shorter than four bytes.
+    static float ReadToolbarPosition(const QString &appDir);
+
+    // ---- menu buttons ----------------------------------------------------
+    void DoToolbarButtons();
+    void AddButton(QString FName);
+    /// Writes a new menu file with a placeholder button and item, then
+    /// rebuilds both strips. Throws platform::KvError when the file cannot
+    /// be written.
+    void AddNewButton();
+
+    // ---- icons -------------------------------------------------------------
+    void DrawButtonIcon(const QString &spec, const kvtoolbar::StripCell &cell,
+                        kvtoolbar::ToolbarStrip &strip);
+    /// The icon step of a single button: draws `spec` at the cell's Left.
+    void DrawSingleButtonIcon(const QString &spec, double cellLeft);
+
+    // ---- single buttons ----------------------------------------------------
+    void DoSingleButtons();
+    void DrawSingleButton(QString &FIcon, QString &FExe, QString &FTitle);
+    void DrawSepLine(double x);
+    void AdjustSingleButtons();
+    void AdjustToolbarHeight();
+    /// Writes the single-button files anew from the list of single buttons:
+    /// Op 0 leaves out the button of file dFName, Op 1 puts the clipboard
+    /// item in front of it.
+    void DeletePasteSB(QString dFName, int16_t Op);
+
+    // ---- refresh methods -----------------------------------------------------
+    void InitNewButtons();
+    void RefreshToolbar();
+    /// Throws platform::KvError when a step fails.
+    void SetPicture1();
+    /// Throws platform::KvError when a step fails.
+    void ResetPicture1();
+    void UnloadItems();
+    void OpenMenu(QString mnuKey);
+    void RefreshMenu(QString mKey);
+    void RemoveQMenu(const QString &mKey);
+
+    // ---- showing and closing a menu ---------------------------------------
+    void ShowMenu(const int16_t &Btn);
+    void ResetMenu();
+    /// Draws button n pressed, or every button raised for n = 0.
+    void PressButton(int n);
+    /// Whether button n is drawn pressed (read back from its left line).
+    bool IsButtonPressed(int n) const;
+
+    // ---- position ---------------------------------------------------------------
+    /// Applies the position rules as a left-button release at (1, 1) would.
+    void AdjustToolbarPosition();
+    /// Brings the strip back to its resting height, top and left.
+    void ShowToolbar();
+    /// The width three caption buttons take plus 6 px, whole twips (900
+    /// when the desktop reports no caption-button width).
+    static int CaptionButtonReserve();
+
+    // ---- date label, full-screen layout -----------------------------------------
+    void InitDateFlags();
+    void SetDateFlags();
+    void DoLabelDate();
+    void UpdateLabelDate();
+    static QString GetTimeFormat();
+    void MaximizeToolbar();
+    void RestoreToolbar();
+
+    // ---- hit tests over the strips (twips within the strip) ---------------------
+    /// The menu button at x, or 0.
+    int ButtonAt(double x) const;
+    /// The separator gap at x, or 0.
+    int SeparatorAt(double x) const;
+    /// The single button at x, or 0.
+    int SingleButtonAt(double x) const;
+
+    // ---- state ----------------------------------------------------------------
+    // Menu buttons.
+    int16_t MenuButtonCount = 0;
+    int16_t ToolbarSepCount = 0;
+    QStringList ButtonTitles; // by button number from 1; element 0 unused
+    int16_t CurButton = 0;
+    kv::MenuRecord FileRecord;
+
+    // Single buttons, by button number from 1 (element 0 unused).
+    QVector<int32_t> SingleButtonLeft, SingleButtonRight;
+    QStringList SingleButtonIcon, SingleButtonExe, SingleButtonTitle, SingleButtonFile;
+    int16_t CurSingleButton = 0;
+    int16_t SepLineCount = 0;
+    float ToolbarHomeHeight = 0;
+
+    // Build.
+    int16_t FirstBuild = 0;
+    float SavedLeft = 0;
+    float BuildScreenWidth = 0;
+    int16_t MainMenuWritten = 0;
+    int IconSize = 16;
+    float ToolbarHomeTop = 0;
+
+    // Full-screen mode.
+    int16_t AppBarRegistered = 0;
+
+    // Menu mode and tracking.
+    int16_t MenuMode = 0;
+    int16_t CloseArmed = 0;
+    int16_t CloseArmedButton = 0;
+    int16_t MenuCleared = 0;
+    float TipShowTime = 0, TipHideTime = 0, ReleaseTime = 0;
+    QString LastMenuKey;
+
+    // Zone timer.
+    int16_t InZone = 0;
+    int16_t HideCountdown = 0;
+    int16_t DropPending = 0;
+
+    // Refresh.
+    float ToolbarRightGap = 0;
+
+    // Moving.
+    float GrabOffset = 0;
+    int16_t PressClosedMenu = 0;
+
+    /// Called where the build writes the first start's sample entries;
+    /// empty writes none. The program sets it to the About window's writer.
+    static std::function<void()> &sampleEntriesWriter();
+
+  private:
+    void applyGeometry();
+    void clearMenuButtons();
+    QString appTitle() const;
+
+    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    bool m_shown = false;
+    QPixmap m_snapshot;
+};
