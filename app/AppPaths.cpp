@@ -1,0 +1,46 @@
+#include "app/AppPaths.h"
+
+#include "app/Globals.h"
+#include "platform/FileSeam.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace fs = platform::fs;
+
+namespace kv {
+namespace {
+
+// The subfolder found ignoring case, created under its own name when
+// missing. Returns its path with a trailing '/', or "" when it could not
+// be created.
+QString subfolder(const QString &appDir, const QString &name, bool &ok) {
+    const QString found = fs::findName(appDir, name);
+    const QString path = fs::withSlash(fs::join(appDir, found.isEmpty() ? name : found));
+    if (!fs::isFolder(path) && !fs::makeFolder(path))
+        ok = false;
+    return path;
+}
+
+} // namespace
+
+QString programFolder() {
+    QString dir;
+    if (QCoreApplication::instance())
+        dir = QCoreApplication::applicationDirPath();
+    else
+        dir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    return fs::withSlash(dir);
+}
+
+bool setProgramFolders(const QString &appDir) {
+    Globals &g = G();
+    g.AppDir = fs::withSlash(appDir);
+    bool ok = true;
+    g.MenusDir = subfolder(g.AppDir, QStringLiteral("Menus"), ok);
+    g.IconsDir = subfolder(g.AppDir, QStringLiteral("Icons"), ok);
+    g.ShellLinkDir = subfolder(g.AppDir, QStringLiteral("ShellLink"), ok);
+    return ok;
+}
+
+} // namespace kv

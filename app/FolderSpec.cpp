@@ -1,0 +1,83 @@
+#include "app/FolderSpec.h"
+
+namespace kv {
+namespace {
+
+bool isOptionText(const QString &text) {
+    for (const QChar c : text)
+        if (!QStringLiteral("XUSE-_ xuse").contains(c))
+            return false;
+    return true;
+}
+
+bool hasWildcard(const QString &text) { return text.contains(u'*') || text.contains(u'?'); }
+
+QString withoutBlanks(const QString &text) {
+    QString out = text;
+    return out.remove(u' ');
+}
+
+QString trimBlanks(const QString &text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+FolderSpec parseSpecial(const QString &command) {
+    FolderSpec spec;
+    const qsizetype slash = command.indexOf(u'/');
+    const QString name = trimBlanks(command.left(slash < 0 ? command.size() : slash));
+    const QString options = slash < 0 ? QString() : command.mid(slash + 1);
+    // "CSIDL_NAME\item" is one item of the folder, not a listing of it.
+    if (name.size() <= 6 || !isOptionText(options))
+        return spec;
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() || c == u'_'))
+            return spec;
+    spec.isSpec = spec.isSpecial = true;
+    spec.special = name;
+    spec.options = withoutBlanks(options);
+    return spec;
+}
+
+} // namespace
+
+bool FolderSpec::has(QChar option) const { return options.contains(option, Qt::CaseInsensitive); }
+
+FolderSpec parseFolderSpec(const QString &command) {
+    const QString text = trimBlanks(command);
+    if (text.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive))
+        return parseSpecial(text);
+
+    FolderSpec spec;
+    // The folder is a path: this also keeps web addresses, whose queries
+    // may hold "?", and quoted command lines from reading as specs.
+    if (!text.startsWith(u'/'))
+        return spec;
+    const QStringList parts = text.split(u'/');
+    qsizetype patternAt = -1;
+    for (qsizetype i = parts.size() - 1; i > 0; --i)
+        if (hasWildcard(parts[i])) {
+            patternAt = i;
+            break;
+        }
+    if (patternAt < 0)
+        return spec;
+    const QString options = parts.mid(patternAt + 1).join(u'/');
+    if (!isOptionText(options))
+        return spec;
+    const QString pattern = trimBlanks(parts[patternAt]);
+    QString folder = parts.mid(0, patternAt).join(u'/');
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    spec.isSpec = true;
+    spec.folder = folder.isEmpty() ? QStringLiteral("/") : folder;
+    spec.pattern = pattern;
+    spec.options = withoutBlanks(options);
+    return spec;
+}
+
+} // namespace kv

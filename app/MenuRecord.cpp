@@ -1,0 +1,231 @@
+#include "app/MenuRecord.h"
+
+#include "platform/FileSeam.h"
+#include "platform/Twips.h"
+
+namespace fs = platform::fs;
+
+namespace kv {
+namespace {
+
+constexpr char Blank = ' ';
+
+// The field's bytes: UTF-8, never ending inside a character, blank-filled.
+void putField(QByteArray &out, const QString &text, int width) {
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > width) {
+        qsizetype cut = width;
+        // Step back over continuation bytes (10xxxxxx) to the start of the
+        // character that would be split.
+        while (cut > 0 && (uchar(utf8[cut]) & 0xC0) == 0x80)
+            --cut;
+        utf8.truncate(cut);
+    }
+    out += utf8;
+    out.append(width - utf8.size(), Blank);
+}
+
+QString trimBlanks(const QString &text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString getField(const QByteArray &bytes, int offset, int width) {
+    if (offset >= bytes.size())
+        return {};
+    return trimBlanks(
+        QString::fromUtf8(bytes.constData() + offset, std::min<qsizetype>(width, bytes.size() - offset)));
+}
+
+QString folderOf(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// The file the path names, found ignoring case.
+QString existing(const QString &path) {
+    const QString folder = folderOf(path);
+    const QString found = fs::findName(folder.isEmpty() ? QStringLiteral(".") : folder, nameOf(path));
+    return found.isEmpty() ? path : folder + found;
+}
+
+int countFor(qint64 bytes) { return bytes <= 0 ? 0 : platform::roundHalfEven(double(bytes) / RecordSize); }
+
+// The current bytes of a file about to be changed: empty for a missing
+// file, nothing when an existing file cannot be read (the caller must not
+// replace what it could not read).
+std::optional<QByteArray> currentBytes(const QString &path) {
+    const QString file = existing(path);
+    if (!fs::exists(file))
+        return QByteArray();
+    return fs::read(file);
+}
+
+// The file cut into whole records as the record count sees them; a short
+// last record is filled out with blanks.
+QVector<QByteArray> splitRecords(const QByteArray &bytes) {
+    QVector<QByteArray> records;
+    const int count = countFor(bytes.size());
+    records.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QByteArray r = bytes.mid(qsizetype(i) * RecordSize, RecordSize);
+        r.append(RecordSize - r.size(), Blank);
+        records << r;
+    }
+    return records;
+}
+
+// Replaces the file whole under the name given, and drops any entry whose
+// name differs from it only in case, so one file remains.
+bool replaceFile(const QString &path, const QByteArray &bytes) {
+    if (!fs::writeSafely(path, bytes))
+        return false;
+    const QString folder = folderOf(path);
+    const QString name = nameOf(path);
+    const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
+    for (const QString &other : fs::list(listed, QStringLiteral("*")))
+        if (other != name && other.compare(name, Qt::CaseInsensitive) == 0)
+            fs::remove(fs::join(listed, other));
+    return true;
+}
+
+bool writeJoined(const QString &path, const QVector<QByteArray> &records) {
+    QByteArray bytes;
+    bytes.reserve(records.size() * RecordSize);
+    for (const QByteArray &r : records)
+        bytes += r;
+    return replaceFile(path, bytes);
+}
+
+} // namespace
+
+QByteArray encodeRecord(const MenuRecord &record) {
+    QByteArray out;
+    out.reserve(RecordSize);
+    putField(out, record.FileTitle, TitleWidth);
+    putField(out, record.FileName, NameWidth);
+    putField(out, record.FileExe, ExeWidth);
+    return out;
+}
+
+MenuRecord decodeRecord(const QByteArray &bytes) {
+    return {getField(bytes, 0, TitleWidth), getField(bytes, TitleWidth, NameWidth),
+            getField(bytes, TitleWidth + NameWidth, ExeWidth)};
+}
+
+bool fitsField(const QString &text, int width) { return text.toUtf8().size() <= width; }
+
+bool isHiddenMark(const QString &fileExe) {
+    QString packed = fileExe;
+    packed.remove(u' ');
+    return packed.compare(QLatin1String("/h"), Qt::CaseInsensitive) == 0;
+}
+
+bool isSeparator(const QString &fileName) {
+    return trimBlanks(fileName).compare(QLatin1String("MenuLineSeparator"), Qt::CaseInsensitive) == 0;
+}
+
+int recordCount(const QString &path) { return countFor(fs::size(existing(path))); }
+
+std::optional<MenuRecord> readRecord(const QString &path, int n) {
+    if (n < 1 || n > recordCount(path))
+        return std::nullopt;
+    const auto bytes = fs::read(existing(path));
+    if (!bytes)
+        return std::nullopt;
+    return decodeRecord(bytes->mid(qsizetype(n - 1) * RecordSize, RecordSize));
+}
+
+QVector<MenuRecord> readRecords(const QString &path) {
+    QVector<MenuRecord> records;
+    const auto bytes = fs::read(existing(path));
+    if (!bytes)
+        return records;
+    const int count = countFor(bytes->size());
+    records.reserve(count);
+    for (int i = 0; i < count; ++i)
+        records << decodeRecord(bytes->mid(qsizetype(i) * RecordSize, RecordSize));
+    return records;
+}
+
+bool writeRecords(const QString &path, const QVector<MenuRecord> &records) {
+    if (records.size() > MaxRecords)
+        return false;
+    QByteArray bytes;
+    bytes.reserve(records.size() * RecordSize);
+    for (const MenuRecord &r : records)
+        bytes += encodeRecord(r);
+    return replaceFile(path, bytes);
+}
+
+bool writeRecord(const QString &path, int n, const MenuRecord &record) {
+    if (n < 1 || n > MaxRecords)
+        return false;
+    auto bytes = currentBytes(path);
+    if (!bytes)
+        return false;
+    const qsizetype offset = qsizetype(n - 1) * RecordSize;
+    if (bytes->size() < offset + RecordSize)
+        bytes->append(offset + RecordSize - bytes->size(), Blank);
+    bytes->replace(offset, RecordSize, encodeRecord(record));
+    return replaceFile(path, *bytes);
+}
+
+bool insertRecord(const QString &path, int n, const MenuRecord &record) {
+    const auto bytes = currentBytes(path);
+    if (!bytes)
+        return false;
+    QVector<QByteArray> records = splitRecords(*bytes);
+    if (n < 1 || n > records.size() + 1 || records.size() >= MaxRecords)
+        return false;
+    records.insert(n - 1, encodeRecord(record));
+    return writeJoined(path, records);
+}
+
+bool removeRecord(const QString &path, int n) {
+    const auto bytes = currentBytes(path);
+    if (!bytes)
+        return false;
+    QVector<QByteArray> records = splitRecords(*bytes);
+    if (n < 1 || n > records.size())
+        return false;
+    records.removeAt(n - 1);
+    return writeJoined(path, records);
+}
+
+QString menuFileName(int number, const QString &ext) {
+    return QStringLiteral("BMENU%1.%2").arg(number, 3, 10, QLatin1Char('0')).arg(ext.toUpper());
+}
+
+QStringList menuFiles(const QString &menusDir, const QString &ext) {
+    return fs::list(menusDir, QStringLiteral("*.") + ext, fs::Kind::Files);
+}
+
+int menuFileNumber(const QString &name) {
+    const QString file = nameOf(name);
+    if (file.size() != 12)
+        return 0;
+    int number = 0;
+    for (int i = 5; i < 8; ++i) {
+        const QChar c = file[i];
+        if (c < u'0' || c > u'9')
+            return 0;
+        number = number * 10 + (c.unicode() - u'0');
+    }
+    return number;
+}
+
+int nextMenuFileNumber(const QString &menusDir, const QString &ext) {
+    int highest = 0;
+    for (const QString &name : menuFiles(menusDir, ext))
+        highest = std::max(highest, menuFileNumber(name));
+    return highest + 1;
+}
+
+} // namespace kv

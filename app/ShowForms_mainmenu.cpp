@@ -1,0 +1,32 @@
+#include "app/ShowForms_mainmenu.h"
+
+#include "app/MenuRecord.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+
+namespace ShowForms {
+
+void WriteMainMenu(const QString &folder) {
+    const QString separator = QStringLiteral("MenuLineSeparator");
+    // Record 1 stands for the button itself; the menu shows records 2 on.
+    const QVector<kv::MenuRecord> records = {
+        {{}, {}, {}},
+        {QStringLiteral("Customize..."), QStringLiteral("imgIcons cust"), {}},
+        {QStringLiteral("Refresh All"), {}, {}},
+        {QStringLiteral("Auto Hide"), QStringLiteral("xCircle"), {}},
+        {{}, separator, {}},
+        {QStringLiteral("Help Topics"), QStringLiteral("imgIcons help"), {}},
+        {QStringLiteral("About..."), {}, {}},
+        {{}, separator, {}},
+        {QStringLiteral("Normal"), {}, {}},
+        {QStringLiteral("Full Screen"), {}, {}},
+        {QStringLiteral("Minimize"), {}, {}},
+        {{}, separator, {}},
+        {QStringLiteral("Exit"), {}, {}},
+    };
+    if (!kv::writeRecords(platform::fs::join(folder, MainMenuFileName), records))
+        throw platform::KvError(platform::err::PathFileAccessError,
+                                platform::errorDescription(platform::err::PathFileAccessError));
+}
+
+} // namespace ShowForms

@@ -1,0 +1,17 @@
+#pragma once
+// The main-menu file: the fixed items of the first toolbar button's menu.
+
+#include <QString>
+
+namespace ShowForms {
+
+inline const QString MainMenuFileName = QStringLiteral("mainmenu.dat");
+
+/// Writes mainmenu.dat into `folder` anew: thirteen records, 7410 bytes.
+/// The menu window numbers the items that are not separators from 1 and
+/// runs command n for item n, so the order here is the commands' order.
+/// Throws platform::KvError when the file cannot be written; an existing
+/// file then stays as it was.
+void WriteMainMenu(const QString &folder);
+
+} // namespace ShowForms

@@ -1,0 +1,95 @@
+#include "app/Options.h"
+#include "app/Globals.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace fs = platform::fs;
+
+TEST(Options, ReadingRule) {
+    const struct {
+        const char *what;
+        QByteArray file;
+        QString options;
+    } cases[] = {
+        {"empty", "", QString(32, u'0')},
+        {"ten ones", "1111111111", QString(10, u'1') + QString(22, u'0')},
+        {"garbage",
+         QByteArray("1x1\0"
+                    "2 1",
+                    7) +
+             "\r\n",
+         QStringLiteral("1010001") + QString(25, u'0')},
+        {"long", QByteArray(32, '1') + "0000", QString(32, u'1')},
+        {"last only", QByteArray(31, '0') + "1", QString(31, u'0') + u'1'},
+    };
+    for (const auto &c : cases) {
+        kvtest::ProgramFolder pf;
+        pf.write("kvane300.dat", c.file);
+        Korvane2::ReadOptions();
+        EXPECT_EQ(kv::G().OptionString, c.options) << c.what;
+        EXPECT_EQ(pf.read("kvane300.dat"), c.file) << c.what << ": reading leaves the file alone";
+    }
+}
+
+TEST(Options, MissingFileReadsAllOffAndIsCreatedEmpty) {
+    kvtest::ProgramFolder pf;
+    kv::G().OptionString = QString(32, u'1');
+    Korvane2::ReadOptions();
+    EXPECT_EQ(kv::G().OptionString, QString(32, u'0'));
+    ASSERT_TRUE(pf.exists("kvane300.dat"));
+    EXPECT_EQ(pf.read("kvane300.dat"), "");
+}
+
+TEST(Options, FileNameInAnyCaseIsTheSettingsFile) {
+    kvtest::ProgramFolder pf;
+    pf.write("KVANE300.DAT", "01");
+    Korvane2::ReadOptions();
+    EXPECT_TRUE(Korvane2::OptionOn(2));
+    Korvane2::SetOption(3, true);
+    Korvane2::SaveOptions();
+    const QStringList files = QDir(pf.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files, QStringList({"kvane300.dat"}));
+    EXPECT_EQ(pf.read("kvane300.dat"), "011" + QByteArray(29, '0'));
+}
+
+TEST(Options, SaveWritesExactly32NormalisedBytes) {
+    kvtest::ProgramFolder pf;
+    pf.write("kvane300.dat", QByteArray("1x") + QByteArray(40, '1'));
+    Korvane2::ReadOptions();
+    Korvane2::SaveOptions();
+    EXPECT_EQ(pf.read("kvane300.dat"), "10" + QByteArray(30, '1'));
+}
+
+TEST(Options, FailedSaveKeepsTheOldSettingsAndThrows) {
+    for (fs::Op failing : {fs::Op::Write, fs::Op::Rename}) {
+        kvtest::ProgramFolder pf;
+        const QByteArray old = "1" + QByteArray(30, '0') + "1";
+        pf.write("kvane300.dat", old);
+        Korvane2::ReadOptions();
+        Korvane2::SetOption(5, true);
+        fs::setFailureHook([&](fs::Op op, const QString &) { return op == failing; });
+        EXPECT_THROW(Korvane2::SaveOptions(), platform::KvError);
+        fs::clearFailureHook();
+        EXPECT_EQ(pf.read("kvane300.dat"), old);
+        EXPECT_EQ(QDir(pf.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kvane300.dat"}));
+        EXPECT_TRUE(Korvane2::OptionOn(5)) << "the options in memory stay";
+    }
+}
+
+TEST(Options, PositionsOutsideOneTo32AreIgnored) {
+    Korvane2::SetOption(1, true);
+    Korvane2::SetOption(32, true);
+    Korvane2::SetOption(0, true);
+    Korvane2::SetOption(33, true);
+    EXPECT_EQ(kv::G().OptionString, u'1' + QString(30, u'0') + u'1');
+    EXPECT_TRUE(Korvane2::OptionOn(1));
+    EXPECT_TRUE(Korvane2::OptionOn(32));
+    EXPECT_FALSE(Korvane2::OptionOn(0));
+    EXPECT_FALSE(Korvane2::OptionOn(33));
+    Korvane2::SetOption(1, false);
+    EXPECT_FALSE(Korvane2::OptionOn(1));
+}
