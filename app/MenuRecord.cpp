@@ -3,6 +3,8 @@
 #include "platform/FileSeam.h"
 #include "platform/Twips.h"
 
+#include <cstring>
+
 namespace fs = platform::fs;
 
 namespace kv {
@@ -34,11 +36,27 @@ QString trimBlanks(const QString &text) {
     return text.mid(begin, end - begin);
 }
 
-QString getField(const QByteArray &bytes, int offset, int width) {
-    if (offset >= bytes.size())
+// Blanks are single bytes in UTF-8 and never part of another character,
+// so the padding is trimmed before decoding rather than decoded and dropped.
+QString getField(const char *data, qsizetype size, int offset, int width) {
+    if (offset >= size)
         return {};
-    return trimBlanks(
-        QString::fromUtf8(bytes.constData() + offset, std::min<qsizetype>(width, bytes.size() - offset)));
+    const char *begin = data + offset;
+    const char *end = begin + std::min<qsizetype>(width, size - offset);
+    while (begin < end && *begin == Blank)
+        ++begin;
+    // Most of a field is padding: skip it eight bytes at a time.
+    static constexpr char Blanks[8] = {Blank, Blank, Blank, Blank, Blank, Blank, Blank, Blank};
+    while (end - begin >= 8 && std::memcmp(end - 8, Blanks, 8) == 0)
+        end -= 8;
+    while (end > begin && end[-1] == Blank)
+        --end;
+    return QString::fromUtf8(begin, end - begin);
+}
+
+MenuRecord decodeAt(const char *data, qsizetype size) {
+    return {getField(data, size, 0, TitleWidth), getField(data, size, TitleWidth, NameWidth),
+            getField(data, size, TitleWidth + NameWidth, ExeWidth)};
 }
 
 QString folderOf(const QString &path) {
@@ -115,8 +133,7 @@ QByteArray encodeRecord(const MenuRecord &record) {
 }
 
 MenuRecord decodeRecord(const QByteArray &bytes) {
-    return {getField(bytes, 0, TitleWidth), getField(bytes, TitleWidth, NameWidth),
-            getField(bytes, TitleWidth + NameWidth, ExeWidth)};
+    return decodeAt(bytes.constData(), std::min<qsizetype>(bytes.size(), RecordSize));
 }
 
 bool fitsField(const QString &text, int width) { return text.toUtf8().size() <= width; }
@@ -149,8 +166,11 @@ QVector<MenuRecord> readRecords(const QString &path) {
         return records;
     const int count = countFor(bytes->size());
     records.reserve(count);
-    for (int i = 0; i < count; ++i)
-        records << decodeRecord(bytes->mid(qsizetype(i) * RecordSize, RecordSize));
+    for (int i = 0; i < count; ++i) {
+        const qsizetype offset = qsizetype(i) * RecordSize;
+        records << decodeAt(bytes->constData() + offset,
+                            std::min<qsizetype>(RecordSize, bytes->size() - offset));
+    }
     return records;
 }
 
