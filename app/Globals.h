@@ -26,6 +26,10 @@ struct Globals {
     int16_t ShowLongDate = 0, ShowLongDateTime = 0, ShowShortDate = 0, ShowShortDateTime = 0;
     int16_t Minimized = 0;
 
+    // -1 while the start procedure runs; the splash screen takes progress
+    // dots only then.
+    int16_t StartingUp = 0;
+
     // The file whose icon stands for web links.
     QString WebIconFile;
 

@@ -1,0 +1,208 @@
+#include "app/Korvane2_edit.h"
+
+#include "app/Globals.h"
+#include "app/MenuRecord.h"
+#include "platform/DoEvents.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+#include "platform/UiServices.h"
+
+namespace fs = platform::fs;
+using platform::KvError;
+
+namespace Korvane2 {
+namespace {
+
+EditHost *g_host = nullptr;
+
+[[noreturn]] void fail(int number) { throw KvError(number, platform::errorDescription(number)); }
+
+bool isSingleButtonKey(const QString &key) {
+    return key.compare(QLatin1String("SingleButtons"), Qt::CaseInsensitive) == 0;
+}
+
+bool keyStartsWith(const QString &key, char16_t letter) {
+    return !key.isEmpty() && key.at(0).toUpper() == QChar(letter);
+}
+
+bool sameText(const QString &a, const QString &b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The menu file that a rewrite works on, found whatever the case of its name.
+QString existingPath(const QString &path) {
+    const int slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return path;
+    const QString folder = path.left(slash + 1);
+    const QString found = fs::findName(folder, path.mid(slash + 1));
+    return found.isEmpty() ? path : folder + found;
+}
+
+QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// A rewrite of a menu-button file: a leftover of an earlier failed
+// rewrite is dealt with first, then the file is replaced whole (the old
+// file stays intact on any failure).
+QString prepareRewrite(const QString &contextFile) {
+    const QString menusDir = kv::G().MenusDir;
+    if (!menusDir.isEmpty())
+        RecoverRewriteLeftover(menusDir, contextFile);
+    const QString path = existingPath(contextFile);
+    if (!fs::exists(path))
+        fail(platform::err::FileNotFound);
+    return path;
+}
+
+void reportError(const std::exception &e) {
+    if (const auto *kvError = dynamic_cast<const KvError *>(&e))
+        platform::ui().msgBox(kvError->Description, platform::mb::OKOnly);
+    else
+        platform::ui().msgBox(QString::fromLocal8Bit(e.what()), platform::mb::OKOnly);
+}
+
+void rebuildSingleButtons(EditHost &host, int16_t op, const QString &file) {
+    if (op == 0) {
+        host.DeletePasteSB(file, 0);
+        host.SetPicture1();
+    } else {
+        host.SetPicture1();
+        host.DeletePasteSB(file, 1);
+    }
+    host.DoSingleButtons();
+    host.AdjustSingleButtons();
+    host.AdjustToolbarPosition();
+    if (op == 0)
+        host.ShowToolbar();
+    host.ResetPicture1();
+}
+
+} // namespace
+
+void setEditHost(EditHost *host) { g_host = host; }
+
+EditHost &editHost() {
+    if (!g_host)
+        fail(platform::err::ObjectRequired);
+    return *g_host;
+}
+
+QString RecoverRewriteLeftover(const QString &menusDir, const QString &rewrittenFile) {
+    const QString leftoverName = fs::findName(menusDir, kv::RewriteTempName);
+    if (leftoverName.isEmpty())
+        return {};
+    const QString leftover = fs::join(menusDir, leftoverName);
+    const std::optional<QByteArray> bytes = fs::read(leftover);
+    if (!bytes)
+        return {}; // unreadable: left where it is, untouched
+    if (bytes->isEmpty()) {
+        fs::remove(leftover);
+        return {};
+    }
+    if (!rewrittenFile.isEmpty() && !fs::exists(existingPath(rewrittenFile))) {
+        // The rewrite that failed had moved this very file aside.
+        return fs::rename(leftover, rewrittenFile) ? nameOf(rewrittenFile) : QString();
+    }
+    for (const QString &name : kv::menuFiles(menusDir, kv::MnuExt)) {
+        if (fs::read(fs::join(menusDir, name)).value_or(QByteArray()) == *bytes) {
+            fs::remove(leftover); // an exact copy of a menu that is in place
+            return {};
+        }
+    }
+    // The only copy of a menu whose file is gone or was cut short: keep it
+    // as a menu button of its own, which the user can see and delete.
+    const QString kept = kv::menuFileName(kv::nextMenuFileNumber(menusDir, kv::MnuExt), kv::MnuExt);
+    return fs::rename(leftover, fs::join(menusDir, kept)) ? kept : QString();
+}
+
+void DeleteItem(int16_t NoConfirm) {
+    kv::Globals &g = kv::G();
+    platform::skipOnError([] { editHost().FocusToolbar(); });
+    if (g.ItemDragActive == 0 && NoConfirm == 0) {
+        const QString prompt =
+            keyStartsWith(g.ContextKey, u'B')
+                ? QStringLiteral("You have selected to delete the button \"%1\" and all items in its menu. "
+                                 "Do you want to continue ?")
+                      .arg(g.ContextTitle)
+                : QStringLiteral("Continue deleting the item \"%1\"").arg(g.ContextTitle);
+        if (platform::ui().msgBox(prompt, platform::mb::YesNo | platform::mb::Critical) != platform::mb::Yes)
+            return;
+    }
+    try {
+        EditHost &host = editHost();
+        host.RestoreFromTaskbar();
+        platform::DoEvents();
+
+        if (isSingleButtonKey(g.ContextKey)) {
+            rebuildSingleButtons(host, 0, g.ContextFile);
+            return;
+        }
+        if (keyStartsWith(g.ContextKey, u'B')) {
+            const QString path = existingPath(g.ContextFile);
+            if (!fs::exists(path))
+                fail(platform::err::FileNotFound);
+            if (!fs::remove(path))
+                fail(platform::err::PermissionDenied);
+            host.InitNewButtons();
+            return;
+        }
+        if (!keyStartsWith(g.ContextKey, u'F'))
+            return;
+        // An item listed from a folder stays in its folder when dragged away.
+        if (g.ContextRecord > kv::MaxRecords && g.ItemDragActive != 0)
+            return;
+
+        // The record must still be the item the menu showed: the file may
+        // have been changed since the menu was built.
+        const std::optional<kv::MenuRecord> record =
+            kv::readRecord(existingPath(g.ContextFile), g.ContextRecord);
+        if (!record || !sameText(record->FileTitle, g.ContextTitle) ||
+            !sameText(record->FileName, g.ContextFileName) || !sameText(record->FileExe, g.ContextFileExe)) {
+            platform::ui().msgBox(RecordMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
+            return;
+        }
+        const QString path = prepareRewrite(g.ContextFile);
+        if (!kv::removeRecord(path, g.ContextRecord))
+            fail(platform::err::PathFileAccessError);
+
+        if (g.ItemDragActive != 0)
+            host.RemoveQMenu(g.ContextKey);
+        else
+            host.RefreshMenu(g.ContextKey);
+    } catch (const std::exception &e) {
+        reportError(e);
+    }
+}
+
+void PasteItem() {
+    kv::Globals &g = kv::G();
+    try {
+        // A path cut short by its field would start the wrong thing later.
+        if (!kv::fitsField(g.ClipFileName, kv::NameWidth) || !kv::fitsField(g.ClipFileExe, kv::ExeWidth)) {
+            platform::ui().msgBox(PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+            return;
+        }
+        EditHost &host = editHost();
+        if (isSingleButtonKey(g.ContextKey)) {
+            rebuildSingleButtons(host, 1, g.ContextFile);
+            return;
+        }
+        // An item listed from a folder: the new item goes in front of the
+        // folder entry whose listing held it.
+        const int target =
+            g.ContextRecord > kv::MaxRecords ? g.ContextRecord - kv::MaxRecords : g.ContextRecord;
+        const QString path = prepareRewrite(g.ContextFile);
+        const int count = kv::recordCount(path);
+        if (target >= 1 && target <= count) {
+            const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
+            if (!kv::insertRecord(path, target, clip))
+                fail(platform::err::PathFileAccessError);
+        }
+        if (g.ItemDragActive == 0)
+            host.RefreshMenu(g.ContextKey);
+    } catch (const std::exception &e) {
+        reportError(e);
+    }
+}
+
+} // namespace Korvane2

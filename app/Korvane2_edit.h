@@ -1,0 +1,62 @@
+#pragma once
+// Editing the menu files one entry at a time: deleting the context item
+// and pasting the clipboard item in front of it, then bringing the toolbar
+// and the menus up to date. Both routines take their input from the
+// context item and the clipboard item in kv::G().
+
+#include <QString>
+#include <cstdint>
+
+namespace Korvane2 {
+
+/// The toolbar's refresh methods and window state that the editing
+/// routines call. The program installs the toolbar's; tests their own.
+class EditHost {
+  public:
+    virtual ~EditHost() = default;
+    virtual void FocusToolbar() = 0;
+    /// Brings the program back from the taskbar when it stands minimised
+    /// there (the toolbar is shown again).
+    virtual void RestoreFromTaskbar() = 0;
+    /// Writes the single-button files anew: op 0 leaves out the button of
+    /// `file`, op 1 puts the clipboard item in front of it.
+    virtual void DeletePasteSB(const QString &file, int16_t op) = 0;
+    virtual void SetPicture1() = 0;
+    virtual void DoSingleButtons() = 0;
+    virtual void AdjustSingleButtons() = 0;
+    virtual void AdjustToolbarPosition() = 0;
+    virtual void ShowToolbar() = 0;
+    virtual void ResetPicture1() = 0;
+    virtual void InitNewButtons() = 0;
+    virtual void RefreshMenu(const QString &menuKey) = 0;
+    virtual void RemoveQMenu(const QString &menuKey) = 0;
+};
+
+void setEditHost(EditHost *host);
+/// The host in force. Throws platform::KvError (424) when none is installed.
+EditHost &editHost();
+
+inline const QString RecordMismatchMessage = QStringLiteral("Cannot delete/cut this item. Record mismatch.");
+/// Shown instead of storing a path cut short by its record field.
+inline const QString PathTooLongMessage =
+    QStringLiteral("The path is too long to be kept in a menu item. The item was not added.");
+
+/// Removes the context item: a single button, a menu button with its menu,
+/// or one menu item. `NoConfirm` -1 removes without asking (Cut); 0 asks
+/// first unless an item drag is under way.
+void DeleteItem(int16_t NoConfirm);
+
+/// Inserts the clipboard item in front of the context item: a new single
+/// button, or a new record of a menu. Never asks; a clipboard path too long
+/// for its field is refused with PathTooLongMessage.
+void PasteItem();
+
+/// Deals with a Menus/TTTTTTTT that an earlier program left behind after a
+/// failed rewrite: it may hold the only complete copy of a menu. It is read
+/// first and then put back as `rewrittenFile` when that file is missing,
+/// dropped when it is empty or repeats an existing menu file byte for byte,
+/// and otherwise kept as a new menu-button file. Returns the name it was
+/// kept under ("" when none was kept).
+QString RecoverRewriteLeftover(const QString &menusDir, const QString &rewrittenFile);
+
+} // namespace Korvane2

@@ -1,0 +1,101 @@
+#include "app/frmTip.h"
+
+#include "app/Options.h"
+#include "platform/Twips.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+
+using platform::pxToTwipsX;
+using platform::pxToTwipsY;
+using platform::twipsToPxX;
+using platform::twipsToPxY;
+
+namespace {
+constexpr int DialogWidth = 4590, DialogHeight = 3345; // twips
+
+QRect twipsRect(int left, int top, int width, int height) {
+    return QRect(twipsToPxX(left), twipsToPxY(top), twipsToPxX(width), twipsToPxY(height));
+}
+} // namespace
+
+frmTip::frmTip() {
+    // A fixed dialog with a title bar but no control box: only OK ends it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    Picture1 = new QWidget(this);
+    lblTitle = new QLabel(Picture1);
+    lblTip = new QLabel(Picture1);
+    Check1 = new QCheckBox(QStringLiteral("&Don't show this message again"), this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setDefault(true);
+    cmdOK->setAutoDefault(true);
+    QObject::connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+}
+
+void frmTip::Form_Load() {
+    setWindowTitle(QStringLiteral("   Tip"));
+    setFixedSize(twipsToPxX(DialogWidth), twipsToPxY(DialogHeight));
+    Picture1->setGeometry(twipsRect(150, 120, 4275, 2685));
+    Picture1->setAutoFillBackground(true);
+    QPalette pal = Picture1->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::ToolTipText));
+    Picture1->setPalette(pal);
+    QFont bold = lblTitle->font();
+    bold.setPointSizeF(8.25);
+    bold.setBold(true);
+    lblTitle->setFont(bold);
+    lblTitle->move(twipsToPxX(150), twipsToPxY(60));
+    lblTip->setGeometry(twipsRect(150, 450, 3885, 2025));
+    lblTip->setWordWrap(true);
+    lblTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Check1->setGeometry(twipsRect(150, 2940, 2595, 315));
+    Check1->setChecked(false);
+    cmdOK->setGeometry(twipsRect(3330, 2910, 1125, 375));
+    const platform::ScreenMetrics &m = platform::screenMetrics();
+    move(twipsToPxX((pxToTwipsX(m.screenWidthPx) - DialogWidth) / 2),
+         twipsToPxY((pxToTwipsY(m.screenHeightPx) - DialogHeight) / 2));
+}
+
+void frmTip::ShowModal() {
+    lblTitle->adjustSize();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    cmdOK->setFocus();
+    if (m_done)
+        return;
+    QEventLoop loop;
+    QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    m_loop = &loop;
+    loop.exec();
+    m_loop = nullptr;
+}
+
+void frmTip::cmdOK_Click() {
+    if (m_done)
+        return;
+    m_done = true;
+    if (FieldNum > 0)
+        Korvane2::SetOption(FieldNum, Check1->isChecked());
+    if (m_loop)
+        m_loop->quit();
+    // Unloading releases the dialog, so the next use starts unticked.
+    platform::unload<frmTip>();
+}
+
+void frmTip::keyPressEvent(QKeyEvent *event) {
+    // Enter and Esc both press OK.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        cmdOK_Click();
+        return;
+    }
+    platform::Form::keyPressEvent(event);
+}
+
+void frmTip::closeEvent(QCloseEvent *event) {
+    // The dialog has no close box; a close forced by the window manager
+    // counts as OK so that the caller's wait ends.
+    cmdOK_Click();
+    event->accept();
+}

@@ -1,0 +1,258 @@
+#include "platform/X11Windows.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace platform {
+namespace {
+
+// The message type a second copy sends to the running copy's marker window.
+constexpr char SizeRestoredAtomName[] = "_KV_SIZE_RESTORED";
+constexpr quint32 IconicState = 3; // ICCCM WM_STATE
+
+template <class T> struct FreeDeleter {
+    void operator()(T *p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfExists = false) {
+    Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, onlyIfExists, uint16_t(strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+struct Property {
+    xcb_atom_t type = XCB_ATOM_NONE;
+    QByteArray bytes;
+    bool present() const { return type != XCB_ATOM_NONE; }
+};
+
+Property readProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) {
+    Property p;
+    if (property == XCB_ATOM_NONE)
+        return p;
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+    if (!r || r->type == XCB_ATOM_NONE)
+        return p;
+    p.type = r->type;
+    p.bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(r.get())),
+                         xcb_get_property_value_length(r.get()));
+    return p;
+}
+
+std::vector<xcb_window_t> childrenOf(xcb_connection_t *c, xcb_window_t w) {
+    Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!r)
+        return {};
+    const xcb_window_t *kids = xcb_query_tree_children(r.get());
+    return std::vector<xcb_window_t>(kids, kids + xcb_query_tree_children_length(r.get()));
+}
+
+bool isOverrideRedirect(xcb_connection_t *c, xcb_window_t w) {
+    Reply<xcb_get_window_attributes_reply_t> r(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+    return !r || r->override_redirect;
+}
+
+quint32 firstCard32(const Property &p) {
+    if (p.bytes.size() < 4)
+        return 0;
+    quint32 v;
+    memcpy(&v, p.bytes.constData(), 4);
+    return v;
+}
+
+class X11DesktopWindows final : public DesktopWindows {
+  public:
+    std::optional<TopLevelWindow> findByTitle(const QString &title) override {
+        if (title.isEmpty() || !connect())
+            return std::nullopt;
+        // query_tree lists children bottom to top: walk from the top.
+        const std::vector<xcb_window_t> tops = childrenOf(m_c, m_root);
+        for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+            if (isOverrideRedirect(m_c, *it))
+                continue;
+            const xcb_window_t client = clientOf(*it, 0).value_or(*it);
+            if (client != *it && isOverrideRedirect(m_c, client))
+                continue;
+            const QString name = titleOf(client);
+            if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 || !ownedByThisUser(client))
+                continue;
+            const Property state = readProperty(m_c, client, atom("WM_STATE"));
+            return TopLevelWindow{client, name, state.present() && firstCard32(state) == IconicState};
+        }
+        return std::nullopt;
+    }
+
+    void sendSizeRestored(quint32 window) override {
+        if (!connect())
+            return;
+        // An empty event mask delivers the message to the window's owner.
+        sendClientMessage(window, atom(SizeRestoredAtomName), 0, {0, 0, 0, 0, 0});
+    }
+
+    void activate(quint32 window) override {
+        if (!connect())
+            return;
+        // Source 2: a pager acting for the user, which window managers obey
+        // without focus-stealing prevention.
+        sendClientMessage(window, atom("_NET_ACTIVE_WINDOW"),
+                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                          {2, XCB_CURRENT_TIME, 0, 0, 0}, m_root);
+    }
+
+    ~X11DesktopWindows() override {
+        if (m_c)
+            xcb_disconnect(m_c);
+    }
+
+  private:
+    bool connect() {
+        if (m_c)
+            return true;
+        int screenNumber = 0;
+        xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (!screens.rem) {
+            xcb_disconnect(c);
+            return false;
+        }
+        m_c = c;
+        m_root = screens.data->root;
+        return true;
+    }
+
+    xcb_atom_t atom(const char *name) { return internAtom(m_c, name); }
+
+    // The managed client inside a window manager's frame: the window that
+    // carries WM_STATE. A window outside any frame (never shown, or hidden
+    // again) carries none and stands for itself.
+    std::optional<xcb_window_t> clientOf(xcb_window_t w, int depth) {
+        if (readProperty(m_c, w, atom("WM_STATE")).present())
+            return w;
+        if (depth >= 3)
+            return std::nullopt;
+        const std::vector<xcb_window_t> kids = childrenOf(m_c, w);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (auto found = clientOf(*it, depth + 1))
+                return found;
+        return std::nullopt;
+    }
+
+    QString titleOf(xcb_window_t w) {
+        const Property utf8 = readProperty(m_c, w, atom("_NET_WM_NAME"));
+        if (!utf8.bytes.isEmpty())
+            return QString::fromUtf8(utf8.bytes);
+        return QString::fromLatin1(readProperty(m_c, w, XCB_ATOM_WM_NAME).bytes);
+    }
+
+    bool ownedByThisUser(xcb_window_t w) {
+        const Property machine = readProperty(m_c, w, XCB_ATOM_WM_CLIENT_MACHINE);
+        if (machine.present()) {
+            char host[256] = {};
+            gethostname(host, sizeof host - 1);
+            if (QByteArray(machine.bytes.constData()) != QByteArray(host))
+                return false;
+        }
+        const quint32 pid = firstCard32(readProperty(m_c, w, atom("_NET_WM_PID")));
+        struct stat st {};
+        if (pid == 0 || stat(QStringLiteral("/proc/%1").arg(pid).toLocal8Bit().constData(), &st) != 0)
+            return false;
+        return st.st_uid == getuid();
+    }
+
+    void sendClientMessage(xcb_window_t w, xcb_atom_t type, uint32_t mask, std::array<uint32_t, 5> data,
+                           xcb_window_t destination = XCB_WINDOW_NONE) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = type;
+        for (int i = 0; i < 5; ++i)
+            ev.data.data32[i] = data[i];
+        xcb_send_event(m_c, 0, destination == XCB_WINDOW_NONE ? w : destination, mask,
+                       reinterpret_cast<const char *>(&ev));
+        xcb_flush(m_c);
+    }
+
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+DesktopWindows *g_override = nullptr;
+
+} // namespace
+
+DesktopWindows &desktopWindows() {
+    static X11DesktopWindows real;
+    return g_override ? *g_override : real;
+}
+
+void setDesktopWindows(DesktopWindows *windows) { g_override = windows; }
+
+SizeRestoredFilter::SizeRestoredFilter(const QWidget *window, std::function<void()> onRestored)
+    : m_window(window), m_onRestored(std::move(onRestored)) {}
+
+bool SizeRestoredFilter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (eventType != "xcb_generic_event_t" || !m_window)
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return false;
+    if (m_atom == 0)
+        m_atom = internAtom(x11->connection(), SizeRestoredAtomName);
+    auto *cm = reinterpret_cast<xcb_client_message_event_t *>(event);
+    if (cm->type != m_atom || cm->window != quint32(m_window->winId()))
+        return false;
+    if (m_onRestored)
+        m_onRestored();
+    return true;
+}
+
+QString singleInstanceLockPath(const QString &name, const QString &display) {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    QString key = display;
+    for (QChar &ch : key)
+        if (!ch.isLetterOrNumber())
+            ch = u'_';
+    return QDir(runtime).filePath(QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(key));
+}
+
+bool claimSingleInstance(const QString &name) {
+    // Held for the whole run; the operating system's end of the process
+    // leaves a file that the next claim recognises as stale by its pid.
+    static std::unique_ptr<QLockFile> held;
+    if (held)
+        return true;
+    auto lock =
+        std::make_unique<QLockFile>(singleInstanceLockPath(name, QString::fromLocal8Bit(qgetenv("DISPLAY"))));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    held = std::move(lock);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,68 @@
+#pragma once
+// Top-level windows of other programs (and of another copy of this one) as
+// the X server knows them, and the one-copy-per-user-and-display guard.
+//
+// A hidden window is not in the window manager's client list, so the
+// search walks the window tree itself. Only windows of this user on this
+// display count: their _NET_WM_PID must name a local process of this user.
+
+#include <QAbstractNativeEventFilter>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+struct TopLevelWindow {
+    quint32 id = 0;
+    QString title;
+    bool iconic = false; // minimised into the taskbar
+};
+
+class DesktopWindows {
+  public:
+    virtual ~DesktopWindows() = default;
+
+    /// The first window, topmost first, whose title equals `title` ignoring
+    /// case (an empty title never matches). Pop-ups (override-redirect
+    /// windows) never count. Nothing when no display can be reached.
+    virtual std::optional<TopLevelWindow> findByTitle(const QString &title) = 0;
+
+    /// Sends the window the private "size restored" client message; the
+    /// program that owns it decides what a restore means.
+    virtual void sendSizeRestored(quint32 window) = 0;
+
+    /// Asks the window manager to bring the window up: a minimised window
+    /// is restored, then it becomes the active window.
+    virtual void activate(quint32 window) = 0;
+};
+
+/// The service in force: the X11 one unless a test set another.
+DesktopWindows &desktopWindows();
+/// Installs `windows` (not owned) in place of the X11 one; nullptr restores it.
+void setDesktopWindows(DesktopWindows *windows);
+
+/// Calls `onRestored` when the "size restored" message reaches `window`.
+/// Install it on the application while the window lives.
+class SizeRestoredFilter : public QAbstractNativeEventFilter {
+  public:
+    SizeRestoredFilter(const QWidget *window, std::function<void()> onRestored);
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+  private:
+    const QWidget *m_window;
+    std::function<void()> m_onRestored;
+    quint32 m_atom = 0;
+};
+
+/// Claims the one copy of program `name` for this user on this display
+/// (a lock file in the user's runtime folder, keyed by the display). True
+/// when this process holds it; false when another live process does. A
+/// lock left by a process that died is taken over.
+bool claimSingleInstance(const QString &name);
+
+/// The lock file claimSingleInstance uses for `name` on `display`.
+QString singleInstanceLockPath(const QString &name, const QString &display);
+
+} // namespace platform

@@ -1,0 +1,196 @@
+#include "toolbar/frmMinimize.h"
+
+#include "app/Globals.h"
+#include "app/ProgramIcon.h"
+#include "menus/frmQMenu.h"
+#include "platform/DoEvents.h"
+#include "platform/KvError.h"
+#include "platform/Twips.h"
+#include "toolbar/frmToolbar.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+using platform::skipOnError;
+
+namespace {
+// The toolbar when it is loaded; the restore handler never loads it anew
+// (during the exit it is already gone).
+frmToolbar *loadedToolbar() {
+    if (!platform::isLoaded<frmToolbar>())
+        throw platform::KvError(platform::err::ObjectRequired,
+                                platform::errorDescription(platform::err::ObjectRequired));
+    return &platform::form<frmToolbar>();
+}
+} // namespace
+
+frmMinimize::frmMinimize() {
+    // A normal managed window with a taskbar entry, minimise but no
+    // maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(Korvane2::ProgramIcon());
+    Pix = new QLabel(this);
+    Timer1.setEnabled(false);
+    Timer1.setInterval(100);
+}
+
+frmMinimize::~frmMinimize() {
+    if (m_restoreFilter && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m_restoreFilter.get());
+}
+
+void frmMinimize::Form_Load() {
+    setWindowTitle(QStringLiteral("Korvane"));
+    // The drag picture: 32 x 32 pixels on magenta, the colour drawn clear.
+    skipOnError([&] {
+        Pix->hide();
+        Pix->setFrameShape(QFrame::NoFrame);
+        Pix->resize(32, 32);
+        QPixmap blank(32, 32);
+        blank.fill(QColor(255, 0, 255));
+        Pix->setPixmap(blank);
+    });
+    Timer1.setEnabled(false);
+    // The window exists on the display from its load on, hidden, so that a
+    // second start finds it; a hidden window has no taskbar entry.
+    skipOnError([&] {
+        (void)winId();
+        m_restoreFilter = std::make_unique<platform::SizeRestoredFilter>(this, [this] {
+            // Handled from the event loop, not inside the native dispatch.
+            QTimer::singleShot(0, this, [this] { Form_Resize(); });
+        });
+        QCoreApplication::instance()->installNativeEventFilter(m_restoreFilter.get());
+    });
+}
+
+void frmMinimize::applyGeometry() {
+    setGeometry(platform::twipsToPxX(m_left), platform::twipsToPxY(m_top),
+                std::max(1, platform::twipsToPxX(m_width)), std::max(1, platform::twipsToPxY(m_height)));
+}
+
+void frmMinimize::setLeft(double twips) {
+    m_left = twips;
+    applyGeometry();
+}
+void frmMinimize::setTop(double twips) {
+    m_top = twips;
+    applyGeometry();
+}
+void frmMinimize::setWidth(double twips) {
+    m_width = twips;
+    applyGeometry();
+}
+void frmMinimize::setHeight(double twips) {
+    m_height = twips;
+    applyGeometry();
+}
+
+void frmMinimize::ShowMinimizedMode() {
+    kv::G().Minimized = kv::True;
+    skipOnError([&] {
+        frmToolbar &toolbar = platform::form<frmToolbar>();
+        m_width = toolbar.Width();
+        m_height = toolbar.Height();
+        m_left = toolbar.Left();
+        m_top = toolbar.Top();
+        applyGeometry();
+        toolbar.HideWindow();
+    });
+    m_minimizing = true;
+    showMinimized();
+    m_minimizing = false;
+}
+
+void frmMinimize::Form_Resize() {
+    skipOnError([&] { hide(); });
+    skipOnError([&] {
+        frmToolbar *toolbar = loadedToolbar();
+        m_width = toolbar->Width();
+        m_height = toolbar->Height();
+        applyGeometry();
+    });
+    kv::G().Minimized = kv::False;
+    skipOnError([] {
+        frmToolbar *toolbar = loadedToolbar();
+        toolbar->ShowNoActivate();
+        toolbar->ShowToolbar();
+    });
+    skipOnError([] {
+        frmToolbar *toolbar = loadedToolbar();
+        toolbar->raise();
+        toolbar->activateWindow();
+    });
+}
+
+void frmMinimize::changeEvent(QEvent *event) {
+    platform::Form::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_minimizing || m_exiting)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    // Brought back from the taskbar: the restore handler runs from the
+    // event loop, since it hides this very window.
+    if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, [this] { Form_Resize(); });
+}
+
+void frmMinimize::closeEvent(QCloseEvent *event) {
+    // Closing the taskbar entry ends the program.
+    event->ignore();
+    if (!m_exiting)
+        QTimer::singleShot(0, [] { platform::unload<frmMinimize>(); });
+}
+
+std::map<QString, std::function<void()>> &frmMinimize::unloaders() {
+    static std::map<QString, std::function<void()>> table;
+    return table;
+}
+
+std::function<void()> &frmMinimize::endProcess() {
+    static std::function<void()> end = [] { QCoreApplication::exit(0); };
+    return end;
+}
+
+void frmMinimize::runUnloader(const QString &name) {
+    const auto it = unloaders().find(name);
+    if (it != unloaders().end() && it->second)
+        it->second();
+}
+
+void frmMinimize::Form_Unload(int &cancel) {
+    (void)cancel; // the exit is never cancelled
+    m_exiting = true;
+    kv::Globals &g = kv::G();
+    skipOnError([&] {
+        if (!platform::isLoaded<frmToolbar>())
+            return;
+        frmToolbar &toolbar = platform::form<frmToolbar>();
+        if (toolbar.AppBarRegistered != kv::True)
+            return;
+        runUnloader(QStringLiteral("frmAppBar"));
+        toolbar.AppBarRegistered = kv::False;
+        for (int i = 0; i < 3; ++i)
+            platform::DoEvents();
+    });
+    skipOnError([&] {
+        if (g.NetSearchOpen == kv::True)
+            runUnloader(QStringLiteral("frmNetSearch"));
+    });
+    skipOnError([&] {
+        if (g.PropertiesOpen == kv::True)
+            runUnloader(QStringLiteral("frmProperties"));
+    });
+    skipOnError([&] {
+        if (g.CustomizeOpen == kv::True)
+            runUnloader(QStringLiteral("frmCust"));
+    });
+    skipOnError([&] {
+        if (g.ToolbarLoaded == kv::True)
+            platform::unload<frmToolbar>();
+    });
+    skipOnError([] { platform::unload<frmQMenu>(); });
+    skipOnError([&] { hide(); });
+    skipOnError([] { frmMinimize::endProcess()(); });
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The minimised-mode window. Nobody sees it open: it carries the program's
+// title "Korvane" for the whole run, so that a second start finds the
+// running copy by it, and it stands in the taskbar while the program is
+// minimised. Restoring it from there (or the second start's size-restored
+// message) hides it and brings the toolbar back. Its unload is the
+// program's exit: it closes the other windows in a fixed order and ends
+// the process.
+
+#include "platform/FormRegistry.h"
+#include "platform/KvTimer.h"
+#include "platform/X11Windows.h"
+
+#include <QLabel>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+class frmMinimize : public platform::Form {
+    Q_OBJECT
+  public:
+    frmMinimize();
+    ~frmMinimize() override;
+
+    void Form_Load() override;
+    /// The restore handler: hides this window, shows the toolbar again and
+    /// makes it the active window.
+    void Form_Resize();
+    /// The program's exit; never cancels.
+    void Form_Unload(int &cancel) override;
+
+    // ---- window geometry, twips ------------------------------------------
+    double Left() const { return m_left; }
+    double Top() const { return m_top; }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
+    void setLeft(double twips);
+    void setTop(double twips);
+    void setWidth(double twips);
+    void setHeight(double twips);
+    bool Visible() const { return isVisible(); }
+
+    /// Minimised mode: Minimized -1, this window over the toolbar, the
+    /// toolbar hidden, this window minimised into the taskbar.
+    void ShowMinimizedMode();
+
+    // ---- controls ----------------------------------------------------------
+    QLabel *Pix = nullptr;    // the drag picture, 32 x 32 px on magenta, hidden
+    platform::KvTimer Timer1; // the drag cursor, 100 ms, off at load
+
+    /// The windows of other subsystems that the exit closes, by name
+    /// ("frmAppBar", "frmNetSearch", "frmProperties", "frmCust"): each
+    /// registers how it is unloaded; the exit calls it in its order while
+    /// that window's open flag is set.
+    static std::map<QString, std::function<void()>> &unloaders();
+    /// How the process ends once every window is closed; the program's
+    /// event loop quits unless a test set otherwise.
+    static std::function<void()> &endProcess();
+
+  protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void applyGeometry();
+    void runUnloader(const QString &name);
+
+    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    bool m_minimizing = false; // our own minimising is no restore
+    bool m_exiting = false;
+    std::unique_ptr<platform::SizeRestoredFilter> m_restoreFilter;
+};

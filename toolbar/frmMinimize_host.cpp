@@ -1,0 +1,86 @@
+#include "toolbar/frmMinimize_host.h"
+
+#include "app/Korvane2_links.h"
+#include "platform/Com.h"
+#include "platform/KvError.h"
+#include "platform/X11Windows.h"
+#include "toolbar/frmMinimize.h"
+#include "toolbar/frmToolbar.h"
+
+namespace kvtoolbar {
+namespace {
+constexpr int CsidlStartup = 7;
+
+frmToolbar &toolbar() { return platform::form<frmToolbar>(); }
+} // namespace
+
+bool ProgramHost::AnotherInstanceRunning() {
+    return !platform::claimSingleInstance(QStringLiteral("korvane"));
+}
+
+void ProgramHost::InitWebLinkIcon() {
+    // The web-link icon is chosen again by the toolbar's every full
+    // rebuild; the start has nothing to add until the web-link routines
+    // are in place.
+}
+
+void ProgramHost::RegisterShellLinkLibrary(const QString &libraryPath) {
+    platform::com::DLLSelfRegister(libraryPath);
+}
+
+void ProgramHost::LoadToolbar() { (void)toolbar(); }
+
+void ProgramHost::LoadMinimizeWindow() {
+    frmMinimize &window = platform::form<frmMinimize>();
+    window.hide();
+    frmToolbar &bar = toolbar();
+    window.setTop(bar.Top());
+    window.setLeft(bar.Left());
+    window.setWidth(bar.Width());
+    window.setHeight(bar.Height());
+}
+
+QString ProgramHost::StartupFolder() { return Korvane2::GetSpecialFolderPath(CsidlStartup); }
+
+bool ProgramHost::CreateShortcut(const QString &linkPath, const QString &target,
+                                 const QString &workingFolder) {
+    return Korvane2::CreateShortcut(linkPath, target, workingFolder) != 0;
+}
+
+void ProgramHost::ShowHelp(const QString &helpFile, int context) {
+    // No help viewer is built yet, and no help file is shipped.
+    (void)helpFile;
+    (void)context;
+}
+
+void ProgramHost::FocusToolbar() {
+    toolbar().raise();
+    toolbar().activateWindow();
+}
+
+void ProgramHost::RestoreFromTaskbar() {
+    if (!platform::isLoaded<frmMinimize>())
+        return;
+    frmMinimize &window = platform::form<frmMinimize>();
+    if (window.Visible())
+        window.Form_Resize();
+}
+
+void ProgramHost::DeletePasteSB(const QString &file, int16_t op) { toolbar().DeletePasteSB(file, op); }
+void ProgramHost::SetPicture1() { toolbar().SetPicture1(); }
+void ProgramHost::DoSingleButtons() { toolbar().DoSingleButtons(); }
+void ProgramHost::AdjustSingleButtons() { toolbar().AdjustSingleButtons(); }
+void ProgramHost::AdjustToolbarPosition() { toolbar().AdjustToolbarPosition(); }
+void ProgramHost::ShowToolbar() { toolbar().ShowToolbar(); }
+void ProgramHost::ResetPicture1() { toolbar().ResetPicture1(); }
+void ProgramHost::InitNewButtons() { toolbar().InitNewButtons(); }
+void ProgramHost::RefreshMenu(const QString &menuKey) { toolbar().RefreshMenu(menuKey); }
+void ProgramHost::RemoveQMenu(const QString &menuKey) { toolbar().RemoveQMenu(menuKey); }
+
+void installProgramHost() {
+    static ProgramHost host;
+    Korvane2::setStartHost(&host);
+    Korvane2::setEditHost(&host);
+}
+
+} // namespace kvtoolbar

@@ -1,0 +1,42 @@
+#pragma once
+// The program's real start-up and editing host: the start procedure and
+// the record editors reach the toolbar, the minimised-mode window, the
+// desktop and the shell-link library through it. main() installs it.
+
+#include "app/Korvane2_edit.h"
+#include "app/Korvane2_main.h"
+
+namespace kvtoolbar {
+
+class ProgramHost final : public Korvane2::StartHost, public Korvane2::EditHost {
+  public:
+    // StartHost
+    bool AnotherInstanceRunning() override;
+    void InitWebLinkIcon() override;
+    void RegisterShellLinkLibrary(const QString &libraryPath) override;
+    void LoadToolbar() override;
+    void LoadMinimizeWindow() override;
+    QString StartupFolder() override;
+    bool CreateShortcut(const QString &linkPath, const QString &target,
+                        const QString &workingFolder) override;
+    void ShowHelp(const QString &helpFile, int context) override;
+
+    // EditHost
+    void FocusToolbar() override;
+    void RestoreFromTaskbar() override;
+    void DeletePasteSB(const QString &file, int16_t op) override;
+    void SetPicture1() override;
+    void DoSingleButtons() override;
+    void AdjustSingleButtons() override;
+    void AdjustToolbarPosition() override;
+    void ShowToolbar() override;
+    void ResetPicture1() override;
+    void InitNewButtons() override;
+    void RefreshMenu(const QString &menuKey) override;
+    void RemoveQMenu(const QString &menuKey) override;
+};
+
+/// Installs one ProgramHost as both hosts.
+void installProgramHost();
+
+} // namespace kvtoolbar
