@@ -172,8 +172,9 @@ bool writeSafely(const QString &path, const QByteArray &bytes) {
 bool writeCanonical(const QString &folder, const QString &canonicalName, const QByteArray &bytes) {
     if (!writeSafely(join(folder, canonicalName), bytes))
         return false;
-    for (const QString &other : list(folder, canonicalName, Kind::Files))
-        if (other != canonicalName)
+    // Compare names, not patterns: a name may hold '*' or '?'.
+    for (const QString &other : list(folder, QStringLiteral("*"), Kind::Files))
+        if (other != canonicalName && other.compare(canonicalName, Qt::CaseInsensitive) == 0)
             remove(join(folder, other));
     return true;
 }

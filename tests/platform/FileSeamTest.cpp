@@ -64,6 +64,12 @@ TEST(FileSeam, CanonicalWriteLeavesOneFile) {
     ASSERT_TRUE(fs::writeCanonical(dir.path(), "BMENU001.BTN", "new"));
     EXPECT_EQ(fs::list(dir.path(), "*.btn"), QStringList({"BMENU001.BTN"}));
     EXPECT_EQ(*fs::read(dir.filePath("BMENU001.BTN")), "new");
+    // A name holding a wildcard removes only its own case twins.
+    put(dir.filePath("a?.txt"), "twin");
+    put(dir.filePath("ab.txt"), "other");
+    ASSERT_TRUE(fs::writeCanonical(dir.path(), "A?.TXT", "x"));
+    EXPECT_TRUE(fs::exists(dir.filePath("ab.txt")));
+    EXPECT_FALSE(fs::exists(dir.filePath("a?.txt")));
 }
 
 TEST(FileSeam, InjectedFailuresReachEveryOperation) {
