@@ -1,0 +1,224 @@
+// Link files as freedesktop desktop entries. GLib's key-file code does the
+// string escapes (\s \n \t \r \\) and its shell-word parser reads Exec's
+// quoting, which is the double-quote subset of the shell's.
+#include "Shelldll/mShellLink.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <glib.h>
+#include <memory>
+
+namespace mShellLink {
+
+namespace {
+
+constexpr char Group[] = "Desktop Entry";
+constexpr char IconIndexKey[] = "X-KVShell-IconIndex";
+constexpr char ShowCmdKey[] = "X-KVShell-ShowCommand";
+
+struct KeyFileFree {
+    void operator()(GKeyFile *k) const { g_key_file_free(k); }
+};
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
+
+void setString(GKeyFile *k, const char *key, const QString &value) {
+    g_key_file_set_string(k, Group, key, value.toUtf8().constData());
+}
+
+/// The string value of `key`; nothing when it is missing or not UTF-8.
+std::optional<QString> getString(GKeyFile *k, const char *key) {
+    gchar *v = g_key_file_get_string(k, Group, key, nullptr);
+    if (!v)
+        return std::nullopt;
+    QString s = QString::fromUtf8(v);
+    g_free(v);
+    return s;
+}
+
+int32_t getInt(GKeyFile *k, const char *key, int32_t fallback) {
+    const std::optional<QString> v = getString(k, key);
+    bool ok = false;
+    const int32_t n = v ? v->trimmed().toInt(&ok) : 0;
+    return ok ? n : fallback;
+}
+
+bool isReserved(QChar c) {
+    static const QString reserved = QString::fromLatin1(" \t\n\"'\\><~|&;$*?#()`");
+    return reserved.contains(c);
+}
+
+/// Field codes a launcher replaces with files, addresses or names; a link
+/// reader has none of those to give.
+bool isFieldCode(QChar c) { return QString::fromLatin1("fFuUdDnNickvm").contains(c); }
+
+} // namespace
+
+QString quoteExecArgument(const QString &argument) {
+    bool quote = argument.isEmpty();
+    for (QChar c : argument)
+        quote = quote || isReserved(c);
+    QString out;
+    if (quote)
+        out += QLatin1Char('"');
+    for (QChar c : argument) {
+        if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\'))
+            out += QLatin1Char('\\');
+        out += c;
+        if (c == u'%')
+            out += QLatin1Char('%');
+    }
+    if (quote)
+        out += QLatin1Char('"');
+    return out;
+}
+
+std::optional<QStringList> parseExec(const QString &exec) {
+    QString plain;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] != u'%' || i + 1 >= exec.size()) {
+            plain += exec[i];
+            continue;
+        }
+        const QChar next = exec[++i];
+        if (next == u'%')
+            plain += QLatin1Char('%');
+        else if (!isFieldCode(next))
+            plain += QLatin1Char('%') + next;
+    }
+    if (plain.trimmed().isEmpty())
+        return QStringList{};
+    gint argc = 0;
+    gchar **argv = nullptr;
+    if (!g_shell_parse_argv(plain.toUtf8().constData(), &argc, &argv, nullptr))
+        return std::nullopt;
+    QStringList fields;
+    for (gint i = 0; i < argc; ++i)
+        fields << QString::fromUtf8(argv[i]);
+    g_strfreev(argv);
+    return fields;
+}
+
+QStringList splitArguments(const QString &commandLine) {
+    QStringList out;
+    QString current;
+    bool inQuotes = false, inToken = false;
+    for (QChar c : commandLine) {
+        if (c == u'"') {
+            inQuotes = !inQuotes;
+            inToken = true;
+        } else if (!inQuotes && (c == u' ' || c == u'\t')) {
+            if (inToken)
+                out << current;
+            current.clear();
+            inToken = false;
+        } else {
+            current += c;
+            inToken = true;
+        }
+    }
+    if (inToken)
+        out << current;
+    return out;
+}
+
+QString joinArguments(const QStringList &arguments) {
+    QStringList parts;
+    for (const QString &a : arguments) {
+        const bool quote = a.isEmpty() || a.contains(u' ') || a.contains(u'\t');
+        parts << (quote ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+std::optional<QByteArray> toDesktopEntry(const LinkData &link, const QString &name) {
+    KeyFile k(g_key_file_new());
+    if (!link.Location.isEmpty()) {
+        setString(k.get(), "Type", QStringLiteral("Link"));
+        setString(k.get(), "Name", name);
+        setString(k.get(), "URL", link.Location);
+    } else if (!link.Target.isEmpty()) {
+        QStringList fields{quoteExecArgument(link.Target)};
+        for (const QString &a : splitArguments(link.Arguments))
+            fields << quoteExecArgument(a);
+        setString(k.get(), "Type", QStringLiteral("Application"));
+        setString(k.get(), "Name", name);
+        setString(k.get(), "Exec", fields.join(QLatin1Char(' ')));
+        if (!link.WorkDir.isEmpty())
+            setString(k.get(), "Path", link.WorkDir);
+        if (!link.IconFile.isEmpty()) {
+            setString(k.get(), "Icon", link.IconFile);
+            g_key_file_set_integer(k.get(), Group, IconIndexKey, link.IconIndex);
+        }
+    } else {
+        return std::nullopt;
+    }
+    g_key_file_set_integer(k.get(), Group, ShowCmdKey, link.ShowCmd);
+    gsize length = 0;
+    gchar *data = g_key_file_to_data(k.get(), &length, nullptr);
+    QByteArray bytes(data, qsizetype(length));
+    g_free(data);
+    return bytes;
+}
+
+std::optional<LinkData> fromDesktopEntry(const QByteArray &bytes) {
+    if (bytes.isEmpty() || bytes.contains('\0'))
+        return std::nullopt;
+    KeyFile k(g_key_file_new());
+    if (!g_key_file_load_from_data(k.get(), bytes.constData(), gsize(bytes.size()), G_KEY_FILE_NONE, nullptr))
+        return std::nullopt;
+    if (!g_key_file_has_group(k.get(), Group))
+        return std::nullopt;
+    const std::optional<QString> type = getString(k.get(), "Type");
+    if (!type)
+        return std::nullopt;
+
+    LinkData link;
+    if (*type == QLatin1String("Link")) {
+        const std::optional<QString> url = getString(k.get(), "URL");
+        if (!url || url->isEmpty())
+            return std::nullopt;
+        link.Location = *url;
+    } else if (*type == QLatin1String("Application")) {
+        const std::optional<QString> exec = getString(k.get(), "Exec");
+        const std::optional<QStringList> fields = exec ? parseExec(*exec) : std::nullopt;
+        if (!fields || fields->isEmpty())
+            return std::nullopt;
+        link.Target = fields->first();
+        link.Arguments = joinArguments(fields->mid(1));
+        link.WorkDir = getString(k.get(), "Path").value_or(QString());
+        link.IconFile = getString(k.get(), "Icon").value_or(QString());
+        link.IconIndex = getInt(k.get(), IconIndexKey, 0);
+    } else {
+        return std::nullopt;
+    }
+    link.ShowCmd = getInt(k.get(), ShowCmdKey, 1);
+    return link;
+}
+
+bool saveLink(const QString &path, const LinkData &link) {
+    QString name = QFileInfo(path).completeBaseName();
+    if (name.isEmpty())
+        name = QFileInfo(path).fileName();
+    const std::optional<QByteArray> bytes = toDesktopEntry(link, name);
+    if (!bytes)
+        return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(*bytes) != bytes->size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+std::optional<LinkData> loadLink(const QString &path) {
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return fromDesktopEntry(f.readAll());
+}
+
+} // namespace mShellLink

@@ -1,0 +1,189 @@
+// Link files and special folders, straight from the library's own code.
+#include "Shelldll/mShellLink.h"
+#include "Shelldll/KvShellAbi.h"
+#include "tests/Shelldll/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using mShellLink::LinkData;
+
+namespace {
+
+const QString LongTarget = QStringLiteral("/opt/") + QString(300, u'x') + QStringLiteral("/run");
+
+} // namespace
+
+TEST(ShellLinkFile, RoundTripsEveryField) {
+    kvtest::TempHome t;
+    struct Case {
+        const char *what;
+        LinkData link;
+    };
+    const Case cases[] = {
+        {"plain", {"/usr/bin/korvane", "/opt/korvane", "", "", 0, 1, ""}},
+        {"spaces and quotes",
+         {"/opt/My Apps/run \"it\"", "/opt/My Apps", "--title \"Hello World\" -v", "/opt/My Apps/i.ico", 3, 7,
+          ""}},
+        {"percent", {"/tmp/100%/go", "/tmp/100%", "50% %f %%", "", 0, 3, ""}},
+        {"non-ASCII", {"/home/zoë/Programme/Übung €", "/home/zoë", "naïve", "/home/zoë/ë.png", 1, 5, ""}},
+        {"shell characters", {"/opt/a$b`c\\d;e|f&g", "/tmp/$HOME", "'x' #y (z) <w>", "", 0, 0, ""}},
+        {"blanks at the ends", {" /opt/lead", "/opt/tab\there ", "", "", 0, 1, ""}},
+        {"beyond 255 characters", {LongTarget, LongTarget, "", LongTarget, 0, 1, ""}},
+        {"virtual folder", {"", "", "", "", 0, 1, "trash:///"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = t.path(QStringLiteral("Korvane.lnk"));
+        ASSERT_TRUE(mShellLink::saveLink(file, c.link));
+        const std::optional<LinkData> back = mShellLink::loadLink(file);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->Target, c.link.Target);
+        EXPECT_EQ(back->WorkDir, c.link.WorkDir);
+        EXPECT_EQ(back->Arguments, c.link.Arguments);
+        EXPECT_EQ(back->IconFile, c.link.IconFile);
+        EXPECT_EQ(back->IconIndex, c.link.IconIndex);
+        EXPECT_EQ(back->ShowCmd, c.link.ShowCmd);
+        EXPECT_EQ(back->Location, c.link.Location);
+    }
+}
+
+TEST(ShellLinkFile, WritesADesktopEntryOthersCanRead) {
+    LinkData link;
+    link.Target = QStringLiteral("/opt/My App/run \"x\" $HOME 100%");
+    link.Arguments = QStringLiteral("--name \"A B\"");
+    link.WorkDir = QStringLiteral("/opt/My App");
+    const QByteArray entry = mShellLink::toDesktopEntry(link, QStringLiteral("Korvane")).value();
+    // Quoted as Exec requires, then the key file's own escape doubles the
+    // backslashes.
+    EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\nName=Korvane\n")) << entry.constData();
+    EXPECT_TRUE(entry.contains("\nExec=\"/opt/My App/run \\\\\"x\\\\\" \\\\$HOME 100%%\" --name \"A B\"\n"))
+        << entry.constData();
+    EXPECT_TRUE(entry.contains("\nPath=/opt/My App\n")) << entry.constData();
+    EXPECT_FALSE(entry.contains("Icon=")) << entry.constData();
+
+    LinkData folder;
+    folder.Location = QStringLiteral("computer:///");
+    const QByteArray link2 = mShellLink::toDesktopEntry(folder, QStringLiteral("Computer")).value();
+    EXPECT_TRUE(link2.contains("\nType=Link\n"));
+    EXPECT_TRUE(link2.contains("\nURL=computer:///\n"));
+    EXPECT_FALSE(link2.contains("Exec="));
+
+    EXPECT_FALSE(mShellLink::toDesktopEntry(LinkData{}, QStringLiteral("x")).has_value());
+}
+
+TEST(ShellLinkFile, QuotesExecArguments) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"/usr/bin/plain", "/usr/bin/plain"}, {"", "\"\""},
+        {"with space", "\"with space\""},     {"a\"b", "\"a\\\"b\""},
+        {"$x`y\\z", "\"\\$x\\`y\\\\z\""},     {"50%", "50%%"},
+        {"50% off", "\"50%% off\""},          {"it's", "\"it's\""},
+    };
+    for (const auto &[in, out] : cases) {
+        SCOPED_TRACE(in);
+        const QString quoted = mShellLink::quoteExecArgument(QString::fromUtf8(in));
+        EXPECT_EQ(quoted, QString::fromUtf8(out));
+        EXPECT_EQ(mShellLink::parseExec(quoted), QStringList{QString::fromUtf8(in)});
+    }
+}
+
+TEST(ShellLinkFile, ReadsForeignDesktopEntries) {
+    const QByteArray entry =
+        "# written by hand\n[Desktop Entry]\nVersion=1.0\nType=Application\nName=Fox\n"
+        "Exec=firefox --new-window %u\nName[de]=Fuchs\nIcon=firefox\n\n[Desktop Action x]\n"
+        "Exec=other\n";
+    const std::optional<LinkData> link = mShellLink::fromDesktopEntry(entry);
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(link->Target, QStringLiteral("firefox"));
+    EXPECT_EQ(link->Arguments, QStringLiteral("--new-window"));
+    EXPECT_EQ(link->IconFile, QStringLiteral("firefox"));
+    EXPECT_EQ(link->WorkDir, QString());
+    EXPECT_EQ(link->ShowCmd, 1);
+}
+
+TEST(ShellLinkFile, RefusesWhatIsNoLink) {
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty", QByteArray()},
+        {"truncated before Exec", "[Desktop Entry]\nType=Application\nName=Kor"},
+        {"cut inside the group header", "[Desktop En"},
+        {"no group", "Type=Application\nExec=/bin/true\n"},
+        {"another type", "[Desktop Entry]\nType=Directory\nName=x\n"},
+        {"empty Exec", "[Desktop Entry]\nType=Application\nName=x\nExec=\n"},
+        {"broken quoting", "[Desktop Entry]\nType=Application\nName=x\nExec=\"/bin/unclosed\n"},
+        {"link without URL", "[Desktop Entry]\nType=Link\nName=x\n"},
+        {"a shell link of the other platform",
+         QByteArray("L\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0F", 20)},
+        {"not UTF-8", "[Desktop Entry]\nType=Application\nName=x\nExec=/opt/\xff\xfe\n"},
+    };
+    for (const auto &[what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(mShellLink::fromDesktopEntry(bytes).has_value());
+    }
+}
+
+TEST(ShellLinkFile, SplitsAndJoinsCommandLines) {
+    EXPECT_EQ(mShellLink::splitArguments(QStringLiteral("  a \"b c\"  \"\" d\"e f\"")),
+              (QStringList{"a", "b c", "", "de f"}));
+    EXPECT_EQ(mShellLink::joinArguments({"a", "b c", ""}), QStringLiteral("a \"b c\" \"\""));
+}
+
+TEST(SpecialFolders, MapsEveryNumberToItsLinuxFolder) {
+    kvtest::TempHome t;
+    t.write(QStringLiteral(".config/user-dirs.dirs"),
+            "# xdg-user-dirs\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+            "XDG_DOCUMENTS_DIR=\"/data/My \\\"Docs\\\"\"\nXDG_TEMPLATES_DIR=relative/not/allowed\n");
+    const QString h = t.home(), cfg = t.config(), data = h + QStringLiteral("/.local/share");
+    const std::pair<int, std::optional<QString>> cases[] = {
+        {0, h + "/Schreibtisch"},
+        {16, h + "/Schreibtisch"},
+        {5, QStringLiteral("/data/My \"Docs\"")},
+        {21, h + "/Templates"}, // a malformed entry falls back to the default
+        {2, data + "/applications"},
+        {11, data + "/applications"},
+        {22, QStringLiteral("/usr/share/applications")},
+        {23, QStringLiteral("/usr/share/applications")},
+        {7, cfg + "/autostart"},
+        {24, QStringLiteral("/etc/xdg/autostart")},
+        {8, data + "/recent"},
+        {20, data + "/fonts"},
+        {26, cfg},
+        {6, data + "/favorites"},
+        {9, data + "/sendto"},
+        {19, data + "/nethood"},
+        {27, data + "/printhood"},
+        {3, std::nullopt},
+        {4, std::nullopt},
+        {10, std::nullopt},
+        {17, std::nullopt},
+        {18, std::nullopt},
+        {25, std::nullopt},
+        {1, std::nullopt},
+        {12, std::nullopt},
+        {-1, std::nullopt},
+        {99, std::nullopt},
+    };
+    for (const auto &[csidl, path] : cases) {
+        SCOPED_TRACE(csidl);
+        EXPECT_EQ(mShellLink::specialFolderPath(csidl), path);
+    }
+    // The autostart folder is there once asked for: the start-up link goes in.
+    EXPECT_TRUE(QFileInfo(cfg + "/autostart").isDir());
+}
+
+TEST(SpecialFolders, FollowsTheBaseDirectoriesAndTheirDefaults) {
+    kvtest::TempHome t;
+    const QString h = t.home();
+    // Without user-dirs.dirs the desktop is ~/Desktop and documents ~.
+    EXPECT_EQ(mShellLink::specialFolderPath(0), h + "/Desktop");
+    EXPECT_EQ(mShellLink::specialFolderPath(5), h);
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(h + "/data"));
+    qputenv("XDG_CONFIG_DIRS", "relative:/etc/site-xdg:/etc/xdg");
+    t.write(QStringLiteral("data/RecentDocuments/a.desktop"), "x");
+    EXPECT_EQ(mShellLink::specialFolderPath(2), h + "/data/applications");
+    EXPECT_EQ(mShellLink::specialFolderPath(8), h + "/data/RecentDocuments");
+    EXPECT_EQ(mShellLink::specialFolderPath(24), QStringLiteral("/etc/site-xdg/autostart"));
+
+    // A relative XDG_CONFIG_HOME is ignored, as the base-directory rules say.
+    qputenv("XDG_CONFIG_HOME", "not/absolute");
+    EXPECT_EQ(mShellLink::specialFolderPath(26), h + "/.config");
+}
