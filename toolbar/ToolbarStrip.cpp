@@ -109,12 +109,10 @@ void ToolbarStrip::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), sysColor(SysColor::ButtonFace));
     p.drawImage(0, 0, m_canvas);
-    for (const QVector<StripLine> *set : lineSets) {
-        // Element 0 of each line array is a hidden template.
-        for (qsizetype i = 1; i < set->size(); ++i)
+    for (const auto &[set, first] : m_lineSets)
+        for (qsizetype i = first; i < set->size(); ++i)
             paintLine(p, (*set)[i]);
-    }
-    for (const StripLine *line : singleLines)
+    for (const StripLine *line : m_singleLines)
         paintLine(p, *line);
 }
 

@@ -63,10 +63,11 @@ class ToolbarStrip : public QWidget {
     /// Draws `image` with its top-left corner at (xPx, yPx) onto the canvas.
     void drawImage(int xPx, int yPx, const QImage &image);
 
-    /// The line sets painted over the canvas, in order (owned by the caller,
-    /// who keeps them alive as long as the strip).
-    QVector<const QVector<StripLine> *> lineSets;
-    QVector<const StripLine *> singleLines;
+    /// Line arrays painted over the canvas, each from element `first` on
+    /// (owned by the caller, who keeps them alive as long as the strip).
+    void addLineSet(const QVector<StripLine> *lines, int first = 1) { m_lineSets.append({lines, first}); }
+    /// A single line painted over the canvas (owned by the caller).
+    void addLine(const StripLine *line) { m_singleLines.append(line); }
 
     /// Mouse events in twips within the strip: button (1 left, 2 right,
     /// 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt), x, y.
@@ -86,6 +87,8 @@ class ToolbarStrip : public QWidget {
     double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     bool m_visible = false;
     QImage m_canvas;
+    QVector<QPair<const QVector<StripLine> *, int>> m_lineSets;
+    QVector<const StripLine *> m_singleLines;
 };
 
 /// Mouse button and shift state of a Qt event in the toolkit's numbers.

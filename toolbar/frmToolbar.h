@@ -118,8 +118,12 @@ class frmToolbar : public platform::Form {
     // ---- icons -------------------------------------------------------------
     void DrawButtonIcon(const QString &spec, const kvtoolbar::StripCell &cell,
                         kvtoolbar::ToolbarStrip &strip);
-    /// The icon step of a single button: draws `spec` at the cell's Left.
-    void DrawSingleButtonIcon(const QString &spec, double cellLeft);
+    /// A single button's icon spec resolved by its own rules (a leading
+    /// backslash, "http", a special-folder item).
+    static QString ResolveSingleSpec(const QString &spec);
+    /// The icon step of a single button: draws a resolved spec at the
+    /// cell's Left.
+    void DrawSingleButtonIcon(const QString &resolved, double cellLeft);
 
     // ---- single buttons ----------------------------------------------------
     void DoSingleButtons();
@@ -131,6 +135,13 @@ class frmToolbar : public platform::Form {
     /// Op 0 leaves out the button of file dFName, Op 1 puts the clipboard
     /// item in front of it.
     void DeletePasteSB(QString dFName, int16_t Op);
+    /// Finishes a rewrite of the single-button files that a failure or a
+    /// crash interrupted after the new set was complete, or drops the
+    /// staged files of one that was not. False when it could not finish.
+    bool RecoverSingleButtonRewrite();
+    /// The path a new single button takes: one above the highest number
+    /// among the single-button files that exist.
+    QString NextSingleButtonFile() const;
 
     // ---- refresh methods -----------------------------------------------------
     void InitNewButtons();
@@ -151,6 +162,9 @@ class frmToolbar : public platform::Form {
     void PressButton(int n);
     /// Whether button n is drawn pressed (read back from its left line).
     bool IsButtonPressed(int n) const;
+    /// Seconds on a monotonic clock, never 0, for the tracking deadlines
+    /// (TipShowTime, TipHideTime, ReleaseTime; 0 means none).
+    static double MonotonicSeconds();
 
     // ---- position ---------------------------------------------------------------
     /// Applies the position rules as a left-button release at (1, 1) would.

@@ -31,14 +31,14 @@ TEST(ToolbarStrip, PaintsVisibleLinesButNotTemplates) {
     lines[0] = {30, 0, 150, SysColor::DarkShadow3D, true}; // template: never painted
     lines[1] = {60, 0, 150, SysColor::DarkShadow3D, true};
     lines[2] = {90, 0, 150, SysColor::DarkShadow3D, false};
-    strip.lineSets << &lines;
+    strip.addLineSet(&lines); // element 0 is a template
     const QImage shot = strip.grab().toImage();
     const QColor dark = kvtoolbar::sysColor(SysColor::DarkShadow3D);
     const QColor face = kvtoolbar::sysColor(SysColor::ButtonFace);
-    ASSERT_NE(dark, face);
-    EXPECT_EQ(shot.pixelColor(4, 5), dark);
-    EXPECT_EQ(shot.pixelColor(2, 5), face);
-    EXPECT_EQ(shot.pixelColor(6, 5), face);
+    ASSERT_NE(dark.rgb(), face.rgb());
+    EXPECT_EQ(shot.pixelColor(4, 5).rgb(), dark.rgb());
+    EXPECT_EQ(shot.pixelColor(2, 5).rgb(), face.rgb());
+    EXPECT_EQ(shot.pixelColor(6, 5).rgb(), face.rgb());
 }
 
 TEST(ToolbarStrip, MouseEventsArriveInTwips) {

@@ -1,0 +1,185 @@
+// The menu-button strip: one cell per menu file, the main button first,
+// with separator gaps; the menu files kept numbered in toolbar order.
+#include "toolbar/frmToolbar.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_text.h"
+#include "app/frmStartup.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+#include "platform/Twips.h"
+
+#include <cmath>
+
+namespace fs = platform::fs;
+using kvtoolbar::SysColor;
+using platform::skipOnError;
+
+namespace {
+
+double px(double n) { return n * platform::screenMetrics().twipsPerPixelX; }
+bool sameTwips(double a, double b) { return std::abs(a - b) < 0.5; }
+
+// The visible menu files of Menus/ (hidden files are not listed), in the
+// order the toolbar shows them.
+QStringList sortedMenuFiles(const QString &ext) {
+    QStringList names;
+    for (const QString &name : fs::list(kv::G().MenusDir, QStringLiteral("*.") + ext))
+        if (!name.startsWith(u'.'))
+            names << name;
+    if (!names.isEmpty())
+        ShowForms::SortText(names, 0, int(names.size()) - 1);
+    return names;
+}
+
+} // namespace
+
+void frmToolbar::clearMenuButtons() {
+    lblButton.resize(1);
+    LinTB1.resize(1);
+    LinTB2.resize(1);
+    lblSep.resize(1);
+    MenuButtonCount = 0;
+    ToolbarSepCount = 0;
+    picToolbar->update();
+}
+
+void frmToolbar::DoToolbarButtons() {
+    kv::Globals &g = kv::G();
+    skipOnError([&] {
+        clearMenuButtons();
+        CurButton = 0;
+    });
+    skipOnError([&] {
+        picToolbar->setVisible(false);
+        picToolbar->Cls();
+        picToolbar->setWidth(platform::pxToTwipsX(platform::screenMetrics().screenWidthPx));
+    });
+    QStringList names;
+    skipOnError([&] { names = sortedMenuFiles(kv::MnuExt); });
+    // Consecutive names in toolbar order. A name is taken only when no file
+    // holds it yet, so renumbering never overwrites a menu; a file that
+    // cannot take its number this time gets it at a later build.
+    for (int k = 0; k < names.size(); ++k) {
+        skipOnError([&] {
+            const QString target = kv::menuFileName(k + 1, kv::MnuExt);
+            if (names[k].compare(target, Qt::CaseInsensitive) == 0 ||
+                !fs::findName(g.MenusDir, target).isEmpty())
+                return;
+            if (fs::rename(fs::join(g.MenusDir, names[k]), fs::join(g.MenusDir, target)))
+                names[k] = target;
+        });
+    }
+    skipOnError([&] {
+        ButtonTitles = QStringList{QString(), QString()};
+        MenuButtonCount = 0;
+        AddButton(QStringLiteral("QMenu"));
+    });
+    skipOnError([] { ShowForms::ShowStartupProgress(); });
+    for (const QString &name : names)
+        skipOnError([&] { AddButton(fs::join(g.MenusDir, name)); });
+    skipOnError([&] {
+        const kvtoolbar::StripCell &last = lblButton[MenuButtonCount];
+        picToolbar->setWidth(last.Left + last.Width + px(1));
+        picToolbar->update();
+        picToolbar->setVisible(true);
+    });
+}
+
+void frmToolbar::AddButton(QString FName) {
+    kv::Globals &g = kv::G();
+    QString spec, title;
+    if (FName.compare(QStringLiteral("QMenu"), Qt::CaseInsensitive) == 0) {
+        // The main button shows the program's own icon.
+        spec = fs::join(g.AppDir, QStringLiteral("korvane"));
+        title = appTitle();
+    } else {
+        // A file that cannot be read gives a button with empty fields.
+        FileRecord = kv::readRecord(FName, 1).value_or(kv::MenuRecord{});
+        spec = FileRecord.FileName.trimmed();
+        title = FileRecord.FileTitle.trimmed();
+        if (kv::isHiddenMark(FileRecord.FileExe))
+            return;
+    }
+    const kvtoolbar::StripCell &tmpl = lblButton[0];
+    if (kv::isSeparator(spec)) {
+        const kvtoolbar::StripCell &prev = lblButton[MenuButtonCount];
+        kvtoolbar::StripCell sep = lblSep[0];
+        sep.Left = prev.Left + prev.Width + px(1);
+        sep.Visible = true;
+        lblSep.append(sep);
+        ToolbarSepCount = int16_t(lblSep.size() - 1);
+        picToolbar->update();
+        return;
+    }
+    const int n = MenuButtonCount + 1;
+    MenuButtonCount = int16_t(n);
+    while (ButtonTitles.size() <= n)
+        ButtonTitles << QString();
+    ButtonTitles[n] = title;
+
+    kvtoolbar::StripCell cell;
+    cell.Width = tmpl.Width + px(1);
+    cell.Height = tmpl.Height;
+    cell.Top = tmpl.Top;
+    if (n == 1) {
+        cell.Left = 0;
+        cell.Tag = QStringLiteral("QMenu");
+    } else {
+        const kvtoolbar::StripCell &prev = lblButton[n - 1];
+        cell.Left = prev.Left + prev.Width + px(1);
+        // A separator gap added right after the previous button pushes this one past it.
+        if (ToolbarSepCount >= 1 && sameTwips(cell.Left, lblSep[ToolbarSepCount].Left))
+            cell.Left = lblSep[ToolbarSepCount].Left + lblSep[ToolbarSepCount].Width;
+        cell.Tag = FName;
+    }
+    cell.Visible = true;
+    lblButton.resize(n);
+    lblButton.append(cell);
+
+    LinTB1.resize(n);
+    LinTB1.append({cell.Left, LinTB1[0].Y1, LinTB1[0].Y2, SysColor::Highlight3D, true});
+    LinTB2.resize(n);
+    LinTB2.append({cell.Left + cell.Width, LinTB2[0].Y1, LinTB2[0].Y2, SysColor::ButtonShadow, true});
+
+    if (cell.Left + cell.Width + 100 > picToolbar->Width())
+        picToolbar->setWidth(picToolbar->Width() + 2 * tmpl.Width);
+    DrawButtonIcon(spec, lblButton[n], *picToolbar);
+}
+
+void frmToolbar::AddNewButton() {
+    const QString menusDir = kv::G().MenusDir;
+    int n = int(sortedMenuFiles(kv::MnuExt).size()) + 1;
+    // After a build the name one above the count is free; should it be
+    // taken nevertheless, a free number is used rather than overwriting.
+    if (!fs::findName(menusDir, kv::menuFileName(n, kv::MnuExt)).isEmpty())
+        n = kv::nextMenuFileNumber(menusDir, kv::MnuExt);
+    const QVector<kv::MenuRecord> records{
+        {QStringLiteral("New Button"), QStringLiteral("Button"), QString()},
+        {QStringLiteral("New Menu Item"), QStringLiteral("New"), QString()}};
+    if (!kv::writeRecords(fs::join(menusDir, kv::menuFileName(n, kv::MnuExt)), records))
+        throw platform::KvError(platform::err::PathFileAccessError,
+                                platform::errorDescription(platform::err::PathFileAccessError));
+    RefreshToolbar();
+}
+
+int frmToolbar::ButtonAt(double x) const {
+    for (int n = 1; n <= MenuButtonCount && n < lblButton.size(); ++n)
+        if (lblButton[n].Left <= x && x <= lblButton[n].Left + lblButton[n].Width)
+            return n;
+    return 0;
+}
+
+int frmToolbar::SeparatorAt(double x) const {
+    for (int i = 1; i <= ToolbarSepCount && i < lblSep.size(); ++i)
+        if (lblSep[i].Left <= x && x < lblSep[i].Left + lblSep[i].Width)
+            return i;
+    return 0;
+}
+
+int frmToolbar::SingleButtonAt(double x) const {
+    for (int i = 1; i <= kv::G().SingleButtonCount && i < SingleButtonLeft.size(); ++i)
+        if (SingleButtonLeft[i] <= x && x <= SingleButtonRight[i])
+            return i;
+    return 0;
+}

@@ -1,0 +1,435 @@
+// The toolbar's load, its build from the menu files, its unload, and the
+// saved position in toolbarp.dat.
+#include "toolbar/frmToolbar.h"
+
+#include "app/AppPaths.h"
+#include "app/Globals.h"
+#include "app/Korvane2_text.h"
+#include "app/Options.h"
+#include "app/ShowForms_iconlib.h"
+#include "menus/frmQMenu.h"
+#include "platform/DoEvents.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+
+#include <QGuiApplication>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+
+#if defined(KV_HAVE_FRMABOUT)
+#include "netsearch/frmAbout.h"
+#endif
+
+namespace fs = platform::fs;
+using kvtoolbar::SysColor;
+using platform::skipOnError;
+
+namespace {
+
+const QString PositionFileName = QStringLiteral("toolbarp.dat");
+const QString NoEntriesQuestion = QStringLiteral(
+    "Korvane doesn't contain any entries. Would you like to add the default entries to Korvane?");
+
+double screenWidthTwips() { return platform::pxToTwipsX(platform::screenMetrics().screenWidthPx); }
+double px(double n) { return n * platform::screenMetrics().twipsPerPixelX; }
+double pxY(double n) { return n * platform::screenMetrics().twipsPerPixelY; }
+
+// The hourglass for the whole build, put back however the build ends.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+// A step of the build: a failure is shown as "Error: <description> -
+// <number>" and the build goes on with the next step.
+template <class Step> void reportingStep(Step &&step) {
+    try {
+        step();
+    } catch (const platform::KvError &e) {
+        platform::ui().msgBox(platform::formatError(e), platform::mb::Information);
+    } catch (const std::exception &e) {
+        platform::ui().msgBox(platform::formatError(platform::KvError(platform::err::InvalidProcedureCall,
+                                                                      QString::fromUtf8(e.what()))),
+                              platform::mb::Information);
+    }
+}
+
+void writeSampleEntries() {
+    if (auto &writer = frmToolbar::sampleEntriesWriter())
+        writer();
+}
+
+} // namespace
+
+std::function<void()> &frmToolbar::sampleEntriesWriter() {
+    static std::function<void()> writer = [] {
+#if defined(KV_HAVE_FRMABOUT)
+        // The About window is loaded hidden just for the writer and goes again.
+        platform::form<frmAbout>().IncludeCommonFiles();
+        platform::unload<frmAbout>();
+#endif
+    };
+    return writer;
+}
+
+frmToolbar::frmToolbar()
+    : platform::Form(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                  Qt::X11BypassWindowManagerHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kvtoolbar::sysColor(SysColor::ButtonFace));
+    setPalette(pal);
+
+    picToolbar = new kvtoolbar::ToolbarStrip(this);
+    picToolbar->setObjectName(QStringLiteral("picToolbar"));
+    picSingleButton = new kvtoolbar::ToolbarStrip(this);
+    picSingleButton->setObjectName(QStringLiteral("picSingleButton"));
+    Picture1 = new QLabel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->hide();
+    lblDate = new QLabel(picSingleButton);
+    lblDate->setObjectName(QStringLiteral("lblDate"));
+    lblDate->hide();
+
+    // Element 0 of every array is its template.
+    lblButton.resize(1);
+    lblSep.resize(1);
+    LinTB1.resize(1);
+    LinTB2.resize(1);
+    Line1.resize(1);
+    Line2.resize(1);
+    picToolbar->addLineSet(&LinTB1);
+    picToolbar->addLineSet(&LinTB2);
+    picSingleButton->addLineSet(&Line1, 0); // element 0 frames the date label
+    picSingleButton->addLineSet(&Line2, 0);
+    picSingleButton->addLine(&LineLeft);
+    picSingleButton->addLine(&LineRight);
+
+    Timer1.setInterval(1000);
+    Timer1.setEnabled(false);
+    Timer2.setInterval(1);
+    Timer2.setEnabled(true);
+}
+
+frmToolbar::~frmToolbar() = default;
+
+// ---- window geometry ------------------------------------------------------
+
+// A window's position and size are whole pixels: what is set is what
+// reads back once snapped.
+static double snapX(double twips) {
+    return double(platform::twipsToPxX(twips)) * platform::screenMetrics().twipsPerPixelX;
+}
+static double snapY(double twips) {
+    return double(platform::twipsToPxY(twips)) * platform::screenMetrics().twipsPerPixelY;
+}
+
+void frmToolbar::applyGeometry() {
+    setGeometry(platform::twipsToPxX(m_left), platform::twipsToPxY(m_top),
+                std::max(0, platform::twipsToPxX(m_width)), std::max(0, platform::twipsToPxY(m_height)));
+}
+
+void frmToolbar::setLeft(double twips) {
+    m_left = snapX(twips);
+    applyGeometry();
+}
+void frmToolbar::setTop(double twips) {
+    m_top = snapY(twips);
+    applyGeometry();
+}
+void frmToolbar::setWidth(double twips) {
+    m_width = snapX(twips);
+    applyGeometry();
+}
+void frmToolbar::setHeight(double twips) {
+    m_height = snapY(twips);
+    applyGeometry();
+}
+
+void frmToolbar::ShowNoActivate() {
+    m_shown = true;
+    show();
+    raise();
+}
+
+void frmToolbar::HideWindow() {
+    m_shown = false;
+    hide();
+}
+
+bool frmToolbar::Picture1Visible() const { return !Picture1->isHidden(); }
+
+QString frmToolbar::appTitle() const { return platform::appTitle(); }
+
+// ---- load -------------------------------------------------------------------
+
+void frmToolbar::Form_Load() {
+    kv::Globals &g = kv::G();
+    skipOnError([&] {
+        platform::setAppTitle(QStringLiteral("Korvane"));
+        HideWindow();
+        setWindowTitle(QString());
+    });
+    // The start procedure has normally set the program folder already.
+    skipOnError([&] {
+        if (g.AppDir.isEmpty())
+            g.AppDir = kv::programFolder();
+        g.AppDir = fs::withSlash(g.AppDir);
+        g.MenusDir = g.AppDir + QStringLiteral("Menus/");
+        g.IconsDir = g.AppDir + QStringLiteral("Icons/");
+        g.ShellLinkDir = g.AppDir + QStringLiteral("ShellLink/");
+    });
+    skipOnError([&] {
+        if (!fs::isFolder(g.MenusDir))
+            fs::makeFolder(g.MenusDir);
+    });
+    skipOnError([&] {
+        if (!fs::isFolder(g.ShellLinkDir))
+            fs::makeFolder(g.ShellLinkDir);
+    });
+    skipOnError([&] {
+        if (!fs::isFolder(g.IconsDir)) {
+            fs::makeFolder(g.IconsDir);
+            ShowForms::UnpackIconLibrary(g.IconsDir, g.AppDir);
+        }
+    });
+    skipOnError([&] {
+        if (!Korvane2::OptionOn(2))
+            ShowForms::UnpackIconLibrary(g.IconsDir, g.AppDir);
+    });
+    CurButton = 0;
+    MenuButtonCount = 0;
+    skipOnError([&] {
+        frmQMenu &menu = platform::form<frmQMenu>();
+        // Both windows start at the screen's corner without size until placed.
+        m_left = m_top = m_width = m_height = 0;
+        applyGeometry();
+        menu.Move(0, 0);
+        menu.setWidth(0);
+        menu.setHeight(0);
+    });
+    MenuCleared = kv::True;
+    skipOnError([&] { setLeft(screenWidthTwips()); });
+    AppBarRegistered = kv::False;
+    FirstBuild = kv::True;
+    g.SkipIconPreload = kv::False;
+    InitToolbar();
+    g.ToolbarLoaded = kv::True;
+}
+
+// ---- build ------------------------------------------------------------------
+
+void frmToolbar::InitToolbar() {
+    kv::Globals &g = kv::G();
+    const double screenW = screenWidthTwips();
+    {
+        WaitCursor hourglass;
+        reportingStep([&] {
+            if (FirstBuild)
+                HideWindow();
+        });
+        reportingStep([&] {
+            MainMenuWritten = kv::False;
+            g.AutoHide = g.FullScreen = g.ToolbarMovable = kv::False;
+            InitDateFlags();
+            SetDateFlags();
+        });
+        reportingStep([&] {
+            if (Korvane2::OptionOn(3))
+                g.AutoHide = kv::True;
+            if (Korvane2::OptionOn(14))
+                g.FullScreen = kv::True;
+            if (Korvane2::OptionOn(4))
+                g.ToolbarMovable = kv::True;
+        });
+        reportingStep([&] {
+            SavedLeft = 0;
+            // Opening the position file for reading creates it when missing.
+            const QString path = fs::resolve(g.AppDir, PositionFileName);
+            if (!fs::exists(path) && !fs::writeSafely(path, QByteArray()))
+                throw platform::KvError(platform::err::PathFileAccessError,
+                                        platform::errorDescription(platform::err::PathFileAccessError));
+            SavedLeft = ReadToolbarPosition(g.AppDir);
+        });
+        reportingStep([&] {
+            MenuButtonCount = 0;
+            CurButton = 0;
+            lblDate->hide();
+        });
+        reportingStep([&] {
+            if (Korvane2::OptionOn(26)) {
+                IconSize = Korvane2::GetShellIconSize();
+                if (IconSize == 0)
+                    IconSize = 32;
+            } else {
+                IconSize = 16;
+            }
+        });
+        reportingStep([&] {
+            kvtoolbar::StripCell &t = lblButton[0];
+            if (Korvane2::OptionOn(26)) {
+                t.Width = px(IconSize + 6);
+                t.Height = pxY(IconSize + 6);
+            } else if (Korvane2::OptionOn(28)) {
+                const int caption = platform::screenMetrics().titleBarHeightPx;
+                t.Width = px(caption + 3);
+                t.Height = pxY(caption + 3);
+            } else {
+                t.Width = px(22);
+                t.Height = pxY(22);
+            }
+            t.Top = 0;
+            t.Left = 0;
+            t.Tag.clear();
+            t.Visible = false;
+        });
+        reportingStep([&] {
+            picToolbar->setLeft(0);
+            picToolbar->setTop(0);
+            picToolbar->setWidth(0);
+            picToolbar->setHeight(lblButton[0].Height + pxY(4));
+        });
+        reportingStep([&] {
+            const kvtoolbar::StripCell &t = lblButton[0];
+            LinTB1[0] = {t.Left, t.Top, picToolbar->Height(), SysColor::Highlight3D, false};
+            LinTB2[0] = {t.Left + t.Width + px(1), t.Top, picToolbar->Height(), SysColor::ButtonShadow,
+                         false};
+        });
+        reportingStep([&] { lblSep[0] = {0, 0, px(8), picToolbar->Height(), QString(), false}; });
+        reportingStep([&] {
+            if (FirstBuild) {
+                HideWindow();
+                setWidth(screenW);
+            }
+        });
+        reportingStep([&] {
+            Timer1.setEnabled(false);
+            platform::form<frmQMenu>().Timer1.setEnabled(false);
+        });
+        reportingStep([&] {
+            const bool hasEntries = !fs::list(g.MenusDir, QStringLiteral("*.MNU")).isEmpty() ||
+                                    !fs::list(g.MenusDir, QStringLiteral("*.BTN")).isEmpty();
+            if (!Korvane2::OptionOn(2)) {
+                writeSampleEntries();
+                Korvane2::SetOption(2, true);
+                g.FullScreen = kv::False;
+                Korvane2::SetOption(14, false);
+                g.ToolbarMovable = kv::True;
+                Korvane2::SetOption(4, true);
+                Korvane2::SaveOptions();
+                SavedLeft = float(screenW);
+            } else if (!hasEntries) {
+                const int answer = platform::ui().msgBox(
+                    NoEntriesQuestion, platform::mb::YesNo | platform::mb::Question, appTitle());
+                if (answer == platform::mb::Yes) {
+                    platform::DoEvents();
+                    writeSampleEntries();
+                }
+            }
+        });
+        BuildScreenWidth = float(screenW);
+        reportingStep([&] { DoToolbarButtons(); });
+        reportingStep([&] { DoSingleButtons(); });
+        reportingStep([&] {
+            if (!g.FullScreen)
+                AdjustSingleButtons();
+        });
+        reportingStep([&] {
+            if (FirstBuild)
+                HideWindow();
+        });
+        reportingStep([&] {
+            setHeight(picToolbar->Height() - pxY(2));
+            setTop(-pxY(6));
+            ToolbarHomeTop = float(Top());
+        });
+        reportingStep([&] {
+            setLeft(g.FullScreen ? 0.0 : double(SavedLeft));
+            update();
+            raise();
+        });
+        reportingStep([&] { AdjustToolbarHeight(); });
+        reportingStep([&] {
+            if (g.FullScreen)
+                return;
+            const int reserve = CaptionButtonReserve();
+            const int limit = platform::roundHalfEven(screenW - reserve + px(6));
+            if (Left() + Width() >= limit) {
+                setLeft(screenW - Width() - reserve);
+                SavedLeft = float(Left());
+            }
+        });
+        reportingStep([&] {
+            if (g.FullScreen)
+                MaximizeToolbar();
+        });
+        reportingStep([&] { AdjustToolbarPosition(); });
+        reportingStep([&] {
+            if (Left() < 0) {
+                setLeft(0);
+                SavedLeft = 0;
+            }
+        });
+        reportingStep([&] { platform::form<frmQMenu>().InitIcons(); });
+        reportingStep([&] {
+            ShowNoActivate();
+            activateWindow();
+            platform::DoEvents();
+        });
+        reportingStep([&] {
+            Timer1.setInterval(1000);
+            Timer1.setEnabled(true);
+            Timer2.setInterval(1);
+        });
+    }
+    FirstBuild = kv::False;
+}
+
+int frmToolbar::CaptionButtonReserve() {
+    const platform::ScreenMetrics &m = platform::screenMetrics();
+    if (m.titleButtonWidthPx == 0)
+        return 900;
+    const int reserve =
+        platform::roundHalfEven(3.0 * m.titleButtonWidthPx * m.twipsPerPixelX + 6.0 * m.twipsPerPixelX);
+    return reserve == 0 ? 900 : reserve;
+}
+
+// ---- toolbarp.dat -----------------------------------------------------------
+
+float frmToolbar::ReadToolbarPosition(const QString &appDir) {
+    const QByteArray bytes = fs::read(fs::resolve(appDir, PositionFileName)).value_or(QByteArray());
+    // Bytes missing from a short file read as zero.
+    uchar raw[4] = {0, 0, 0, 0};
+    std::memcpy(raw, bytes.constData(), size_t(std::min<qsizetype>(4, bytes.size())));
+    const float value = qFromLittleEndian<float>(raw);
+    // A damaged file must not place the window at an impossible position.
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+void frmToolbar::UpdateToolbarPosition() {
+    const QString appDir = kv::G().AppDir;
+    const QString path = fs::resolve(appDir, PositionFileName);
+    QByteArray bytes = fs::read(path).value_or(QByteArray());
+    // The four bytes go to offset 0; a longer file keeps its tail.
+    if (bytes.size() < 4)
+        bytes.resize(4);
+    qToLittleEndian<float>(SavedLeft, bytes.data());
+    if (!fs::writeSafely(path, bytes))
+        throw platform::KvError(platform::err::PathFileAccessError,
+                                platform::errorDescription(platform::err::PathFileAccessError));
+}
+
+// ---- unload -----------------------------------------------------------------
+
+void frmToolbar::Form_Unload(int &cancel) {
+    (void)cancel;
+    skipOnError([&] { Timer1.setEnabled(false); });
+    skipOnError([] { Korvane2::SaveOptions(); });
+    skipOnError([&] { UpdateToolbarPosition(); });
+    skipOnError([&] { UnloadItems(); });
+    kv::G().ToolbarLoaded = kv::False;
+}
