@@ -1,0 +1,121 @@
+#include "platform/CommandLine.h"
+
+#include "platform/ControlPanel.h"
+#include "platform/FileSeam.h"
+#include "platform/GioApps.h"
+#include "platform/KvError.h"
+#include "platform/OpenWithDialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <climits>
+
+namespace platform {
+namespace {
+
+CommandRunner *g_runner = nullptr;
+
+[[noreturn]] void fail(int number) { throw KvError(number, errorDescription(number)); }
+
+// A text that no file could carry: empty, a NUL, or a name longer than the
+// file system allows.
+bool isBadName(const QString &program) {
+    if (program.isEmpty() || program.contains(QChar(0)))
+        return true;
+    if (QFile::encodeName(program).size() >= PATH_MAX)
+        return true;
+    for (const QString &part : program.split(u'/'))
+        if (QFile::encodeName(part).size() > NAME_MAX)
+            return true;
+    return false;
+}
+
+bool isRundll32(const QString &program) {
+    return program.compare(QStringLiteral("rundll32.exe"), Qt::CaseInsensitive) == 0 ||
+           program.compare(QStringLiteral("rundll32"), Qt::CaseInsensitive) == 0;
+}
+
+// "rundll32.exe shell32.dll,Control_RunDLL timedate.cpl,,0" opens a Control
+// Panel applet; "rundll32.exe shell32.dll,OpenAs_RunDLL <file>" the Open
+// With dialog. Nothing else of rundll32 exists here.
+void runRundll32(const QStringList &argv) {
+    const QString entry = argv.value(1);
+    const QString rest = argv.mid(2).join(u' ');
+    if (entry.compare(QStringLiteral("shell32.dll,Control_RunDLL"), Qt::CaseInsensitive) == 0) {
+        const QStringList parts = rest.split(u',');
+        if (!controlPanel().open(parts.value(0).trimmed(), parts.mid(1).join(u',')))
+            fail(err::FileNotFound);
+        return;
+    }
+    if (entry.compare(QStringLiteral("shell32.dll,OpenAs_RunDLL"), Qt::CaseInsensitive) == 0 &&
+        !rest.isEmpty()) {
+        openWith().openWith(rest);
+        return;
+    }
+    fail(err::FileNotFound);
+}
+
+} // namespace
+
+QStringList splitCommandLine(const QString &commandLine) {
+    QStringList words;
+    QString word;
+    bool inQuotes = false, inWord = false;
+    for (const QChar c : commandLine) {
+        if (c == u'"') {
+            inQuotes = !inQuotes;
+            inWord = true;
+        } else if ((c == u' ' || c == u'\t') && !inQuotes) {
+            if (inWord)
+                words.append(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word.append(c);
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.append(word);
+    return words;
+}
+
+CommandRunner &commandRunner() {
+    static SpawnRunner real;
+    return g_runner ? *g_runner : real;
+}
+
+void setCommandRunner(CommandRunner *r) { g_runner = r; }
+
+void SpawnRunner::run(const QStringList &argv, const QString &folder, int) {
+    if (argv.isEmpty() || isBadName(argv.front()))
+        fail(err::BadFileName);
+    const QString &program = argv.front();
+    if (isRundll32(program)) {
+        runRundll32(argv);
+        return;
+    }
+
+    QString path;
+    if (program.contains(u'/')) {
+        path = QDir::isAbsolutePath(program) || folder.isEmpty() ? program : fs::join(folder, program);
+    } else {
+        path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty() && !folder.isEmpty() && QFileInfo::exists(fs::join(folder, program)))
+            path = fs::join(folder, program);
+    }
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        fail(err::FileNotFound);
+
+    switch (gio::spawn(path, argv.mid(1), folder)) {
+    case gio::SpawnResult::Started:
+        return;
+    case gio::SpawnResult::NotFound:
+        fail(err::FileNotFound);
+    default:
+        fail(err::InvalidProcedureCall);
+    }
+}
+
+} // namespace platform

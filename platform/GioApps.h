@@ -1,0 +1,50 @@
+#pragma once
+// The desktop's applications as GIO knows them from the freedesktop rules
+// (desktop entries, mimeapps.list, the shared MIME database). Only the
+// platform stand-ins use this; no GIO type leaks out of it.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform::gio {
+
+struct AppEntry {
+    QString id;   // desktop id, "firefox-esr.desktop"
+    QString name; // the name the desktop shows
+    QString file; // full path of the desktop entry; "" when it has none
+};
+
+/// The MIME type of a file, from its name and first bytes ("" when unknown).
+QString contentType(const QString &path);
+
+/// The default application for a MIME type, or for an address scheme
+/// ("http" asks for x-scheme-handler/http). Nothing when none is set.
+std::optional<AppEntry> defaultForType(const QString &mimeType);
+std::optional<AppEntry> defaultForScheme(const QString &scheme);
+
+/// The applications registered for a MIME type, the default first.
+QList<AppEntry> appsForType(const QString &mimeType);
+/// Every application the desktop would show in its menus, by name.
+QList<AppEntry> allApps();
+
+/// The entry of a desktop id, when it is installed.
+std::optional<AppEntry> findApp(const QString &desktopId);
+
+/// Starts the application of `entry` (a desktop id, or a desktop entry's
+/// full path) with `targets`, each one file path or address, handed over
+/// as it stands. Started in `folder` when that is an existing folder.
+/// False when the entry cannot be read or the program cannot be started.
+bool launch(const QString &entry, const QStringList &targets, const QString &folder);
+
+enum class SpawnResult { Started, NotFound, NotExecutable, Failed };
+/// Starts `program` (a path) with `arguments`, each one argument, no shell,
+/// in `folder` when that is an existing folder. The child is reaped.
+SpawnResult spawn(const QString &program, const QStringList &arguments, const QString &folder);
+
+/// Whether `text` begins with an address scheme ("http:", "network:").
+/// A scheme has at least two characters, so "C:" never counts.
+bool hasScheme(const QString &text, QString *scheme = nullptr);
+
+} // namespace platform::gio

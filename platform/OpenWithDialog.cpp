@@ -1,0 +1,125 @@
+#include "platform/OpenWithDialog.h"
+
+#include "platform/GioApps.h"
+#include "platform/ShellExecute.h"
+#include "platform/UiServices.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace platform {
+namespace {
+
+OpenWith *g_openWith = nullptr;
+
+QString entryKey(const gio::AppEntry &app) { return app.file.isEmpty() ? app.id : app.file; }
+
+} // namespace
+
+OpenWith &openWith() {
+    static DialogOpenWith real;
+    return g_openWith ? *g_openWith : real;
+}
+
+void setOpenWith(OpenWith *o) { g_openWith = o; }
+
+OpenWithDialog::OpenWithDialog(const QString &file, QWidget *parent) : QDialog(parent), m_file(file) {
+    setWindowTitle(QStringLiteral("Open With"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Choose the program you want to use to open this file:\n%1")
+                                     .arg(QFileInfo(file).fileName()),
+                                 this));
+    m_list = new QListWidget(this);
+    layout->addWidget(m_list);
+
+    auto addHeading = [this](const QString &text) {
+        auto *item = new QListWidgetItem(text, m_list);
+        item->setFlags(Qt::ItemIsEnabled);
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+    };
+    auto addApp = [this](const gio::AppEntry &app) {
+        auto *item = new QListWidgetItem(app.name, m_list);
+        item->setData(Qt::UserRole, entryKey(app));
+    };
+
+    const QList<gio::AppEntry> forType = gio::appsForType(gio::contentType(file));
+    addHeading(QStringLiteral("Recommended Programs"));
+    for (const gio::AppEntry &app : forType) {
+        m_recommended.append(entryKey(app));
+        addApp(app);
+    }
+    addHeading(QStringLiteral("Other Programs"));
+    for (const gio::AppEntry &app : gio::allApps()) {
+        if (m_recommended.contains(entryKey(app)))
+            continue;
+        m_others.append(entryKey(app));
+        addApp(app);
+    }
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton *browseButton =
+        buttons->addButton(QStringLiteral("&Browse..."), QDialogButtonBox::ActionRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(browseButton, &QPushButton::clicked, this, &OpenWithDialog::browse);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        if (!item->data(Qt::UserRole).toString().isEmpty())
+            accept();
+    });
+    if (!m_recommended.isEmpty())
+        select(m_recommended.front());
+}
+
+bool OpenWithDialog::select(const QString &entry) {
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (m_list->item(i)->data(Qt::UserRole).toString() == entry) {
+            m_list->setCurrentRow(i);
+            m_browsed.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString OpenWithDialog::chosen() const {
+    if (!m_browsed.isEmpty())
+        return m_browsed;
+    const QListWidgetItem *item = m_list->currentItem();
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+void OpenWithDialog::browse() {
+    OpenFileRequest request;
+    request.title = QStringLiteral("Open With");
+    request.startFolder = QStringLiteral("/usr/bin");
+    request.filter = QStringLiteral("All Files|*");
+    const QStringList picked = ui().openFiles(request);
+    if (picked.isEmpty())
+        return;
+    m_browsed = picked.front();
+    accept();
+}
+
+bool OpenWithDialog::startChosen() const {
+    const QString choice = chosen();
+    if (choice.isEmpty())
+        return false;
+    if (choice == m_browsed)
+        return shell().execute(choice, {m_file}, QFileInfo(m_file).absolutePath(), sw::ShowNormal) > 32;
+    return gio::launch(choice, {m_file}, QFileInfo(m_file).absolutePath());
+}
+
+void DialogOpenWith::openWith(const QString &file) {
+    OpenWithDialog dialog(file);
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.startChosen();
+}
+
+} // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// Our own Open With dialog: the applications registered for the file's
+// type first, then every other application, and a Browse button for any
+// program on disk. The chosen one is started with the file as its one
+// argument.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QListWidget;
+
+namespace platform {
+
+class OpenWith {
+  public:
+    virtual ~OpenWith() = default;
+    /// Lets the user choose a program for `file` and starts it with the
+    /// file. Returns once the choice is made or cancelled.
+    virtual void openWith(const QString &file) = 0;
+};
+
+OpenWith &openWith();
+/// Installs `o` (not owned); nullptr restores the dialog.
+void setOpenWith(OpenWith *o);
+
+class OpenWithDialog : public QDialog {
+  public:
+    explicit OpenWithDialog(const QString &file, QWidget *parent = nullptr);
+
+    /// The entries offered (desktop entry paths or ids), recommended first.
+    QStringList recommended() const { return m_recommended; }
+    QStringList others() const { return m_others; }
+
+    /// Selects the offered entry; false when it is not offered.
+    bool select(const QString &entry);
+    /// What the user chose: an offered entry or a browsed program.
+    QString chosen() const;
+
+    /// The Browse button: asks for a program with the open-file picker; a
+    /// choice is taken at once and the dialog accepted.
+    void browse();
+
+    /// Starts the choice with the file. False when nothing was chosen or
+    /// it could not be started.
+    bool startChosen() const;
+
+  private:
+    QString m_file;
+    QStringList m_recommended, m_others;
+    QString m_browsed;
+    QListWidget *m_list = nullptr;
+};
+
+/// The real service: shows OpenWithDialog modally and starts the choice.
+class DialogOpenWith : public OpenWith {
+  public:
+    void openWith(const QString &file) override;
+};
+
+class OpenWithDouble : public OpenWith {
+  public:
+    OpenWithDouble() { setOpenWith(this); }
+    ~OpenWithDouble() override { setOpenWith(nullptr); }
+    QStringList files;
+    void openWith(const QString &file) override { files.append(file); }
+};
+
+} // namespace platform

@@ -1,0 +1,208 @@
+#include "platform/ShellExecute.h"
+
+#include "platform/FileSeam.h"
+#include "platform/GioApps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace platform {
+namespace {
+
+Shell *g_shell = nullptr;
+
+// Locations that are no files but that a file manager shows.
+bool isFileManagerLocation(const QString &scheme) {
+    static const QStringList schemes{QStringLiteral("network"),  QStringLiteral("trash"),
+                                     QStringLiteral("computer"), QStringLiteral("recent"),
+                                     QStringLiteral("smb"),      QStringLiteral("sftp")};
+    return schemes.contains(scheme);
+}
+
+bool isInternetShortcut(const QString &path) {
+    return path.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive);
+}
+
+// Desktop entries, and shell links, which are stored as desktop entries.
+bool isDesktopEntry(const QString &path) {
+    if (!path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive) &&
+        !path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive))
+        return false;
+    const auto bytes = fs::read(path);
+    if (!bytes)
+        return false;
+    for (const QByteArray &line : bytes->split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (t.isEmpty() || t.startsWith('#'))
+            continue;
+        return t == "[Desktop Entry]";
+    }
+    return false;
+}
+
+// A program is an executable file that the kernel can run by itself: a
+// binary or a script with "#!". An executable document still opens with
+// its application, as a file manager would open it.
+bool isProgram(const QFileInfo &info) {
+    if (!info.isFile() || !info.isExecutable())
+        return false;
+    QFile f(info.filePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(4);
+    return head.startsWith("#!") || head == QByteArray("\x7f"
+                                                       "ELF",
+                                                       4);
+}
+
+// The value of a key in a desktop entry's main group ("" when absent).
+QString desktopEntryValue(const QString &path, const QByteArray &key) {
+    const auto bytes = fs::read(path);
+    if (!bytes)
+        return {};
+    bool inMain = false;
+    for (QByteArray line : bytes->split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('['))
+            inMain = line == "[Desktop Entry]";
+        else if (inMain && line.startsWith(key + '='))
+            return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
+    }
+    return {};
+}
+
+int openAddress(const QString &address, const QString &scheme, const QString &folder) {
+    auto app = gio::defaultForScheme(scheme);
+    if (!app && isFileManagerLocation(scheme))
+        app = gio::defaultForType(QStringLiteral("inode/directory"));
+    if (!app)
+        return se::NoAssociation;
+    return gio::launch(app->file.isEmpty() ? app->id : app->file, {address}, folder) ? se::Started
+                                                                                     : se::AccessDenied;
+}
+
+// Finds a relative name in the folder, then a bare name on the PATH.
+QString locate(const QString &file, const QString &folder) {
+    if (QDir::isAbsolutePath(file))
+        return file;
+    if (!folder.isEmpty() && QFileInfo::exists(fs::join(folder, file)))
+        return fs::join(folder, file);
+    if (QFileInfo::exists(file))
+        return QFileInfo(file).absoluteFilePath();
+    if (!file.contains(u'/')) {
+        const QString onPath = QStandardPaths::findExecutable(file);
+        if (!onPath.isEmpty())
+            return onPath;
+    }
+    return {};
+}
+
+} // namespace
+
+Shell &shell() {
+    static DesktopShell desktop;
+    return g_shell ? *g_shell : desktop;
+}
+
+void setShell(Shell *s) { g_shell = s; }
+
+QString internetShortcutAddress(const QByteArray &contents) {
+    bool inSection = false;
+    for (QByteArray line : contents.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('['))
+            inSection = line.toLower() == "[internetshortcut]";
+        else if (inSection && line.toLower().startsWith("url="))
+            return QString::fromUtf8(line.mid(4)).trimmed();
+    }
+    return {};
+}
+
+int DesktopShell::execute(const QString &file, const QStringList &arguments, const QString &folder, int) {
+    if (file.isEmpty())
+        return se::FileNotFound;
+
+    QString scheme;
+    if (gio::hasScheme(file, &scheme) && scheme != QStringLiteral("file"))
+        return openAddress(file, scheme, folder);
+    const QString path = locate(scheme == QStringLiteral("file") ? QUrl(file).toLocalFile() : file, folder);
+    if (path.isEmpty())
+        return se::FileNotFound;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return se::FileNotFound;
+
+    if (info.isDir()) {
+        const auto manager = gio::defaultForType(QStringLiteral("inode/directory"));
+        if (!manager)
+            return se::NoAssociation;
+        return gio::launch(manager->file.isEmpty() ? manager->id : manager->file, {path}, folder)
+                   ? se::Started
+                   : se::AccessDenied;
+    }
+
+    if (isInternetShortcut(path)) {
+        const auto bytes = fs::read(path);
+        const QString address = bytes ? internetShortcutAddress(*bytes) : QString();
+        QString urlScheme;
+        if (!gio::hasScheme(address, &urlScheme))
+            return se::NoAssociation;
+        return openAddress(address, urlScheme, folder);
+    }
+
+    if (isDesktopEntry(path)) {
+        const QString type = desktopEntryValue(path, "Type");
+        if (type == QStringLiteral("Link")) {
+            // A link to a location: open what it points at, once.
+            const QString target = desktopEntryValue(path, "URL");
+            if (target.isEmpty() || isDesktopEntry(target))
+                return se::NoAssociation;
+            return execute(target, arguments, folder, sw::ShowNormal);
+        }
+        return gio::launch(path, arguments, folder) ? se::Started : se::AccessDenied;
+    }
+
+    if (isProgram(info)) {
+        switch (gio::spawn(path, arguments, folder)) {
+        case gio::SpawnResult::Started:
+            return se::Started;
+        case gio::SpawnResult::NotFound:
+            return se::FileNotFound;
+        default:
+            return se::AccessDenied;
+        }
+    }
+
+    const auto app = gio::defaultForType(gio::contentType(path));
+    if (!app)
+        return se::NoAssociation;
+    return gio::launch(app->file.isEmpty() ? app->id : app->file, {path}, folder) ? se::Started
+                                                                                  : se::AccessDenied;
+}
+
+int DesktopShell::findExecutable(const QString &file, QString &program) {
+    program.clear();
+    const QString path = locate(file, {});
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return se::FileNotFound;
+    const QFileInfo info(path);
+    if (isProgram(info)) {
+        program = path;
+        return se::Started;
+    }
+    if (isDesktopEntry(path)) {
+        program = path;
+        return se::Started;
+    }
+    const auto app = isInternetShortcut(path) ? gio::defaultForScheme(QStringLiteral("http"))
+                                              : gio::defaultForType(gio::contentType(path));
+    if (!app)
+        return se::NoAssociation;
+    program = app->file.isEmpty() ? QStandardPaths::findExecutable(app->id) : app->file;
+    if (program.isEmpty())
+        program = app->id;
+    return se::Started;
+}
+
+} // namespace platform

@@ -1,0 +1,104 @@
+#pragma once
+// The shell's "open this" and "what opens this", on the freedesktop rules.
+//
+// execute() opens a document with its default application, starts a
+// program (an executable file or a desktop entry), opens a folder in the
+// file manager and an address with its scheme's handler. An Internet
+// shortcut (.url) opens the address it holds. It never runs a shell: each
+// argument is handed to the program as it stands, never split or parsed.
+//
+// Results follow the shell's convention, so callers can test "> 32":
+// a value above 32 on success; 2 when the file is missing; 31 when nothing
+// is associated with it; 5 when it could not be started.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform {
+
+// Window states a caller asks for; the desktop decides in the end.
+namespace sw {
+constexpr int Hide = 0;
+constexpr int ShowNormal = 1;
+constexpr int ShowMinimized = 2;
+constexpr int ShowMaximized = 3;
+} // namespace sw
+
+namespace se {
+constexpr int Started = 42; // any value above 32 means success
+constexpr int FileNotFound = 2;
+constexpr int AccessDenied = 5;
+constexpr int NoAssociation = 31;
+} // namespace se
+
+class Shell {
+  public:
+    virtual ~Shell() = default;
+
+    /// Opens or starts `file` with `arguments` (each one argument, given
+    /// to programs only; a document's application gets the document). The
+    /// program starts in `folder` when that is an existing folder. A
+    /// relative `file` is looked for in `folder`, then, as a bare name, on
+    /// the PATH. Returns > 32 on success, else 2, 5 or 31.
+    virtual int execute(const QString &file, const QStringList &arguments, const QString &folder,
+                        int showCmd) = 0;
+
+    /// The program that would open `file`: a desktop entry's full path, or
+    /// the file itself when it is a program. An Internet shortcut (.url)
+    /// reports the default web browser. Returns > 32 with `program` set;
+    /// 2 when the file is missing, 31 when nothing opens it (`program`
+    /// then empty).
+    virtual int findExecutable(const QString &file, QString &program) = 0;
+};
+
+/// The shell in force: the desktop's own unless a test set another.
+Shell &shell();
+/// Installs `s` (not owned); nullptr restores the desktop's shell.
+void setShell(Shell *s);
+
+/// The desktop's shell, through GIO.
+class DesktopShell : public Shell {
+  public:
+    int execute(const QString &file, const QStringList &arguments, const QString &folder,
+                int showCmd) override;
+    int findExecutable(const QString &file, QString &program) override;
+};
+
+/// A test double: records every call and answers through the hooks
+/// (by default every execute succeeds and nothing has a program).
+class ShellDouble : public Shell {
+  public:
+    ShellDouble() { setShell(this); }
+    ~ShellDouble() override { setShell(nullptr); }
+
+    struct Call {
+        QString file;
+        QStringList arguments;
+        QString folder;
+        int showCmd = 0;
+    };
+    QList<Call> executed;
+    QStringList asked; // files findExecutable was asked about
+
+    std::function<int(const Call &)> onExecute;
+    std::function<int(const QString &file, QString &program)> onFind;
+
+    int execute(const QString &file, const QStringList &arguments, const QString &folder,
+                int showCmd) override {
+        executed.append({file, arguments, folder, showCmd});
+        return onExecute ? onExecute(executed.back()) : se::Started;
+    }
+    int findExecutable(const QString &file, QString &program) override {
+        asked.append(file);
+        program.clear();
+        return onFind ? onFind(file, program) : se::NoAssociation;
+    }
+};
+
+/// The address an Internet shortcut's text holds: the value of its first
+/// "URL=" line in the [InternetShortcut] section; "" when there is none.
+QString internetShortcutAddress(const QByteArray &contents);
+
+} // namespace platform

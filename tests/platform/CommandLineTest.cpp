@@ -1,0 +1,129 @@
+// The command-line run: splitting, starting without a shell, the errors
+// callers tell apart, and the rundll32 entry points.
+#include "platform/CommandLine.h"
+
+#include "platform/ControlPanel.h"
+#include "platform/KvError.h"
+#include "platform/OpenWithDialog.h"
+#include "platform/ShellExecute.h"
+#include "tests/support/XdgSandbox.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using kvtest::XdgSandbox;
+using platform::SpawnRunner;
+
+namespace {
+
+TEST(SplitCommandLine, BlanksSeparateAndQuotesGroup) {
+    struct Case {
+        QString line;
+        QStringList words;
+    } cases[] = {
+        {QStringLiteral("prog a  b"), {QStringLiteral("prog"), QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("  \"/my dir/prog\" \"two words\" x"),
+         {QStringLiteral("/my dir/prog"), QStringLiteral("two words"), QStringLiteral("x")}},
+        {QStringLiteral("prog \"\" end"), {QStringLiteral("prog"), QString(), QStringLiteral("end")}},
+        {QStringLiteral("pre\"fix mid\"post"), {QStringLiteral("prefix midpost")}},
+        {QStringLiteral("prog \"unclosed tail"), {QStringLiteral("prog"), QStringLiteral("unclosed tail")}},
+        {QStringLiteral("a;b|c $(d)"), {QStringLiteral("a;b|c"), QStringLiteral("$(d)")}},
+        {QStringLiteral("   "), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::splitCommandLine(c.line), c.words) << c.line.toStdString();
+}
+
+class SpawnRunnerTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        box.clearLaunches();
+        folder = QFileInfo(tmp.path()).canonicalFilePath();
+    }
+    int errorOf(const QString &line, const QString &where = {}) {
+        try {
+            runner.runCommandLine(line, where, platform::sw::ShowNormal);
+        } catch (const platform::KvError &e) {
+            return e.Number;
+        }
+        return 0;
+    }
+    XdgSandbox &box = XdgSandbox::instance();
+    QTemporaryDir tmp;
+    QString folder;
+    SpawnRunner runner;
+};
+
+TEST_F(SpawnRunnerTest, StartsTheProgramWithItsArgumentsInTheFolder) {
+    const QString program = box.makeProgram(folder + QStringLiteral("/My Tools"), QStringLiteral("prog"));
+    runner.runCommandLine(u'"' + program + QStringLiteral("\" one \"two words\" 'x' ;rm"), folder,
+                          platform::sw::ShowNormal);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("prog"));
+    EXPECT_EQ(launch->arguments, (QStringList{QStringLiteral("one"), QStringLiteral("two words"),
+                                              QStringLiteral("'x'"), QStringLiteral(";rm")}));
+    EXPECT_EQ(launch->folder, folder);
+}
+
+TEST_F(SpawnRunnerTest, BareNameIsFoundOnThePath) {
+    runner.run({QStringLiteral("kvonpath"), QStringLiteral("a b")}, {}, platform::sw::ShowNormal);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("kvonpath"));
+    EXPECT_EQ(launch->arguments, QStringList{QStringLiteral("a b")});
+}
+
+TEST_F(SpawnRunnerTest, FailuresCarryTheToolkitsNumbers) {
+    QFile doc(folder + QStringLiteral("/doc.txt"));
+    ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+    doc.write("text");
+    doc.close();
+    struct Case {
+        QString line;
+        int number;
+    } cases[] = {
+        {folder + QStringLiteral("/missing-program arg"), platform::err::FileNotFound},
+        {QStringLiteral("no-such-program-on-any-path"), platform::err::FileNotFound},
+        {QStringLiteral("\"\" arg"), platform::err::BadFileName},
+        {QStringLiteral(""), platform::err::BadFileName},
+        {QStringLiteral("/") + QString(300, u'x'), platform::err::BadFileName},
+        // Exists but is no program: neither "unavailable" error.
+        {folder + QStringLiteral("/doc.txt"), platform::err::InvalidProcedureCall},
+        {folder, platform::err::InvalidProcedureCall},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(errorOf(c.line), c.number) << c.line.toStdString();
+    try {
+        runner.runCommandLine(folder + QStringLiteral("/missing"), {}, platform::sw::ShowNormal);
+    } catch (const platform::KvError &e) {
+        EXPECT_EQ(e.Description, QStringLiteral("File not found"));
+    }
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
+TEST_F(SpawnRunnerTest, ControlPanelAppletOpensTheDesktopsSettingsTool) {
+    runner.runCommandLine(QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL timedate.cpl,,0"), {},
+                          platform::sw::ShowNormal);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("kvsettings"));
+}
+
+TEST_F(SpawnRunnerTest, AppletWithoutAToolIsAMissingFile) {
+    // The sandbox has no regional settings tool and no settings application.
+    EXPECT_EQ(errorOf(QStringLiteral("RUNDLL32.EXE shell32.dll,Control_RunDLL intl.cpl,,4")),
+              platform::err::FileNotFound);
+    EXPECT_EQ(errorOf(QStringLiteral("rundll32.exe user32.dll,LockWorkStation")),
+              platform::err::FileNotFound);
+}
+
+TEST_F(SpawnRunnerTest, OpenAsEntryShowsOurOpenWithDialogForTheFile) {
+    platform::OpenWithDouble openWith;
+    runner.runCommandLine(QStringLiteral("rundll32.exe shell32.dll,OpenAs_RunDLL /home/me/a.xyz"), {},
+                          platform::sw::ShowMinimized);
+    EXPECT_EQ(openWith.files, QStringList{QStringLiteral("/home/me/a.xyz")});
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// The desktop's shell on a private XDG desktop: what really starts, with
+// which arguments and in which folder.
+#include "platform/ShellExecute.h"
+
+#include "tests/support/XdgSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using kvtest::XdgSandbox;
+using platform::DesktopShell;
+namespace se = platform::se;
+
+namespace {
+
+class ShellTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        box.clearLaunches();
+        folder = QFileInfo(tmp.path()).canonicalFilePath();
+    }
+    QString write(const QString &name, const QByteArray &bytes) {
+        const QString path = folder + u'/' + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    XdgSandbox &box = XdgSandbox::instance();
+    QTemporaryDir tmp;
+    QString folder;
+    DesktopShell shell;
+};
+
+TEST_F(ShellTest, DocumentOpensWithItsDefaultApplicationAsOneArgument) {
+    const QString doc = write(QStringLiteral("My Docs/a \"quoted\" name; $(x).txt"), "hello\n");
+    const QString work = folder + QStringLiteral("/My Docs");
+    EXPECT_GT(shell.execute(doc, {}, work, platform::sw::ShowNormal), 32);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("kvtext"));
+    EXPECT_EQ(launch->arguments, QStringList{doc});
+    EXPECT_EQ(launch->folder, work);
+}
+
+TEST_F(ShellTest, ProgramStartsWithEachArgumentAsItStandsInTheFolder) {
+    const QString program = box.makeProgram(folder + QStringLiteral("/Tools"), QStringLiteral("Prog"));
+    const QStringList args{QStringLiteral("two words"), QStringLiteral("\"q\""), QStringLiteral("a;b|c")};
+    EXPECT_GT(shell.execute(program, args, folder, platform::sw::ShowNormal), 32);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("Prog"));
+    EXPECT_EQ(launch->arguments, args);
+    EXPECT_EQ(launch->folder, folder);
+}
+
+TEST_F(ShellTest, RelativeNameIsFoundInTheWorkingFolder) {
+    box.makeProgram(folder, QStringLiteral("local"));
+    EXPECT_GT(shell.execute(QStringLiteral("local"), {}, folder, platform::sw::ShowNormal), 32);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("local"));
+}
+
+TEST_F(ShellTest, DesktopEntryStartsItsProgramWithTheArguments) {
+    const QString file = folder + QStringLiteral("/x y.txt");
+    EXPECT_GT(shell.execute(box.desktopFile(QStringLiteral("kvprogram.desktop")), {file}, folder,
+                            platform::sw::ShowNormal),
+              32);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("kvprogram"));
+    EXPECT_EQ(launch->arguments, QStringList{file});
+    EXPECT_EQ(launch->folder, folder);
+}
+
+TEST_F(ShellTest, ShellLinkStoredAsDesktopEntryStarts) {
+    const QString program = box.makeProgram(folder, QStringLiteral("target"));
+    const QString link = write(QStringLiteral("Target.lnk"),
+                               "[Desktop Entry]\nType=Application\nName=T\nExec=" + program.toUtf8() + "\n");
+    EXPECT_GT(shell.execute(link, {}, folder, platform::sw::ShowNormal), 32);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("target"));
+}
+
+TEST_F(ShellTest, FolderOpensInTheFileManager) {
+    QDir().mkpath(folder + QStringLiteral("/Sub"));
+    EXPECT_GT(shell.execute(folder + QStringLiteral("/Sub"), {}, {}, platform::sw::ShowNormal), 32);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("kvfiles"));
+    EXPECT_EQ(launch->arguments, QStringList{folder + QStringLiteral("/Sub")});
+}
+
+TEST_F(ShellTest, AddressesOpenWithTheirSchemesHandler) {
+    struct Case {
+        QString target;
+        QString program;
+        QString argument;
+    } cases[] = {
+        {QStringLiteral("https://example.com/a?b=1&c=2"), QStringLiteral("kvbrowser"),
+         QStringLiteral("https://example.com/a?b=1&c=2")},
+        {QStringLiteral("HTTP://Example.com/"), QStringLiteral("kvbrowser"),
+         QStringLiteral("HTTP://Example.com/")},
+        // No handler of its own: the file manager shows network places.
+        {QStringLiteral("network:///"), QStringLiteral("kvfiles"), QStringLiteral("network:///")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        EXPECT_GT(shell.execute(c.target, {}, {}, platform::sw::ShowNormal), 32);
+        const auto launch = box.waitForLaunch();
+        ASSERT_TRUE(launch);
+        EXPECT_EQ(launch->program, c.program);
+        EXPECT_EQ(launch->arguments, QStringList{c.argument});
+    }
+}
+
+TEST_F(ShellTest, InternetShortcutOpensTheAddressItHolds) {
+    const QString url = write(QStringLiteral("site.url"),
+                              "[InternetShortcut]\r\nURL=http://example.com/page\r\nIconIndex=0\r\n");
+    EXPECT_GT(shell.execute(url, {}, {}, platform::sw::ShowNormal), 32);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("kvbrowser"));
+    EXPECT_EQ(launch->arguments, QStringList{QStringLiteral("http://example.com/page")});
+}
+
+TEST_F(ShellTest, FailuresAnswer32OrLess) {
+    write(QStringLiteral("blob.bin"), QByteArray(64, '\0'));
+    write(QStringLiteral("empty.url"), "[InternetShortcut]\r\n");
+    struct Case {
+        QString file;
+        int expected;
+    } cases[] = {
+        {folder + QStringLiteral("/missing.txt"), se::FileNotFound},
+        {QStringLiteral("no-such-program-anywhere"), se::FileNotFound},
+        {QString(), se::FileNotFound},
+        {folder + QStringLiteral("/blob.bin"), se::NoAssociation},
+        {folder + QStringLiteral("/empty.url"), se::NoAssociation},
+        {QStringLiteral("kvnothing:whatever"), se::NoAssociation},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(shell.execute(c.file, {}, {}, platform::sw::ShowNormal), c.expected);
+    }
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
+TEST_F(ShellTest, FindExecutableNamesTheOpeningProgram) {
+    const QString html = write(QStringLiteral("page.htm"), "<HTML> </HTML>\r\n");
+    const QString url = write(QStringLiteral("t.url"), "[InternetShortcut]\r\nURL=http://example.com/\r\n");
+    const QString text = write(QStringLiteral("a.txt"), "text\n");
+    const QString blob = write(QStringLiteral("blob.bin"), QByteArray(64, '\0'));
+    const QString program = box.makeProgram(folder, QStringLiteral("prog"));
+    struct Case {
+        QString file;
+        int code;
+        QString program;
+    } cases[] = {
+        {html, se::Started, box.desktopFile(QStringLiteral("kvbrowser.desktop"))},
+        // An Internet shortcut reports the web browser.
+        {url, se::Started, box.desktopFile(QStringLiteral("kvbrowser.desktop"))},
+        {text, se::Started, box.desktopFile(QStringLiteral("kvtext.desktop"))},
+        {program, se::Started, program},
+        {blob, se::NoAssociation, QString()},
+        {folder + QStringLiteral("/missing.htm"), se::FileNotFound, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QString found = QStringLiteral("stale");
+        EXPECT_EQ(shell.findExecutable(c.file, found), c.code);
+        EXPECT_EQ(found, c.program);
+    }
+}
+
+TEST(InternetShortcutAddress, ReadsTheUrlKeyOfItsSection) {
+    struct Case {
+        QByteArray text;
+        QString address;
+    } cases[] = {
+        {"[InternetShortcut]\r\nURL=http://a.example/\r\n", QStringLiteral("http://a.example/")},
+        {"[internetshortcut]\nurl= https://b.example/x \n", QStringLiteral("https://b.example/x")},
+        {"[Other]\nURL=http://wrong.example/\n[InternetShortcut]\nURL=http://right.example/\n",
+         QStringLiteral("http://right.example/")},
+        {"[InternetShortcut]\nIconFile=x\n", QString()},
+        {"URL=http://nosection.example/\n", QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::internetShortcutAddress(c.text), c.address) << c.text.toStdString();
+}
+
+} // namespace

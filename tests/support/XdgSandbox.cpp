@@ -1,0 +1,169 @@
+#include "tests/support/XdgSandbox.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace kvtest {
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+QByteArray entry(const QString &name, const QString &exec, const QString &mimeTypes, bool hidden = false) {
+    QByteArray text =
+        "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + exec.toUtf8() + "\n";
+    if (!mimeTypes.isEmpty())
+        text += "MimeType=" + mimeTypes.toUtf8() + "\n";
+    if (hidden)
+        text += "NoDisplay=true\n";
+    return text;
+}
+
+} // namespace
+
+XdgSandbox &XdgSandbox::instance() {
+    static XdgSandbox sandbox;
+    return sandbox;
+}
+
+XdgSandbox::XdgSandbox() {
+    static QTemporaryDir dir; // removed when the test process ends
+    m_root = QFileInfo(dir.path()).canonicalFilePath();
+    m_log = m_root + QStringLiteral("/log");
+    QDir().mkpath(m_log);
+
+    const QString bin = m_root + QStringLiteral("/bin");
+    for (const char *name : {"kvtext", "kvfiles", "kvbrowser", "kvprogram", "kvsearch", "kvsettings"})
+        makeProgram(bin, QString::fromLatin1(name));
+    makeProgram(m_root + QStringLiteral("/path"), QStringLiteral("kvonpath"));
+
+    const QString apps = m_root + QStringLiteral("/data/applications/");
+    writeFile(
+        apps + QStringLiteral("kvtext.desktop"),
+        entry(QStringLiteral("Kv Text"), bin + QStringLiteral("/kvtext %F"), QStringLiteral("text/plain;")));
+    writeFile(apps + QStringLiteral("kvfiles.desktop"),
+              entry(QStringLiteral("Kv Files"), bin + QStringLiteral("/kvfiles %U"),
+                    QStringLiteral("inode/directory;")));
+    writeFile(apps + QStringLiteral("kvbrowser.desktop"),
+              entry(QStringLiteral("Kv Browser"), bin + QStringLiteral("/kvbrowser %u"),
+                    QStringLiteral("text/html;x-scheme-handler/http;x-scheme-handler/https;")));
+    writeFile(apps + QStringLiteral("kvprogram.desktop"),
+              entry(QStringLiteral("Kv Program"), bin + QStringLiteral("/kvprogram %F"), {}));
+    writeFile(apps + QStringLiteral("catfish.desktop"),
+              entry(QStringLiteral("Kv Search"), bin + QStringLiteral("/kvsearch %f"), {}));
+    writeFile(apps + QStringLiteral("gnome-datetime-panel.desktop"),
+              entry(QStringLiteral("Kv Date"), bin + QStringLiteral("/kvsettings"), {}, true));
+    // GIO learns the types of the entries from this cache, as
+    // update-desktop-database writes it.
+    writeFile(apps + QStringLiteral("mimeinfo.cache"), "[MIME Cache]\n"
+                                                       "text/plain=kvtext.desktop;\n"
+                                                       "inode/directory=kvfiles.desktop;\n"
+                                                       "text/html=kvbrowser.desktop;\n"
+                                                       "x-scheme-handler/http=kvbrowser.desktop;\n"
+                                                       "x-scheme-handler/https=kvbrowser.desktop;\n");
+    writeFile(m_root + QStringLiteral("/config/mimeapps.list"), "[Default Applications]\n"
+                                                                "text/plain=kvtext.desktop\n"
+                                                                "inode/directory=kvfiles.desktop\n"
+                                                                "text/html=kvbrowser.desktop\n"
+                                                                "x-scheme-handler/http=kvbrowser.desktop\n"
+                                                                "x-scheme-handler/https=kvbrowser.desktop\n");
+
+    // The system's MIME database, and nothing else of the system's desktop.
+    QDir().mkpath(m_root + QStringLiteral("/sys"));
+    QFile::link(QStringLiteral("/usr/share/mime"), m_root + QStringLiteral("/sys/mime"));
+    QDir().mkpath(m_root + QStringLiteral("/home"));
+    QDir().mkpath(m_root + QStringLiteral("/sysconfig"));
+
+    auto set = [](const char *name, const QString &value) { qputenv(name, QFile::encodeName(value)); };
+    set("HOME", m_root + QStringLiteral("/home"));
+    set("XDG_CONFIG_HOME", m_root + QStringLiteral("/config"));
+    set("XDG_CONFIG_DIRS", m_root + QStringLiteral("/sysconfig"));
+    set("XDG_DATA_HOME", m_root + QStringLiteral("/data"));
+    set("XDG_DATA_DIRS", m_root + QStringLiteral("/sys"));
+    set("XDG_CACHE_HOME", m_root + QStringLiteral("/cache"));
+    set("PATH", m_root + QStringLiteral("/path:") + QString::fromLocal8Bit(qgetenv("PATH")));
+}
+
+QString XdgSandbox::desktopFile(const QString &id) const {
+    return m_root + QStringLiteral("/data/applications/") + id;
+}
+
+QString XdgSandbox::makeProgram(const QString &folder, const QString &name) const {
+    // Record name, folder and arguments NUL-separated; the rename makes
+    // the record appear whole.
+    const QByteArray script =
+        "#!/bin/sh\n"
+        "f='" +
+        QFile::encodeName(m_log) +
+        "'/launch.$$\n"
+        "printf '%s\\0' \"$(basename \"$0\")\" \"$(pwd -P)\" \"$@\" > \"$f.tmp\" && mv \"$f.tmp\" \"$f\"\n";
+    const QString path = folder + u'/' + name;
+    writeFile(path, script, true);
+    return path;
+}
+
+void XdgSandbox::clearLaunches() const {
+    QDir log(m_log);
+    for (const QString &name : log.entryList(QDir::Files))
+        log.remove(name);
+}
+
+namespace {
+// The finished records, oldest first, with their files.
+QList<QPair<QString, XdgSandbox::Launch>> readRecords(const QString &logFolder) {
+    QList<QPair<QString, XdgSandbox::Launch>> out;
+    const QFileInfoList files =
+        QDir(logFolder).entryInfoList({QStringLiteral("launch.*")}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo &info : files) {
+        if (info.suffix() == QStringLiteral("tmp"))
+            continue;
+        QFile f(info.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QList<QByteArray> parts = f.readAll().split('\0');
+        if (!parts.isEmpty() && parts.back().isEmpty())
+            parts.removeLast();
+        XdgSandbox::Launch launch;
+        launch.program = QString::fromUtf8(parts.value(0));
+        launch.folder = QString::fromUtf8(parts.value(1));
+        for (qsizetype i = 2; i < parts.size(); ++i)
+            launch.arguments.append(QString::fromUtf8(parts[i]));
+        out.append({info.filePath(), launch});
+    }
+    return out;
+}
+} // namespace
+
+QList<XdgSandbox::Launch> XdgSandbox::launches() const {
+    QList<Launch> out;
+    for (const auto &record : readRecords(m_log))
+        out.append(record.second);
+    return out;
+}
+
+std::optional<XdgSandbox::Launch> XdgSandbox::waitForLaunch(int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        const auto records = readRecords(m_log);
+        if (!records.isEmpty()) {
+            QFile::remove(records.front().first);
+            return records.front().second;
+        }
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(5);
+    }
+}
+
+} // namespace kvtest

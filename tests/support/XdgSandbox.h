@@ -1,0 +1,72 @@
+#pragma once
+// A private freedesktop desktop for tests that really start programs.
+//
+// HOME and the XDG folders point into one temporary folder that holds a
+// few desktop entries, a mimeapps.list choosing them as defaults, and the
+// shared MIME database of the system (linked, read only). Every program
+// of the sandbox is the same small recording script: when started it
+// writes its own name, its working folder and each argument to a record
+// file, so a test sees exactly what was started, with which arguments and
+// in which folder.
+//
+// GIO reads these folders once per process, so the sandbox is made once,
+// on first use, and stays for the life of the test process; tests clear
+// the records instead.
+//
+// The desktop:
+//   kvtext.desktop      text/plain                     Exec=kvtext %F
+//   kvfiles.desktop     inode/directory (file manager) Exec=kvfiles %U
+//   kvbrowser.desktop   text/html, http, https         Exec=kvbrowser %u
+//   kvprogram.desktop   (no type)                      Exec=kvprogram %F
+//   catfish.desktop     (file search)                  Exec=kvsearch %f
+//   gnome-datetime-panel.desktop (date settings)       Exec=kvsettings
+//   "kvonpath" is a recorder on the PATH.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <ostream>
+
+// Readable failure output for the texts these tests compare.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) {
+    *os << '{';
+    for (qsizetype i = 0; i < list.size(); ++i)
+        *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
+    *os << '}';
+}
+
+namespace kvtest {
+
+class XdgSandbox {
+  public:
+    /// The sandbox, made (and the environment set) on first use.
+    static XdgSandbox &instance();
+
+    QString root() const { return m_root; }
+    /// The full path of a desktop entry of the sandbox ("kvtext.desktop").
+    QString desktopFile(const QString &id) const;
+    /// Writes a recorder program called `name` into `folder` (created
+    /// when missing); returns its full path.
+    QString makeProgram(const QString &folder, const QString &name) const;
+
+    struct Launch {
+        QString program; // the recorder's name: "kvtext", "kvbrowser", ...
+        QString folder;  // its working folder (physical path)
+        QStringList arguments;
+    };
+    /// Forgets every record so far.
+    void clearLaunches() const;
+    /// Waits until a program records its start, or `timeoutMs` pass (a
+    /// wait on a result, not a timing); takes that record.
+    std::optional<Launch> waitForLaunch(int timeoutMs = 10000) const;
+    /// The records present now, oldest first, without taking them.
+    QList<Launch> launches() const;
+
+  private:
+    XdgSandbox();
+    QString m_root, m_log;
+};
+
+} // namespace kvtest
