@@ -1,0 +1,312 @@
+// Deleting and pasting items: which record goes or comes, what is asked,
+// how the toolbar is told, and that a failed or interrupted rewrite never
+// loses a menu.
+#include "app/Korvane2_edit.h"
+#include "app/Globals.h"
+#include "app/MenuRecord.h"
+#include "platform/FileSeam.h"
+#include "platform/UiServices.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+using kv::MenuRecord;
+using kvtest::ProgramFolder;
+using kvtest::ScriptedUi;
+namespace mb = platform::mb;
+
+namespace {
+
+class RecordingHost : public Korvane2::EditHost {
+  public:
+    RecordingHost() { Korvane2::setEditHost(this); }
+    ~RecordingHost() override { Korvane2::setEditHost(nullptr); }
+    QStringList calls;
+    void FocusToolbar() override { calls << QStringLiteral("focus"); }
+    void RestoreFromTaskbar() override { calls << QStringLiteral("restore"); }
+    void DeletePasteSB(const QString &file, int16_t op) override {
+        calls << QStringLiteral("DeletePasteSB %1 %2").arg(file).arg(op);
+    }
+    void SetPicture1() override { calls << QStringLiteral("SetPicture1"); }
+    void DoSingleButtons() override { calls << QStringLiteral("DoSingleButtons"); }
+    void AdjustSingleButtons() override { calls << QStringLiteral("AdjustSingleButtons"); }
+    void AdjustToolbarPosition() override { calls << QStringLiteral("AdjustToolbarPosition"); }
+    void ShowToolbar() override { calls << QStringLiteral("ShowToolbar"); }
+    void ResetPicture1() override { calls << QStringLiteral("ResetPicture1"); }
+    void InitNewButtons() override { calls << QStringLiteral("InitNewButtons"); }
+    void RefreshMenu(const QString &key) override { calls << QStringLiteral("RefreshMenu ") + key; }
+    void RemoveQMenu(const QString &key) override { calls << QStringLiteral("RemoveQMenu ") + key; }
+    // The calls after the preliminaries (focus, restore).
+    QStringList refreshes() const {
+        QStringList out = calls;
+        out.removeAll(QStringLiteral("focus"));
+        out.removeAll(QStringLiteral("restore"));
+        return out;
+    }
+};
+
+MenuRecord rec(const char *title) {
+    return {QString::fromLatin1(title), QStringLiteral("icon.ico"),
+            QStringLiteral("/usr/bin/") + QLatin1String(title)};
+}
+
+QStringList titles(const QString &path) {
+    QStringList out;
+    for (const MenuRecord &r : kv::readRecords(path))
+        out << r.FileTitle;
+    return out;
+}
+
+class EditTest : public testing::Test {
+  protected:
+    ProgramFolder folder;
+    RecordingHost host;
+    QString menu;
+
+    void SetUp() override {
+        menu = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+        ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a"), rec("b"), rec("c")}));
+        kv::Globals &g = kv::G();
+        g.ContextKey = QStringLiteral("F2");
+        g.ContextFile = menu;
+    }
+    void contextIs(int n, const MenuRecord &r) {
+        kv::Globals &g = kv::G();
+        g.ContextRecord = int16_t(n);
+        g.ContextTitle = r.FileTitle;
+        g.ContextFileName = r.FileName;
+        g.ContextFileExe = r.FileExe;
+    }
+    void clipIs(const MenuRecord &r) {
+        kv::Globals &g = kv::G();
+        g.ClipTitle = r.FileTitle;
+        g.ClipFileName = r.FileName;
+        g.ClipFileExe = r.FileExe;
+    }
+};
+
+} // namespace
+
+TEST_F(EditTest, DeleteAsksUnlessCutOrDragging) {
+    struct Case {
+        const char *name;
+        int16_t noConfirm;
+        int16_t dragging;
+        int answer; // 0: no question
+        QStringList left;
+        QString refresh;
+    };
+    const Case cases[] = {
+        {"cut", -1, 0, 0, {"Button", "a", "c"}, "RefreshMenu F2"},
+        {"delete, Yes", 0, 0, mb::Yes, {"Button", "a", "c"}, "RefreshMenu F2"},
+        {"delete, No", 0, 0, mb::No, {"Button", "a", "b", "c"}, ""},
+        {"dragged away", 0, -1, 0, {"Button", "a", "c"}, "RemoveQMenu F2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a"), rec("b"), rec("c")}));
+        host.calls.clear();
+        kv::G().ItemDragActive = c.dragging;
+        contextIs(3, rec("b"));
+        ScriptedUi ui;
+        if (c.answer)
+            ui.expectMsgBox(QStringLiteral("Continue deleting the item \"b\""), c.answer);
+        Korvane2::DeleteItem(c.noConfirm);
+        if (c.answer) {
+            EXPECT_EQ(ui.shownBoxes.at(0).style, mb::YesNo | mb::Critical);
+        }
+        EXPECT_EQ(titles(menu), c.left);
+        EXPECT_EQ(host.refreshes(), c.refresh.isEmpty() ? QStringList() : QStringList{c.refresh});
+    }
+}
+
+TEST_F(EditTest, DeleteRefusesARecordThatNoLongerMatches) {
+    ScriptedUi ui;
+    MenuRecord stale = rec("b");
+    stale.FileExe = QStringLiteral("/usr/bin/other");
+    contextIs(3, stale);
+    ui.expectMsgBox(Korvane2::RecordMismatchMessage);
+    Korvane2::DeleteItem(-1);
+    EXPECT_EQ(titles(menu), (QStringList{"Button", "a", "b", "c"}));
+    EXPECT_TRUE(host.refreshes().isEmpty());
+
+    // A difference in letter case alone is no mismatch.
+    MenuRecord upper = rec("b");
+    upper.FileTitle = QStringLiteral("B");
+    upper.FileExe = upper.FileExe.toUpper();
+    contextIs(3, upper);
+    Korvane2::DeleteItem(-1);
+    EXPECT_EQ(titles(menu), (QStringList{"Button", "a", "c"}));
+}
+
+TEST_F(EditTest, DeletingTheOnlyItemLeavesTheButtonRecord) {
+    ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a")}));
+    contextIs(2, rec("a"));
+    Korvane2::DeleteItem(-1);
+    EXPECT_EQ(titles(menu), QStringList{"Button"});
+}
+
+TEST_F(EditTest, DeletingAMenuButtonDeletesItsFileAndRebuilds) {
+    kv::G().ContextKey = QStringLiteral("B2");
+    contextIs(1, rec("Button"));
+    ScriptedUi ui;
+    ui.expectMsgBox(
+        QStringLiteral("You have selected to delete the button \"Button\" and all items in its menu. "
+                       "Do you want to continue ?"),
+        mb::Yes);
+    Korvane2::DeleteItem(0);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Menus/BMENU002.MNU")));
+    EXPECT_EQ(host.refreshes(), QStringList{"InitNewButtons"});
+}
+
+TEST_F(EditTest, SingleButtonsAreRewrittenBehindTheSnapshot) {
+    kv::G().ContextKey = QStringLiteral("singlebuttons");
+    kv::G().ContextFile = QStringLiteral("/p/BMENU003.BTN");
+    Korvane2::DeleteItem(-1);
+    EXPECT_EQ(host.refreshes(),
+              (QStringList{"DeletePasteSB /p/BMENU003.BTN 0", "SetPicture1", "DoSingleButtons",
+                           "AdjustSingleButtons", "AdjustToolbarPosition", "ShowToolbar", "ResetPicture1"}));
+    host.calls.clear();
+    clipIs(rec("new"));
+    Korvane2::PasteItem();
+    EXPECT_EQ(host.refreshes(),
+              (QStringList{"SetPicture1", "DeletePasteSB /p/BMENU003.BTN 1", "DoSingleButtons",
+                           "AdjustSingleButtons", "AdjustToolbarPosition", "ResetPicture1"}));
+}
+
+TEST_F(EditTest, KeysThatAreNotEditedChangeNothing) {
+    struct Case {
+        const char *key;
+        int record;
+        int16_t dragging;
+    };
+    const Case cases[] = {{"Q1", 3, 0}, {"Toolbar", 3, 0}, {"F2", 5003, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        host.calls.clear();
+        kv::G().ContextKey = QString::fromLatin1(c.key);
+        kv::G().ItemDragActive = c.dragging;
+        contextIs(c.record, rec("b"));
+        Korvane2::DeleteItem(-1);
+        EXPECT_EQ(titles(menu), (QStringList{"Button", "a", "b", "c"}));
+        EXPECT_TRUE(host.refreshes().isEmpty());
+    }
+}
+
+TEST_F(EditTest, PasteInsertsInFrontOfTheContextItem) {
+    struct Case {
+        const char *name;
+        int record;
+        int16_t dragging;
+        QStringList result;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"first item", 2, 0, {"Button", "new", "a", "b", "c"}, true},
+        {"listed from folder entry 3", 5003, 0, {"Button", "a", "new", "b", "c"}, true},
+        {"beyond the last record", 9, 0, {"Button", "a", "b", "c"}, true},
+        {"during a drag", 4, -1, {"Button", "a", "b", "new", "c"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a"), rec("b"), rec("c")}));
+        host.calls.clear();
+        kv::G().ItemDragActive = c.dragging;
+        kv::G().ContextRecord = int16_t(c.record);
+        clipIs(rec("new"));
+        Korvane2::PasteItem();
+        EXPECT_EQ(titles(menu), c.result);
+        EXPECT_EQ(host.refreshes(), c.refreshed ? QStringList{"RefreshMenu F2"} : QStringList());
+    }
+    const auto pasted = kv::readRecord(menu, 4);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->FileExe, QStringLiteral("/usr/bin/new"));
+}
+
+TEST_F(EditTest, PasteRefusesAPathTooLongForItsField) {
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    for (bool inCommand : {true, false}) {
+        SCOPED_TRACE(inCommand ? "command" : "icon");
+        MenuRecord clip = rec("long");
+        (inCommand ? clip.FileExe : clip.FileName) = u'/' + QString(kv::ExeWidth, u'x');
+        clipIs(clip);
+        kv::G().ContextRecord = 2;
+        ScriptedUi ui;
+        ui.expectMsgBox(Korvane2::PathTooLongMessage);
+        Korvane2::PasteItem();
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+    }
+    EXPECT_TRUE(host.refreshes().isEmpty());
+}
+
+TEST_F(EditTest, AFailedRewriteReportsAndKeepsTheMenu) {
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    platform::fs::setFailureHook([](platform::fs::Op op, const QString &) {
+        return op == platform::fs::Op::Write || op == platform::fs::Op::Rename;
+    });
+    ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("Path/File access error"));
+    ui.expectMsgBox(QStringLiteral("Path/File access error"));
+    contextIs(3, rec("b"));
+    Korvane2::DeleteItem(-1);
+    clipIs(rec("new"));
+    Korvane2::PasteItem();
+    platform::fs::clearFailureHook();
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+    EXPECT_TRUE(host.refreshes().isEmpty());
+    EXPECT_TRUE(platform::fs::list(folder.path(QStringLiteral("Menus"))).size() == 1);
+}
+
+TEST_F(EditTest, PasteIntoAMissingMenuFileReportsFileNotFound) {
+    kv::G().ContextFile = folder.path(QStringLiteral("Menus/BMENU009.MNU"));
+    kv::G().ContextRecord = 2;
+    clipIs(rec("new"));
+    ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("File not found"));
+    Korvane2::PasteItem();
+    EXPECT_FALSE(folder.exists(QStringLiteral("Menus/BMENU009.MNU")));
+}
+
+TEST_F(EditTest, ALeftoverRewriteCopyIsRecoveredNeverDroppedUnread) {
+    QByteArray full;
+    for (const MenuRecord &r : {rec("Button"), rec("a"), rec("b"), rec("c")})
+        full += kv::encodeRecord(r);
+    QByteArray otherMenu;
+    for (const MenuRecord &r : {rec("Other"), rec("x")})
+        otherMenu += kv::encodeRecord(r);
+
+    {
+        SCOPED_TRACE("the copy of the very file being pasted into, whose file is gone");
+        folder.write(QStringLiteral("Menus/TTTTTTTT"), full);
+        QFile::remove(menu);
+        kv::G().ContextRecord = 2;
+        clipIs(rec("new"));
+        Korvane2::PasteItem();
+        EXPECT_FALSE(folder.exists(QStringLiteral("Menus/TTTTTTTT")));
+        EXPECT_EQ(titles(menu), (QStringList{"Button", "new", "a", "b", "c"}));
+    }
+    {
+        SCOPED_TRACE("an exact copy of a menu in place");
+        folder.write(QStringLiteral("Menus/TTTTTTTT"), folder.read(QStringLiteral("Menus/BMENU002.MNU")));
+        EXPECT_EQ(Korvane2::RecoverRewriteLeftover(kv::G().MenusDir, menu), QString());
+        EXPECT_FALSE(folder.exists(QStringLiteral("Menus/TTTTTTTT")));
+    }
+    {
+        SCOPED_TRACE("the only copy of another menu");
+        folder.write(QStringLiteral("Menus/TTTTTTTT"), otherMenu);
+        EXPECT_EQ(Korvane2::RecoverRewriteLeftover(kv::G().MenusDir, menu), QStringLiteral("BMENU003.MNU"));
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), otherMenu);
+        EXPECT_FALSE(folder.exists(QStringLiteral("Menus/TTTTTTTT")));
+    }
+    {
+        SCOPED_TRACE("a copy that cannot be read stays where it is");
+        folder.write(QStringLiteral("Menus/TTTTTTTT"), otherMenu);
+        platform::fs::setFailureHook([](platform::fs::Op op, const QString &path) {
+            return op == platform::fs::Op::Read && path.endsWith(QLatin1String("TTTTTTTT"));
+        });
+        EXPECT_EQ(Korvane2::RecoverRewriteLeftover(kv::G().MenusDir, menu), QString());
+        platform::fs::clearFailureHook();
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/TTTTTTTT")), otherMenu);
+    }
+}

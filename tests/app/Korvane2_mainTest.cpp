@@ -1,0 +1,278 @@
+// The start procedure: one copy per user and display, the clean-up a new
+// settings file needs, the order of the start's steps and the first-start
+// questions.
+#include "app/Korvane2_main.h"
+#include "app/Globals.h"
+#include "app/Options.h"
+#include "app/frmStartup.h"
+#include "platform/FileSeam.h"
+#include "platform/FormRegistry.h"
+#include "platform/KvError.h"
+#include "platform/UiServices.h"
+#include "platform/X11Windows.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using kvtest::ProgramFolder;
+using kvtest::ScriptedUi;
+namespace mb = platform::mb;
+
+namespace {
+
+class FakeStartHost : public Korvane2::StartHost {
+  public:
+    FakeStartHost() { Korvane2::setStartHost(this); }
+    ~FakeStartHost() override { Korvane2::setStartHost(nullptr); }
+
+    bool running = false;
+    QString startupFolder;
+    bool startupFolderFails = false;
+    QStringList log;
+    int splashDotsAtToolbarLoad = -1;
+
+    bool AnotherInstanceRunning() override { return running; }
+    void InitWebLinkIcon() override { log << QStringLiteral("weblink"); }
+    void RegisterShellLinkLibrary(const QString &path) override { log << QStringLiteral("register ") + path; }
+    void LoadToolbar() override {
+        log << QStringLiteral("toolbar");
+        if (platform::isLoaded<frmStartup>())
+            splashDotsAtToolbarLoad = int(platform::form<frmStartup>().Label2->text().size());
+    }
+    void LoadMinimizeWindow() override { log << QStringLiteral("minimize"); }
+    QString StartupFolder() override {
+        if (startupFolderFails)
+            throw platform::KvError(platform::err::CannotCreateObject, QStringLiteral("no library"));
+        return startupFolder;
+    }
+    bool CreateShortcut(const QString &link, const QString &target, const QString &folder) override {
+        log << QStringLiteral("shortcut %1 %2 %3").arg(link, target, folder);
+        return true;
+    }
+    void ShowHelp(const QString &file, int context) override {
+        log << QStringLiteral("help %1 %2").arg(file).arg(context);
+    }
+};
+
+class FakeDesktop : public platform::DesktopWindows {
+  public:
+    FakeDesktop() { platform::setDesktopWindows(this); }
+    ~FakeDesktop() override { platform::setDesktopWindows(nullptr); }
+
+    QList<platform::TopLevelWindow> windows;
+    QList<quint32> restored, activated;
+
+    std::optional<platform::TopLevelWindow> findByTitle(const QString &title) override {
+        for (const auto &w : windows)
+            if (!w.title.isEmpty() && w.title.compare(title, Qt::CaseInsensitive) == 0)
+                return w;
+        return std::nullopt;
+    }
+    void sendSizeRestored(quint32 window) override { restored << window; }
+    void activate(quint32 window) override { activated << window; }
+};
+
+QString optionsWith(std::initializer_list<int> on) {
+    QString s(32, u'0');
+    for (int pos : on)
+        s[pos - 1] = u'1';
+    return s;
+}
+
+// A program folder whose options skip the clean-up and the questions, so
+// a test looks at one step alone; option 9 keeps the splash away.
+constexpr std::initializer_list<int> LaterStart = {1, 2, 9, 32};
+
+class StartTest : public testing::Test {
+  protected:
+    ProgramFolder folder;
+    FakeStartHost host;
+    FakeDesktop desktop;
+    QTemporaryDir autostart;
+    void SetUp() override { host.startupFolder = autostart.path(); }
+};
+
+} // namespace
+
+TEST_F(StartTest, FirstStartCleansUpAsksAndSavesTheFirstStartOptions) {
+    folder.write(QStringLiteral("toolbarp.dat"), "\x10\x00\x00\x00");
+    folder.write(QStringLiteral("mainmenu.dat"), "x");
+    folder.write(QStringLiteral("Icons/grid.DAT"), "x");
+    folder.write(QStringLiteral("anetsrch.org"), "Engine=1\r\n");
+    folder.write(QStringLiteral("korvane.hlp"), "help");
+    folder.write(QStringLiteral("keep.ini"), "k");
+    ScriptedUi ui;
+    ui.expectMsgBox(Korvane2::StartupQuestion, mb::Yes);
+
+    EXPECT_TRUE(Korvane2::Main());
+
+    EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), optionsWith({1, 16, 21, 24, 32}).toLatin1());
+    EXPECT_FALSE(folder.exists(QStringLiteral("toolbarp.dat")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("mainmenu.dat")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Icons/grid.DAT")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("TTTTTTTT")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("keep.ini")));
+    EXPECT_EQ(folder.read(QStringLiteral("netsrch.ini")), QByteArray("Engine=1\r\n"));
+    const QString app = kv::G().AppDir;
+    QString appNoSlash = app;
+    appNoSlash.chop(1);
+    EXPECT_EQ(
+        host.log,
+        (QStringList{
+            QStringLiteral("weblink"),
+            QStringLiteral("register ") + app + QStringLiteral("libKVSHELL1.so"),
+            QStringLiteral("toolbar"),
+            QStringLiteral("minimize"),
+            QStringLiteral("shortcut %1/Korvane.desktop %2korvane %3").arg(autostart.path(), app, appNoSlash),
+            QStringLiteral("help %1korvane.hlp 1002").arg(app),
+        }));
+    EXPECT_EQ(ui.shownBoxes.at(0).style, mb::YesNo | mb::Question);
+    EXPECT_EQ(ui.shownBoxes.at(0).title, QStringLiteral("Korvane"));
+    EXPECT_EQ(kv::G().StartingUp, 0);
+    EXPECT_EQ(platform::appTitle(), QStringLiteral("Korvane"));
+}
+
+TEST_F(StartTest, StartupQuestionIsSkippedOrDeclined) {
+    struct Case {
+        const char *name;
+        bool linkExists;
+        bool folderFails;
+        bool asked;
+        int answer;
+    };
+    const Case cases[] = {
+        {"answered No", false, false, true, mb::No},
+        {"link already there", true, false, false, 0},
+        {"no shell-link library", false, true, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::resetGlobals();
+        ProgramFolder fresh;
+        fresh.write(QStringLiteral("kvane300.dat"), optionsWith({9, 32}).toLatin1());
+        QTemporaryDir dir;
+        host.startupFolder = dir.path();
+        host.startupFolderFails = c.folderFails;
+        host.log.clear();
+        if (c.linkExists) {
+            QFile link(dir.filePath(QStringLiteral("Korvane.desktop")));
+            ASSERT_TRUE(link.open(QIODevice::WriteOnly));
+        }
+        ScriptedUi ui;
+        if (c.asked)
+            ui.expectMsgBox(Korvane2::StartupQuestion, c.answer);
+        EXPECT_TRUE(Korvane2::Main());
+        EXPECT_FALSE(host.log.join(u' ').contains(QStringLiteral("shortcut")));
+        // The questions run once: option 1 is saved either way.
+        EXPECT_TRUE(Korvane2::OptionOn(1));
+        EXPECT_EQ(fresh.read(QStringLiteral("kvane300.dat")).at(0), '1');
+    }
+}
+
+TEST_F(StartTest, LaterStartRunsNoCleanUpNoQuestionNoHelp) {
+    folder.write(QStringLiteral("kvane300.dat"), optionsWith(LaterStart).toLatin1());
+    folder.write(QStringLiteral("toolbarp.dat"), "\x10\x00\x00\x00");
+    folder.write(QStringLiteral("korvane.hlp"), "help");
+    ScriptedUi ui; // no box expected
+    EXPECT_TRUE(Korvane2::Main());
+    EXPECT_TRUE(folder.exists(QStringLiteral("toolbarp.dat")));
+    EXPECT_EQ(host.log.size(), 4);
+    EXPECT_EQ(kv::G().OptionString, optionsWith(LaterStart));
+}
+
+TEST_F(StartTest, CleanUpLeavesAnExistingEngineListAlone) {
+    folder.write(QStringLiteral("NETSRCH.INI"), "mine");
+    folder.write(QStringLiteral("anetsrch.org"), "shipped");
+    Korvane2::CleanUpForNewVersion();
+    EXPECT_EQ(folder.read(QStringLiteral("NETSRCH.INI")), QByteArray("mine"));
+    EXPECT_FALSE(folder.exists(QStringLiteral("netsrch.ini")));
+}
+
+TEST_F(StartTest, CleanUpKeepsTheSettingsFileWhenItCannotBePutAside) {
+    folder.write(QStringLiteral("kvane300.dat"), optionsWith({5, 7}).toLatin1());
+    folder.write(QStringLiteral("other.dat"), "x");
+    Korvane2::ReadOptions();
+    // The settings file can be neither put aside nor saved again: it must
+    // survive the deletion of the other .dat files.
+    platform::fs::setFailureHook([](platform::fs::Op op, const QString &path) {
+        return op == platform::fs::Op::Rename &&
+               (path.endsWith(QLatin1String("TTTTTTTT")) || path.endsWith(QLatin1String("kvane300.dat")));
+    });
+    Korvane2::CleanUpForNewVersion();
+    platform::fs::clearFailureHook();
+    EXPECT_FALSE(folder.exists(QStringLiteral("other.dat")));
+    EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), optionsWith({5, 7}).toLatin1());
+}
+
+TEST_F(StartTest, SettingsLeftAsideByAnInterruptedCleanUpAreBroughtBack) {
+    folder.write(QStringLiteral("TTTTTTTT"), optionsWith(LaterStart).toLatin1());
+    folder.write(QStringLiteral("toolbarp.dat"), "\x10\x00\x00\x00");
+    ScriptedUi ui; // a first start would ask; this is none
+    EXPECT_TRUE(Korvane2::Main());
+    EXPECT_FALSE(folder.exists(QStringLiteral("TTTTTTTT")));
+    EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), optionsWith(LaterStart).toLatin1());
+    EXPECT_TRUE(folder.exists(QStringLiteral("toolbarp.dat")));
+}
+
+TEST_F(StartTest, SecondStartHandsOverOrTellsTheUser) {
+    host.running = true;
+    {
+        SCOPED_TRACE("the running copy's window answers");
+        desktop.windows = {{42, QStringLiteral("Korvane"), false}};
+        ScriptedUi ui; // no message
+        EXPECT_FALSE(Korvane2::Main());
+        EXPECT_EQ(desktop.restored, QList<quint32>{42});
+    }
+    {
+        SCOPED_TRACE("no window answers");
+        desktop.windows.clear();
+        ScriptedUi ui;
+        ui.expectMsgBox(Korvane2::AlreadyRunningMessage);
+        EXPECT_FALSE(Korvane2::Main());
+        EXPECT_EQ(ui.shownBoxes.at(0).style, mb::Information);
+    }
+    // It ends before it reads the settings or loads any window.
+    EXPECT_FALSE(folder.exists(QStringLiteral("kvane300.dat")));
+    EXPECT_TRUE(host.log.isEmpty());
+}
+
+TEST(ActivateWindowByTitle, RestoresTheRunningCopyAndActivatesOthers) {
+    FakeDesktop desktop;
+    desktop.windows = {{7, QStringLiteral("Korvane Help"), true}, {9, QStringLiteral("KORVANE"), true}};
+    EXPECT_EQ(Korvane2::ActivateWindowByTitle(QStringLiteral("Korvane")), -1);
+    EXPECT_EQ(Korvane2::ActivateWindowByTitle(QStringLiteral("Korvane Help")), -1);
+    EXPECT_EQ(Korvane2::ActivateWindowByTitle(QStringLiteral("Nothing")), 0);
+    EXPECT_EQ(desktop.restored, QList<quint32>{9});
+    EXPECT_EQ(desktop.activated, QList<quint32>{7});
+}
+
+TEST_F(StartTest, SplashShowsDotsDuringTheStartAndIsGoneAfter) {
+    folder.write(QStringLiteral("kvane300.dat"), optionsWith({1, 2, 32}).toLatin1());
+    EXPECT_TRUE(Korvane2::Main());
+    EXPECT_EQ(host.splashDotsAtToolbarLoad, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(platform::isLoaded<frmStartup>());
+
+    // After the start, progress calls add nothing and show nothing.
+    ShowForms::ShowStartupProgress();
+    EXPECT_FALSE(platform::isLoaded<frmStartup>());
+}
+
+TEST_F(StartTest, NoSplashWhileOption9IsSet) {
+    folder.write(QStringLiteral("kvane300.dat"), optionsWith(LaterStart).toLatin1());
+    EXPECT_TRUE(Korvane2::Main());
+    EXPECT_EQ(host.splashDotsAtToolbarLoad, -1);
+    kv::G().StartingUp = kv::True;
+    ShowForms::ShowStartupProgress();
+    EXPECT_FALSE(platform::isLoaded<frmStartup>());
+}
+
+TEST(SingleInstanceLock, KeyedByUserAndDisplay) {
+    const QString a = platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":0"));
+    const QString b = platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":1"));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.contains(QString::number(getuid())));
+    EXPECT_FALSE(QFileInfo(a).fileName().contains(u':'));
+}

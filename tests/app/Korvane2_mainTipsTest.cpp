@@ -1,0 +1,108 @@
+// The hover tip's placement and the tip dialog's check box.
+#include "app/Globals.h"
+#include "app/Options.h"
+#include "app/frmHelp.h"
+#include "app/frmTip.h"
+#include "platform/FormRegistry.h"
+#include "platform/Twips.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CursorAt {
+    explicit CursorAt(QPoint p) { Korvane2::setCursorPosForTest(p); }
+    ~CursorAt() { Korvane2::setCursorPosForTest(std::nullopt); }
+};
+
+} // namespace
+
+TEST(HoverTip, StandsBelowThePointerAndInsideTheRightEdge) {
+    platform::ScreenMetrics m;
+    m.screenWidthPx = 800;
+    platform::setScreenMetrics(m);
+    {
+        CursorAt pointer({100, 50});
+        Korvane2::ShowToolTip(QStringLiteral("Programs"));
+        const frmHelp &tip = platform::form<frmHelp>();
+        EXPECT_TRUE(tip.isVisible());
+        EXPECT_EQ(tip.geometry().topLeft(), QPoint(98, 68));
+        EXPECT_EQ(tip.Label1->text(), QStringLiteral(" Programs "));
+        EXPECT_EQ(tip.width(), tip.Label1->width() + 4);
+    }
+    {
+        CursorAt pointer({795, 50});
+        Korvane2::ShowToolTip(QStringLiteral("A tip near the right edge"));
+        const frmHelp &tip = platform::form<frmHelp>();
+        // 50 twips (3 to 4 px at 15 twips per pixel) inside the edge.
+        const int right = tip.geometry().x() + tip.geometry().width();
+        EXPECT_GE(right, 800 - 4);
+        EXPECT_LE(right, 800 - 3);
+    }
+}
+
+TEST(HoverTip, EmptyTextHidesAndPointerOnTheTipHidesIt) {
+    Korvane2::ShowToolTip(QString());
+    EXPECT_FALSE(platform::isLoaded<frmHelp>()); // nothing shown, nothing loaded
+
+    CursorAt pointer({10, 10});
+    Korvane2::ShowToolTip(QStringLiteral("Tip"));
+    frmHelp &tip = platform::form<frmHelp>();
+    ASSERT_TRUE(tip.isVisible());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(tip.Label1, &enter);
+    EXPECT_FALSE(tip.isVisible());
+
+    Korvane2::ShowToolTip(QStringLiteral("Tip"));
+    ASSERT_TRUE(tip.isVisible());
+    Korvane2::ShowToolTip(QString());
+    EXPECT_FALSE(tip.isVisible());
+}
+
+TEST(TipDialog, OkStoresTheCheckBoxInItsOptionPosition) {
+    enum How { Click, Esc, Enter };
+    struct Case {
+        const char *name;
+        bool ticked;
+        int fieldNum;
+        How how;
+        QString options;
+    };
+    const QString none(32, u'0');
+    const QString pos6 = QString(5, u'0') + u'1' + QString(26, u'0');
+    const Case cases[] = {
+        {"ticked, OK", true, 6, Click, pos6},     {"ticked, Esc", true, 6, Esc, pos6},
+        {"ticked, Enter", true, 6, Enter, pos6},  {"unticked clears", false, 6, Click, none},
+        {"stored nowhere", true, 0, Click, none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::G().OptionString = c.ticked ? none : pos6;
+        if (c.fieldNum == 0)
+            kv::G().OptionString = none;
+        frmTip &tip = platform::form<frmTip>();
+        EXPECT_FALSE(tip.Check1->isChecked()); // every use starts unticked
+        tip.lblTitle->setText(QStringLiteral("Title"));
+        tip.lblTip->setText(QStringLiteral("Text"));
+        tip.FieldNum = int16_t(c.fieldNum);
+        QTimer::singleShot(0, [&] {
+            frmTip &shown = platform::form<frmTip>();
+            EXPECT_TRUE(shown.isVisible());
+            shown.Check1->setChecked(c.ticked);
+            if (c.how == Click) {
+                shown.cmdOK->click();
+            } else {
+                QKeyEvent key(QEvent::KeyPress, c.how == Esc ? Qt::Key_Escape : Qt::Key_Return,
+                              Qt::NoModifier);
+                QCoreApplication::sendEvent(&shown, &key);
+            }
+        });
+        tip.ShowModal(); // returns once OK has ended the dialog
+        EXPECT_EQ(kv::G().OptionString, c.options);
+        EXPECT_FALSE(platform::isLoaded<frmTip>());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
