@@ -1,0 +1,524 @@
+// Where each special folder's items come from on a Linux desktop.
+#include "kvshell2/Shell2.h"
+#include "platform/SystemImageList.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <algorithm>
+
+namespace kvshell2 {
+
+namespace ii = platform::iconindex;
+
+namespace {
+
+QString envDir(const char *var, const QString &fallback) {
+    const QString v = qEnvironmentVariable(var);
+    return !v.isEmpty() && QDir::isAbsolutePath(v) ? v : fallback;
+}
+
+QString home() { return QDir::homePath(); }
+QString configHome() { return envDir("XDG_CONFIG_HOME", home() + QStringLiteral("/.config")); }
+QString dataHome() { return envDir("XDG_DATA_HOME", home() + QStringLiteral("/.local/share")); }
+
+QStringList dirList(const char *var, const QString &fallback) {
+    QString v = qEnvironmentVariable(var);
+    if (v.isEmpty())
+        v = fallback;
+    QStringList out;
+    for (const QString &d : v.split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(d))
+            out << QDir::cleanPath(d);
+    return out;
+}
+QStringList dataDirs() { return dirList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")); }
+QStringList configDirs() { return dirList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")); }
+
+// A caption the listing format can carry: no '|' (it ends the name), no
+// line breaks or other control characters.
+QString cleanName(QString name) {
+    for (QChar &c : name) {
+        if (c == u'|')
+            c = QChar(0x00A6); // broken bar
+        else if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return name.simplified();
+}
+
+// Captions must be unique: the program opens an item by its caption.
+void finish(QList<Item> &items) {
+    QSet<QString> seen;
+    QList<Item> out;
+    for (Item &it : items) {
+        it.name = cleanName(it.name);
+        if (it.name.isEmpty())
+            continue;
+        QString name = it.name;
+        for (int n = 2; seen.contains(name.toCaseFolded()); ++n)
+            name = QStringLiteral("%1 (%2)").arg(it.name).arg(n);
+        seen.insert(name.toCaseFolded());
+        it.name = name;
+        out << it;
+    }
+    items = out;
+}
+
+Item pathItem(const QString &path, const QString &name = {}) {
+    Item it;
+    it.kind = Item::Kind::Path;
+    it.target = path;
+    it.name = name;
+    if (it.name.isEmpty()) {
+        it.name = QFileInfo(path).fileName();
+        if (ii::isDesktopEntry(path)) {
+            const QString entryName = readDesktopEntry(path).value(QStringLiteral("Name"));
+            if (!entryName.isEmpty())
+                it.name = entryName;
+        }
+    }
+    it.identity = ii::identityForPath(path);
+    return it;
+}
+
+// The visible entries of a folder, in name order.
+QList<Item> folderItems(const QString &folder) {
+    QList<Item> items;
+    if (folder.isEmpty())
+        return items;
+    QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &fi : entries)
+        items << pathItem(fi.absoluteFilePath());
+    return items;
+}
+
+bool showsOnThisDesktop(const QHash<QString, QString> &entry) {
+    if (entry.value(QStringLiteral("Type")) != QLatin1String("Application"))
+        return false;
+    if (entry.value(QStringLiteral("NoDisplay")) == QLatin1String("true") ||
+        entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
+        return false;
+    const QStringList current = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    const QStringList only = entry.value(QStringLiteral("OnlyShowIn")).split(u';', Qt::SkipEmptyParts);
+    if (!only.isEmpty() &&
+        std::none_of(current.begin(), current.end(), [&](const QString &d) { return only.contains(d); }))
+        return false;
+    const QStringList notIn = entry.value(QStringLiteral("NotShowIn")).split(u';', Qt::SkipEmptyParts);
+    if (std::any_of(current.begin(), current.end(), [&](const QString &d) { return notIn.contains(d); }))
+        return false;
+    const QString tryExec = entry.value(QStringLiteral("TryExec"));
+    if (!tryExec.isEmpty()) {
+        const bool found = QDir::isAbsolutePath(tryExec) ? QFileInfo(tryExec).isExecutable()
+                                                         : !QStandardPaths::findExecutable(tryExec).isEmpty();
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// Desktop entries of the applications folders, the first folder of the
+// search order winning for each desktop id, as menus resolve them.
+QList<Item> applications(bool userToo, const QString &category) {
+    QStringList roots;
+    if (userToo)
+        roots << dataHome();
+    roots << dataDirs();
+    QSet<QString> ids;
+    QList<Item> items;
+    for (const QString &root : roots) {
+        const QString appsDir = root + QStringLiteral("/applications");
+        QDirIterator it(appsDir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files << it.next();
+        std::sort(files.begin(), files.end());
+        for (const QString &file : files) {
+            QString id = file.mid(appsDir.size() + 1);
+            id.replace(u'/', u'-');
+            if (ids.contains(id))
+                continue;
+            ids.insert(id); // a hidden entry still hides the same id further down
+            const QHash<QString, QString> entry = readDesktopEntry(file);
+            if (!showsOnThisDesktop(entry))
+                continue;
+            if (!category.isEmpty() &&
+                !entry.value(QStringLiteral("Categories")).split(u';', Qt::SkipEmptyParts).contains(category))
+                continue;
+            Item item;
+            item.kind = Item::Kind::Application;
+            item.name = entry.value(QStringLiteral("Name"));
+            item.target = file;
+            item.identity = ii::identityForIconValue(entry.value(QStringLiteral("Icon")));
+            items << item;
+        }
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item &a, const Item &b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
+    return items;
+}
+
+QList<Item> autostart(bool userToo) {
+    QStringList roots;
+    if (userToo)
+        roots << configHome();
+    roots << configDirs();
+    QSet<QString> names;
+    QList<Item> items;
+    for (const QString &root : roots) {
+        const QString dir = root + QStringLiteral("/autostart");
+        for (const QFileInfo &fi :
+             QDir(dir).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
+            if (names.contains(fi.fileName()))
+                continue;
+            names.insert(fi.fileName());
+            const QHash<QString, QString> entry = readDesktopEntry(fi.absoluteFilePath());
+            if (entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
+                continue;
+            Item item = pathItem(fi.absoluteFilePath());
+            item.kind = Item::Kind::Application;
+            items << item;
+        }
+    }
+    return items;
+}
+
+QList<Item> printers() {
+    QList<Item> items;
+    const QString lpstat = QStandardPaths::findExecutable(QStringLiteral("lpstat"));
+    if (lpstat.isEmpty())
+        return items; // no CUPS: no printers
+    QProcess p;
+    p.start(lpstat, {QStringLiteral("-e")});
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return items;
+    }
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+        const QString name = QString::fromLocal8Bit(line).trimmed();
+        if (name.isEmpty())
+            continue;
+        Item item;
+        item.kind = Item::Kind::Uri;
+        item.name = name;
+        item.target = QStringLiteral("http://localhost:631/printers/") +
+                      QString::fromLatin1(QUrl::toPercentEncoding(name));
+        item.identity = QStringLiteral("icon:printer");
+        items << item;
+    }
+    return items;
+}
+
+// /proc/self/mounts escapes blanks and a few others as \ooo.
+QString unescapeMount(const QByteArray &field) {
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int v = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(v));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QFile::decodeName(out);
+}
+
+QList<Item> mounts(bool network) {
+    static const QSet<QString> netTypes = {QStringLiteral("nfs"),   QStringLiteral("nfs4"),
+                                           QStringLiteral("cifs"),  QStringLiteral("smb3"),
+                                           QStringLiteral("smbfs"), QStringLiteral("fuse.sshfs"),
+                                           QStringLiteral("afs"),   QStringLiteral("fuse.rclone")};
+    QList<Item> items;
+    QFile f(QStringLiteral("/proc/self/mounts"));
+    if (!f.open(QIODevice::ReadOnly))
+        return items;
+    QSet<QString> devices;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 3)
+            continue;
+        const QString device = unescapeMount(fields[0]);
+        const QString point = unescapeMount(fields[1]);
+        const QString type = QString::fromLatin1(fields[2]);
+        const bool isNet = netTypes.contains(type);
+        if (network != isNet)
+            continue;
+        // Drives are real block devices; a device mounted twice shows once.
+        if (!network && !device.startsWith(QLatin1String("/dev/")))
+            continue;
+        if (devices.contains(device) || !QFileInfo(point).isDir())
+            continue;
+        devices.insert(device);
+        Item item = pathItem(point, point == QLatin1String("/") ? QStringLiteral("File System")
+                                                                : QFileInfo(point).fileName());
+        const bool removable =
+            point.startsWith(QLatin1String("/media/")) || point.startsWith(QLatin1String("/run/media/"));
+        item.identity = network     ? QStringLiteral("icon:folder-remote")
+                        : removable ? QStringLiteral("icon:drive-removable-media")
+                                    : QStringLiteral("icon:drive-harddisk");
+        items << item;
+    }
+    return items;
+}
+
+// GTK's bookmarks: "URI [label]" per line; local ones are favourites,
+// remote ones the network neighbourhood.
+QList<Item> bookmarks(bool remote) {
+    QList<Item> items;
+    for (const QString &file :
+         {configHome() + QStringLiteral("/gtk-3.0/bookmarks"), home() + QStringLiteral("/.gtk-bookmarks")}) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &raw : f.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.isEmpty())
+                continue;
+            const QString uri = line.section(u' ', 0, 0);
+            const QString label = line.section(u' ', 1).trimmed();
+            const QUrl url(uri);
+            if (!url.isValid())
+                continue;
+            if (url.isLocalFile() != !remote)
+                continue;
+            if (url.isLocalFile()) {
+                const QString path = url.toLocalFile();
+                if (QFileInfo::exists(path))
+                    items << pathItem(path, label);
+            } else {
+                Item item;
+                item.kind = Item::Kind::Uri;
+                item.name = label.isEmpty() ? url.host() + url.path() : label;
+                item.target = uri;
+                item.identity = QStringLiteral("icon:folder-remote");
+                items << item;
+            }
+        }
+        break; // the older file only when the newer one is missing
+    }
+    return items;
+}
+
+// The most recent files of the desktop's recently-used list.
+QList<Item> recentFiles() {
+    QFile f(dataHome() + QStringLiteral("/recently-used.xbel"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    struct Entry {
+        QString path;
+        QDateTime when;
+    };
+    QList<Entry> entries;
+    QXmlStreamReader xml(&f);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("bookmark"))
+            continue;
+        const QUrl url(xml.attributes().value(QLatin1String("href")).toString());
+        if (!url.isLocalFile())
+            continue;
+        QString stamp = xml.attributes().value(QLatin1String("visited")).toString();
+        if (stamp.isEmpty())
+            stamp = xml.attributes().value(QLatin1String("modified")).toString();
+        const QString path = url.toLocalFile();
+        if (QFileInfo::exists(path))
+            entries.append({path, QDateTime::fromString(stamp, Qt::ISODateWithMs)});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.when > b.when; });
+    QList<Item> items;
+    for (qsizetype i = 0; i < entries.size() && i < 50; ++i)
+        items << pathItem(entries[i].path);
+    return items;
+}
+
+QList<Item> fonts() {
+    QStringList roots = {dataHome() + QStringLiteral("/fonts"), home() + QStringLiteral("/.fonts")};
+    for (const QString &d : dataDirs())
+        roots << d + QStringLiteral("/fonts");
+    QList<Item> items;
+    QSet<QString> seen;
+    for (const QString &root : roots) {
+        QDirIterator it(root,
+                        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc"),
+                         QStringLiteral("*.pfb"), QStringLiteral("*.woff"), QStringLiteral("*.woff2")},
+                        QDir::Files, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (it.hasNext()) {
+            const QFileInfo fi(it.next());
+            if (seen.contains(fi.fileName()))
+                continue;
+            seen.insert(fi.fileName());
+            items << pathItem(fi.absoluteFilePath(), fi.completeBaseName());
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+QHash<QString, QString> readDesktopEntry(const QString &path) {
+    QHash<QString, QString> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QString locale = QLocale().name();
+    const QString lang = locale.section(u'_', 0, 0);
+    QHash<QString, int> rank; // 0 plain, 1 language, 2 full locale
+    bool inGroup = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inGroup || line.startsWith(u'#') || eq < 0)
+            continue;
+        QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        int r = 0;
+        if (key.endsWith(u']')) {
+            const qsizetype open = key.indexOf(u'[');
+            const QString loc = key.mid(open + 1, key.size() - open - 2);
+            r = loc == locale ? 2 : loc == lang ? 1 : -1;
+            key = key.left(open);
+        }
+        if (r >= 0 && r >= rank.value(key, -1)) {
+            out.insert(key, value);
+            rank.insert(key, r);
+        }
+    }
+    return out;
+}
+
+QString userDir(const QString &key, const QString &fallbackName) {
+    QFile f(configHome() + QStringLiteral("/user-dirs.dirs"));
+    if (f.open(QIODevice::ReadOnly)) {
+        const QString prefix = QStringLiteral("XDG_%1_DIR=").arg(key);
+        for (const QByteArray &raw : f.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (!line.startsWith(prefix))
+                continue;
+            QString value = line.mid(prefix.size());
+            if (value.startsWith(u'"') && value.endsWith(u'"') && value.size() >= 2)
+                value = value.mid(1, value.size() - 2);
+            if (value.startsWith(QLatin1String("$HOME")))
+                value = home() + value.mid(5);
+            if (QDir::isAbsolutePath(value))
+                return QDir::cleanPath(value);
+        }
+    }
+    return fallbackName.isEmpty() ? QString() : home() + u'/' + fallbackName;
+}
+
+QList<Item> listFolder(int folder) {
+    using namespace csidl;
+    QList<Item> items;
+    switch (folder) {
+    case Desktop:
+    case DesktopDirectory:
+        items = folderItems(userDir(QStringLiteral("DESKTOP"), QStringLiteral("Desktop")));
+        break;
+    case Programs:
+    case StartMenu:
+        items = applications(true, {});
+        break;
+    case CommonPrograms:
+    case CommonStartMenu:
+        items = applications(false, {});
+        break;
+    case Controls:
+        items = applications(true, QStringLiteral("Settings"));
+        break;
+    case Printers:
+    case PrintHood:
+        items = printers();
+        break;
+    case Personal:
+        items = folderItems(userDir(QStringLiteral("DOCUMENTS"), QStringLiteral("Documents")));
+        break;
+    case Favorites:
+        items = bookmarks(false);
+        break;
+    case Startup:
+        items = autostart(true);
+        break;
+    case CommonStartup:
+        items = autostart(false);
+        break;
+    case Recent:
+        items = recentFiles();
+        break;
+    case SendTo:
+        items = folderItems(dataHome() + QStringLiteral("/nautilus/scripts"));
+        break;
+    case BitBucket:
+        items = folderItems(dataHome() + QStringLiteral("/Trash/files"));
+        break;
+    case Drives:
+        items = mounts(false);
+        break;
+    case Network:
+        items = mounts(true);
+        break;
+    case NetHood:
+        items = bookmarks(true);
+        break;
+    case Fonts:
+        items = fonts();
+        break;
+    case Templates:
+        items = folderItems(userDir(QStringLiteral("TEMPLATES"), QStringLiteral("Templates")));
+        break;
+    case AppData:
+        items = folderItems(configHome());
+        break;
+    case CommonDesktopDirectory:
+        break; // Linux desktops have no shared desktop folder
+    default:
+        break;
+    }
+    finish(items);
+    return items;
+}
+
+std::optional<Item> findItem(int folder, const QString &name) {
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (const Item &it : listFolder(folder))
+        if (it.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return it;
+    return std::nullopt;
+}
+
+bool writeListing(const QString &file, const QList<Item> &items) {
+    QByteArray bytes;
+    for (const Item &it : items) {
+        const int index = std::max(0, ii::lookupOrAdd(it.identity));
+        bytes += '*' + it.name.toUtf8() + '|' + QByteArray::number(index) + "\r\n";
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(bytes);
+    return out.commit();
+}
+
+Item itemForPath(const QString &path) { return pathItem(path); }
+
+} // namespace kvshell2

@@ -1,0 +1,238 @@
+// Context menus of files, folders and special-folder items, and the
+// desktop actions behind them (GIO's default applications; programs
+// started directly with their arguments, never through a shell).
+#include "kvshell2/Shell2.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeDatabase>
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+namespace kvshell2 {
+
+namespace {
+
+enum Command { Open = 1, OpenContainingFolder, CopyPath, Properties, OpenWithFirst = 100 };
+
+class QtPresenter final : public MenuPresenter {
+  public:
+    int choose(const QList<MenuEntry> &menu, const QPoint &screenPos) override {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return 0; // no widgets in this process: nothing to show
+        QMenu top;
+        fill(top, menu);
+        QAction *chosen = top.exec(screenPos);
+        return chosen ? chosen->data().toInt() : 0;
+    }
+
+  private:
+    static void fill(QMenu &m, const QList<MenuEntry> &entries) {
+        for (const MenuEntry &e : entries) {
+            if (e.caption == QLatin1String("-")) {
+                m.addSeparator();
+            } else if (!e.children.isEmpty()) {
+                fill(*m.addMenu(e.caption), e.children);
+            } else {
+                m.addAction(e.caption)->setData(e.id);
+            }
+        }
+    }
+};
+
+struct GErrorFree {
+    GError *error = nullptr;
+    ~GErrorFree() {
+        if (error)
+            g_error_free(error);
+    }
+};
+
+GFile *fileFor(const QString &pathOrUri) {
+    const QByteArray bytes = pathOrUri.toUtf8();
+    if (pathOrUri.startsWith(u'/'))
+        return g_file_new_for_path(QFile::encodeName(pathOrUri).constData());
+    return g_file_new_for_uri(bytes.constData());
+}
+
+bool launchApp(GAppInfo *app, const QString &withFile) {
+    if (!app)
+        return false;
+    GList *files = nullptr;
+    if (!withFile.isEmpty())
+        files = g_list_append(files, fileFor(withFile));
+    GErrorFree e;
+    const bool ok = g_app_info_launch(app, files, nullptr, &e.error);
+    g_list_free_full(files, g_object_unref);
+    return ok;
+}
+
+bool isProgramFile(const QString &path) {
+    const QFileInfo fi(path);
+    if (!fi.isFile() || !fi.isExecutable())
+        return false;
+    static const QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(fi);
+    return type.inherits(QStringLiteral("application/x-executable")) ||
+           type.inherits(QStringLiteral("application/x-sharedlib"));
+}
+
+class GioActions final : public DesktopActions {
+  public:
+    bool open(const Item &item, const QString &withFile) override {
+        const bool isEntry =
+            item.kind == Item::Kind::Application ||
+            (item.target.endsWith(QLatin1String(".desktop")) && QFileInfo(item.target).isFile());
+        if (isEntry) {
+            GDesktopAppInfo *app =
+                g_desktop_app_info_new_from_filename(QFile::encodeName(item.target).constData());
+            const bool ok = launchApp(G_APP_INFO(app), withFile);
+            if (app)
+                g_object_unref(app);
+            return ok;
+        }
+        if (item.kind == Item::Kind::Path && isProgramFile(item.target)) {
+            // A program starts directly; a dropped file is its one argument.
+            QByteArray program = QFile::encodeName(item.target);
+            QByteArray arg = QFile::encodeName(withFile);
+            QByteArray folder = QFile::encodeName(QFileInfo(item.target).absolutePath());
+            char *argv[] = {program.data(), withFile.isEmpty() ? nullptr : arg.data(), nullptr};
+            GErrorFree e;
+            return g_spawn_async(folder.constData(), argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+                                 nullptr, &e.error);
+        }
+        GFile *file = fileFor(item.target);
+        char *uri = g_file_get_uri(file);
+        GErrorFree e;
+        const bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &e.error);
+        g_free(uri);
+        g_object_unref(file);
+        return ok;
+    }
+
+    QList<AppChoice> appsFor(const QString &path) override {
+        QList<AppChoice> out;
+        static const QMimeDatabase db;
+        const QMimeType type = QFileInfo(path).isDir() ? db.mimeTypeForName(QStringLiteral("inode/directory"))
+                                                       : db.mimeTypeForFile(path);
+        GList *apps = g_app_info_get_all_for_type(type.name().toUtf8().constData());
+        for (GList *l = apps; l; l = l->next) {
+            GAppInfo *app = G_APP_INFO(l->data);
+            const char *id = g_app_info_get_id(app);
+            if (!id || !g_app_info_should_show(app))
+                continue;
+            out.append({QString::fromUtf8(id), QString::fromUtf8(g_app_info_get_name(app))});
+        }
+        g_list_free_full(apps, g_object_unref);
+        return out;
+    }
+
+    bool openWith(const QString &appId, const QString &path) override {
+        GDesktopAppInfo *app = g_desktop_app_info_new(appId.toUtf8().constData());
+        const bool ok = launchApp(G_APP_INFO(app), path);
+        if (app)
+            g_object_unref(app);
+        return ok;
+    }
+
+    void copyText(const QString &text) override {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        if (QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+    }
+
+    void showProperties(const Item &item) override {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        QStringList lines;
+        lines << QStringLiteral("Name: %1").arg(item.name);
+        if (item.kind == Item::Kind::Uri) {
+            lines << QStringLiteral("Address: %1").arg(item.target);
+        } else {
+            const QFileInfo fi(item.target);
+            static const QMimeDatabase db;
+            const QMimeType type =
+                fi.isDir() ? db.mimeTypeForName(QStringLiteral("inode/directory")) : db.mimeTypeForFile(fi);
+            lines << QStringLiteral("Type: %1").arg(type.comment())
+                  << QStringLiteral("Location: %1").arg(fi.absolutePath());
+            if (fi.isFile())
+                lines << QStringLiteral("Size: %1").arg(QLocale().formattedDataSize(fi.size()));
+            lines << QStringLiteral("Modified: %1")
+                         .arg(QLocale().toString(fi.lastModified(), QLocale::LongFormat));
+        }
+        QMessageBox box(QMessageBox::Information, QStringLiteral("%1 Properties").arg(item.name),
+                        lines.join(u'\n'));
+        box.exec();
+    }
+};
+
+MenuPresenter *g_presenter = nullptr;
+DesktopActions *g_actions = nullptr;
+
+} // namespace
+
+MenuPresenter &presenter() {
+    static QtPresenter real;
+    return g_presenter ? *g_presenter : real;
+}
+DesktopActions &actions() {
+    static GioActions real;
+    return g_actions ? *g_actions : real;
+}
+void setPresenter(MenuPresenter *p) { g_presenter = p; }
+void setActions(DesktopActions *a) { g_actions = a; }
+
+bool runContextMenu(const Item &item, const QPoint &screenPos) {
+    QList<MenuEntry> menu;
+    menu.append({QStringLiteral("Open"), Open, {}});
+    QList<AppChoice> apps;
+    const bool onDisk = item.kind != Item::Kind::Uri;
+    if (item.kind == Item::Kind::Path) {
+        apps = actions().appsFor(item.target);
+        if (!apps.isEmpty()) {
+            MenuEntry with{QStringLiteral("Open With"), 0, {}};
+            for (int i = 0; i < apps.size(); ++i)
+                with.children.append({apps[i].name, OpenWithFirst + i, {}});
+            menu.append(with);
+        }
+        menu.append({QStringLiteral("Open Containing Folder"), OpenContainingFolder, {}});
+    }
+    menu.append({QStringLiteral("-"), 0, {}});
+    menu.append({onDisk ? QStringLiteral("Copy Path") : QStringLiteral("Copy Address"), CopyPath, {}});
+    menu.append({QStringLiteral("-"), 0, {}});
+    menu.append({QStringLiteral("Properties"), Properties, {}});
+
+    const int chosen = presenter().choose(menu, screenPos);
+    switch (chosen) {
+    case 0:
+        return false;
+    case Open:
+        return actions().open(item, {});
+    case OpenContainingFolder: {
+        Item folder;
+        folder.kind = Item::Kind::Path;
+        folder.target = QFileInfo(item.target).absolutePath();
+        return actions().open(folder, {});
+    }
+    case CopyPath:
+        actions().copyText(item.target);
+        return true;
+    case Properties:
+        actions().showProperties(item);
+        return true;
+    default:
+        if (chosen >= OpenWithFirst && chosen - OpenWithFirst < apps.size())
+            return actions().openWith(apps[chosen - OpenWithFirst].id, item.target);
+        return false;
+    }
+}
+
+} // namespace kvshell2

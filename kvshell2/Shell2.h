@@ -1,0 +1,105 @@
+#pragma once
+// Inside the shell library KVSHELL2: the items of the special folders as a
+// Linux desktop has them, their context menus and the commands those
+// menus run. The exported C functions (Exports.cpp) are thin wrappers over
+// this; tests call it directly and replace the two outward seams, the menu
+// presenter and the desktop actions, with doubles.
+
+#include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace kvshell2 {
+
+// The special-folder numbers the program passes (the shell's CSIDL values).
+namespace csidl {
+constexpr int Desktop = 0, Programs = 2, Controls = 3, Printers = 4, Personal = 5, Favorites = 6, Startup = 7,
+              Recent = 8, SendTo = 9, BitBucket = 10, StartMenu = 11, DesktopDirectory = 16, Drives = 17,
+              Network = 18, NetHood = 19, Fonts = 20, Templates = 21, CommonStartMenu = 22,
+              CommonPrograms = 23, CommonStartup = 24, CommonDesktopDirectory = 25, AppData = 26,
+              PrintHood = 27;
+}
+
+/// One item of a special folder.
+struct Item {
+    enum class Kind { Path, Application, Uri };
+    Kind kind = Kind::Path;
+    QString name;     // caption, unique within its listing, free of '|' and line breaks
+    QString target;   // the file or folder, the desktop entry, or the address
+    QString identity; // its icon in the system image list
+};
+
+/// The folder's items in listing order; empty for an unknown number.
+QList<Item> listFolder(int folder);
+/// The item of that name (ignoring case and surrounding blanks).
+std::optional<Item> findItem(int folder, const QString &name);
+
+/// Writes the listing file the program reads: one line per item, "*",
+/// the name, "|" and its icon number, each line ended by CR LF.
+bool writeListing(const QString &file, const QList<Item> &items);
+
+/// A desktop entry's [Desktop Entry] group, localized keys resolved.
+QHash<QString, QString> readDesktopEntry(const QString &path);
+/// The folder of an xdg user directory ("DESKTOP", "DOCUMENTS", ...).
+QString userDir(const QString &key, const QString &fallbackName);
+
+// Context menus -----------------------------------------------------------
+
+/// One entry of a context menu; children make it a submenu.
+struct MenuEntry {
+    QString caption;
+    int id = 0; // 0 for a submenu or a separator ("-")
+    QList<MenuEntry> children;
+};
+
+/// Shows a menu at a screen point and returns the chosen id, 0 for none.
+class MenuPresenter {
+  public:
+    virtual ~MenuPresenter() = default;
+    virtual int choose(const QList<MenuEntry> &menu, const QPoint &screenPos) = 0;
+};
+
+/// An application that opens a file, for "Open With".
+struct AppChoice {
+    QString id;   // the desktop entry's id ("org.gnome.gedit.desktop")
+    QString name; // its display name
+};
+
+/// What the menus do to the desktop. Every command starts its program
+/// directly with its arguments; nothing passes through a shell.
+class DesktopActions {
+  public:
+    virtual ~DesktopActions() = default;
+    /// Opens a file or folder with its default application, or starts a
+    /// desktop entry / a program file. `withFile` (may be empty) is handed
+    /// to an application as its one file argument.
+    virtual bool open(const Item &item, const QString &withFile) = 0;
+    virtual QList<AppChoice> appsFor(const QString &path) = 0;
+    virtual bool openWith(const QString &appId, const QString &path) = 0;
+    virtual void copyText(const QString &text) = 0;
+    virtual void showProperties(const Item &item) = 0;
+};
+
+MenuPresenter &presenter();
+DesktopActions &actions();
+/// Installs doubles (not owned); nullptr restores the real ones.
+void setPresenter(MenuPresenter *p);
+void setActions(DesktopActions *a);
+
+/// Builds the context menu of an item, shows it at `screenPos` and runs
+/// the chosen command. True when a command ran.
+bool runContextMenu(const Item &item, const QPoint &screenPos);
+
+/// The item standing for a file-system path given by the program.
+Item itemForPath(const QString &path);
+
+// The exported functions' workings (see Exports.cpp for the contract).
+int32_t doExplorerMenu(int32_t owner, char *path, int32_t x, int32_t y);
+int32_t doSpecialFolder(int32_t owner, int32_t folder, int32_t mode, int32_t x, int32_t y, char *text,
+                        char *item, int32_t *value);
+
+} // namespace kvshell2

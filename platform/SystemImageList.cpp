@@ -1,0 +1,144 @@
+#include "platform/SystemImageList.h"
+
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+
+QStringList iconSearchPaths() {
+    QStringList paths;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    paths << dataHome + QStringLiteral("/icons") << QDir::homePath() + QStringLiteral("/.icons");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    // The system's own themes count even when XDG_DATA_DIRS leaves them out.
+    dataDirs += QStringLiteral(":/usr/local/share:/usr/share");
+    for (const QString &d : dataDirs.split(u':', Qt::SkipEmptyParts))
+        paths << d + QStringLiteral("/icons");
+    paths.removeDuplicates();
+    return paths;
+}
+
+bool themeInstalled(const QStringList &searchPaths, const QString &name) {
+    for (const QString &p : searchPaths)
+        if (QFileInfo::exists(p + u'/' + name + QStringLiteral("/index.theme")))
+            return true;
+    return false;
+}
+
+QIcon iconForIdentity(const QString &identity) {
+    ensureIconTheme();
+    if (identity.startsWith(QLatin1String("file:"))) {
+        const QString file = identity.mid(5);
+        return QFileInfo(file).isFile() ? QIcon(file) : QIcon();
+    }
+    if (identity.startsWith(QLatin1String("icon:"))) {
+        const QString name = identity.mid(5);
+        QIcon icon = QIcon::fromTheme(name);
+        if (icon.isNull()) {
+            // Desktop entries may name a bare pixmap of /usr/share/pixmaps.
+            for (const char *ext : {".png", ".svg", ".xpm"}) {
+                const QString file = QStringLiteral("/usr/share/pixmaps/") + name + QLatin1String(ext);
+                if (QFileInfo::exists(file))
+                    return QIcon(file);
+            }
+            icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        }
+        return icon;
+    }
+    if (identity.startsWith(QLatin1String("mime:"))) {
+        static const QMimeDatabase db;
+        const QMimeType type = db.mimeTypeForName(identity.mid(5));
+        QIcon icon;
+        if (type.isValid()) {
+            icon = QIcon::fromTheme(type.iconName());
+            if (icon.isNull())
+                icon = QIcon::fromTheme(type.genericIconName());
+        }
+        if (icon.isNull())
+            icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+        if (icon.isNull())
+            icon = QIcon::fromTheme(QStringLiteral("unknown"));
+        return icon;
+    }
+    return {};
+}
+
+} // namespace
+
+void ensureIconTheme() {
+    // The XDG folders may change while the program runs (tests do), so new
+    // ones are added as they appear; setting the paths again would throw
+    // the theme's cache away, so that happens only when one is new.
+    const QStringList paths = iconSearchPaths();
+    QStringList search = QIcon::themeSearchPaths();
+    bool added = false;
+    for (const QString &p : paths) {
+        if (!search.contains(p)) {
+            search << p;
+            added = true;
+        }
+    }
+    static bool themeChosen = false;
+    if (!added && themeChosen)
+        return;
+    if (added)
+        QIcon::setThemeSearchPaths(search);
+    if (themeChosen)
+        return;
+    themeChosen = true;
+    QIcon::setFallbackSearchPaths(QIcon::fallbackSearchPaths() << QStringLiteral("/usr/share/pixmaps"));
+    const QString current = QIcon::themeName();
+    if (current.isEmpty() || current == QLatin1String("hicolor") || !themeInstalled(search, current)) {
+        for (const char *name : {"Adwaita", "Tango", "hicolor"}) {
+            if (themeInstalled(search, QLatin1String(name))) {
+                QIcon::setThemeName(QLatin1String(name));
+                break;
+            }
+        }
+    }
+    QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+}
+
+int iconIndexForPath(const QString &path) {
+    const int n = iconindex::lookupOrAdd(iconindex::identityForPath(path));
+    return n < 0 ? 0 : n;
+}
+
+ShellItemInfo shellItemInfo(const QString &path) {
+    ShellItemInfo info;
+    const QFileInfo fi(path);
+    info.displayName = fi.fileName();
+    if (info.displayName.isEmpty()) // the root folder
+        info.displayName = path;
+    if (iconindex::isDesktopEntry(path) && fi.isFile()) {
+        const QString name = iconindex::desktopEntryValue(path, QStringLiteral("Name"));
+        if (!name.isEmpty())
+            info.displayName = name;
+    }
+    static const QMimeDatabase db;
+    const QMimeType type =
+        fi.isDir() ? db.mimeTypeForName(QStringLiteral("inode/directory")) : db.mimeTypeForFile(fi);
+    info.typeName = type.comment();
+    info.iconIndex = iconIndexForPath(path);
+    return info;
+}
+
+QIcon systemIcon(int number) {
+    const QString identity = iconindex::identityAt(number);
+    return identity.isEmpty() ? QIcon() : iconForIdentity(identity);
+}
+
+QPixmap systemImage(int number, int sizePx) {
+    const QIcon icon = systemIcon(number);
+    if (icon.isNull())
+        return {};
+    return icon.pixmap(sizePx, sizePx);
+}
+
+} // namespace platform

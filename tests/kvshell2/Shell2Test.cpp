@@ -1,0 +1,283 @@
+#include "kvshell2/Shell2.h"
+#include "platform/SystemImageList.h"
+#include "tests/kvshell2/TempDesktop.h"
+
+#include <QByteArray>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+using kvshell2::Item;
+namespace csidl = kvshell2::csidl;
+
+namespace {
+
+QStringList names(const QList<Item> &items) {
+    QStringList out;
+    for (const Item &it : items)
+        out << it.name;
+    return out;
+}
+
+QByteArray entry(const QByteArray &name, const QByteArray &extra = {}) {
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\nIcon=utilities-terminal\n" +
+           extra;
+}
+
+// Records what the menus asked of the desktop instead of starting anything.
+struct RecordingActions : kvshell2::DesktopActions {
+    QStringList calls;
+    bool open(const Item &item, const QString &withFile) override {
+        calls << QStringLiteral("open %1 [%2]").arg(item.target, withFile);
+        return true;
+    }
+    QList<kvshell2::AppChoice> appsFor(const QString &) override {
+        return {{QStringLiteral("ed.desktop"), QStringLiteral("Editor")},
+                {QStringLiteral("view.desktop"), QStringLiteral("Viewer")}};
+    }
+    bool openWith(const QString &appId, const QString &path) override {
+        calls << QStringLiteral("with %1 %2").arg(appId, path);
+        return true;
+    }
+    void copyText(const QString &text) override { calls << QStringLiteral("copy %1").arg(text); }
+    void showProperties(const Item &item) override { calls << QStringLiteral("props %1").arg(item.name); }
+};
+
+// Answers a menu with the entry at a caption path ("Open With/Viewer").
+struct ScriptedPresenter : kvshell2::MenuPresenter {
+    QString answer;
+    QList<kvshell2::MenuEntry> shown;
+    int choose(const QList<kvshell2::MenuEntry> &menu, const QPoint &) override {
+        shown = menu;
+        const QStringList path = answer.split(u'/', Qt::SkipEmptyParts);
+        QList<kvshell2::MenuEntry> level = menu;
+        for (int i = 0; i < path.size(); ++i) {
+            auto it = std::find_if(level.begin(), level.end(),
+                                   [&](const kvshell2::MenuEntry &e) { return e.caption == path[i]; });
+            if (it == level.end())
+                return 0;
+            if (i == path.size() - 1)
+                return it->id;
+            level = it->children;
+        }
+        return 0;
+    }
+};
+
+class Shell2 : public testing::Test {
+  protected:
+    void SetUp() override {
+        kvshell2::setActions(&actions);
+        kvshell2::setPresenter(&presenter);
+    }
+    void TearDown() override {
+        kvshell2::setActions(nullptr);
+        kvshell2::setPresenter(nullptr);
+    }
+    kvtest::TempDesktop home;
+    RecordingActions actions;
+    ScriptedPresenter presenter;
+};
+
+} // namespace
+
+TEST_F(Shell2, ListsTheSourcesOfEachSpecialFolder) {
+    home.write(".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Work Desk\"\n");
+    home.write("Work Desk/notes.txt", "x");
+    home.write("Work Desk/.hidden", "x");
+    home.mkdir("Work Desk/Projects");
+    home.write("Work Desk/term.desktop", entry("Terminal"));
+    home.write("sys/share/applications/display.desktop",
+               entry("Display", "Categories=Settings;HardwareSettings;\n"));
+    home.write("sys/share/applications/editor.desktop", entry("Editor", "Categories=Utility;\n"));
+    home.write("sys/share/applications/gone.desktop",
+               entry("Gone", "Categories=Settings;\nNoDisplay=true\n"));
+    home.write("sys/share/applications/needs.desktop",
+               entry("Needs", "Categories=Settings;\nTryExec=no-such-program-here\n"));
+    // The user's entry of the same id hides the system one.
+    home.write(".local/share/applications/editor.desktop", entry("My Editor"));
+    home.write(".config/autostart/agent.desktop", entry("Agent"));
+    home.write(".local/share/Trash/files/old.doc", "x");
+    const QString kept = home.write("keep/report.pdf", "x");
+    home.write(
+        ".local/share/recently-used.xbel",
+        "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"
+        "<bookmark href=\"file://" +
+            kept.toUtf8() +
+            "\" visited=\"2024-01-02T10:00:00Z\"/>\n"
+            "<bookmark href=\"file:///no/such/file.txt\" visited=\"2024-01-03T10:00:00Z\"/>\n</xbel>\n");
+    home.write(".config/gtk-3.0/bookmarks",
+               "file://" + home.path("keep").toUtf8() + " Kept\nsftp://server.example/home Server\n");
+    home.write(".local/share/fonts/Sans/MySans.ttf", "x");
+
+    struct Case {
+        int folder;
+        QStringList expected;
+    } cases[] = {
+        {csidl::Desktop, {"notes.txt", "Projects", "Terminal"}},
+        {csidl::DesktopDirectory, {"notes.txt", "Projects", "Terminal"}},
+        {csidl::Controls, {"Display"}},
+        {csidl::Programs, {"Display", "My Editor"}},
+        {csidl::CommonPrograms, {"Display", "Editor"}},
+        {csidl::Startup, {"Agent"}},
+        {csidl::BitBucket, {"old.doc"}},
+        {csidl::Recent, {"report.pdf"}},
+        {csidl::Favorites, {"Kept"}},
+        {csidl::NetHood, {"Server"}},
+        {csidl::Fonts, {"MySans"}},
+        {csidl::CommonDesktopDirectory, {}},
+        {99, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(kvshell2::listFolder(c.folder)), c.expected) << "folder " << c.folder;
+}
+
+TEST_F(Shell2, DrivesAreMountedFoldersOfRealDevices) {
+    for (const Item &it : kvshell2::listFolder(csidl::Drives)) {
+        EXPECT_TRUE(QFileInfo(it.target).isDir()) << it.target.toStdString();
+        EXPECT_TRUE(it.identity.startsWith(QLatin1String("icon:drive-")));
+    }
+}
+
+TEST_F(Shell2, ListingFileCarriesNameAndIconNumberPerLine) {
+    QList<Item> items(2);
+    items[0].name = QStringLiteral("Mouse");
+    items[0].identity = QStringLiteral("icon:input-mouse");
+    items[1].name = QStringLiteral("Pipe");
+    items[1].identity = platform::iconindex::UnknownIdentity;
+    const QString file = home.path("sfdata.dat");
+    ASSERT_TRUE(kvshell2::writeListing(file, items));
+    const int mouse = platform::iconindex::lookupOrAdd(QStringLiteral("icon:input-mouse"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "*Mouse|" + QByteArray::number(mouse) + "\r\n*Pipe|0\r\n");
+}
+
+TEST_F(Shell2, NamesAreMadeSafeAndUniqueForTheListing) {
+    home.write("Desktop/a|b.txt", "x");
+    home.write("Desktop/term.desktop", entry("Same"));
+    home.write("Desktop/zz.desktop", entry("same"));
+    EXPECT_EQ(
+        names(kvshell2::listFolder(csidl::Desktop)),
+        (QStringList{QStringLiteral("a\u00A6b.txt"), QStringLiteral("Same"), QStringLiteral("same (2)")}));
+    // The second of the two is still reachable by its own caption.
+    const auto second = kvshell2::findItem(csidl::Desktop, QStringLiteral(" SAME (2) "));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->target.endsWith(QLatin1String("zz.desktop")));
+}
+
+TEST_F(Shell2, ModeZeroWritesTheListingAtTheGivenPath) {
+    home.write("Desktop/notes.txt", "x");
+    QByteArray text = home.path("prog/sfdata.dat").toUtf8();
+    home.mkdir("prog");
+    QByteArray item(260, '\0');
+    EXPECT_NE(kvshell2::doSpecialFolder(0, csidl::Desktop, 0, 0, 0, text.data(), item.data(), nullptr), 0);
+    QFile f(home.path("prog/sfdata.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const int n = platform::iconindex::lookupOrAdd(QStringLiteral("mime:text/plain"));
+    EXPECT_EQ(f.readAll(), "*notes.txt|" + QByteArray::number(n) + "\r\n");
+    // An unwritable path fails.
+    QByteArray bad = home.path("missing/folder/sfdata.dat").toUtf8();
+    EXPECT_EQ(kvshell2::doSpecialFolder(0, csidl::Desktop, 0, 0, 0, bad.data(), item.data(), nullptr), 0);
+}
+
+TEST_F(Shell2, OpensAnItemByItsCaptionWithTheDroppedFileAsOneArgument) {
+    const QString app =
+        home.write("sys/share/applications/display.desktop", entry("Display", "Categories=Settings;\n"));
+    struct Case {
+        QByteArray text;
+        QByteArray item;
+        int32_t result;
+        QString call;
+    } cases[] = {
+        {{}, "display", 1, QStringLiteral("open %1 []").arg(app)},
+        {"HIDE", "Display", 1, QStringLiteral("open %1 []").arg(app)},
+        {"\"/tmp/a b; rm -rf x.txt\"", "Display", 1,
+         QStringLiteral("open %1 [/tmp/a b; rm -rf x.txt]").arg(app)},
+        {{}, "Nothing", 0, {}},
+    };
+    for (Case &c : cases) {
+        actions.calls.clear();
+        QByteArray text = c.text + '\0';
+        QByteArray item = c.item + '\0';
+        EXPECT_EQ(kvshell2::doSpecialFolder(0, csidl::Controls, 1, 0, 0, text.data(), item.data(), nullptr),
+                  c.result);
+        EXPECT_EQ(actions.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call})
+            << c.text.constData();
+    }
+}
+
+TEST_F(Shell2, IconNumberOfAnItemAgreesWithTheProgramsTable) {
+    home.write("Desktop/term.desktop", entry("Terminal"));
+    QByteArray text(260, '\0');
+    QByteArray item = "Terminal";
+    item.append('\0');
+    int32_t value = -5;
+    kvshell2::doSpecialFolder(0, csidl::Desktop, 3, 0, 0, text.data(), item.data(), &value);
+    EXPECT_EQ(value, platform::iconindex::lookupOrAdd(QStringLiteral("icon:utilities-terminal")));
+    EXPECT_GT(value, 0);
+    QByteArray none = "Nobody";
+    none.append('\0');
+    kvshell2::doSpecialFolder(0, csidl::Desktop, 3, 0, 0, text.data(), none.data(), &value);
+    EXPECT_EQ(value, 0);
+}
+
+TEST_F(Shell2, ContextMenuRunsTheChosenCommand) {
+    const QString file = home.write("Desktop/notes.txt", "x");
+    struct Case {
+        QString answer;
+        bool result;
+        QString call;
+    } cases[] = {
+        {QStringLiteral("Open"), true, QStringLiteral("open %1 []").arg(file)},
+        {QStringLiteral("Open With/Viewer"), true, QStringLiteral("with view.desktop %1").arg(file)},
+        {QStringLiteral("Open Containing Folder"), true,
+         QStringLiteral("open %1 []").arg(home.path("Desktop"))},
+        {QStringLiteral("Copy Path"), true, QStringLiteral("copy %1").arg(file)},
+        {QStringLiteral("Properties"), true, QStringLiteral("props notes.txt")},
+        {QString(), false, QString()},
+    };
+    for (const Case &c : cases) {
+        actions.calls.clear();
+        presenter.answer = c.answer;
+        QByteArray path = file.toUtf8() + '\0';
+        EXPECT_EQ(kvshell2::doExplorerMenu(0, path.data(), 10, 20) != 0, c.result) << c.answer.toStdString();
+        EXPECT_EQ(actions.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call});
+    }
+    // A path that does not exist shows no menu.
+    presenter.shown.clear();
+    QByteArray missing = home.path("Desktop/none.txt").toUtf8() + '\0';
+    EXPECT_EQ(kvshell2::doExplorerMenu(0, missing.data(), 0, 0), 0);
+    EXPECT_TRUE(presenter.shown.isEmpty());
+}
+
+TEST_F(Shell2, SpecialItemContextMenuOffersNoFileCommandsForAnAddress) {
+    home.write(".config/gtk-3.0/bookmarks", "sftp://server.example/home Server\n");
+    presenter.answer = QStringLiteral("Copy Address");
+    QByteArray text(260, '\0');
+    QByteArray item = "Server";
+    item.append('\0');
+    EXPECT_EQ(kvshell2::doSpecialFolder(0, csidl::NetHood, 2, 5, 5, text.data(), item.data(), nullptr), 1);
+    EXPECT_EQ(actions.calls, QStringList{QStringLiteral("copy sftp://server.example/home")});
+    QStringList captions;
+    for (const auto &e : presenter.shown)
+        captions << e.caption;
+    EXPECT_FALSE(captions.contains(QStringLiteral("Open Containing Folder")));
+}
+
+// The real library, bound by name as the program binds it.
+TEST_F(Shell2, SharedLibraryExportsBothFunctionsByName) {
+    void *lib = dlopen(KVSHELL2_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    using Special = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t, char *, char *, int32_t *);
+    auto special = reinterpret_cast<Special>(dlsym(lib, "DoSpecialFolder"));
+    EXPECT_NE(dlsym(lib, "DoExplorerMenu"), nullptr);
+    ASSERT_NE(special, nullptr);
+    home.write("Desktop/notes.txt", "x");
+    QByteArray text = home.path("sfdata.dat").toUtf8() + '\0';
+    QByteArray item(260, '\0');
+    EXPECT_EQ(special(0, csidl::Desktop, 0, 0, 0, text.data(), item.data(), nullptr), 1);
+    QFile f(home.path("sfdata.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("*notes.txt|"));
+    dlclose(lib);
+}
