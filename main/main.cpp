@@ -1,10 +1,19 @@
 // Korvane's entry point: the program reads no command line of its own.
+#include "app/Korvane2_main.h"
+#include "toolbar/frmMinimize_host.h"
+
 #include <QApplication>
-#include <cstdio>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Korvane"));
-    std::puts("Korvane: the toolbar is not built yet; nothing shows.");
-    return 0;
+    // Qt titles an untitled window with the application name; it must not
+    // be "Korvane", the title by which a second start finds this copy.
+    QApplication::setApplicationName(QStringLiteral("korvane-launcher"));
+    // The program ends only through the exit of its minimised-mode window,
+    // never because its last visible window was hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    kvtoolbar::installProgramHost();
+    if (!Korvane2::Main())
+        return 0;
+    return QApplication::exec();
 }
