@@ -1,0 +1,27 @@
+#include "app/BrowseFolder.h"
+
+#include "app/OpenFileApi.h"
+#include "platform/UiServices.h"
+
+#include <QFileInfo>
+
+namespace BrowseFolder {
+
+QString ChooseFiles(const QString &startFolder, const QString &title, int16_t several, quintptr owner) {
+    using namespace OpenFileApi;
+    int flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_NODEREFERENCELINKS;
+    if (several > 0)
+        flags |= OFN_ALLOWMULTISELECT;
+    const QString filter = QStringLiteral("All Files (*.*)") + QChar(0) + QStringLiteral("*.*") + QChar(0);
+    return ShowOpenDialog(flags, startFolder, filter, 1, {}, title, owner);
+}
+
+QString BrowseForFolder(const QString &title, const QString &startFolder) {
+    platform::BrowseFolderRequest request;
+    request.title = title;
+    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
+        request.startFolder = startFolder;
+    return platform::ui().browseFolder(request);
+}
+
+} // namespace BrowseFolder

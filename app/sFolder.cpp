@@ -1,0 +1,275 @@
+#include "app/sFolder.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_text.h"
+#include "app/Kvshell2Binding.h"
+#include "app/MenuRecord.h"
+#include "platform/FileSeam.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace sFolder {
+
+namespace {
+
+namespace fs = platform::fs;
+
+constexpr int BufferSize = 260;
+constexpr QChar EntryMark = QChar(1); // between a line's sort key and the line
+constexpr int ListedItemBase = 5000;  // record numbers above it stand for listed items
+
+struct Name {
+    const char *name;
+    int number;
+};
+constexpr std::array<Name, 23> Names = {{
+    {"CSIDL_DESKTOP", 0},          {"CSIDL_PROGRAMS", 2},        {"CSIDL_CONTROLS", 3},
+    {"CSIDL_PRINTERS", 4},         {"CSIDL_PERSONAL", 5},        {"CSIDL_FAVORITES", 6},
+    {"CSIDL_STARTUP", 7},          {"CSIDL_RECENT", 8},          {"CSIDL_SENDTO", 9},
+    {"CSIDL_BITBUCKET", 10},       {"CSIDL_STARTMENU", 11},      {"CSIDL_DESKTOPDIRECTORY", 16},
+    {"CSIDL_DRIVES", 17},          {"CSIDL_NETWORK", 18},        {"CSIDL_NETHOOD", 19},
+    {"CSIDL_FONTS", 20},           {"CSIDL_TEMPLATES", 21},      {"CSIDL_COMMON_STARTMENU", 22},
+    {"CSIDL_COMMON_PROGRAMS", 23}, {"CSIDL_COMMON_STARTUP", 24}, {"CSIDL_COMMON_DESKTOPDIRECTORY", 25},
+    {"CSIDL_APPDATA", 26},         {"CSIDL_PRINTHOOD", 27},
+}};
+
+QByteArray nulBuffer() { return QByteArray(BufferSize, '\0'); }
+
+QByteArray textBuffer(const QString &text) {
+    QByteArray b = text.toUtf8();
+    b.append('\0');
+    return b;
+}
+
+QString listingFile() { return kv::G().AppDir + QStringLiteral("sfdata.dat"); }
+
+// Files beside a menu file are named from its name in upper case; the
+// folder part keeps its case (Linux folders are case-sensitive), and an
+// existing file of another case is the same file.
+QString besideMenuFile(const QString &menuFile, const QString &nameFromUpper) {
+    const qsizetype slash = menuFile.lastIndexOf(u'/');
+    const QString folder = menuFile.left(slash + 1);
+    return fs::resolve(folder, nameFromUpper);
+}
+
+QString upperName(const QString &menuFile) { return menuFile.mid(menuFile.lastIndexOf(u'/') + 1).toUpper(); }
+
+QString expandedMenuFile(const QString &menuFile) {
+    return besideMenuFile(menuFile, upperName(menuFile).chopped(3) + QStringLiteral("mfd"));
+}
+
+QString snapshotFile(const QString &menuFile, const QString &folderName) {
+    return besideMenuFile(menuFile, upperName(menuFile).chopped(3) + folderName.mid(6));
+}
+
+// The title field: the caption, a NUL and the record number it stands
+// for. The number must survive whole, since the menu window reads it back
+// to find the record; a caption too long for both is cut instead.
+QString titleWithNumber(const QString &caption, int number) {
+    const QString tail = QChar(0) + QString::number(number);
+    QString head = caption;
+    while (!head.isEmpty() && !kv::fitsField(head + tail, kv::TitleWidth))
+        head.chop(head.size() >= 2 && head.at(head.size() - 1).isLowSurrogate() ? 2 : 1);
+    return head + tail;
+}
+
+// Asks the library for the folder's listing. Nothing when the listing
+// failed; else its lines, each as its upper-case form, the mark and the
+// line itself, sorted.
+std::optional<QStringList> listFolder(int folder) {
+    const QString file = listingFile();
+    if (fs::exists(file))
+        fs::remove(file);
+    QByteArray text = textBuffer(file);
+    QByteArray item = nulBuffer();
+    int32_t unused = 0;
+    if (kv::shell2::DoSpecialFolder(kv::shell2::DesktopWindow, folder, 0, 0, 0, text, item, unused) == 0)
+        return std::nullopt;
+    QStringList entries;
+    if (fs::size(file) <= 10)
+        return entries;
+    const std::optional<QByteArray> bytes = fs::read(file);
+    if (!bytes)
+        return std::nullopt;
+    for (QByteArray line : bytes->split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QString t = Korvane2::TrimAtNull(QString::fromUtf8(line));
+        if (!t.isEmpty())
+            entries << t.toUpper() + EntryMark + t;
+    }
+    ShowForms::SortText(entries, 0, int(entries.size()) - 1);
+    return entries;
+}
+
+QString folderPart(const QString &spec) {
+    const qsizetype slash = spec.indexOf(u'/');
+    return slash < 0 ? spec : spec.left(slash).trimmed();
+}
+
+} // namespace
+
+int CsidlFromName(const QString &name) {
+    for (const Name &n : Names)
+        if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
+            return n.number;
+    return 0;
+}
+
+int16_t OpenSpecialFolderItem(const QString &command, const QString &itemName, int mode, int x, int y,
+                              quintptr ownerWindow, int16_t hide, const QString &extraText) {
+    try {
+        QString cmd = command;
+        QString item = itemName;
+        const qsizetype backslash = cmd.indexOf(u'\\');
+        if (backslash >= 0) {
+            item = cmd.mid(backslash + 1).trimmed();
+            cmd = cmd.left(backslash).trimmed();
+        }
+        if (item.isEmpty())
+            return 0;
+        if (cmd.contains(u'/')) {
+            if (cmd.contains(u'X', Qt::CaseInsensitive))
+                return 0; // "X": the entry is not to be opened through the folder
+            cmd = folderPart(cmd);
+        }
+        const int folder = CsidlFromName(cmd);
+        QByteArray itemBuffer = textBuffer(item);
+        QByteArray text = nulBuffer();
+        if (hide == kv::True)
+            text = "HIDE";
+        if (mode == 1)
+            text = QByteArray(1, '\0');
+        if (!extraText.isEmpty())
+            text = textBuffer(extraText);
+        const int32_t owner = ownerWindow == 0 ? kv::shell2::DesktopWindow : int32_t(ownerWindow);
+        int32_t unused = 0;
+        return kv::shell2::DoSpecialFolder(owner, folder, mode, x, y, text, itemBuffer, unused) != 0
+                   ? kv::True
+                   : kv::False;
+    } catch (const std::exception &) {
+        return kv::False;
+    }
+}
+
+int SpecialFolderIcon(const QString &iconSpec) {
+    const qsizetype backslash = iconSpec.indexOf(u'\\');
+    if (backslash < 0)
+        return 0;
+    const QString item = iconSpec.mid(backslash + 1).trimmed();
+    if (item.isEmpty())
+        return 0;
+    try {
+        QByteArray text = nulBuffer();
+        QByteArray itemBuffer = textBuffer(item);
+        int32_t value = 0;
+        kv::shell2::DoSpecialFolder(kv::shell2::DesktopWindow,
+                                    CsidlFromName(iconSpec.left(backslash).trimmed()), 3, 0, 0, text,
+                                    itemBuffer, value);
+        return value;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t first, int16_t last,
+                         int16_t &firstItem, int16_t &lastItem, int16_t &itemCount, int16_t &recheck) {
+    QString folderName = spec.trimmed();
+    const QString menuPath = menuFile.trimmed();
+    const int itemNumber = last + ListedItemBase + 1;
+    if (const qsizetype slash = folderName.indexOf(u'/'); slash >= 0) {
+        if (folderName.mid(slash).contains(u'U', Qt::CaseInsensitive))
+            recheck = kv::True;
+        folderName = folderName.left(slash).trimmed();
+    }
+    const QString snapshot = snapshotFile(menuPath, folderName);
+
+    std::optional<QStringList> entries;
+    try {
+        entries = listFolder(CsidlFromName(folderName));
+    } catch (const std::exception &) {
+        entries.reset(); // no library: the folder lists nothing
+    }
+    if (entries && !entries->isEmpty()) {
+        QByteArray bytes;
+        for (const QString &e : *entries)
+            bytes += e.toUtf8() + "\r\n";
+        if (!fs::writeSafely(snapshot, bytes))
+            return;
+    }
+
+    const QString menu = besideMenuFile(menuPath, menuPath.mid(menuPath.lastIndexOf(u'/') + 1));
+    if (!fs::exists(menu))
+        return;
+    const QString expanded = expandedMenuFile(menuPath);
+    QVector<kv::MenuRecord> records = kv::readRecords(expanded);
+    if (fs::exists(expanded) && !fs::read(expanded))
+        return;
+    const QVector<kv::MenuRecord> source = kv::readRecords(menu);
+    for (int n = first; n <= last; ++n) {
+        kv::MenuRecord r = n >= 1 && n <= source.size() ? source[n - 1] : kv::MenuRecord{};
+        r.FileTitle = titleWithNumber(r.FileTitle.trimmed(), n);
+        records << r;
+    }
+    const int firstFree = int(records.size()) + 1;
+
+    int appended = 0;
+    if (entries) {
+        for (const QString &e : *entries) {
+            const QString line = e.mid(e.indexOf(EntryMark) + 2); // the line without its first character
+            const qsizetype bar = line.indexOf(u'|');
+            if (bar < 0)
+                break; // a malformed line ends the list; what came before stays
+            kv::MenuRecord r;
+            r.FileTitle = titleWithNumber(Korvane2::TrimAtNull(line.left(bar)), itemNumber);
+            r.FileName = Korvane2::TrimAtNull(line.mid(bar + 1));
+            r.FileExe = folderName;
+            records << r;
+            ++appended;
+        }
+    }
+    if (!kv::writeRecords(expanded, records))
+        return;
+    firstItem = int16_t(firstFree);
+    if (appended > 0) {
+        lastItem = int16_t(firstFree + appended - 1);
+        itemCount = int16_t(appended);
+    }
+}
+
+int16_t SpecialFolderChanged(const QString &spec, const QString &menuFile) {
+    try {
+        const QString folderName = folderPart(spec.trimmed());
+        const QString snapshot = snapshotFile(menuFile.trimmed(), folderName);
+        if (!fs::exists(snapshot))
+            return kv::False;
+        QStringList saved;
+        if (fs::size(snapshot) > 10) {
+            const std::optional<QByteArray> bytes = fs::read(snapshot);
+            if (!bytes)
+                return kv::False;
+            for (QByteArray line : bytes->split('\n')) {
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                if (!line.isEmpty())
+                    saved << QString::fromUtf8(line);
+            }
+        }
+        const std::optional<QStringList> now = listFolder(CsidlFromName(folderName));
+        if (!now || now->isEmpty() || saved.isEmpty())
+            return kv::False;
+        if (now->size() != saved.size())
+            return kv::True;
+        for (qsizetype i = 0; i < saved.size(); ++i)
+            if (now->at(i).compare(saved[i], Qt::CaseInsensitive) != 0)
+                return kv::True;
+        return kv::False;
+    } catch (const std::exception &) {
+        return kv::False; // a failing library never forces a rebuild
+    }
+}
+
+} // namespace sFolder

@@ -1,0 +1,246 @@
+#include "app/sFolder.h"
+#include "app/Globals.h"
+#include "app/Kvshell2Binding.h"
+#include "app/MenuRecord.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A stand-in for the shell library: records each call, writes the listing
+// the test gives it and answers with the test's result.
+struct FakeShell {
+    struct Call {
+        int32_t owner, folder, mode, x, y;
+        QByteArray text, item;
+    };
+    QList<Call> calls;
+    int32_t result = 1;
+    int32_t iconValue = 0;
+    QByteArray listing;
+    bool writeListing = true;
+};
+FakeShell *g_fake = nullptr;
+
+int32_t fakeSpecialFolder(int32_t owner, int32_t folder, int32_t mode, int32_t x, int32_t y, char *text,
+                          char *item, int32_t *value) {
+    // The buffers are read as far as their first NUL, as the library would,
+    // except the fixed 260-byte ones, which are checked whole.
+    const QByteArray t = qstrlen(text) == 0 && mode != 1 && text[1] == '\0' && text[259] == '\0'
+                             ? QByteArray(260, '\0')
+                             : QByteArray(text);
+    g_fake->calls.append({owner, folder, mode, x, y, t, QByteArray(item)});
+    if (mode == 0 && g_fake->writeListing) {
+        QFile f(QString::fromUtf8(text));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(g_fake->listing);
+    }
+    if (mode == 3)
+        *value = g_fake->iconValue;
+    return g_fake->result;
+}
+
+class SpecialFolders : public testing::Test {
+  protected:
+    void SetUp() override {
+        g_fake = &fake;
+        kv::shell2::setFunctions({nullptr, fakeSpecialFolder});
+        menu = dir.path(QStringLiteral("Menus/BMENU001.MNU"));
+        kv::writeRecords(menu, {{"Button", "\\icons\\ctrpanel.ico", ""},
+                                {"Notes", "/doc/notes.txt", "/doc/notes.txt"},
+                                {"A title of exactly forty-nine characters, or so..", "x", "/bin/x"},
+                                {"Control Panel Items", "\\icons\\ctrpanel.ico", "CSIDL_CONTROLS/u"}});
+    }
+    void TearDown() override {
+        kv::shell2::resetFunctions();
+        g_fake = nullptr;
+    }
+    struct Expanded {
+        int16_t firstItem = 0, lastItem = 77, count = 0, recheck = 0;
+    };
+    Expanded expand(const QString &spec) {
+        Expanded e;
+        sFolder::ExpandSpecialFolder(spec, menu, 2, 3, e.firstItem, e.lastItem, e.count, e.recheck);
+        return e;
+    }
+    QString expandedFile() const { return dir.path(QStringLiteral("Menus/BMENU001.mfd")); }
+    kvtest::ProgramFolder dir;
+    FakeShell fake;
+    QString menu;
+};
+
+QString numberAfterNul(const QString &title) { return title.mid(title.indexOf(QChar(0)) + 1); }
+
+} // namespace
+
+TEST(SpecialFolderNames, MapToTheShellsNumbers) {
+    struct Case {
+        const char *name;
+        int number;
+    } cases[] = {{"CSIDL_DESKTOP", 0},    {"CSIDL_CONTROLS", 3},
+                 {"csidl_controls", 3},   {"CSIDL_PRINTERS", 4},
+                 {"CSIDL_DRIVES", 17},    {"CSIDL_COMMON_DESKTOPDIRECTORY", 25},
+                 {"CSIDL_PRINTHOOD", 27}, {"CSIDL_FOO", 0},
+                 {"CSIDL_CONTROLS ", 0},  {"", 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(sFolder::CsidlFromName(QLatin1String(c.name)), c.number) << c.name;
+}
+
+TEST_F(SpecialFolders, OpeningAnItemPassesTheCallContract) {
+    struct Case {
+        QString command, item;
+        int mode;
+        int16_t hide;
+        QString extra;
+        int calls;
+        int folder;
+        QByteArray text, itemSent;
+    } cases[] = {
+        {"CSIDL_CONTROLS\\Display", "", 1, 0, "", 1, 3, QByteArray(), "Display"},
+        {"CSIDL_CONTROLS", "", 1, 0, "", 0, 0, {}, {}},
+        {"CSIDL_PRINTERS/X", "Laser", 1, 0, "", 0, 0, {}, {}},
+        {"CSIDL_PRINTERS/u", "Laser", 1, 0, "", 1, 4, QByteArray(), "Laser"},
+        {"CSIDL_FOO\\Bar", "", 1, 0, "", 1, 0, QByteArray(), "Bar"},
+        {" CSIDL_DRIVES \\ Data ", "ignored", 2, -1, "", 1, 17, "HIDE", "Data"},
+        {"CSIDL_DRIVES", "Data", 2, 0, "", 1, 17, QByteArray(260, '\0'), "Data"},
+        {"CSIDL_CONTROLS", "Mouse", 1, 0, "\"/tmp/a b.txt\"", 1, 3, "\"/tmp/a b.txt\"", "Mouse"},
+    };
+    for (const Case &c : cases) {
+        fake.calls.clear();
+        const int16_t r = sFolder::OpenSpecialFolderItem(c.command, c.item, c.mode, 7, 9, 0, c.hide, c.extra);
+        ASSERT_EQ(fake.calls.size(), c.calls) << c.command.toStdString();
+        EXPECT_EQ(r, c.calls ? -1 : 0);
+        if (!c.calls)
+            continue;
+        const FakeShell::Call &call = fake.calls.first();
+        EXPECT_EQ(call.folder, c.folder) << c.command.toStdString();
+        EXPECT_EQ(call.mode, c.mode);
+        EXPECT_EQ(call.owner, kv::shell2::DesktopWindow);
+        EXPECT_EQ(call.text, c.text) << c.command.toStdString();
+        EXPECT_EQ(call.item, c.itemSent);
+    }
+    // The library's failure, and its absence, give 0.
+    fake.result = 0;
+    EXPECT_EQ(sFolder::OpenSpecialFolderItem("CSIDL_CONTROLS\\Display", "", 1, 0, 0, 0, 0, ""), 0);
+    kv::shell2::setFunctions({});
+    EXPECT_EQ(sFolder::OpenSpecialFolderItem("CSIDL_CONTROLS\\Display", "", 1, 0, 0, 0, 0, ""), 0);
+}
+
+TEST_F(SpecialFolders, IconOfAnItemComesFromTheLibrary) {
+    fake.iconValue = 17;
+    EXPECT_EQ(sFolder::SpecialFolderIcon("CSIDL_CONTROLS"), 0);
+    EXPECT_EQ(sFolder::SpecialFolderIcon("CSIDL_CONTROLS\\ "), 0);
+    EXPECT_TRUE(fake.calls.isEmpty());
+    EXPECT_EQ(sFolder::SpecialFolderIcon("CSIDL_CONTROLS\\Mouse"), 17);
+    ASSERT_EQ(fake.calls.size(), 1);
+    EXPECT_EQ(fake.calls[0].folder, 3);
+    EXPECT_EQ(fake.calls[0].mode, 3);
+    EXPECT_EQ(fake.calls[0].item, "Mouse");
+    kv::shell2::setFunctions({});
+    EXPECT_EQ(sFolder::SpecialFolderIcon("CSIDL_CONTROLS\\Mouse"), 0);
+}
+
+TEST_F(SpecialFolders, ExpansionAppendsCopiesThenSortedItemsAndWritesTheSnapshot) {
+    kv::writeRecords(expandedFile(), {{"Earlier\x00"
+                                       "1",
+                                       "", ""}});
+    fake.listing = "*Mouse|17\r\n\r\n  \r\n*Display|5\r\n";
+    const Expanded e = expand(QStringLiteral(" CSIDL_CONTROLS/u "));
+    ASSERT_EQ(fake.calls.size(), 1);
+    EXPECT_EQ(fake.calls[0].mode, 0);
+    EXPECT_EQ(fake.calls[0].folder, 3);
+    EXPECT_EQ(fake.calls[0].text, dir.path(QStringLiteral("sfdata.dat")).toUtf8());
+
+    const QVector<kv::MenuRecord> r = kv::readRecords(expandedFile());
+    ASSERT_EQ(r.size(), 5);
+    EXPECT_EQ(r[1].FileTitle, QStringLiteral("Notes") + QChar(0) + "2");
+    EXPECT_EQ(r[1].FileExe, QStringLiteral("/doc/notes.txt"));
+    EXPECT_EQ(numberAfterNul(r[2].FileTitle), QStringLiteral("3"));
+    EXPECT_EQ(r[3].FileTitle, QStringLiteral("Display") + QChar(0) + "5004");
+    EXPECT_EQ(r[3].FileName, QStringLiteral("5"));
+    EXPECT_EQ(r[3].FileExe, QStringLiteral("CSIDL_CONTROLS"));
+    EXPECT_EQ(r[4].FileTitle, QStringLiteral("Mouse") + QChar(0) + "5004");
+    EXPECT_EQ(r[4].FileName, QStringLiteral("17"));
+    EXPECT_EQ(e.firstItem, 4);
+    EXPECT_EQ(e.lastItem, 5);
+    EXPECT_EQ(e.count, 2);
+    EXPECT_EQ(e.recheck, -1);
+    EXPECT_EQ(dir.read(QStringLiteral("Menus/BMENU001.CONTROLS")),
+              "*DISPLAY|5\x01*Display|5\r\n*MOUSE|17\x01*Mouse|17\r\n");
+}
+
+TEST_F(SpecialFolders, ALongCaptionIsCutSoTheRecordNumberStaysWhole) {
+    const QString longName(60, u'N');
+    fake.listing = "*" + longName.toUtf8() + "|3\r\n";
+    expand(QStringLiteral("CSIDL_CONTROLS"));
+    const QVector<kv::MenuRecord> r = kv::readRecords(expandedFile());
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(numberAfterNul(r[2].FileTitle), QStringLiteral("5004"));
+    EXPECT_TRUE(longName.startsWith(r[2].FileTitle.left(r[2].FileTitle.indexOf(QChar(0)))));
+    EXPECT_EQ(kv::encodeRecord(r[2]).left(kv::TitleWidth).right(5), QByteArray("\0"
+                                                                               "5004",
+                                                                               5));
+    // A copied title of 49 characters keeps its number too.
+    EXPECT_EQ(numberAfterNul(r[1].FileTitle), QStringLiteral("3"));
+}
+
+TEST_F(SpecialFolders, ALineWithoutBarEndsTheItemsAndTheCountsMatchWhatWasAppended) {
+    fake.listing = "*Alpha|1\r\n*Beta\r\n*Gamma|3\r\n";
+    const Expanded e = expand(QStringLiteral("CSIDL_CONTROLS"));
+    const QVector<kv::MenuRecord> r = kv::readRecords(expandedFile());
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[2].FileTitle, QStringLiteral("Alpha") + QChar(0) + "5004");
+    EXPECT_EQ(e.firstItem, 3);
+    EXPECT_EQ(e.lastItem, 3);
+    EXPECT_EQ(e.count, 1);
+}
+
+TEST_F(SpecialFolders, AFailedOrEmptyListingStillCopiesTheRecords) {
+    dir.write(QStringLiteral("Menus/BMENU001.CONTROLS"), "old snapshot\r\n");
+    struct Case {
+        int32_t result;
+        QByteArray listing;
+        bool missingLibrary;
+    } cases[] = {{0, "*Mouse|17\r\n", false}, {1, "*Short\r\n", false}, {1, "*Mouse|17\r\n", true}};
+    for (const Case &c : cases) {
+        QFile::remove(expandedFile());
+        fake.result = c.result;
+        fake.listing = c.listing;
+        kv::shell2::setFunctions({nullptr, c.missingLibrary ? nullptr : fakeSpecialFolder});
+        const Expanded e = expand(QStringLiteral("CSIDL_CONTROLS"));
+        EXPECT_EQ(kv::readRecords(expandedFile()).size(), 2);
+        EXPECT_EQ(e.firstItem, 3);
+        EXPECT_EQ(e.lastItem, 77);
+        EXPECT_EQ(e.count, 0);
+        EXPECT_EQ(dir.read(QStringLiteral("Menus/BMENU001.CONTROLS")), "old snapshot\r\n");
+    }
+}
+
+TEST_F(SpecialFolders, ChangeCheckComparesTheListingWithTheSnapshot) {
+    const QString spec = QStringLiteral("CSIDL_CONTROLS/u");
+    EXPECT_EQ(sFolder::SpecialFolderChanged(spec, menu), 0); // no snapshot yet
+    fake.listing = "*Mouse|17\r\n*Display|5\r\n";
+    expand(spec);
+    struct Case {
+        QByteArray listing;
+        int32_t result;
+        int16_t changed;
+    } cases[] = {
+        {"*Display|5\r\n*Mouse|17\r\n", 1, 0},
+        {"*display|5\r\n*MOUSE|17\r\n", 1, 0},
+        {"*Display|5\r\n*Mouse|17\r\n*Sound|9\r\n", 1, -1},
+        {"*Display|5\r\n", 1, -1},
+        {"*Display|6\r\n*Mouse|17\r\n", 1, -1},
+        {"", 1, 0},
+        {"*Display|5\r\n", 0, 0},
+    };
+    for (const Case &c : cases) {
+        fake.listing = c.listing;
+        fake.result = c.result;
+        EXPECT_EQ(sFolder::SpecialFolderChanged(spec, menu), c.changed) << c.listing.constData();
+    }
+    kv::shell2::setFunctions({});
+    EXPECT_EQ(sFolder::SpecialFolderChanged(spec, menu), 0);
+}
