@@ -1,0 +1,248 @@
+// The toolbar's build: menu-button cells, renumbering, single-button
+// cells, the window's size and place, toolbarp.dat, the first start and
+// the no-entries question.
+#include "tests/toolbar/ToolbarFixture.h"
+
+#include "app/Options.h"
+#include "platform/KvError.h"
+
+#include <QtEndian>
+#include <cmath>
+
+using kvtest::ToolbarFixture;
+using kvtoolbar::SysColor;
+namespace fs = platform::fs;
+
+namespace {
+const QString NoEntries = QStringLiteral(
+    "Korvane doesn't contain any entries. Would you like to add the default entries to Korvane?");
+}
+
+class ToolbarBuild : public ToolbarFixture {};
+
+TEST_F(ToolbarBuild, MenuButtonCellsSeparatorsAndHiddenButtons) {
+    menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("Apps"), QStringLiteral("\\icons\\a.ico"));
+    menu(QStringLiteral("BMENU003.MNU"), QStringLiteral("sep"), QStringLiteral("MenuLineSeparator"));
+    menu(QStringLiteral("BMENU004.MNU"), QStringLiteral("sep2"), QStringLiteral("menulineseparator"));
+    menu(QStringLiteral("BMENU005.MNU"), QStringLiteral("Docs"), QString());
+    menu(QStringLiteral("BMENU007.MNU"), QStringLiteral("Hidden"), QStringLiteral("x"),
+         QStringLiteral("  / H "));
+    menu(QStringLiteral("BMENU008.MNU"), QStringLiteral("HiddenSep"), QStringLiteral("MenuLineSeparator"),
+         QStringLiteral("/h"));
+    menu(QStringLiteral("BMENU009.MNU"), QStringLiteral("Web"), QStringLiteral("http"));
+    frmToolbar &tb = toolbar();
+
+    // 22 px template: cells 23 px wide every 24 px, an 8 px gap for a run
+    // of separators, nothing for hidden buttons.
+    ASSERT_EQ(tb.MenuButtonCount, 4);
+    EXPECT_EQ(tb.ToolbarSepCount, 2);
+    const double lefts[] = {0, 0, 360, 840, 1200};
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_DOUBLE_EQ(tb.lblButton[n].Left, lefts[n]) << n;
+        EXPECT_DOUBLE_EQ(tb.lblButton[n].Width, 345) << n;
+        EXPECT_DOUBLE_EQ(tb.LinTB1[n].X, lefts[n]);
+        EXPECT_DOUBLE_EQ(tb.LinTB2[n].X, lefts[n] + 345);
+        EXPECT_EQ(tb.LinTB1[n].Color, SysColor::Highlight3D);
+        EXPECT_EQ(tb.LinTB2[n].Color, SysColor::ButtonShadow);
+    }
+    EXPECT_DOUBLE_EQ(tb.lblSep[1].Left, 720);
+    EXPECT_DOUBLE_EQ(tb.lblSep[1].Width, 120);
+    EXPECT_EQ(tb.ButtonTitles.mid(1), (QStringList{"Korvane", "Apps", "Docs", "Web"}));
+    EXPECT_EQ(tb.lblButton[1].Tag, "QMenu");
+    EXPECT_EQ(tb.lblButton[4].Tag, fs::join(kv::G().MenusDir, "BMENU007.MNU"));
+    EXPECT_DOUBLE_EQ(tb.picToolbar->Width(), 1200 + 345 + 15);
+    EXPECT_DOUBLE_EQ(tb.picToolbar->Height(), 390);
+    EXPECT_DOUBLE_EQ(tb.Height(), 360);
+    EXPECT_DOUBLE_EQ(tb.Top(), -90);
+    EXPECT_EQ(tb.ToolbarHomeTop, -90);
+    EXPECT_EQ(tb.ToolbarHomeHeight, 360);
+    EXPECT_EQ(tb.ButtonAt(1250), 4);
+    EXPECT_EQ(tb.ButtonAt(350), 0);
+    EXPECT_EQ(tb.SeparatorAt(800), 1);
+    // Every file took its consecutive number, the hidden ones too.
+    EXPECT_EQ(files("*.MNU"), (QStringList{"BMENU001.MNU", "BMENU002.MNU", "BMENU003.MNU", "BMENU004.MNU",
+                                           "BMENU005.MNU", "BMENU006.MNU", "BMENU007.MNU"}));
+    EXPECT_TRUE(tb.Visible());
+    EXPECT_TRUE(tb.Timer1.Enabled());
+    EXPECT_EQ(tb.Timer1.Interval(), 1000);
+    EXPECT_TRUE(tb.Timer2.Enabled());
+    EXPECT_EQ(tb.Timer2.Interval(), 1);
+    EXPECT_EQ(kv::G().ToolbarLoaded, kv::True);
+}
+
+TEST_F(ToolbarBuild, RenumberingTakesOnlyFreeNames) {
+    struct Case {
+        QStringList before;
+        QStringList after;         // after one build
+        QStringList titlesInOrder; // button titles after the main button
+    };
+    const Case cases[] = {
+        {{"BMENU001.MNU", "BMENU003.MNU"}, {"BMENU001.MNU", "BMENU002.MNU"}, {"BMENU001", "BMENU003"}},
+        // BMENU001 is taken by a later file: A keeps its name this time.
+        {{"A.MNU", "BMENU001.MNU"}, {"A.MNU", "BMENU002.MNU"}, {"A", "BMENU001"}},
+        // A lower-case name that already has its number keeps it.
+        {{"bmenu001.mnu", "x.mnu"}, {"bmenu001.mnu", "BMENU002.MNU"}, {"bmenu001", "x"}},
+    };
+    for (const Case &c : cases) {
+        clearMenus();
+        for (const QString &name : c.before)
+            single(name, QFileInfo(name).baseName(), QString());
+        frmToolbar &tb = toolbar();
+        EXPECT_EQ(files("*.mnu"), c.after) << c.before.join(',').toStdString();
+        EXPECT_EQ(tb.ButtonTitles.mid(2), c.titlesInOrder);
+        platform::unloadAllForms();
+    }
+}
+
+TEST_F(ToolbarBuild, SecondBuildFinishesRenumbering) {
+    single(QStringLiteral("A.MNU"), QStringLiteral("A"), QString());
+    single(QStringLiteral("BMENU001.MNU"), QStringLiteral("B"), QString());
+    frmToolbar &tb = toolbar();
+    tb.DoToolbarButtons();
+    EXPECT_EQ(files("*.MNU"), (QStringList{"BMENU001.MNU", "BMENU002.MNU"}));
+    EXPECT_EQ(record1("BMENU001.MNU").FileTitle, "A");
+    EXPECT_EQ(record1("BMENU002.MNU").FileTitle, "B");
+}
+
+TEST_F(ToolbarBuild, FailedRenameKeepsTheNameAndTheButton) {
+    single(QStringLiteral("BMENU001.MNU"), QStringLiteral("A"), QString());
+    single(QStringLiteral("BMENU004.MNU"), QStringLiteral("B"), QString());
+    fs::setFailureHook([](fs::Op op, const QString &path) {
+        return op == fs::Op::Rename && path.endsWith(QLatin1String("BMENU002.MNU"));
+    });
+    frmToolbar &tb = toolbar();
+    EXPECT_EQ(files("*.MNU"), (QStringList{"BMENU001.MNU", "BMENU004.MNU"}));
+    ASSERT_EQ(tb.MenuButtonCount, 3);
+    EXPECT_EQ(tb.lblButton[3].Tag, fs::join(kv::G().MenusDir, "BMENU004.MNU"));
+}
+
+TEST_F(ToolbarBuild, SingleButtonCellsAndStrip) {
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("One"), QStringLiteral("x.txt"),
+           QStringLiteral("x"));
+    single(QStringLiteral("BMENU002.BTN"), QStringLiteral("Sep"), QStringLiteral("MenuLineSeparator"));
+    single(QStringLiteral("BMENU003.BTN"), QStringLiteral("Two"), QString());
+    single(QStringLiteral("BMENU004.BTN"), QStringLiteral("New"), QStringLiteral("BUTTON"));
+    frmToolbar &tb = toolbar();
+    const kv::Globals &g = kv::G();
+
+    ASSERT_EQ(g.SingleButtonCount, 4);
+    EXPECT_EQ(tb.SingleButtonLeft.mid(1), (QVector<int32_t>{60, 330, 480, 750}));
+    EXPECT_EQ(tb.SingleButtonRight.mid(1), (QVector<int32_t>{300, 450, 720, 990}));
+    EXPECT_EQ(tb.SingleButtonTitle.mid(1), (QStringList{"One", "Sep", "Two", "New"}));
+    EXPECT_EQ(tb.SingleButtonExe[1], "x");
+    EXPECT_EQ(tb.SingleButtonFile[3], fs::join(g.MenusDir, "BMENU003.BTN"));
+    ASSERT_EQ(tb.SepLineCount, 1);
+    EXPECT_DOUBLE_EQ(tb.Line1[1].X, 390);
+    EXPECT_DOUBLE_EQ(tb.Line2[1].X, 375);
+    EXPECT_EQ(tb.Line1[1].Color, SysColor::Highlight3D);
+    EXPECT_EQ(tb.Line2[1].Color, SysColor::ButtonShadow);
+
+    const double stripLeft = tb.picToolbar->Width() + 120;
+    EXPECT_DOUBLE_EQ(tb.picSingleButton->Left(), stripLeft);
+    EXPECT_DOUBLE_EQ(tb.picSingleButton->Width(), 1050);
+    EXPECT_DOUBLE_EQ(tb.Width(), stripLeft + 1050);
+    EXPECT_TRUE(tb.picSingleButton->Visible());
+    EXPECT_DOUBLE_EQ(tb.LineLeft.X, 5);
+    EXPECT_DOUBLE_EQ(tb.LineLeft.Y2, 390 - 60);
+    EXPECT_DOUBLE_EQ(tb.LineRight.X, 1050 - 30);
+    EXPECT_EQ(tb.LineRight.Color, SysColor::DarkShadow3D);
+    EXPECT_EQ(tb.SingleButtonAt(500), 3);
+    EXPECT_EQ(tb.SingleButtonAt(310), 0);
+
+    // The placeholder square: a 16 px raised frame at the cell's left,
+    // vertically where a 16 px icon stands; the empty spec draws nothing.
+    const QImage &canvas = tb.picSingleButton->canvas();
+    const int top = platform::roundHalfEven((390 / 2.0 - 240 / 2.0) / 15);
+    EXPECT_EQ(canvas.pixelColor(50, top).rgb(), kvtoolbar::sysColor(SysColor::Highlight3D).rgb());
+    EXPECT_EQ(canvas.pixelColor(66, top + 8).rgb(), kvtoolbar::sysColor(SysColor::ButtonShadow).rgb());
+    for (int x = 32; x < 48; ++x)
+        EXPECT_EQ(canvas.pixelColor(x, top + 4).alpha(), 0) << x;
+}
+
+TEST_F(ToolbarBuild, SeparatorFirstAndLargeIconPlaceholder) {
+    option(26, true);
+    platform::ScreenMetrics m;
+    m.largeIconSizePx = 0; // the desktop reports no size: 32 px icons
+    platform::setScreenMetrics(m);
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("Sep"), QStringLiteral("MenuLineSeparator"));
+    single(QStringLiteral("BMENU002.BTN"), QStringLiteral("New"), QStringLiteral("button"));
+    frmToolbar &tb = toolbar();
+    EXPECT_EQ(tb.IconSize, 32);
+    EXPECT_DOUBLE_EQ(tb.lblButton[1].Width, 39 * 15);
+    EXPECT_DOUBLE_EQ(tb.lblButton[1].Height, 38 * 15);
+    EXPECT_EQ(tb.SingleButtonLeft[1], 60);
+    EXPECT_EQ(tb.SingleButtonRight[1], 180);
+    EXPECT_DOUBLE_EQ(tb.Line1[1].X, 120);
+    EXPECT_DOUBLE_EQ(tb.Line2[1].X, 105);
+    EXPECT_EQ(tb.SingleButtonRight[2] - tb.SingleButtonLeft[2], 480);
+    // 16 px square whose top is where a 32 px icon's top would be.
+    const int top = platform::roundHalfEven((tb.picSingleButton->Height() / 2.0 - 480 / 2.0) / 15);
+    const int x = 210 / 15;
+    EXPECT_EQ(tb.picSingleButton->canvas().pixelColor(x + 1, top).rgb(),
+              kvtoolbar::sysColor(SysColor::Highlight3D).rgb());
+    EXPECT_EQ(tb.picSingleButton->canvas().pixelColor(x + 1, top + 15).rgb(),
+              kvtoolbar::sysColor(SysColor::ButtonShadow).rgb());
+}
+
+TEST_F(ToolbarBuild, WithoutSingleButtonsTheWindowIsTheMenuStrip) {
+    for (const bool movable : {false, true}) {
+        clearMenus();
+        option(4, movable);
+        menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("A"), QString());
+        frmToolbar &tb = toolbar();
+        EXPECT_FALSE(tb.picSingleButton->Visible());
+        // A window's width is whole pixels: 100 twips more snap to 7 px.
+        EXPECT_DOUBLE_EQ(tb.Width(), tb.picToolbar->Width() + (movable ? 105 : 0));
+        platform::unloadAllForms();
+    }
+}
+
+TEST_F(ToolbarBuild, FullScreenStretchesAnEmptyFramedStrip) {
+    option(14, true);
+    menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("A"), QString());
+    frmToolbar &tb = toolbar();
+    EXPECT_DOUBLE_EQ(tb.Left(), 0);
+    EXPECT_DOUBLE_EQ(tb.Width(), screenWidth());
+    EXPECT_TRUE(tb.picSingleButton->Visible());
+    EXPECT_DOUBLE_EQ(tb.picSingleButton->Left(), tb.picToolbar->Width() + 120);
+    EXPECT_DOUBLE_EQ(tb.picSingleButton->Left() + tb.picSingleButton->Width(), tb.Width() + 50);
+    EXPECT_TRUE(tb.LineRight.Visible);
+}
+
+TEST_F(ToolbarBuild, PositionFileRoundTrip) {
+    struct Case {
+        QByteArray bytes;
+        bool present;
+        float expected;
+    };
+    QByteArray saved(4, '\0');
+    qToLittleEndian<float>(4321.5f, saved.data());
+    QByteArray nan(4, '\0');
+    qToLittleEndian<float>(std::nanf(""), nan.data());
+    const Case cases[] = {
+        {{}, false, 0}, {{}, true, 0}, {saved, true, 4321.5f}, {saved + "tail", true, 4321.5f},
+        {nan, true, 0},
+    };
+    for (const Case &c : cases) {
+        fs::remove(folder.path(QStringLiteral("toolbarp.dat")));
+        if (c.present)
+            folder.write(QStringLiteral("toolbarp.dat"), c.bytes);
+        EXPECT_EQ(frmToolbar::ReadToolbarPosition(kv::G().AppDir), c.expected);
+    }
+
+    // The build creates a missing file; a save writes exactly four bytes at
+    // offset 0 and keeps a longer file's tail.
+    fs::remove(folder.path(QStringLiteral("toolbarp.dat")));
+    ui.expectMsgBox(NoEntries, platform::mb::No);
+    frmToolbar &tb = toolbar();
+    EXPECT_TRUE(folder.exists(QStringLiteral("toolbarp.dat")));
+    tb.SavedLeft = 4321.5f;
+    tb.UpdateToolbarPosition();
+    EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), saved);
+    folder.write(QStringLiteral("toolbarp.dat"), QByteArray(8, 'x'));
+    tb.UpdateToolbarPosition();
+    EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), saved + "xxxx");
+
+    fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Write; });
+    EXPECT_THROW(tb.UpdateToolbarPosition(), platform::KvError);
+}
