@@ -57,6 +57,9 @@ struct Globals {
     // How web addresses are opened, found once per run.
     QString BrowserDdeService, BrowserPath;
     int16_t UseDde = 0, UseUrlFile = 0;
+    QString BrowserDdeTopic;
+    // The browser's user folder holding its bookmark file, found on first need.
+    QString BookmarkFolder;
 };
 
 /// The one instance.

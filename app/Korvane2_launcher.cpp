@@ -1,0 +1,171 @@
+#include "app/Korvane2_launcher.h"
+
+#include "app/Korvane2_links.h"
+#include "app/Korvane2_web.h"
+#include "app/NetSearchPort.h"
+#include "app/sFolder.h"
+#include "platform/CommandLine.h"
+#include "platform/Dde.h"
+#include "platform/DoEvents.h"
+#include "platform/FileSeam.h"
+#include "platform/FindComputer.h"
+#include "platform/KvError.h"
+#include "platform/OpenWithDialog.h"
+#include "platform/ShellExecute.h"
+#include "platform/UiServices.h"
+
+#include <QApplication>
+
+namespace Korvane2 {
+namespace {
+
+using platform::KvError;
+
+bool isUnavailable(int number) {
+    return number == platform::err::FileNotFound || number == platform::err::BadFileName;
+}
+
+// The handling shared by both launchers: a missing program or a name that
+// cannot be a file is reported; for anything else the user may choose a
+// program for the file, when there is one.
+void handleFailure(int number, const QString &file) {
+    if (isUnavailable(number)) {
+        platform::ui().msgBox(QStringLiteral("File/Device unavailable."), platform::mb::Critical);
+        return;
+    }
+    if (!file.isEmpty() && platform::fs::exists(file))
+        platform::openWith().openWith(file);
+}
+
+void runFindFiles() {
+    const QString command = QStringLiteral("[FindFolder(") + QStringLiteral("\"\"") + QStringLiteral(",0)]");
+    std::unique_ptr<platform::DdeLink> link;
+    try {
+        link = platform::dde().open(QStringLiteral("Folders"), QStringLiteral("AppProperties"));
+    } catch (const KvError &e) {
+        platform::ui().msgBox(QStringLiteral("Cannot run File Find module. Windows Error: ") + e.Description,
+                              platform::mb::Critical);
+        return;
+    }
+    platform::skipOnError([&] { link->execute(command); });
+}
+
+// What RunItem does once the command is trimmed; errors go to its caller.
+void runCommand(QString &command) {
+    if (command.startsWith(QStringLiteral("CSIDL_"), Qt::CaseInsensitive)) {
+        sFolder::OpenSpecialFolderItem(command, QString(), 1, 0, 0, 0, 0, QString());
+        return;
+    }
+    if (command.startsWith(u'?'))
+        command.remove(0, 1);
+
+    const QString keyword = command.toLower();
+    if (keyword == QStringLiteral("netsearch")) {
+        kv::ShowNetSearch();
+        return;
+    }
+    if (keyword == QStringLiteral("findcomputer")) {
+        OpenFindComputer();
+        return;
+    }
+    if (keyword == QStringLiteral("filefind")) {
+        runFindFiles();
+        return;
+    }
+
+    if (command.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive))
+        command = ReadUrlFromShortcut(command);
+    if (IsWebAddress(command)) {
+        OpenUrl(command);
+        return;
+    }
+
+    if (command.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive)) {
+        QString target;
+        const QString folder = GetShortcutTarget(command, target).trimmed();
+        platform::shell().execute(command, {}, folder, platform::sw::ShowNormal);
+        return;
+    }
+
+    const QString folder = GetWorkingFolder(command).trimmed();
+    if (platform::shell().execute(command, {}, folder, platform::sw::ShowNormal) <= 32)
+        platform::commandRunner().runCommandLine(command, {}, platform::sw::ShowNormal);
+}
+
+} // namespace
+
+void RunItem(const QString &command) {
+    platform::DoEvents();
+    QString cmd = command.trimmed();
+    if (cmd.isEmpty()) {
+        platform::ui().msgBox(
+            QStringLiteral("Empty string in the File Field. Check your entries in the Customize page."),
+            platform::mb::Information);
+        return;
+    }
+    try {
+        runCommand(cmd);
+    } catch (const KvError &e) {
+        handleFailure(e.Number, cmd);
+    } catch (const std::exception &) {
+        handleFailure(0, cmd);
+    }
+}
+
+void RunItemWithFile(const QString &command, const QString &droppedFile) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::DoEvents();
+    const QString cmd = command.trimmed();
+    const QString file = droppedFile.trimmed();
+    try {
+        if (cmd.startsWith(QStringLiteral("CSIDL_"), Qt::CaseInsensitive)) {
+            sFolder::OpenSpecialFolderItem(cmd, QString(), 1, 0, 0, 0, 0, u'"' + file + u'"');
+        } else if (platform::shell().execute(cmd, {file}, {}, platform::sw::ShowNormal) <= 32) {
+            // The dropped path is one argument whatever it holds: never
+            // spliced into the command's text, where its blanks and quotes
+            // would split it.
+            platform::commandRunner().run(platform::splitCommandLine(cmd) << file, {},
+                                          platform::sw::ShowNormal);
+        }
+    } catch (const KvError &e) {
+        handleFailure(e.Number, file);
+    } catch (const std::exception &) {
+        handleFailure(0, file);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+QString ReadUrlFromShortcut(const QString &path) {
+    const auto bytes = platform::fs::read(path);
+    if (!bytes)
+        return path;
+    for (const QByteArray &raw : bytes->split('\n')) {
+        QString line = QString::fromUtf8(raw);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (!line.contains(QStringLiteral("url="), Qt::CaseInsensitive))
+            continue;
+        const qsizetype http = line.indexOf(QStringLiteral("http://"), 0, Qt::CaseInsensitive);
+        const qsizetype https = line.indexOf(QStringLiteral("https://"), 0, Qt::CaseInsensitive);
+        if (http < 0 && https < 0)
+            continue;
+        return line.mid(http < 0 ? https : https < 0 ? http : std::min(http, https));
+    }
+    return path;
+}
+
+QString GetWorkingFolder(const QString &path) {
+    if (!path.startsWith(u'/'))
+        return {};
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+void OpenFindComputer() {
+    using namespace platform;
+    for (const int key : {vk::Control, vk::LeftWindows, vk::F})
+        skipOnError([&] { keyboard().keyEvent(key, 0); });
+    for (const int key : {vk::Control, vk::LeftWindows, vk::F})
+        skipOnError([&] { keyboard().keyEvent(key, KeyUpFlag); });
+}
+
+} // namespace Korvane2
