@@ -1,0 +1,206 @@
+#include "app/Globals.h"
+#include "app/MenuRecord.h"
+#include "netsearch/frmAbout.h"
+#include "platform/Com.h"
+#include "platform/KvError.h"
+#include "platform/ShellExecute.h"
+#include "tests/kvshell2/TempDesktop.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using kv::MenuRecord;
+
+namespace {
+
+const QString Sep = QStringLiteral("MenuLineSeparator");
+
+void PrintTo(const MenuRecord &r, std::ostream *os) {
+    *os << "{" << r.FileTitle.toStdString() << " | " << r.FileName.toStdString() << " | "
+        << r.FileExe.toStdString() << "}";
+}
+
+} // namespace
+
+namespace kv {
+bool operator==(const MenuRecord &a, const MenuRecord &b) {
+    return a.FileTitle == b.FileTitle && a.FileName == b.FileName && a.FileExe == b.FileExe;
+}
+void PrintTo(const MenuRecord &r, std::ostream *os) { ::PrintTo(r, os); }
+} // namespace kv
+
+namespace {
+
+class SampleEntries : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+        // The desktop's default applications: by extension of the probe file.
+        shell.onFind = [this](const QString &file, QString &program) {
+            const QString ext = file.section(u'.', -1);
+            if (!defaults.contains(ext))
+                return platform::se::NoAssociation;
+            program = defaults.value(ext);
+            return platform::se::Started;
+        };
+    }
+    // A link as the shell-link library writes them: a desktop entry.
+    QString link(const QString &relative, const QString &target) {
+        return home.write(relative, "[Desktop Entry]\nType=Application\nName=" +
+                                        QFileInfo(relative).completeBaseName().toUtf8() +
+                                        "\nExec=" + target.toUtf8() + "\n");
+    }
+    QString program(const QString &relative) {
+        const QString p = home.write(relative, "#!/bin/sh\n");
+        QFile::setPermissions(p, QFile::permissions(p) | QFile::ExeOwner);
+        return p;
+    }
+    QString apps(const QString &relative = {}) const {
+        return home.path(QStringLiteral(".local/share/applications") +
+                         (relative.isEmpty() ? "" : "/" + relative));
+    }
+    QVector<MenuRecord> read(const QString &name) const { return kv::readRecords(dir.path("Menus/" + name)); }
+
+    kvtest::TempDesktop home;
+    kvtest::ProgramFolder dir;
+    platform::ShellDouble shell;
+    QHash<QString, QString> defaults;
+};
+
+} // namespace
+
+TEST_F(SampleEntries, FirstStartWritesButtonsAndMenusWithoutGaps) {
+    const QString editor =
+        home.write("sys/share/applications/ed.desktop", "[Desktop Entry]\nName=Text Editor\n");
+    const QString browser =
+        home.write("sys/share/applications/web.desktop", "[Desktop Entry]\nName=iexplore\n");
+    const QString viewer =
+        home.write("sys/share/applications/img.desktop", "[Desktop Entry]\nName=image viewer\n");
+    defaults = {{"txt", editor}, {"htm", browser}, {"bmp", viewer}};
+
+    const QString calc =
+        home.write(".local/share/applications/Calc.desktop", "[Desktop Entry]\nName=Calculator\n");
+    home.write(".local/share/applications/Korvane.desktop", "[Desktop Entry]\nName=Korvane\n");
+    const QString paint = link(".local/share/applications/Paint.lnk", program("bin/paint"));
+    const QString winapp = link(".local/share/applications/WinApp/WinApp.lnk", program("opt/WinApp/app"));
+    link(".local/share/applications/WinApp/WinApp Help.lnk", program("opt/WinApp/help"));
+    link(".local/share/applications/WinApp/Uninstall.lnk", program("opt/WinApp/uninst"));
+    link(".local/share/applications/Suite/Writer.lnk", program("opt/Suite/writer"));
+    link(".local/share/applications/Suite/Sheets.lnk", program("opt/Suite/sheets"));
+    link(".local/share/applications/Tool/Deep.lnk", program("opt/Tool/Sub/deep"));
+    const QString main = link(".local/share/applications/Tool/Main.lnk", program("opt/Tool/main"));
+    link(".local/share/applications/Startup/Agent.lnk", program("opt/Agent/agent"));
+    const QString clock = link(".local/share/applications/Accessories/Clock.lnk", program("bin/clock"));
+    const QString disk =
+        link(".local/share/applications/Accessories/System Tools/Disk.lnk", program("bin/disk"));
+    home.mkdir(".local/share/applications/Accessories/Empty");
+
+    frmAbout about;
+    about.IncludeCommonFiles();
+
+    struct Expected {
+        QString file;
+        QVector<MenuRecord> records;
+    } expected[] = {
+        {"BMENU001.BTN", {{"Net Search", "\\icons\\netsrch.ico", "NetSearch"}}},
+        {"BMENU002.BTN", {{"Find Files", "\\icons\\filefind.ico", "FileFind"}}},
+        {"BMENU003.BTN", {{"Text Editor", editor, editor}}},
+        {"BMENU004.BTN", {{"Internet Explorer", browser, browser}}},
+        {"BMENU005.BTN", {{"Image viewer", viewer, viewer}}},
+        {"BMENU001.MNU",
+         {{"Desktop", "\\icons\\desktop.ico", ""},
+          {"Desktop Items", "\\icons\\desktop.ico", "CSIDL_DESKTOP"}}},
+        {"BMENU002.MNU",
+         {{"Programs", "\\icons\\PROGRAMS.ICO", ""},
+          {"Calculator", calc, calc},
+          {"Paint", paint, paint},
+          {"Separator", Sep, ""},
+          {"Main", main, main},
+          {"WinApp", winapp, winapp}}},
+        {"BMENU003.MNU",
+         {{"Documents", "\\icons\\FOLDER21.ICO", ""},
+          {"Recent Documents Folder", "\\icons\\FOLDER21.ICO", "CSIDL_RECENT/u"}}},
+        {"BMENU004.MNU",
+         {{"Accessories", "\\icons\\CLIP01.ICO", ""},
+          {"Clock", clock, clock},
+          {"Separator", Sep, ""},
+          {"Disk", disk, disk}}},
+        {"BMENU005.MNU",
+         {{"Control Panel", "\\icons\\ctrpanel.ico", ""},
+          {"Control Panel Items", "\\icons\\ctrpanel.ico", "CSIDL_CONTROLS"}}},
+    };
+    for (const Expected &e : expected)
+        EXPECT_EQ(read(e.file), e.records) << e.file.toStdString();
+    EXPECT_FALSE(dir.exists("Menus/BMENU006.BTN"));
+    EXPECT_FALSE(dir.exists("Menus/BMENU006.MNU"));
+    EXPECT_FALSE(dir.exists("xyztemp.txt")); // the probe files are gone
+    // The records are the fixed 570-byte form.
+    EXPECT_EQ(dir.read("Menus/BMENU001.MNU").size(), 2 * kv::RecordSize);
+}
+
+TEST_F(SampleEntries, ProgramsWithFewFilesGetNoSeparatorAndAShippedMenuComesFirst) {
+    dir.write("bmenu001.mnu", kv::encodeRecord({"Shipped", "", ""}));
+    home.write(".local/share/applications/One.desktop", "[Desktop Entry]\nName=One\n");
+    home.write(".local/share/applications/Two.desktop", "[Desktop Entry]\nName=Two\n");
+    link(".local/share/applications/Only/Only.lnk", program("opt/Only/only"));
+    frmAbout about;
+    about.IncludeCommonFiles();
+    EXPECT_EQ(read("BMENU001.MNU"), (QVector<MenuRecord>{{"Shipped", "", ""}}));
+    EXPECT_EQ(read("BMENU002.MNU").value(0).FileTitle, QStringLiteral("Desktop"));
+    const QVector<MenuRecord> programs = read("BMENU003.MNU");
+    ASSERT_EQ(programs.size(), 4);
+    EXPECT_EQ(programs[3].FileTitle, QStringLiteral("Only"));
+    for (const MenuRecord &r : programs)
+        EXPECT_NE(r.FileName, Sep);
+    // Without programs for the extensions, only the two modules are buttons.
+    EXPECT_TRUE(dir.exists("Menus/BMENU002.BTN"));
+    EXPECT_FALSE(dir.exists("Menus/BMENU003.BTN"));
+}
+
+TEST_F(SampleEntries, AnyMenuFileAlreadyThereMeansNothingIsWritten) {
+    dir.write("Menus/bmenu001.btn", kv::encodeRecord({"Mine", "", "/bin/true"}));
+    frmAbout about;
+    about.IncludeCommonFiles();
+    EXPECT_EQ(QDir(dir.path("Menus")).entryList(QDir::Files), QStringList{"bmenu001.btn"});
+    EXPECT_TRUE(shell.asked.isEmpty());
+}
+
+TEST_F(SampleEntries, WithoutTheShellLinkLibraryTheErrorIsReportedAndTheButtonsStay) {
+    ASSERT_EQ(platform::com::DLLSelfUnregister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(
+        QStringLiteral(
+            "The following error has occured while Korvane was trying to add sample entries.\r\n") +
+        platform::errorDescription(platform::err::CannotCreateObject));
+    frmAbout about;
+    about.IncludeCommonFiles();
+    EXPECT_TRUE(dir.exists("Menus/BMENU002.BTN"));
+    EXPECT_FALSE(dir.exists("Menus/BMENU001.MNU"));
+    EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
+}
+
+TEST_F(SampleEntries, GetExeNamesTheProgramThatOpensAnExtension) {
+    struct Case {
+        QString displayName; // Name= of the program's desktop entry, "" for none found
+        QString title;
+    } cases[] = {
+        {"NOTEPAD.EXE", "NOTEPAD"}, {"notepad", "Notepad"}, {"text editor", "Text editor"}, {"", ""}};
+    for (const Case &c : cases) {
+        QString entry;
+        defaults.clear();
+        if (!c.displayName.isEmpty()) {
+            entry = home.write("sys/share/applications/p.desktop",
+                               "[Desktop Entry]\nName=" + c.displayName.toUtf8() + "\n");
+            defaults.insert("txt", entry);
+        }
+        QString exe = QStringLiteral("txt"), title = QStringLiteral("untouched");
+        frmAbout about;
+        about.GetExe(exe, title);
+        EXPECT_EQ(exe, entry);
+        EXPECT_EQ(title, c.displayName.isEmpty() ? QStringLiteral("untouched") : c.title);
+        EXPECT_EQ(shell.asked.constLast(), dir.path("xyztemp.txt"));
+        EXPECT_FALSE(dir.exists("xyztemp.txt"));
+    }
+}
