@@ -1,0 +1,91 @@
+// Icon specs on menu buttons and single buttons: what is asked of the
+// desktop, and where the icon or its fallback lands.
+#include "tests/toolbar/ToolbarFixture.h"
+
+using kvtest::ToolbarFixture;
+namespace fs = platform::fs;
+
+class ToolbarIcons : public ToolbarFixture {
+  protected:
+    void SetUp() override {
+        menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("A"), QString());
+        folder.write(QStringLiteral("Icons/A.ICO"), "icon");
+        folder.write(QStringLiteral("Icons/W95MBX02.ICO"), "icon");
+        folder.write(QStringLiteral("other/b.ico"), "icon");
+        folder.write(QStringLiteral("web.htm"), "<html/>");
+        kv::G().WebIconFile = folder.path(QStringLiteral("web.htm"));
+    }
+    QString fallback() const { return folder.path(QStringLiteral("Icons/W95MBX02.ICO")); }
+    static bool drawnAt(const QImage &canvas, int x, int y) {
+        return canvas.pixelColor(x, y).alpha() != 0 && canvas.pixelColor(x - 1, y).alpha() == 0 &&
+               canvas.pixelColor(x, y - 1).alpha() == 0;
+    }
+};
+
+TEST_F(ToolbarIcons, MenuButtonSpecs) {
+    struct Case {
+        QString spec;
+        QStringList paths; // asked of the desktop, in order
+        QList<int> indexes;
+        bool drawn;
+    };
+    const QString fb = fallback();
+    const Case cases[] = {
+        {"", {}, {}, false},
+        {"BUTTON", {}, {}, false},
+        {"\\ICONS\\a.ico", {folder.path("Icons/A.ICO")}, {}, true},
+        // Only the Icons folder is taken from the program folder here.
+        {"\\other\\b.ico", {"\\other\\b.ico", fb}, {}, true},
+        {"HTTP", {folder.path("web.htm")}, {}, true},
+        {"CSIDL_PRINTERS", {"CSIDL_PRINTERS", fb}, {}, true},
+        {"CSIDL_DESKTOP\\Notes", {}, {7}, true},
+        {"3", {}, {3}, true},
+        {"99", {fb}, {99}, true},
+        {"New", {"New", fb}, {}, true},
+    };
+    frmToolbar &tb = toolbar();
+    for (const Case &c : cases) {
+        askedPaths.clear();
+        askedIndexes.clear();
+        tb.picToolbar->Cls();
+        tb.DrawButtonIcon(c.spec, tb.lblButton[1], *tb.picToolbar);
+        EXPECT_EQ(askedPaths, c.paths) << c.spec.toStdString();
+        EXPECT_EQ(askedIndexes, c.indexes) << c.spec.toStdString();
+        // Centred in a 23 x 22 px cell of a 26 px strip: (3.5, 5) rounds to (4, 5).
+        EXPECT_EQ(drawnAt(tb.picToolbar->canvas(), 4, 5), c.drawn) << c.spec.toStdString();
+    }
+}
+
+TEST_F(ToolbarIcons, SingleButtonsTakeAnyBackslashPathFromTheProgramFolder) {
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("B"), QStringLiteral("\\other\\b.ico"));
+    single(QStringLiteral("BMENU002.BTN"), QStringLiteral("W"), QStringLiteral("http"));
+    frmToolbar &tb = toolbar();
+    EXPECT_TRUE(askedPaths.contains(folder.path("other/b.ico")));
+    EXPECT_TRUE(askedPaths.contains(folder.path("web.htm")));
+    EXPECT_FALSE(askedPaths.contains("\\other\\b.ico"));
+    // Icons at the cells' left edges, centred in the strip's height.
+    EXPECT_TRUE(drawnAt(tb.picSingleButton->canvas(), 4, 5));
+    EXPECT_TRUE(drawnAt(tb.picSingleButton->canvas(), 22, 5));
+    // The stored spec stays as it was written.
+    EXPECT_EQ(tb.SingleButtonIcon[1], "\\other\\b.ico");
+}
+
+TEST_F(ToolbarIcons, WithoutTheFallbackFileTheCellStaysEmpty) {
+    fs::remove(fallback());
+    frmToolbar &tb = toolbar();
+    tb.picToolbar->Cls();
+    tb.DrawButtonIcon(QStringLiteral("New"), tb.lblButton[1], *tb.picToolbar);
+    EXPECT_FALSE(drawnAt(tb.picToolbar->canvas(), 4, 5));
+}
+
+TEST_F(ToolbarIcons, LargeIconsAreCentredAs32PixelSquares) {
+    option(26, true);
+    frmToolbar &tb = toolbar();
+    ASSERT_EQ(tb.IconSize, 32);
+    tb.picToolbar->Cls();
+    tb.DrawButtonIcon(QStringLiteral("3"), tb.lblButton[1], *tb.picToolbar);
+    // Cell 39 x 38 px: x = (39 - 32) / 2 = 3.5 -> 4, y = 2 + 19 - 16 = 5.
+    EXPECT_TRUE(drawnAt(tb.picToolbar->canvas(), 4, 5));
+    EXPECT_NE(tb.picToolbar->canvas().pixelColor(35, 36).alpha(), 0);
+    EXPECT_EQ(tb.picToolbar->canvas().pixelColor(36, 37).alpha(), 0);
+}

@@ -1,0 +1,152 @@
+// The first start, the no-entries question, the right-edge reserve and the
+// position rules.
+#include "tests/toolbar/ToolbarFixture.h"
+
+#include "app/Options.h"
+
+#include <QtEndian>
+
+using kvtest::ToolbarFixture;
+namespace fs = platform::fs;
+
+namespace {
+
+const QString NoEntries = QStringLiteral(
+    "Korvane doesn't contain any entries. Would you like to add the default entries to Korvane?");
+
+// icon.lib holding one file: a 20-byte name, its length L, then L + 1 bytes.
+QByteArray iconLibrary(const QByteArray &name, const QByteArray &contents) {
+    QByteArray entry = name.leftJustified(20, ' ');
+    QByteArray length(4, '\0');
+    qToLittleEndian<qint32>(qint32(contents.size() - 1), length.data());
+    return entry + length + contents;
+}
+
+} // namespace
+
+class ToolbarStart : public ToolbarFixture {};
+
+TEST_F(ToolbarStart, FirstStartWritesSamplesWithoutAskingAndPlacesTheStripLeftOfTheReserve) {
+    option(2, false);
+    option(4, false);
+    option(14, true);
+    folder.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+    frmToolbar::sampleEntriesWriter() = [this] {
+        ++samplesWritten;
+        single(QStringLiteral("BMENU001.BTN"), QStringLiteral("Mail"), QStringLiteral("mail"));
+        menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("Apps"), QString());
+    };
+    frmToolbar &tb = toolbar();
+
+    EXPECT_EQ(samplesWritten, 1);
+    EXPECT_TRUE(ui.shownBoxes.isEmpty());
+    EXPECT_TRUE(folder.exists(QStringLiteral("Icons/W95MBX02.ICO")));
+    EXPECT_TRUE(Korvane2::OptionOn(2));
+    EXPECT_TRUE(Korvane2::OptionOn(4));
+    EXPECT_FALSE(Korvane2::OptionOn(14));
+    EXPECT_EQ(kv::G().FullScreen, kv::False);
+    EXPECT_EQ(kv::G().ToolbarMovable, kv::True);
+    EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), kv::G().OptionString.toLatin1());
+    // Saved left = the screen width, so the reserve puts the right end
+    // three caption buttons and 6 px from the screen's right edge.
+    EXPECT_EQ(tb.MenuButtonCount, 2);
+    EXPECT_EQ(kv::G().SingleButtonCount, 1);
+    EXPECT_DOUBLE_EQ(tb.Left(), screenWidth() - tb.Width() - 900);
+    EXPECT_EQ(tb.SavedLeft, tb.Left());
+}
+
+TEST_F(ToolbarStart, NoEntriesQuestionAtEveryBuild) {
+    frmToolbar::sampleEntriesWriter() = [this] {
+        ++samplesWritten;
+        menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("Apps"), QString());
+    };
+    ui.expectMsgBox(NoEntries, platform::mb::No);
+    frmToolbar &tb = toolbar();
+    EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::YesNo | platform::mb::Question);
+    EXPECT_EQ(ui.shownBoxes.value(0).title, "Korvane");
+    EXPECT_EQ(samplesWritten, 0);
+    EXPECT_EQ(tb.MenuButtonCount, 1);
+    EXPECT_DOUBLE_EQ(tb.picToolbar->Width(), 345 + 15);
+
+    // A rebuild asks again; Yes writes the samples and builds from them.
+    ui.expectMsgBox(NoEntries, platform::mb::Yes);
+    tb.InitNewButtons();
+    EXPECT_EQ(samplesWritten, 1);
+    EXPECT_EQ(tb.MenuButtonCount, 2);
+}
+
+TEST_F(ToolbarStart, CaptionButtonReserve) {
+    struct Case {
+        int twipsPerPixel, buttonWidthPx, reserve;
+    };
+    const Case cases[] = {{15, 18, 900}, {15, 20, 990}, {12, 18, 720}, {15, 0, 900}, {12, 0, 900}};
+    for (const Case &c : cases) {
+        platform::ScreenMetrics m;
+        m.twipsPerPixelX = m.twipsPerPixelY = c.twipsPerPixel;
+        m.titleButtonWidthPx = c.buttonWidthPx;
+        platform::setScreenMetrics(m);
+        EXPECT_EQ(frmToolbar::CaptionButtonReserve(), c.reserve) << c.twipsPerPixel << " " << c.buttonWidthPx;
+    }
+}
+
+TEST_F(ToolbarStart, NegativeSavedLeftBecomesZero) {
+    option(27, true); // the rules would leave it off the screen
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("A"), QString());
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<float>(-600.0f, bytes.data());
+    folder.write(QStringLiteral("toolbarp.dat"), bytes);
+    frmToolbar &tb = toolbar();
+    EXPECT_DOUBLE_EQ(tb.Left(), 0);
+    EXPECT_EQ(tb.SavedLeft, 0);
+}
+
+TEST_F(ToolbarStart, PositionRules) {
+    struct Case {
+        bool singles, rightFree, fixed, leftFree, fullScreen;
+        double left;
+        double expected; // < -1e8: the width-based place computed below
+    };
+    constexpr double AtReserve = -1e9;
+    const Case cases[] = {
+        {true, false, false, false, false, 3000, 3000},        // inside: stays
+        {true, false, false, false, false, 14000, AtReserve},  // right end in the reserve
+        {true, true, false, false, false, 14000, 14000},       // right end not adjusted
+        {true, true, true, false, false, 300, AtReserve},      // fixed place wins over option 13
+        {true, false, false, false, false, -300, 0},           // left end adjusted
+        {true, false, false, true, false, -300, -300},         // left end not adjusted
+        {false, false, false, false, false, 14500, AtReserve}, // no single buttons: 1750 from the strip
+        {true, false, false, false, true, 14000, 14000},       // full screen: left alone
+    };
+    for (const Case &c : cases) {
+        clearMenus();
+        menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("A"), QString());
+        if (c.singles)
+            single(QStringLiteral("BMENU001.BTN"), QStringLiteral("A"), QString());
+        frmToolbar &tb = toolbar();
+        option(13, c.rightFree);
+        option(4, !c.fixed);
+        option(27, c.leftFree);
+        kv::G().FullScreen = c.fullScreen ? kv::True : kv::False;
+        tb.setLeft(c.left);
+        tb.AdjustToolbarPosition();
+        const double w = c.singles ? tb.Width() : tb.picToolbar->Width();
+        const double expected = c.expected < -1e8 ? screenWidth() - w - (c.singles ? 900 : 1750) : c.expected;
+        EXPECT_NEAR(tb.Left(), expected, 7.5) << c.left << " singles " << c.singles;
+        if (!c.fullScreen) {
+            EXPECT_EQ(tb.SavedLeft, tb.Left());
+        }
+        EXPECT_TRUE(tb.Timer1.Enabled());
+        platform::unloadAllForms();
+        kv::G().FullScreen = kv::False;
+    }
+}
+
+TEST_F(ToolbarStart, PressThatClosedAMenuOnlyEndsThatState) {
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("A"), QString());
+    frmToolbar &tb = toolbar();
+    tb.setLeft(-600);
+    tb.PressClosedMenu = kv::True;
+    tb.AdjustToolbarPosition();
+    EXPECT_DOUBLE_EQ(tb.Left(), -600);
+    EXPECT_EQ(tb.PressClosedMenu, kv::False);
+}
