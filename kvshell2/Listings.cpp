@@ -422,7 +422,9 @@ QString userDir(const QString &key, const QString &fallbackName) {
                 return QDir::cleanPath(value);
         }
     }
-    return fallbackName.isEmpty() ? QString() : home() + u'/' + fallbackName;
+    // Without a setting the folder is the home's own subfolder, or the home
+    // itself where the desktop keeps none (documents).
+    return fallbackName.isEmpty() ? home() : home() + u'/' + fallbackName;
 }
 
 QList<Item> listFolder(int folder) {
@@ -449,7 +451,7 @@ QList<Item> listFolder(int folder) {
         items = printers();
         break;
     case Personal:
-        items = folderItems(userDir(QStringLiteral("DOCUMENTS"), QStringLiteral("Documents")));
+        items = folderItems(userDir(QStringLiteral("DOCUMENTS"), QString()));
         break;
     case Favorites:
         items = bookmarks(false);

@@ -1,0 +1,40 @@
+// The program's special-folder routines with the real shell library,
+// found in the program folder as the running program finds it.
+#include "app/Kvshell2Binding.h"
+#include "app/MenuRecord.h"
+#include "app/sFolder.h"
+#include "platform/SystemImageList.h"
+#include "tests/kvshell2/TempDesktop.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(ProgramBinding, DesktopEntryExpandsIntoTheRealDesktopItems) {
+    kvtest::TempDesktop home;
+    kvtest::ProgramFolder dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KVSHELL2_FILE), dir.path("libKVSHELL2.so")));
+    kv::shell2::resetFunctions();
+    home.write("Desktop/notes.txt", "x");
+    home.write("Desktop/term.desktop",
+               "[Desktop Entry]\nType=Application\nName=Terminal\nIcon=utilities-terminal\n");
+    const QString menu = dir.path("Menus/BMENU001.MNU");
+    kv::writeRecords(menu, {{"Desktop", "\\icons\\desktop.ico", ""}, {"Desktop Items", "", "CSIDL_DESKTOP"}});
+
+    int16_t firstItem = 0, lastItem = 0, count = 0, recheck = 0;
+    sFolder::ExpandSpecialFolder("CSIDL_DESKTOP", menu, 1, 1, firstItem, lastItem, count, recheck);
+    const QVector<kv::MenuRecord> r = kv::readRecords(dir.path("Menus/BMENU001.mfd"));
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(r[1].FileTitle, QStringLiteral("notes.txt") + QChar(0) + "5002");
+    EXPECT_EQ(r[1].FileName.toInt(), platform::iconindex::lookupOrAdd("mime:text/plain"));
+    EXPECT_EQ(r[2].FileTitle, QStringLiteral("Terminal") + QChar(0) + "5002");
+    EXPECT_EQ(r[2].FileExe, QStringLiteral("CSIDL_DESKTOP"));
+
+    // The icon of one item, and the change check after a new file appears.
+    EXPECT_EQ(sFolder::SpecialFolderIcon("CSIDL_DESKTOP\\Terminal"),
+              platform::iconindex::lookupOrAdd("icon:utilities-terminal"));
+    EXPECT_EQ(sFolder::SpecialFolderChanged("CSIDL_DESKTOP", menu), 0);
+    home.write("Desktop/more.txt", "x");
+    EXPECT_EQ(sFolder::SpecialFolderChanged("CSIDL_DESKTOP", menu), -1);
+}
