@@ -1,0 +1,142 @@
+// Rewriting the single-button files after a delete or an insert: numbered
+// from 001 in the new order, and the old set kept whole until the new one
+// is complete.
+#include "tests/toolbar/ToolbarFixture.h"
+
+#include "app/Korvane2_edit.h"
+#include "platform/KvError.h"
+
+using kvtest::ToolbarFixture;
+namespace fs = platform::fs;
+
+namespace {
+QString accessError() {
+    return platform::formatError(platform::KvError(
+        platform::err::PathFileAccessError, platform::errorDescription(platform::err::PathFileAccessError)));
+}
+} // namespace
+
+class SingleButtonRewrite : public ToolbarFixture {
+  protected:
+    // Buttons A, B, C stored under 001, 005 and 007, and one menu button.
+    frmToolbar &build(const QStringList &names = {"BMENU001.BTN", "BMENU005.BTN", "BMENU007.BTN"}) {
+        menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("M"), QString());
+        const QStringList titles{"A", "B", "C", "D"};
+        for (int i = 0; i < names.size(); ++i)
+            single(names[i], titles[i], i == 1 ? QStringLiteral("MenuLineSeparator") : QStringLiteral("icon"),
+                   QStringLiteral("/bin/") + titles[i]);
+        return toolbar();
+    }
+    QString path(const QString &name) const { return fs::join(kv::G().MenusDir, name); }
+    QStringList titles() const {
+        QStringList result;
+        for (const QString &name : files(QStringLiteral("*.btn")))
+            result << record1(name).FileTitle;
+        return result;
+    }
+    QByteArray snapshot() const {
+        QByteArray all;
+        for (const QString &name : files(QStringLiteral("*")))
+            all += name.toUtf8() + ':' + folder.read(QStringLiteral("Menus/") + name);
+        return all;
+    }
+};
+
+TEST_F(SingleButtonRewrite, DeleteAndInsertRenumberFromOne) {
+    struct Case {
+        QString target; // the button's file, as the context item names it
+        int16_t op;
+        QStringList titles; // of BMENU001.BTN, BMENU002.BTN, ...
+    };
+    const Case cases[] = {
+        {"BMENU005.BTN", 0, {"A", "C"}},
+        {"bmenu001.btn", 1, {"X", "A", "B", "C"}}, // names compared ignoring case
+        {"BMENU007.BTN", 1, {"A", "B", "X", "C"}},
+        {"BMENU009.BTN", 0, {"A", "B", "C"}}, // matches none: all written back
+    };
+    for (const Case &c : cases) {
+        clearMenus();
+        frmToolbar &tb = build();
+        kv::G().ClipTitle = QStringLiteral("X");
+        kv::G().ClipFileName = QStringLiteral("x.png");
+        kv::G().ClipFileExe = QStringLiteral("/bin/x");
+        tb.DeletePasteSB(path(c.target), c.op);
+        QStringList expected{"BMENU001.MNU"};
+        for (int n = 1; n <= c.titles.size(); ++n)
+            expected << kv::menuFileName(n, kv::BtnExt);
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(files(QStringLiteral("*")).join(u',').toStdString(), expected.join(u',').toStdString())
+            << c.target.toStdString() << " op " << c.op;
+        EXPECT_EQ(titles(), c.titles) << c.target.toStdString();
+        platform::unloadAllForms();
+    }
+    // What the strip showed is written back field for field, separators too.
+    EXPECT_EQ(record1(QStringLiteral("BMENU002.BTN")).FileName, "MenuLineSeparator");
+    EXPECT_EQ(record1(QStringLiteral("BMENU003.BTN")).FileExe, "/bin/C");
+}
+
+TEST_F(SingleButtonRewrite, DeletingTheOnlyButtonLeavesNoFileAndLowerCaseComesBackUpper) {
+    frmToolbar &tb = build({"bmenu001.btn"});
+    tb.DeletePasteSB(path(QStringLiteral("bmenu001.btn")), 0);
+    EXPECT_EQ(files(QStringLiteral("*")), QStringList{"BMENU001.MNU"});
+    platform::unloadAllForms();
+
+    clearMenus();
+    frmToolbar &again = build({"bmenu001.btn", "bmenu002.btn"});
+    again.DeletePasteSB(path(QStringLiteral("bmenu001.btn")), 0);
+    EXPECT_EQ(files(QStringLiteral("*")), (QStringList{"BMENU001.BTN", "BMENU001.MNU"}));
+    EXPECT_EQ(titles(), QStringList{"B"});
+}
+
+TEST_F(SingleButtonRewrite, AFailedWriteLeavesTheOldSetWhole) {
+    frmToolbar &tb = build();
+    const QByteArray before = snapshot();
+    fs::setFailureHook([](fs::Op op, const QString &p) {
+        return op == fs::Op::Write && p.contains(QLatin1String("BMENU002"));
+    });
+    ui.expectMsgBox(accessError());
+    tb.DeletePasteSB(path(QStringLiteral("BMENU001.BTN")), 0);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(SingleButtonRewrite, AnInterruptedSwapIsFinishedByTheNextRebuild) {
+    frmToolbar &tb = build();
+    // Putting the new BMENU002.BTN in place fails after the whole new set
+    // was staged.
+    fs::setFailureHook([](fs::Op op, const QString &p) {
+        return op == fs::Op::Rename && p.endsWith(QLatin1String("/BMENU002.BTN"));
+    });
+    ui.expectMsgBox(accessError());
+    tb.DeletePasteSB(path(QStringLiteral("BMENU001.BTN")), 0);
+    fs::clearFailureHook();
+    tb.DoSingleButtons();
+    EXPECT_EQ(files(QStringLiteral("*")), (QStringList{"BMENU001.BTN", "BMENU001.MNU", "BMENU002.BTN"}));
+    EXPECT_EQ(titles(), (QStringList{"B", "C"}));
+    EXPECT_EQ(kv::G().SingleButtonCount, 2);
+    EXPECT_FALSE(fs::exists(path(QStringLiteral(".btn-rewrite"))));
+}
+
+TEST_F(SingleButtonRewrite, StagedFilesWithoutTheMarkerAreDropped) {
+    // A rewrite that stopped while staging: the old set beside it is whole.
+    single(QStringLiteral("BMENU001.BTN.new"), QStringLiteral("stale"), QString());
+    frmToolbar &tb = build();
+    EXPECT_EQ(kv::G().SingleButtonCount, 3);
+    EXPECT_TRUE(files(QStringLiteral("*.new")).isEmpty());
+    EXPECT_EQ(tb.SingleButtonTitle.mid(1), (QStringList{"A", "B", "C"}));
+}
+
+TEST_F(SingleButtonRewrite, APastedPathTooLongForItsFieldIsRefused) {
+    frmToolbar &tb = build();
+    const QByteArray before = snapshot();
+    kv::G().ClipTitle = QStringLiteral("X");
+    kv::G().ClipFileName = QStringLiteral("icon");
+    kv::G().ClipFileExe = QStringLiteral("/") + QString(kv::ExeWidth, u'a');
+    ui.expectMsgBox(Korvane2::PathTooLongMessage);
+    tb.DeletePasteSB(path(QStringLiteral("BMENU005.BTN")), 1);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(SingleButtonRewrite, ANewSingleButtonTakesTheNumberAboveTheHighest) {
+    frmToolbar &tb = build();
+    EXPECT_EQ(tb.NextSingleButtonFile(), path(QStringLiteral("BMENU008.BTN")));
+}
