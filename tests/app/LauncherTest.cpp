@@ -1,0 +1,413 @@
+// The launcher: each form of command really started on a private desktop,
+// the routing the command's text decides, every failure message and the
+// fall-backs.
+#include "app/Korvane2_launcher.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_links.h"
+#include "app/Kvshell2Binding.h"
+#include "app/NetSearchPort.h"
+#include "platform/Com.h"
+#include "platform/CommandLine.h"
+#include "platform/Dde.h"
+#include "platform/DoEvents.h"
+#include "platform/FindComputer.h"
+#include "platform/KvError.h"
+#include "platform/OpenWithDialog.h"
+#include "platform/ShellExecute.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/XdgSandbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using kvtest::XdgSandbox;
+using platform::ShellDouble;
+namespace se = platform::se;
+
+namespace {
+
+const QString Unavailable = QStringLiteral("File/Device unavailable.");
+
+class LauncherTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        box.clearLaunches();
+        root = QFileInfo(folder.path()).canonicalFilePath();
+    }
+    QString write(const QString &relative, const QByteArray &bytes) {
+        folder.write(relative, bytes);
+        return root + u'/' + relative;
+    }
+    XdgSandbox &box = XdgSandbox::instance();
+    kvtest::ProgramFolder folder;
+    QString root;
+};
+
+TEST_F(LauncherTest, EachFormOfCommandReallyStarts) {
+    const QString doc = write(QStringLiteral("My Docs/a \"b\" c.txt"), "text\n");
+    const QString program = box.makeProgram(root + QStringLiteral("/Tools"), QStringLiteral("tool"));
+    const QString url = write(QStringLiteral("Links/site.URL"),
+                              "[InternetShortcut]\r\nIconIndex=0\r\nURL=https://example.com/from url\r\n");
+    QDir().mkpath(root + QStringLiteral("/Plain Folder"));
+    struct Case {
+        QString command;
+        QString program;
+        QStringList arguments;
+        QString folder; // "" = not checked
+    } cases[] = {
+        {doc, QStringLiteral("kvtext"), {doc}, root + QStringLiteral("/My Docs")},
+        {u'?' + doc, QStringLiteral("kvtext"), {doc}, root + QStringLiteral("/My Docs")},
+        {QStringLiteral("  ") + program + QStringLiteral("  "),
+         QStringLiteral("tool"),
+         {},
+         root + QStringLiteral("/Tools")},
+        // Not a file as a whole: run as a command line.
+        {program + QStringLiteral(" one \"two words\""),
+         QStringLiteral("tool"),
+         {QStringLiteral("one"), QStringLiteral("two words")},
+         {}},
+        {QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL timedate.cpl,,0"),
+         QStringLiteral("kvsettings"),
+         {},
+         {}},
+        {root + QStringLiteral("/Plain Folder"),
+         QStringLiteral("kvfiles"),
+         {root + QStringLiteral("/Plain Folder")},
+         {}},
+        {QStringLiteral("HTTP://Example.com/A"),
+         QStringLiteral("kvbrowser"),
+         {QStringLiteral("HTTP://Example.com/A")},
+         {}},
+        {QStringLiteral("https://example.com/a b"),
+         QStringLiteral("kvbrowser"),
+         {QStringLiteral("https://example.com/a b")},
+         {}},
+        {url, QStringLiteral("kvbrowser"), {QStringLiteral("https://example.com/from url")}, {}},
+        {QStringLiteral("FindComputer"), QStringLiteral("kvfiles"), {QStringLiteral("network:///")}, {}},
+        {QStringLiteral("?fileFIND"), QStringLiteral("kvsearch"), {QDir::homePath()}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        kvtest::ScriptedUi ui; // no message box may show
+        Korvane2::RunItem(c.command);
+        const auto launch = box.waitForLaunch();
+        ASSERT_TRUE(launch);
+        EXPECT_EQ(launch->program, c.program);
+        EXPECT_EQ(launch->arguments, c.arguments);
+        if (!c.folder.isEmpty()) {
+            EXPECT_EQ(launch->folder, c.folder);
+        }
+    }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started twice";
+}
+
+TEST_F(LauncherTest, ShellLinkStartsInItsTargetsFolder) {
+    ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+    const QString program = box.makeProgram(root + QStringLiteral("/Link Target"), QStringLiteral("linked"));
+    const QString link = root + QStringLiteral("/Linked.lnk");
+    ASSERT_EQ(Korvane2::CreateShortcut(link, program, root), kv::True);
+    Korvane2::RunItem(link);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("linked"));
+    EXPECT_EQ(launch->folder, root + QStringLiteral("/Link Target"));
+}
+
+TEST_F(LauncherTest, AnUnreadableLinkStartsWithoutAFolderAndFailsSilently) {
+    const QString link = write(QStringLiteral("broken.lnk"), "not a link");
+    kvtest::ScriptedUi ui;
+    platform::CommandRunnerDouble runner;
+    ShellDouble shell;
+    shell.onExecute = [](const ShellDouble::Call &) { return se::NoAssociation; };
+    Korvane2::RunItem(link);
+    ASSERT_EQ(shell.executed.size(), 1);
+    EXPECT_EQ(shell.executed[0].file, link);
+    EXPECT_EQ(shell.executed[0].folder, QString());
+    EXPECT_TRUE(runner.calls.isEmpty());
+}
+
+TEST_F(LauncherTest, TheCommandsTextDecidesTheRoute) {
+    const QString noHttp =
+        write(QStringLiteral("Links/ftp.url"), "[InternetShortcut]\r\nURL=ftp://x.example/\r\n");
+    struct Case {
+        QString command;
+        QString shellFile; // "" = the shell is not asked
+        QString shellFolder;
+        int netSearch;
+    } cases[] = {
+        {QStringLiteral("NetSearch"), {}, {}, 1},
+        {QStringLiteral("?netsearch"), {}, {}, 1},
+        {QStringLiteral("  NETSEARCH "), {}, {}, 1},
+        {QStringLiteral("netsearch now"), QStringLiteral("netsearch now"), {}, 0},
+        // The special-folder test comes before the "?" is dropped.
+        {QStringLiteral("?CSIDL_DESKTOP\\x"), QStringLiteral("CSIDL_DESKTOP\\x"), {}, 0},
+        {noHttp, noHttp, root + QStringLiteral("/Links/"), 0},
+        {QStringLiteral("/opt/app/prog /home/me/doc.txt"), QStringLiteral("/opt/app/prog /home/me/doc.txt"),
+         QStringLiteral("/opt/app/prog /home/me/"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        kv::NetSearchPortDouble port;
+        ShellDouble shell;
+        Korvane2::RunItem(c.command);
+        EXPECT_EQ(port.shown, c.netSearch);
+        if (c.shellFile.isEmpty()) {
+            EXPECT_TRUE(shell.executed.isEmpty());
+        } else {
+            ASSERT_EQ(shell.executed.size(), 1);
+            EXPECT_EQ(shell.executed[0].file, c.shellFile);
+            EXPECT_EQ(shell.executed[0].folder, c.shellFolder);
+            EXPECT_TRUE(shell.executed[0].arguments.isEmpty());
+            EXPECT_EQ(shell.executed[0].showCmd, platform::sw::ShowNormal);
+        }
+    }
+}
+
+TEST_F(LauncherTest, YieldsOnceFirstAndReportsAnEmptyCommand) {
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(
+        QStringLiteral("Empty string in the File Field. Check your entries in the Customize page."));
+    ShellDouble shell;
+    platform::resetDoEventsCount();
+    Korvane2::RunItem(QStringLiteral("    "));
+    EXPECT_EQ(platform::doEventsCount(), 1);
+    EXPECT_TRUE(shell.executed.isEmpty());
+    ASSERT_EQ(ui.shownBoxes.size(), 1);
+    EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Information);
+}
+
+TEST_F(LauncherTest, TheCommandLineRunsOnlyWhenTheShellFails) {
+    for (const int answer : {se::Started, se::NoAssociation}) {
+        ShellDouble shell;
+        shell.onExecute = [&](const ShellDouble::Call &) { return answer; };
+        platform::CommandRunnerDouble runner;
+        Korvane2::RunItem(QStringLiteral("prog \"a b\" c"));
+        if (answer > 32) {
+            EXPECT_TRUE(runner.calls.isEmpty());
+        } else {
+            ASSERT_EQ(runner.calls.size(), 1);
+            EXPECT_EQ(runner.calls[0].argv,
+                      (QStringList{QStringLiteral("prog"), QStringLiteral("a b"), QStringLiteral("c")}));
+            EXPECT_EQ(runner.calls[0].windowState, platform::sw::ShowNormal);
+        }
+    }
+}
+
+TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
+    const QString blob = write(QStringLiteral("data.kvbin"), QByteArray(64, '\0'));
+    struct Case {
+        QString command;
+        int runnerError; // 0 = the real runner
+        bool message;
+        QString openWith;
+    } cases[] = {
+        {root + QStringLiteral("/missing/prog"), 0, true, {}},
+        {QStringLiteral("no-such-program-anywhere --x"), 0, true, {}},
+        {QStringLiteral("bad"), platform::err::BadFileName, true, {}},
+        // An existing document nothing opens: the user chooses a program.
+        {blob, 0, false, blob},
+        // Any other failure of a command that is no file: nothing more.
+        {QStringLiteral("other failure"), platform::err::PermissionDenied, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        kvtest::ScriptedUi ui;
+        if (c.message)
+            ui.expectMsgBox(Unavailable);
+        platform::OpenWithDouble openWith;
+        std::optional<platform::CommandRunnerDouble> runner;
+        if (c.runnerError) {
+            runner.emplace();
+            runner->onRun = [&](const auto &) {
+                throw platform::KvError(c.runnerError, platform::errorDescription(c.runnerError));
+            };
+        }
+        Korvane2::RunItem(c.command);
+        EXPECT_EQ(openWith.files, c.openWith.isEmpty() ? QStringList() : QStringList{c.openWith});
+        if (c.message) {
+            ASSERT_EQ(ui.shownBoxes.size(), 1);
+            EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+        }
+    }
+}
+
+TEST_F(LauncherTest, NetSearchThatCannotLoadIsQuiet) {
+    kvtest::ScriptedUi ui;
+    platform::OpenWithDouble openWith;
+    Korvane2::RunItem(QStringLiteral("NetSearch")); // no window installed
+    kv::NetSearchPortDouble port;
+    port.fail = platform::err::FileNotFound;
+    ui.expectMsgBox(Unavailable);
+    Korvane2::RunItem(QStringLiteral("NetSearch"));
+    EXPECT_TRUE(openWith.files.isEmpty());
+}
+
+TEST_F(LauncherTest, FindFilesWithoutASearchServiceIsReported) {
+    platform::DdeRegistry none;
+    platform::setDde(&none);
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(
+        QStringLiteral("Cannot run File Find module. Windows Error: No foreign application responded "
+                       "to a DDE initiate"));
+    Korvane2::RunItem(QStringLiteral("FileFind"));
+    platform::setDde(nullptr);
+    ASSERT_EQ(ui.shownBoxes.size(), 1);
+    EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+}
+
+TEST_F(LauncherTest, FindFilesSendsTheFindFolderCommand) {
+    platform::DdeRegistry services;
+    auto folders = std::make_shared<platform::DdeServiceDouble>();
+    folders->accept = false; // a refused execute is ignored
+    services.add(QStringLiteral("Folders"), folders);
+    platform::setDde(&services);
+    kvtest::ScriptedUi ui;
+    Korvane2::RunItem(QStringLiteral("filefind"));
+    platform::setDde(nullptr);
+    EXPECT_EQ(folders->commands, QStringList{QStringLiteral("[FindFolder(\"\",0)]")});
+}
+
+// --- special folders --------------------------------------------------------
+
+struct SpecialFolderCall {
+    int32_t mode = -1;
+    QByteArray text, item;
+};
+SpecialFolderCall g_lastSpecial;
+int g_specialCalls = 0;
+
+int32_t recordSpecialFolder(int32_t, int32_t, int32_t mode, int32_t, int32_t, char *text, char *item,
+                            int32_t *) {
+    ++g_specialCalls;
+    g_lastSpecial = {mode, QByteArray(text), QByteArray(item)};
+    return 1;
+}
+
+TEST_F(LauncherTest, SpecialFolderItemsGoToTheSpecialFolderOpener) {
+    kv::shell2::setFunctions({nullptr, recordSpecialFolder});
+    g_specialCalls = 0;
+    ShellDouble shell;
+    Korvane2::RunItem(QStringLiteral("csidl_PRINTERS\\My Printer"));
+    EXPECT_EQ(g_specialCalls, 1);
+    EXPECT_EQ(g_lastSpecial.mode, 1);
+    EXPECT_EQ(g_lastSpecial.item, QByteArray("My Printer"));
+
+    Korvane2::RunItemWithFile(QStringLiteral("CSIDL_PRINTERS\\My Printer"),
+                              QStringLiteral(" /home/me/a b.txt "));
+    kv::shell2::resetFunctions();
+    EXPECT_EQ(g_specialCalls, 2);
+    EXPECT_EQ(g_lastSpecial.text, QByteArray("\"/home/me/a b.txt\""));
+    EXPECT_TRUE(shell.executed.isEmpty());
+}
+
+// --- RunItemWithFile -------------------------------------------------------
+
+TEST_F(LauncherTest, ADroppedFileIsOneArgumentWhateverItHolds) {
+    const QString program = box.makeProgram(root + QStringLiteral("/Tools"), QStringLiteral("viewer"));
+    const QString dropped = write(QStringLiteral("in/it's a \"file\"; $(rm -rf x) & y.txt"), "x");
+    platform::resetDoEventsCount();
+    Korvane2::RunItemWithFile(program, dropped);
+    EXPECT_EQ(platform::doEventsCount(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("viewer"));
+    EXPECT_EQ(launch->arguments, QStringList{dropped});
+}
+
+TEST_F(LauncherTest, ADroppedFileStaysOneArgumentOnTheCommandLine) {
+    const QString program = box.makeProgram(root + QStringLiteral("/Tools"), QStringLiteral("viewer"));
+    const QString dropped = QStringLiteral("/x/a \"b\" c.txt");
+    // With its arguments the command is no file: the shell refuses it.
+    Korvane2::RunItemWithFile(program + QStringLiteral(" --view"), dropped);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->arguments, (QStringList{QStringLiteral("--view"), dropped}));
+}
+
+TEST_F(LauncherTest, RunItemWithFileFailures) {
+    const QString dropped = write(QStringLiteral("drop.txt"), "x");
+    struct Case {
+        int error;
+        QString file;
+        bool message;
+        bool openWith;
+    } cases[] = {
+        {platform::err::FileNotFound, dropped, true, false},
+        {platform::err::BadFileName, dropped, true, false},
+        {platform::err::InvalidProcedureCall, dropped, false, true},
+        {platform::err::InvalidProcedureCall, root + QStringLiteral("/gone.txt"), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        kvtest::ScriptedUi ui;
+        if (c.message)
+            ui.expectMsgBox(Unavailable);
+        ShellDouble shell;
+        shell.onExecute = [](const ShellDouble::Call &) { return se::FileNotFound; };
+        platform::CommandRunnerDouble runner;
+        runner.onRun = [&](const auto &) {
+            throw platform::KvError(c.error, platform::errorDescription(c.error));
+        };
+        platform::OpenWithDouble openWith;
+        Korvane2::RunItemWithFile(QStringLiteral("prog"), c.file);
+        EXPECT_EQ(openWith.files, c.openWith ? QStringList{c.file} : QStringList());
+        ASSERT_EQ(shell.executed.size(), 1);
+        EXPECT_EQ(shell.executed[0].arguments, QStringList{c.file});
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+// --- helpers -----------------------------------------------------------------
+
+TEST_F(LauncherTest, ReadUrlFromShortcut) {
+    struct Case {
+        QByteArray text; // "" = no file
+        QString result;  // "" = the path itself
+    } cases[] = {
+        {"[InternetShortcut]\r\nURL=http://a.example/x\r\n", QStringLiteral("http://a.example/x")},
+        {"[InternetShortcut]\r\nurl=HTTPS://b.example/\r\n", QStringLiteral("HTTPS://b.example/")},
+        // The key may stand anywhere; the address starts at its scheme.
+        {"[X]\nBaseURL=see http://c.example/ there\nURL=http://d.example/\n",
+         QStringLiteral("http://c.example/ there")},
+        {"[InternetShortcut]\r\nURL=ftp://e.example/\r\n", {}},
+        {"[InternetShortcut]\r\nComment=http://f.example/\r\n", {}},
+        {"", {}},
+    };
+    for (const Case &c : cases) {
+        const QString path = root + QStringLiteral("/s.url");
+        QFile::remove(path);
+        if (!c.text.isEmpty())
+            write(QStringLiteral("s.url"), c.text);
+        EXPECT_EQ(Korvane2::ReadUrlFromShortcut(path), c.result.isEmpty() ? path : c.result)
+            << c.text.toStdString();
+    }
+}
+
+TEST_F(LauncherTest, GetWorkingFolder) {
+    struct Case {
+        QString path, folder;
+    } cases[] = {
+        {QStringLiteral("/usr/bin/prog"), QStringLiteral("/usr/bin/")},
+        {QStringLiteral("/prog"), QStringLiteral("/")},
+        {QStringLiteral("/opt/my app/prog /home/me/doc.txt"), QStringLiteral("/opt/my app/prog /home/me/")},
+        {QStringLiteral("prog /tmp/x"), QString()},
+        {QStringLiteral("C:\\Windows\\notepad.exe"), QString()},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Korvane2::GetWorkingFolder(c.path), c.folder) << c.path.toStdString();
+}
+
+TEST_F(LauncherTest, FindComputerPressesAndReleasesItsChordInOrder) {
+    platform::KeyboardDouble keys;
+    Korvane2::OpenFindComputer();
+    using E = platform::KeyboardDouble::Event;
+    const QList<E> expected{{17, 0}, {91, 0}, {70, 0}, {17, 2}, {91, 2}, {70, 2}};
+    EXPECT_EQ(keys.events, expected);
+}
+
+} // namespace
