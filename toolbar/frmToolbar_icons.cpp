@@ -6,6 +6,7 @@
 
 #include "app/Globals.h"
 #include "app/ProgramIcon.h"
+#include "app/sFolder.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/SystemImageList.h"
