@@ -46,7 +46,9 @@ void frmQMenu::Move(double left, double top) {
 
 void frmQMenu::ShowNoActivate() {
     m_shown = true;
-    show();
+    // A window without size would still leave a speck on the screen.
+    if (m_width > 0 && m_height > 0)
+        show();
 }
 
 void frmQMenu::Hide() {

@@ -246,3 +246,28 @@ TEST_F(ToolbarBuild, PositionFileRoundTrip) {
     fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Write; });
     EXPECT_THROW(tb.UpdateToolbarPosition(), platform::KvError);
 }
+
+TEST_F(ToolbarBuild, WindowIsAnUnmanagedTopmostStrip) {
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("A"), QString());
+    const Qt::WindowFlags flags = toolbar().windowFlags();
+    for (const Qt::WindowType flag :
+         {Qt::X11BypassWindowManagerHint, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::Tool})
+        EXPECT_TRUE(flags.testFlag(flag)) << flag;
+    EXPECT_TRUE(qmenu().windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+    EXPECT_FALSE(qmenu().Timer1.Enabled()); // the build switches the menu's focus timer off
+}
+
+TEST_F(ToolbarBuild, AFailingStepIsReportedAndTheBuildGoesOn) {
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("A"), QString());
+    fs::setFailureHook([](fs::Op op, const QString &path) {
+        return op == fs::Op::Write && path.endsWith(QLatin1String("toolbarp.dat"));
+    });
+    ui.expectMsgBox(platform::formatError(platform::KvError(
+        platform::err::PathFileAccessError, platform::errorDescription(platform::err::PathFileAccessError))));
+    frmToolbar &tb = toolbar();
+    EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
+    EXPECT_EQ(tb.SavedLeft, 0);
+    EXPECT_EQ(kv::G().SingleButtonCount, 1);
+    EXPECT_TRUE(tb.Visible());
+    EXPECT_EQ(tb.FirstBuild, kv::False);
+}
