@@ -29,6 +29,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -192,6 +193,28 @@ class frmToolbar : public platform::Form {
     /// The single button at x, or 0.
     int SingleButtonAt(double x) const;
 
+    // ---- handlers and methods of the tracking, keyboard, moving, zone-timer,
+    //      click, drag and drop code, defined in their own files of this class
+    //      (which also connect Timer1.onTimer, Timer2.onTimer and the strips'
+    //      mouse callbacks) -------------------------------------------------------
+    void GetCurButton();
+    int16_t dragCurButton() const;
+    void ActivateKeyDown(int16_t &nKey);
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void picToolbar_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    void picToolbar_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
+    void picToolbar_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    void Form_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    void Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
+    void Form_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    void DoItemDrag(int16_t &Shift);
+    void DoButtonDrag(int16_t &Shift);
+    void SetURLFlag();
+    QString WindowTitle(QString URL);
+    void ShowToolbarPopup();
+    void xyzRemoveAppBar();
+
     // ---- state ----------------------------------------------------------------
     // Menu buttons.
     int16_t MenuButtonCount = 0;
@@ -225,6 +248,7 @@ class frmToolbar : public platform::Form {
     int16_t MenuCleared = 0;
     float TipShowTime = 0, TipHideTime = 0, ReleaseTime = 0;
     QString LastMenuKey;
+    QPoint CursorPoint; // screen pixels
 
     // Zone timer.
     int16_t InZone = 0;
