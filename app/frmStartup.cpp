@@ -18,7 +18,7 @@ constexpr int Gap = 120;          // twips between the parts
 
 frmStartup::frmStartup() {
     // A frameless box of its own: no title bar, no taskbar entry.
-    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("frmStartup"));
     setStyleSheet(QStringLiteral("#frmStartup { border: 2px outset palette(mid); }"));

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libglib2.0-dev libxcb1-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tango-icon-theme hicolor-icon-theme shared-mime-info
-  xvfb xauth openbox xdotool x11-utils xdg-utils imagemagick
+  xvfb xauth openbox xdotool x11-utils xdg-utils imagemagick python3 libx11-6
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the real program on a private X display.
+
+Each check copies the built program folder to a temporary folder, starts
+Xvfb on a free display (-displayfd) with openbox, runs korvane there with
+its own HOME and XDG folders, drives it with xdotool and reads the result
+from the files it writes and from the X server. Every wait polls with a
+time-out; a failed check keeps a screenshot and the program's output in
+the artifacts folder.
+
+Usage: korvane_e2e.py --program-dir DIR --artifacts DIR CHECK
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 1024, 768
+TIMEOUT = 20.0  # seconds for any one thing to happen
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def poll(what, fn, timeout=TIMEOUT, interval=0.05):
+    """Calls fn until it returns something true; fails after the time-out."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = fn()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise CheckFailed("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def expect(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+TREE_LINE = re.compile(
+    r'^\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((.*?)\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)')
+
+
+class Session:
+    """A private display with a window manager, and one program folder."""
+
+    def __init__(self, program_dir, artifacts, name):
+        self.artifacts = artifacts
+        self.name = name
+        self.root = tempfile.mkdtemp(prefix="kv-e2e-")
+        self.prog = os.path.join(self.root, "Korvane")
+        shutil.copytree(program_dir, self.prog)
+        self.home = os.path.join(self.root, "home")
+        runtime = os.path.join(self.root, "run")
+        os.makedirs(self.home)
+        os.makedirs(runtime, mode=0o700)
+        self.procs = []
+        self.korvane = []
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self.procs.append(xvfb)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            raise CheckFailed("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display,
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime,
+            "QT_QPA_PLATFORM": "xcb",
+            "LANG": "C.UTF-8",
+        }
+        wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(wm)
+        poll("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+
+    # ---- processes -----------------------------------------------------------
+    def run(self, args, check=False):
+        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
+        if check and result.returncode != 0:
+            raise CheckFailed("%s failed: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def start_korvane(self):
+        log = open(os.path.join(self.root, "korvane-%d.log" % len(self.korvane)), "w")
+        proc = subprocess.Popen([os.path.join(self.prog, "korvane")], env=self.env, cwd=self.root,
+                                stdout=log, stderr=subprocess.STDOUT)
+        self.korvane.append(proc)
+        return proc
+
+    def close(self, failed):
+        if failed:
+            os.makedirs(self.artifacts, exist_ok=True)
+            shot = os.path.join(self.artifacts, self.name + ".png")
+            subprocess.run(["import", "-display", self.display, "-window", "root", shot],
+                           env=self.env, capture_output=True, timeout=TIMEOUT)
+            for entry in os.listdir(self.root):
+                if entry.endswith(".log"):
+                    shutil.copy(os.path.join(self.root, entry),
+                                os.path.join(self.artifacts, "%s-%s" % (self.name, entry)))
+            print("artifacts kept in", self.artifacts)
+        for proc in reversed(self.korvane + self.procs):
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGTERM)
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # ---- windows -------------------------------------------------------------
+    def windows(self):
+        """Every window of the tree: id, title, width, height, x, y (absolute)."""
+        found = []
+        for line in self.run(["xwininfo", "-root", "-tree"]).splitlines():
+            m = TREE_LINE.match(line)
+            if m:
+                found.append({"id": m.group(1), "title": m.group(2), "w": int(m.group(4)), "h": int(m.group(5)),
+                              "x": int(m.group(8)), "y": int(m.group(9))})
+        return found
+
+    def info(self, wid):
+        text = self.run(["xwininfo", "-id", wid])
+        return {"viewable": "Map State: IsViewable" in text,
+                "override": "Override Redirect State: yes" in text}
+
+    def pid_of(self, wid):
+        m = re.search(r"= (\d+)", self.run(["xprop", "-id", wid, "_NET_WM_PID"]))
+        return int(m.group(1)) if m else None
+
+    def korvane_windows(self, proc, title=None):
+        out = []
+        for w in self.windows():
+            if title is not None and w["title"] != title:
+                continue
+            if self.pid_of(w["id"]) == proc.pid:
+                w.update(self.info(w["id"]))
+                out.append(w)
+        return out
+
+    def toolbar(self, proc):
+        """The shown toolbar: a viewable window placed exactly (no frame)."""
+        for w in self.korvane_windows(proc):
+            if w["viewable"] and w["override"] and w["h"] > 10 and w["title"] != "Korvane":
+                return w
+        return None
+
+    def message_box(self, proc):
+        """A shown message box of the program, captioned "Korvane"."""
+        for w in self.korvane_windows(proc, "Korvane"):
+            if w["viewable"] and not w["override"]:
+                return w
+        return None
+
+    def answer(self, proc, keys):
+        box = poll("a message box", lambda: self.message_box(proc))
+        self.run(["xdotool", "windowactivate", "--sync", box["id"]])
+        self.run(["xdotool", "key", "--window", box["id"], keys], check=True)
+        poll("the message box to close", lambda: not self.info(box["id"])["viewable"])
+
+    def minimize_window(self, proc):
+        """The hidden window titled "Korvane" by which a second start finds the first."""
+        for w in self.korvane_windows(proc, "Korvane"):
+            if not w["viewable"]:
+                return w
+        return None
+
+    def send_delete_window(self, wid):
+        """What closing a taskbar entry sends: WM_PROTOCOLS / WM_DELETE_WINDOW."""
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        dpy = x11.XOpenDisplay(self.display.encode())
+        expect(dpy, "cannot open " + self.display)
+        ev = Event()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = int(wid, 16)
+        ev.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.format = 32
+        ev.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(dpy, int(wid, 16), 0, 0, ctypes.byref(ev))
+        x11.XFlush(dpy)
+        x11.XCloseDisplay(dpy)
+
+    # ---- files ---------------------------------------------------------------
+    def path(self, *parts):
+        return os.path.join(self.prog, *parts)
+
+    def read(self, *parts):
+        with open(self.path(*parts), "rb") as f:
+            return f.read()
+
+    def find(self, folder, name):
+        """The entry of folder named `name` whatever its case, or None."""
+        for entry in os.listdir(folder):
+            if entry.lower() == name.lower():
+                return os.path.join(folder, entry)
+        return None
+
+
+def options(*on):
+    s = ["0"] * 32
+    for pos in on:
+        s[pos - 1] = "1"
+    return "".join(s).encode()
+
+
+FIRST_START_OPTIONS = options(1, 2, 4, 16, 21, 24, 32)
+
+
+def first_start(s, answer="alt+y"):
+    """Starts the program in a fresh folder and answers the start-up question."""
+    proc = s.start_korvane()
+    s.answer(proc, answer)
+    poll("the first-start options to be saved", lambda: os.path.exists(s.path("kvane300.dat")) and
+         s.read("kvane300.dat") == FIRST_START_OPTIONS)
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    poll("the hidden window titled Korvane", lambda: s.minimize_window(proc))
+    return proc, toolbar
+
+
+# ---- checks ---------------------------------------------------------------------
+
+def check_first_start(s):
+    proc, toolbar = first_start(s)
+    # The toolbar: 22 px buttons in a strip 2 px shorter than their row, its
+    # top 6 px above the screen, over the title bars at the right, ending
+    # left of the three caption buttons of a maximised window.
+    expect(toolbar["y"] == -6, "toolbar top %d, not -6" % toolbar["y"])
+    expect(toolbar["h"] == 24, "toolbar height %d, not 24" % toolbar["h"])
+    right = toolbar["x"] + toolbar["w"]
+    expect(SCREEN_W // 2 < right <= SCREEN_W - 3 * 16, "toolbar ends at %d" % right)
+
+    # Files of the first start.
+    expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options %r" % s.read("kvane300.dat"))
+    icons = [n for n in os.listdir(s.path("Icons")) if not n.lower().endswith(".dat")]
+    expect(len(icons) > 0, "Icons/ was not unpacked")
+    expect(s.find(s.path("Icons"), "W95MBX02.ICO") is not None, "the fallback icon was not unpacked")
+    menus = [n for n in os.listdir(s.path("Menus")) if n.upper().endswith((".MNU", ".BTN"))]
+    expect(len(menus) > 0, "no sample entries in Menus/")
+    shipped = s.find(s.prog, "anetsrch.org")
+    if shipped:
+        with open(shipped, "rb") as f:
+            expect(s.read("netsrch.ini") == f.read(), "netsrch.ini is not the shipped engine list")
+
+    # Yes to the start-up question: a desktop entry in the autostart folder.
+    link = os.path.join(s.env["XDG_CONFIG_HOME"], "autostart", "Korvane.desktop")
+    poll("the start-up link", lambda: os.path.exists(link))
+    with open(link) as f:
+        entry = f.read()
+    expect("Exec=%s" % os.path.join(s.prog, "korvane") in entry, "start-up link: " + entry)
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_second_start(s):
+    first, toolbar = first_start(s, "alt+n")
+    # Another program has the focus; the hand-over makes the toolbar active.
+    other = subprocess.Popen(["xmessage", "-title", "kv-e2e-other", "another program"], env=s.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(other)
+    other_win = poll("another program's window", lambda: [
+        w for w in s.windows() if w["title"] == "kv-e2e-other" and s.info(w["id"])["viewable"]])[0]
+    focus = lambda: int(s.run(["xdotool", "getwindowfocus"]).strip() or "0")
+    s.run(["xdotool", "windowactivate", "--sync", other_win["id"]])
+    poll("the focus on the other program", lambda: focus() == int(other_win["id"], 16))
+
+    second = s.start_korvane()
+    try:
+        rc = second.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise CheckFailed("the second copy did not end")
+    expect(rc == 0, "the second copy ended with %d" % rc)
+    expect(s.message_box(first) is None, "the first copy shows a message box")
+    expect(not s.korvane_windows(second), "the second copy made windows")
+
+    poll("the toolbar to become the active window", lambda: focus() == int(toolbar["id"], 16))
+    expect(s.toolbar(first) is not None, "the toolbar is not shown")
+    expect(first.poll() is None, "the first copy ended")
+
+
+def check_exit_saves(s):
+    proc, toolbar = first_start(s, "alt+n")
+    os.remove(s.path("kvane300.dat"))
+    position = s.find(s.prog, "toolbarp.dat")
+    if position:
+        os.remove(position)
+    window = s.minimize_window(proc)
+    s.send_delete_window(window["id"])
+    try:
+        rc = proc.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise CheckFailed("the program did not end")
+    expect(rc == 0, "the program ended with %d" % rc)
+    expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options at exit %r" % s.read("kvane300.dat"))
+    saved = s.read("toolbarp.dat")
+    expect(len(saved) >= 4, "toolbarp.dat holds %d bytes" % len(saved))
+    left_twips = struct.unpack("<f", saved[:4])[0]
+    expect(abs(left_twips - toolbar["x"] * 15) <= 15, "saved left %r for a toolbar at %d px" % (left_twips, toolbar["x"]))
+
+    # The next start is no first start: it asks nothing and shows the
+    # toolbar where it was.
+    again = s.start_korvane()
+    bar = poll("the toolbar of the next start", lambda: s.toolbar(again))
+    poll("the next start to finish", lambda: s.minimize_window(again))
+    expect(abs(bar["x"] - toolbar["x"]) <= 1, "toolbar at %d, was at %d" % (bar["x"], toolbar["x"]))
+    expect(s.message_box(again) is None, "the next start asks a question")
+
+
+CHECKS = {
+    "first_start": check_first_start,
+    "second_start": check_second_start,
+    "exit_saves": check_exit_saves,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program-dir", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("check", choices=sorted(CHECKS))
+    args = parser.parse_args()
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop"):
+        if shutil.which(tool) is None:
+            print("missing tool:", tool)
+            return 1
+    session = Session(args.program_dir, args.artifacts, args.check)
+    failed = True
+    try:
+        CHECKS[args.check](session)
+        failed = False
+        print("PASS", args.check)
+        return 0
+    except CheckFailed as e:
+        print("FAIL", args.check + ":", e)
+        return 1
+    finally:
+        session.close(failed)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
