@@ -1,4 +1,5 @@
 #include "app/FolderSpec.h"
+#include "app/Blanks.h"
 
 namespace kv {
 namespace {
@@ -17,14 +18,7 @@ QString withoutBlanks(const QString &text) {
     return out.remove(u' ');
 }
 
-QString trimBlanks(const QString &text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
+using kv::trimBlanks;
 
 FolderSpec parseSpecial(const QString &command) {
     FolderSpec spec;

@@ -1,4 +1,5 @@
 #include "app/Korvane2_text.h"
+#include "app/Blanks.h"
 
 #include "app/Options.h"
 #include "platform/FileAttributes.h"
@@ -11,14 +12,7 @@
 namespace Korvane2 {
 namespace {
 
-QString trimBlanks(const QString &text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
+using kv::trimBlanks;
 
 QString afterLastSlash(const QString &text) { return text.mid(text.lastIndexOf(u'/') + 1); }
 

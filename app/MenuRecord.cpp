@@ -1,4 +1,5 @@
 #include "app/MenuRecord.h"
+#include "app/Blanks.h"
 
 #include "platform/FileSeam.h"
 #include "platform/Twips.h"
@@ -27,14 +28,7 @@ void putField(QByteArray &out, const QString &text, int width) {
     out.append(width - utf8.size(), Blank);
 }
 
-QString trimBlanks(const QString &text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
+using kv::trimBlanks;
 
 // Blanks are single bytes in UTF-8 and never part of another character,
 // so the padding is trimmed before decoding rather than decoded and dropped.

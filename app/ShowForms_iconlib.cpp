@@ -1,4 +1,5 @@
 #include "app/ShowForms_iconlib.h"
+#include "app/Blanks.h"
 
 #include "platform/FileSeam.h"
 #include "platform/UiServices.h"
@@ -13,14 +14,7 @@ namespace {
 constexpr qsizetype NameWidth = 20;
 constexpr qsizetype HeaderSize = NameWidth + 4;
 
-QString trimBlanks(const QString &text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
+using kv::trimBlanks;
 
 // A plain file name: anything that could reach another folder is refused.
 bool isPlainName(const QString &name) {
