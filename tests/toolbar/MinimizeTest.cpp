@@ -1,0 +1,115 @@
+// The minimised-mode window: its load, minimised mode and the restore
+// handler, and the program's exit in its fixed order.
+#include "tests/toolbar/ToolbarFixture.h"
+
+#include "app/Options.h"
+#include "toolbar/frmMinimize.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+using kvtest::ToolbarFixture;
+
+namespace {
+
+class Minimize : public ToolbarFixture {
+  protected:
+    Minimize() {
+        single(QStringLiteral("BMENU001.BTN"), QStringLiteral("Mail"), QStringLiteral("mail"));
+        menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("Apps"), QString());
+        frmMinimize::endProcess() = [this] {
+            log << QStringLiteral("end");
+            toolbarLoadedAtEnd = platform::isLoaded<frmToolbar>();
+        };
+    }
+    ~Minimize() override {
+        frmMinimize::unloaders().clear();
+        frmMinimize::endProcess() = [] { QCoreApplication::exit(0); };
+    }
+    frmMinimize &minimize() { return platform::form<frmMinimize>(); }
+    // Runs what the window posted to the event loop.
+    static void pump() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QStringList log;
+    bool toolbarLoadedAtEnd = true;
+};
+
+} // namespace
+
+TEST_F(Minimize, LoadsHiddenWithTheProgramTitle) {
+    frmMinimize &w = minimize();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Korvane"));
+    EXPECT_FALSE(w.Visible());
+    EXPECT_FALSE(w.Timer1.Enabled());
+    EXPECT_EQ(w.Timer1.Interval(), 100);
+    EXPECT_TRUE(w.Pix->isHidden());
+    ASSERT_FALSE(w.Pix->pixmap().isNull());
+    EXPECT_EQ(w.Pix->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(w.Pix->pixmap().toImage().pixelColor(0, 0), QColor(255, 0, 255));
+}
+
+TEST_F(Minimize, MinimisedModeAndTheRestoreHandler) {
+    frmToolbar &tb = toolbar();
+    ASSERT_TRUE(tb.Visible());
+    frmMinimize &w = minimize();
+
+    w.ShowMinimizedMode();
+    EXPECT_EQ(kv::G().Minimized, kv::True);
+    EXPECT_FALSE(tb.Visible());
+    EXPECT_EQ(w.Left(), tb.Left());
+    EXPECT_EQ(w.Width(), tb.Width());
+    EXPECT_TRUE(w.isMinimized());
+    pump(); // its own minimising is no restore
+    EXPECT_EQ(kv::G().Minimized, kv::True);
+
+    // Restored from the taskbar: the window's state change runs the handler.
+    w.setWindowState(Qt::WindowNoState);
+    pump();
+    EXPECT_EQ(kv::G().Minimized, kv::False);
+    EXPECT_FALSE(w.Visible());
+    EXPECT_TRUE(tb.Visible());
+    EXPECT_EQ(w.Height(), tb.Height());
+}
+
+TEST_F(Minimize, ExitClosesTheWindowsInOrderAndSavesTheSettings) {
+    frmToolbar &tb = toolbar();
+    minimize();
+    tb.AppBarRegistered = kv::True;
+    kv::Globals &g = kv::G();
+    g.NetSearchOpen = kv::True;
+    g.PropertiesOpen = kv::False;
+    g.CustomizeOpen = kv::True;
+    for (const char *name : {"frmAppBar", "frmNetSearch", "frmProperties", "frmCust"}) {
+        const QString window = QString::fromLatin1(name);
+        frmMinimize::unloaders()[window] = [this, window] {
+            log << window +
+                       (platform::isLoaded<frmToolbar>() ? QString() : QStringLiteral(" after the toolbar"));
+        };
+    }
+    Korvane2::SetOption(7, true); // an option changed in memory only
+    folder.write(QStringLiteral("kvane300.dat"), QByteArray());
+
+    EXPECT_TRUE(platform::unload<frmMinimize>());
+    EXPECT_EQ(log, (QStringList{"frmAppBar", "frmNetSearch", "frmCust", "end"}));
+    EXPECT_FALSE(toolbarLoadedAtEnd);
+    EXPECT_EQ(tb.AppBarRegistered, kv::False);
+    EXPECT_FALSE(platform::isLoaded<frmQMenu>());
+    EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), g.OptionString.toLatin1());
+    EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")).at(6), '1');
+    EXPECT_TRUE(folder.exists(QStringLiteral("toolbarp.dat")));
+}
+
+TEST_F(Minimize, ClosingTheTaskbarEntryEndsTheProgram) {
+    toolbar();
+    frmMinimize &w = minimize();
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&w, &close);
+    EXPECT_FALSE(close.isAccepted()); // the exit, not the close, unloads it
+    pump();
+    EXPECT_EQ(log, QStringList{"end"});
+    EXPECT_FALSE(platform::isLoaded<frmMinimize>());
+    EXPECT_FALSE(platform::isLoaded<frmToolbar>());
+}
