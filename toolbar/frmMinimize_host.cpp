@@ -1,6 +1,7 @@
 #include "toolbar/frmMinimize_host.h"
 
 #include "app/Korvane2_links.h"
+#include "app/Korvane2_web.h"
 #include "platform/Com.h"
 #include "platform/KvError.h"
 #include "platform/X11Windows.h"
@@ -18,11 +19,7 @@ bool ProgramHost::AnotherInstanceRunning() {
     return !platform::claimSingleInstance(QStringLiteral("korvane"));
 }
 
-void ProgramHost::InitWebLinkIcon() {
-    // The web-link icon is chosen again by the toolbar's every full
-    // rebuild; the start has nothing to add until the web-link routines
-    // are in place.
-}
+void ProgramHost::InitWebLinkIcon() { Korvane2::InitWebLinkIcon(); }
 
 void ProgramHost::RegisterShellLinkLibrary(const QString &libraryPath) {
     platform::com::DLLSelfRegister(libraryPath);
