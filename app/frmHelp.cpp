@@ -35,6 +35,7 @@ void frmHelp::Form_Load() {
     pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
     pal.setColor(QPalette::WindowText, pal.color(QPalette::ToolTipText));
     setPalette(pal);
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#frmHelp { border: 1px solid palette(shadow); }"));
     Label1->move(1, twipsToPxY(10));
 }

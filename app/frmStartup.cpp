@@ -21,6 +21,7 @@ frmStartup::frmStartup() {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("frmStartup"));
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#frmStartup { border: 2px outset palette(mid); }"));
     Image1 = new QLabel(this);
     Label1 = new QLabel(this);
