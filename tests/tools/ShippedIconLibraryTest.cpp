@@ -142,3 +142,13 @@ TEST_F(ShippedIconLibrary, HoldsEveryIconAndCategoryOfTheManifest) {
 }
 
 } // namespace
+
+// The built-in entries and the first-start sample menus name these icons by
+// their archive names; without them those entries fall back to the plain
+// window picture.
+TEST_F(ShippedIconLibrary, HoldsTheIconsTheBuiltInEntriesName) {
+    for (const char *name : {"netsrch.ico", "filefind.ico", "comp02.ico", "print01.ico", "desktop.ico",
+                             "FOLDER21.ICO", "PROGRAMS.ICO", "ctrpanel.ico", "CLIP01.ICO", "app02.ico",
+                             "W95MBX02.ICO"})
+        EXPECT_TRUE(byName.contains(name)) << name;
+}
