@@ -15,11 +15,18 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 
+#include <gio/gio.h>
+
 namespace kvshell2 {
 
 namespace ii = platform::iconindex;
 
 namespace {
+
+// The shortest caption the program may have cut to fit a menu title
+// (50 bytes less a NUL and a record number of up to five digits, less
+// the bytes of a character that did not fit whole).
+constexpr int CutCaptionBytes = 40;
 
 QString envDir(const char *var, const QString &fallback) {
     const QString v = qEnvironmentVariable(var);
@@ -346,6 +353,35 @@ QList<Item> recentFiles() {
     return items;
 }
 
+// The places a desktop shows beside its own files, as the shell's desktop
+// shows the computer, the documents and the recycle bin: the home folder,
+// the file system and the trash. The trash is opened as the desktop's
+// trash view where the file system layer offers one, else as its folder.
+QList<Item> desktopPlaces() {
+    QList<Item> items;
+    Item homeItem = pathItem(home(), QStringLiteral("Home"));
+    homeItem.identity = QStringLiteral("icon:user-home");
+    items << homeItem;
+    Item root = pathItem(QStringLiteral("/"), QStringLiteral("File System"));
+    root.identity = QStringLiteral("icon:drive-harddisk");
+    items << root;
+    bool trashView = false;
+    if (const gchar *const *schemes = g_vfs_get_supported_uri_schemes(g_vfs_get_default()))
+        for (; *schemes && !trashView; ++schemes)
+            trashView = qstrcmp(*schemes, "trash") == 0;
+    const QString trashFolder = dataHome() + QStringLiteral("/Trash/files");
+    if (trashView || QFileInfo(trashFolder).isDir()) {
+        Item trash = pathItem(trashFolder, QStringLiteral("Trash"));
+        if (trashView) {
+            trash.kind = Item::Kind::Uri;
+            trash.target = QStringLiteral("trash:///");
+        }
+        trash.identity = QStringLiteral("icon:user-trash");
+        items << trash;
+    }
+    return items;
+}
+
 QList<Item> fonts() {
     QStringList roots = {dataHome() + QStringLiteral("/fonts"), home() + QStringLiteral("/.fonts")};
     for (const QString &d : dataDirs())
@@ -432,6 +468,8 @@ QList<Item> listFolder(int folder) {
     QList<Item> items;
     switch (folder) {
     case Desktop:
+        items = desktopPlaces() + folderItems(userDir(QStringLiteral("DESKTOP"), QStringLiteral("Desktop")));
+        break;
     case DesktopDirectory:
         items = folderItems(userDir(QStringLiteral("DESKTOP"), QStringLiteral("Desktop")));
         break;
@@ -502,10 +540,24 @@ std::optional<Item> findItem(int folder, const QString &name) {
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
         return std::nullopt;
-    for (const Item &it : listFolder(folder))
+    const QList<Item> items = listFolder(folder);
+    for (const Item &it : items)
         if (it.name.compare(wanted, Qt::CaseInsensitive) == 0)
             return it;
-    return std::nullopt;
+    // A menu title holds 50 bytes with the item's record number, so the
+    // program cuts a longer caption to about 45 bytes and asks for the item
+    // by what is left: such a name stands for the one item it begins.
+    if (wanted.toUtf8().size() < CutCaptionBytes)
+        return std::nullopt;
+    std::optional<Item> found;
+    for (const Item &it : items) {
+        if (!it.name.startsWith(wanted, Qt::CaseInsensitive))
+            continue;
+        if (found)
+            return std::nullopt; // two items begin alike: neither is meant for sure
+        found = it;
+    }
+    return found;
 }
 
 bool writeListing(const QString &file, const QList<Item> &items) {

@@ -15,6 +15,7 @@ TEST(ProgramBinding, DesktopEntryExpandsIntoTheRealDesktopItems) {
     kvtest::ProgramFolder dir;
     ASSERT_TRUE(QFile::copy(QStringLiteral(KVSHELL2_FILE), dir.path("libKVSHELL2.so")));
     kv::shell2::resetFunctions();
+    home.mkdir(".local/share/Trash/files");
     home.write("Desktop/notes.txt", "x");
     home.write("Desktop/term.desktop",
                "[Desktop Entry]\nType=Application\nName=Terminal\nIcon=utilities-terminal\n");
@@ -24,12 +25,15 @@ TEST(ProgramBinding, DesktopEntryExpandsIntoTheRealDesktopItems) {
     int16_t firstItem = 0, lastItem = 0, count = 0, recheck = 0;
     sFolder::ExpandSpecialFolder("CSIDL_DESKTOP", menu, 1, 1, firstItem, lastItem, count, recheck);
     const QVector<kv::MenuRecord> r = kv::readRecords(dir.path("Menus/BMENU001.mfd"));
-    ASSERT_EQ(r.size(), 3);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(r[1].FileTitle, QStringLiteral("notes.txt") + QChar(0) + "5002");
-    EXPECT_EQ(r[1].FileName.toInt(), platform::iconindex::lookupOrAdd("mime:text/plain"));
-    EXPECT_EQ(r[2].FileTitle, QStringLiteral("Terminal") + QChar(0) + "5002");
-    EXPECT_EQ(r[2].FileExe, QStringLiteral("CSIDL_DESKTOP"));
+    // The desktop's places and its files, sorted by caption.
+    const QStringList captions = {"File System", "Home", "notes.txt", "Terminal", "Trash"};
+    ASSERT_EQ(r.size(), 1 + captions.size());
+    EXPECT_EQ(count, captions.size());
+    for (int i = 0; i < captions.size(); ++i) {
+        EXPECT_EQ(r[i + 1].FileTitle, captions[i] + QChar(0) + "5002");
+        EXPECT_EQ(r[i + 1].FileExe, QStringLiteral("CSIDL_DESKTOP"));
+    }
+    EXPECT_EQ(r[3].FileName.toInt(), platform::iconindex::lookupOrAdd("mime:text/plain"));
 
     // The icon of one item, and the change check after a new file appears.
     EXPECT_EQ(sFolder::SpecialFolderIcon("CSIDL_DESKTOP\\Terminal"),

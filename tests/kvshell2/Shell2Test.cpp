@@ -113,7 +113,8 @@ TEST_F(Shell2, ListsTheSourcesOfEachSpecialFolder) {
         int folder;
         QStringList expected;
     } cases[] = {
-        {csidl::Desktop, {"notes.txt", "Projects", "Terminal"}},
+        // The desktop shows the home, the file system and the trash before its files.
+        {csidl::Desktop, {"Home", "File System", "Trash", "notes.txt", "Projects", "Terminal"}},
         {csidl::DesktopDirectory, {"notes.txt", "Projects", "Terminal"}},
         {csidl::Controls, {"Display"}},
         {csidl::Programs, {"Display", "My Editor"}},
@@ -157,12 +158,58 @@ TEST_F(Shell2, NamesAreMadeSafeAndUniqueForTheListing) {
     home.write("Desktop/term.desktop", entry("Same"));
     home.write("Desktop/zz.desktop", entry("same"));
     EXPECT_EQ(
-        names(kvshell2::listFolder(csidl::Desktop)),
+        names(kvshell2::listFolder(csidl::DesktopDirectory)),
         (QStringList{QStringLiteral("a\u00A6b.txt"), QStringLiteral("Same"), QStringLiteral("same (2)")}));
     // The second of the two is still reachable by its own caption.
-    const auto second = kvshell2::findItem(csidl::Desktop, QStringLiteral(" SAME (2) "));
+    const auto second = kvshell2::findItem(csidl::DesktopDirectory, QStringLiteral(" SAME (2) "));
     ASSERT_TRUE(second.has_value());
     EXPECT_TRUE(second->target.endsWith(QLatin1String("zz.desktop")));
+}
+
+TEST_F(Shell2, DesktopPlacesOpenTheHomeTheFileSystemAndTheTrash) {
+    home.mkdir(".local/share/Trash/files");
+    struct Case {
+        const char *name;
+        QString target;
+    } cases[] = {{"Home", home.root()},
+                 {"File System", QStringLiteral("/")},
+                 {"Trash", QString()}}; // the trash view or the trash folder
+    for (const Case &c : cases) {
+        const auto item = kvshell2::findItem(csidl::Desktop, QLatin1String(c.name));
+        ASSERT_TRUE(item.has_value()) << c.name;
+        if (!c.target.isEmpty()) {
+            EXPECT_EQ(item->target, c.target);
+        }
+    }
+    const auto trash = kvshell2::findItem(csidl::Desktop, QStringLiteral("Trash"));
+    EXPECT_TRUE(trash->target == QLatin1String("trash:///") ||
+                trash->target == home.path(".local/share/Trash/files"))
+        << trash->target.toStdString();
+    EXPECT_FALSE(kvshell2::findItem(csidl::DesktopDirectory, QStringLiteral("Home")).has_value());
+}
+
+// The program cuts a caption too long for a menu title and asks for the
+// item by the rest.
+TEST_F(Shell2, ACutCaptionFindsTheOneItemItBegins) {
+    const QString longName = QStringLiteral("A report with a rather long name, from the year 2024.txt");
+    const QString file = home.write("Desktop/" + longName, "x");
+    home.write("Desktop/Twin report with a rather long name, from the year 2024 - one.txt", "x");
+    home.write("Desktop/Twin report with a rather long name, from the year 2024 - two.txt", "x");
+    home.write("Desktop/Display settings.txt", "x");
+    struct Case {
+        QString wanted;
+        QString target; // "" for no item
+    } cases[] = {
+        {longName.left(44), file},
+        {longName.left(44).toLower() + "  ", file},
+        {QStringLiteral("Twin report with a rather long name, from the"), {}}, // two begin so
+        {QStringLiteral("Display"), {}},                                       // too short to be cut
+        {longName + "x", {}},
+    };
+    for (const Case &c : cases) {
+        const auto found = kvshell2::findItem(csidl::DesktopDirectory, c.wanted);
+        EXPECT_EQ(found ? found->target : QString(), c.target) << c.wanted.toStdString();
+    }
 }
 
 TEST_F(Shell2, ModeZeroWritesTheListingAtTheGivenPath) {
@@ -170,14 +217,16 @@ TEST_F(Shell2, ModeZeroWritesTheListingAtTheGivenPath) {
     QByteArray text = home.path("prog/sfdata.dat").toUtf8();
     home.mkdir("prog");
     QByteArray item(260, '\0');
-    EXPECT_NE(kvshell2::doSpecialFolder(0, csidl::Desktop, 0, 0, 0, text.data(), item.data(), nullptr), 0);
+    EXPECT_NE(
+        kvshell2::doSpecialFolder(0, csidl::DesktopDirectory, 0, 0, 0, text.data(), item.data(), nullptr), 0);
     QFile f(home.path("prog/sfdata.dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const int n = platform::iconindex::lookupOrAdd(QStringLiteral("mime:text/plain"));
     EXPECT_EQ(f.readAll(), "*notes.txt|" + QByteArray::number(n) + "\r\n");
     // An unwritable path fails.
     QByteArray bad = home.path("missing/folder/sfdata.dat").toUtf8();
-    EXPECT_EQ(kvshell2::doSpecialFolder(0, csidl::Desktop, 0, 0, 0, bad.data(), item.data(), nullptr), 0);
+    EXPECT_EQ(
+        kvshell2::doSpecialFolder(0, csidl::DesktopDirectory, 0, 0, 0, bad.data(), item.data(), nullptr), 0);
 }
 
 TEST_F(Shell2, OpensAnItemByItsCaptionWithTheDroppedFileAsOneArgument) {
@@ -275,7 +324,7 @@ TEST_F(Shell2, SharedLibraryExportsBothFunctionsByName) {
     home.write("Desktop/notes.txt", "x");
     QByteArray text = home.path("sfdata.dat").toUtf8() + '\0';
     QByteArray item(260, '\0');
-    EXPECT_EQ(special(0, csidl::Desktop, 0, 0, 0, text.data(), item.data(), nullptr), 1);
+    EXPECT_EQ(special(0, csidl::DesktopDirectory, 0, 0, 0, text.data(), item.data(), nullptr), 1);
     QFile f(home.path("sfdata.dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("*notes.txt|"));
