@@ -9,6 +9,7 @@
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
 #include "app/frmStartup.h"
+#include "platform/DesktopEntries.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -168,6 +169,15 @@ QVector<MenuRecord> accessoriesMenu(const QString &accessories) {
     return records;
 }
 
+// A desktop keeps no Accessories folder among its applications; the
+// applications it files under Utility are its accessories.
+QVector<MenuRecord> utilityMenu(const QStringList &entries) {
+    QVector<MenuRecord> records{{QStringLiteral("Accessories"), QStringLiteral("\\icons\\CLIP01.ICO"), {}}};
+    for (const QString &entry : entries)
+        addFileItem(records, entry);
+    return records;
+}
+
 } // namespace
 
 void frmAbout::GetExe(QString &Exe, QString &sTitle) {
@@ -279,8 +289,13 @@ void frmAbout::IncludeCommonFiles() {
 
         if (!programs.isEmpty()) {
             const QString accessories = programs + QStringLiteral("/Accessories/");
-            if (!filesOf(accessories).isEmpty())
+            if (!filesOf(accessories).isEmpty()) {
                 writeMenu(accessoriesMenu(accessories));
+            } else {
+                const QStringList utilities = platform::applicationsInCategory(QStringLiteral("Utility"));
+                if (!utilities.isEmpty())
+                    writeMenu(utilityMenu(utilities));
+            }
         }
 
         writeMenu({{QStringLiteral("Control Panel"), QStringLiteral("\\icons\\ctrpanel.ico"), {}},

@@ -204,3 +204,35 @@ TEST_F(SampleEntries, GetExeNamesTheProgramThatOpensAnExtension) {
         EXPECT_FALSE(dir.exists("xyztemp.txt"));
     }
 }
+
+TEST_F(SampleEntries, WithoutAnAccessoriesFolderTheUtilityApplicationsAreTheAccessories) {
+    const auto app = [&](const QString &relative, const QByteArray &name, const QByteArray &extra) {
+        return home.write(relative,
+                          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\n" + extra);
+    };
+    const QString calc = app("sys/share/applications/calc.desktop", "Calculator", "Categories=Utility;\n");
+    const QString archiver =
+        app("sys/share/applications/archive.desktop", "archiver", "Categories=GTK;Utility;Archiving;\n");
+    const QString tool = app("sys/share/applications/extra/tool.desktop", "Tool", "Categories=Utility;\n");
+    app("sys/share/applications/game.desktop", "Game", "Categories=Game;\n");
+    app("sys/share/applications/gone.desktop", "Gone", "Categories=Utility;\nNoDisplay=true\n");
+    app("sys/share/applications/kde.desktop", "KDE Only", "Categories=Utility;\nOnlyShowIn=KDE;\n");
+    app("sys/share/applications/needs.desktop", "Needs",
+        "Categories=Utility;\nTryExec=no-such-program-here\n");
+    // The user's entry of the same desktop id hides the system's.
+    app("sys/share/applications/mine.desktop", "System Clock", "Categories=Utility;\n");
+    app(".local/share/applications/mine.desktop", "My Clock", "Categories=Utility;\nHidden=true\n");
+
+    frmAbout about;
+    about.IncludeCommonFiles();
+    QVector<MenuRecord> accessories;
+    for (int n = 1; n <= 6; ++n) {
+        const QVector<MenuRecord> menu = read(kv::menuFileName(n, kv::MnuExt));
+        if (!menu.isEmpty() && menu[0].FileTitle == QLatin1String("Accessories"))
+            accessories = menu;
+    }
+    EXPECT_EQ(accessories, (QVector<MenuRecord>{{"Accessories", "\\icons\\CLIP01.ICO", ""},
+                                                {"archiver", archiver, archiver},
+                                                {"Calculator", calc, calc},
+                                                {"Tool", tool, tool}}));
+}
