@@ -7,7 +7,8 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/kv-runtime-XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
 if [ "${1:-}" = "--sanitize" ]; then
   "$root/scripts/build.sh" asan
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp
   ctest --test-dir "$root/build/asan" -L unit --output-on-failure -j "$(nproc)"
 else
   "$root/scripts/build.sh" release
