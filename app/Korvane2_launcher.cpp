@@ -37,6 +37,16 @@ void handleFailure(int number, const QString &file) {
         platform::openWith().openWith(file);
 }
 
+// The words of a command for the command-line run. A path that names an
+// existing file as a whole is that one file: split at its blanks it would
+// name some other file or none, and a document nothing opens would be
+// reported missing instead of offered to Open With.
+QStringList commandWords(const QString &command) {
+    if (command.startsWith(u'/') && platform::fs::exists(command))
+        return {command};
+    return platform::splitCommandLine(command);
+}
+
 void runFindFiles() {
     const QString command = QStringLiteral("[FindFolder(") + QStringLiteral("\"\"") + QStringLiteral(",0)]");
     std::unique_ptr<platform::DdeLink> link;
@@ -89,7 +99,7 @@ void runCommand(QString &command) {
 
     const QString folder = GetWorkingFolder(command).trimmed();
     if (platform::shell().execute(command, {}, folder, platform::sw::ShowNormal) <= 32)
-        platform::commandRunner().runCommandLine(command, {}, platform::sw::ShowNormal);
+        platform::commandRunner().run(commandWords(command), {}, platform::sw::ShowNormal);
 }
 
 } // namespace
@@ -124,8 +134,7 @@ void RunItemWithFile(const QString &command, const QString &droppedFile) {
             // The dropped path is one argument whatever it holds: never
             // spliced into the command's text, where its blanks and quotes
             // would split it.
-            platform::commandRunner().run(platform::splitCommandLine(cmd) << file, {},
-                                          platform::sw::ShowNormal);
+            platform::commandRunner().run(commandWords(cmd) << file, {}, platform::sw::ShowNormal);
         }
     } catch (const KvError &e) {
         handleFailure(e.Number, file);

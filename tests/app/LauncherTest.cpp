@@ -198,6 +198,9 @@ TEST_F(LauncherTest, TheCommandLineRunsOnlyWhenTheShellFails) {
 
 TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
     const QString blob = write(QStringLiteral("data.kvbin"), QByteArray(64, '\0'));
+    // Blanks in an existing file's path do not make it a program and its
+    // arguments.
+    const QString spaced = write(QStringLiteral("My Docs/data \"2\".kvbin"), QByteArray(64, '\0'));
     struct Case {
         QString command;
         int runnerError; // 0 = the real runner
@@ -209,6 +212,8 @@ TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
         {QStringLiteral("bad"), platform::err::BadFileName, true, {}},
         // An existing document nothing opens: the user chooses a program.
         {blob, 0, false, blob},
+        {spaced, 0, false, spaced},
+        {u'?' + spaced, 0, false, spaced},
         // Any other failure of a command that is no file: nothing more.
         {QStringLiteral("other failure"), platform::err::PermissionDenied, false, {}},
     };
@@ -359,6 +364,21 @@ TEST_F(LauncherTest, RunItemWithFileFailures) {
         EXPECT_EQ(shell.executed[0].arguments, QStringList{c.file});
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+}
+
+TEST_F(LauncherTest, AnExistingCommandWithBlanksIsOneWordOnTheCommandLine) {
+    const QString program = write(QStringLiteral("My Tools/the viewer"), "x");
+    const QString dropped = QStringLiteral("/x/a b.txt");
+    ShellDouble shell;
+    shell.onExecute = [](const ShellDouble::Call &) { return se::AccessDenied; };
+    platform::CommandRunnerDouble runner;
+    Korvane2::RunItemWithFile(program, dropped);
+    Korvane2::RunItemWithFile(program + QStringLiteral(" --view"), dropped);
+    ASSERT_EQ(runner.calls.size(), 2);
+    EXPECT_EQ(runner.calls[0].argv, (QStringList{program, dropped}));
+    EXPECT_EQ(runner.calls[1].argv,
+              (QStringList{root + QStringLiteral("/My"), QStringLiteral("Tools/the"),
+                           QStringLiteral("viewer"), QStringLiteral("--view"), dropped}));
 }
 
 // --- helpers -----------------------------------------------------------------
