@@ -41,11 +41,21 @@ void writeFile(const QString &path, const QVector<MenuRecord> &records) {
 
 bool isHidden(const QString &name) { return name.startsWith(u'.'); }
 
+// The desktop's own bookkeeping in an applications folder (the MIME cache
+// and the default-application lists): the folder's system files, no
+// programs.
+bool isSystemFile(const QString &name) {
+    for (const char *own : {"mimeinfo.cache", "mimeapps.list", "defaults.list"})
+        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // The ordinary files directly in a folder, by name ignoring case.
 QStringList filesOf(const QString &folder) {
     QStringList out;
     for (const QString &name : fs::list(folder, QStringLiteral("*"), fs::Kind::Files))
-        if (!isHidden(name))
+        if (!isHidden(name) && !isSystemFile(name))
             out << fs::join(folder, name);
     return out;
 }

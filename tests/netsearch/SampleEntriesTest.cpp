@@ -83,6 +83,9 @@ TEST_F(SampleEntries, FirstStartWritesButtonsAndMenusWithoutGaps) {
     const QString calc =
         home.write(".local/share/applications/Calc.desktop", "[Desktop Entry]\nName=Calculator\n");
     home.write(".local/share/applications/Korvane.desktop", "[Desktop Entry]\nName=Korvane\n");
+    // The desktop's bookkeeping in the folder is no program.
+    home.write(".local/share/applications/mimeinfo.cache", "[MIME Cache]\n");
+    home.write(".local/share/applications/mimeapps.list", "[Default Applications]\n");
     const QString paint = link(".local/share/applications/Paint.lnk", program("bin/paint"));
     const QString winapp = link(".local/share/applications/WinApp/WinApp.lnk", program("opt/WinApp/app"));
     link(".local/share/applications/WinApp/WinApp Help.lnk", program("opt/WinApp/help"));
