@@ -9,8 +9,9 @@
 //    working folder) and Icon;
 //  - a link to a virtual folder is "Type=Link" with URL (its location, such
 //    as "trash:///").
-// The icon index and the show command ride along as X-KVShell- keys, which
-// other readers ignore. Nothing read from a link file is ever run here.
+// The icon index, the show command and, when Exec's fields would spell
+// them otherwise, the arguments as given ride along as X-KVShell- keys,
+// which other readers ignore. Nothing read from a link file is ever run here.
 
 #include <QByteArray>
 #include <QString>

@@ -17,14 +17,40 @@ namespace {
 constexpr char Group[] = "Desktop Entry";
 constexpr char IconIndexKey[] = "X-KVShell-IconIndex";
 constexpr char ShowCmdKey[] = "X-KVShell-ShowCommand";
+// The arguments exactly as given, kept when Exec's fields would give them
+// back in another spelling (quotes inside a word, doubled blanks, ...).
+constexpr char ArgumentsKey[] = "X-KVShell-Arguments";
 
 struct KeyFileFree {
     void operator()(GKeyFile *k) const { g_key_file_free(k); }
 };
 using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
 
+/// A string value with the escapes desktop entries use. GLib's own setter
+/// leaves a tab inside a value raw, a control character that makes the
+/// entry invalid; every tab is escaped here.
+QString escapeValue(const QString &value) {
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'\\')
+            out += QLatin1String("\\\\");
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c == u' ' && i == 0)
+            out += QLatin1String("\\s"); // a leading blank would be read as padding
+        else
+            out += c;
+    }
+    return out;
+}
+
 void setString(GKeyFile *k, const char *key, const QString &value) {
-    g_key_file_set_string(k, Group, key, value.toUtf8().constData());
+    g_key_file_set_value(k, Group, key, escapeValue(value).toUtf8().constData());
 }
 
 /// The string value of `key`; nothing when it is missing or not UTF-8.
@@ -145,6 +171,8 @@ std::optional<QByteArray> toDesktopEntry(const LinkData &link, const QString &na
         setString(k.get(), "Type", QStringLiteral("Application"));
         setString(k.get(), "Name", name);
         setString(k.get(), "Exec", fields.join(QLatin1Char(' ')));
+        if (joinArguments(splitArguments(link.Arguments)) != link.Arguments)
+            setString(k.get(), ArgumentsKey, link.Arguments);
         if (!link.WorkDir.isEmpty())
             setString(k.get(), "Path", link.WorkDir);
         if (!link.IconFile.isEmpty()) {
@@ -187,6 +215,11 @@ std::optional<LinkData> fromDesktopEntry(const QByteArray &bytes) {
             return std::nullopt;
         link.Target = fields->first();
         link.Arguments = joinArguments(fields->mid(1));
+        // The text as it was written, unless Exec was changed since to
+        // other arguments: then Exec is what a launcher runs.
+        const std::optional<QString> given = getString(k.get(), ArgumentsKey);
+        if (given && splitArguments(*given) == fields->mid(1))
+            link.Arguments = *given;
         link.WorkDir = getString(k.get(), "Path").value_or(QString());
         link.IconFile = getString(k.get(), "Icon").value_or(QString());
         link.IconIndex = getInt(k.get(), IconIndexKey, 0);

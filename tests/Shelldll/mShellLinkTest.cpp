@@ -29,6 +29,8 @@ TEST(ShellLinkFile, RoundTripsEveryField) {
         {"shell characters", {"/opt/a$b`c\\d;e|f&g", "/tmp/$HOME", "'x' #y (z) <w>", "", 0, 0, ""}},
         {"blanks at the ends", {" /opt/lead", "/opt/tab\there ", "", "", 0, 1, ""}},
         {"beyond 255 characters", {LongTarget, LongTarget, "", LongTarget, 0, 1, ""}},
+        {"arguments in their own spelling",
+         {"/usr/bin/env", "", "A=1 B=\"x y\"  \"dq\" 'sq' \\b", "", 0, 1, ""}},
         {"virtual folder", {"", "", "", "", 0, 1, "trash:///"}},
     };
     for (const Case &c : cases) {
@@ -60,6 +62,12 @@ TEST(ShellLinkFile, WritesADesktopEntryOthersCanRead) {
         << entry.constData();
     EXPECT_TRUE(entry.contains("\nPath=/opt/My App\n")) << entry.constData();
     EXPECT_FALSE(entry.contains("Icon=")) << entry.constData();
+
+    // A tab is escaped: a raw control character makes the entry invalid.
+    link.WorkDir = QStringLiteral("/opt/tab\there");
+    const QByteArray tabbed = mShellLink::toDesktopEntry(link, QStringLiteral("Korvane")).value();
+    EXPECT_TRUE(tabbed.contains("\nPath=/opt/tab\\there\n")) << tabbed.constData();
+    EXPECT_FALSE(tabbed.contains('\t')) << tabbed.constData();
 
     LinkData folder;
     folder.Location = QStringLiteral("computer:///");
@@ -98,6 +106,16 @@ TEST(ShellLinkFile, ReadsForeignDesktopEntries) {
     EXPECT_EQ(link->IconFile, QStringLiteral("firefox"));
     EXPECT_EQ(link->WorkDir, QString());
     EXPECT_EQ(link->ShowCmd, 1);
+}
+
+TEST(ShellLinkFile, ExecEditedByAnotherProgramWinsOverTheKeptArguments) {
+    LinkData link;
+    link.Target = QStringLiteral("/usr/bin/env");
+    link.Arguments = QStringLiteral("B=\"x y\"");
+    QByteArray entry = mShellLink::toDesktopEntry(link, QStringLiteral("x")).value();
+    ASSERT_EQ(mShellLink::fromDesktopEntry(entry)->Arguments, link.Arguments);
+    entry.replace("\"B=x y\"", "C=z");
+    EXPECT_EQ(mShellLink::fromDesktopEntry(entry)->Arguments, QStringLiteral("C=z"));
 }
 
 TEST(ShellLinkFile, RefusesWhatIsNoLink) {
