@@ -566,6 +566,11 @@ bool writeListing(const QString &file, const QList<Item> &items) {
         const int index = std::max(0, ii::lookupOrAdd(it.identity));
         bytes += '*' + it.name.toUtf8() + '|' + QByteArray::number(index) + "\r\n";
     }
+    // The program takes a listing of 10 bytes or less for an empty folder;
+    // one short item ("*Mouse|3") needs blank lines after it, which the
+    // reader skips.
+    while (!bytes.isEmpty() && bytes.size() <= 10)
+        bytes += "\r\n";
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;

@@ -151,6 +151,19 @@ TEST_F(Shell2, ListingFileCarriesNameAndIconNumberPerLine) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "*Mouse|" + QByteArray::number(mouse) + "\r\n*Pipe|0\r\n");
+    f.close();
+    // The program reads a listing only when it is longer than 10 bytes: a
+    // lone short item gets blank lines after it; an empty folder stays empty.
+    struct Case {
+        QList<Item> items;
+        QByteArray bytes;
+    } cases[] = {{items.mid(1), "*Pipe|0\r\n\r\n"}, {{}, ""}};
+    for (const Case &c : cases) {
+        ASSERT_TRUE(kvshell2::writeListing(file, c.items));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes);
+        f.close();
+    }
 }
 
 TEST_F(Shell2, NamesAreMadeSafeAndUniqueForTheListing) {
