@@ -4,6 +4,7 @@
 #include "platform/Com.h"
 #include "tests/Shelldll/TempHome.h"
 
+#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,38 @@ class ShellLinkObject : public testing::Test {
 };
 
 } // namespace
+
+/// The vtable slot a virtual method occupies. On this platform's C++ ABI a
+/// pointer to a virtual member holds 1 + the slot's byte offset.
+template <class M> std::ptrdiff_t slotOf(M method) {
+    struct {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adjust;
+    } raw;
+    static_assert(sizeof(method) == sizeof(raw));
+    std::memcpy(&raw, &method, sizeof raw);
+    return std::ptrdiff_t(raw.ptr - 1) / std::ptrdiff_t(sizeof(void *));
+}
+
+TEST(KvShell1Library, KeepsTheSlotsOfItsInterface) {
+    // A client built against an older library calls by slot: after the
+    // three unknown and four dispatch slots come the four methods, in order.
+    const std::pair<const char *, std::ptrdiff_t> table[] = {
+        {"QueryInterface", slotOf(&_dShellLink::QueryInterface)},
+        {"AddRef", slotOf(&_dShellLink::AddRef)},
+        {"Release", slotOf(&_dShellLink::Release)},
+        {"GetTypeInfoCount", slotOf(&_dShellLink::GetTypeInfoCount)},
+        {"GetTypeInfo", slotOf(&_dShellLink::GetTypeInfo)},
+        {"GetIDsOfNames", slotOf(&_dShellLink::GetIDsOfNames)},
+        {"Invoke", slotOf(&_dShellLink::Invoke)},
+        {"GetSystemFolderPath", slotOf(&_dShellLink::GetSystemFolderPath)},
+        {"CreateShellLink", slotOf(&_dShellLink::CreateShellLink)},
+        {"GetShellLinkInfo", slotOf(&_dShellLink::GetShellLinkInfo)},
+        {"ShellLinkToObject", slotOf(&_dShellLink::ShellLinkToObject)},
+    };
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(std::size(table)); ++i)
+        EXPECT_EQ(table[i].second, i) << table[i].first;
+}
 
 TEST(KvShell1Library, ExportsAServerAndItsFactory) {
     kvtest::TempHome home;
