@@ -8,6 +8,7 @@
 #include "platform/UiServices.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +28,13 @@ class FreshState : public testing::EmptyTestEventListener {
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tables Korvane keeps in the user's configuration and cache folders
+    // (the icon numbers, the class registrations) are private to this test
+    // process: tests running side by side never share them, and the real
+    // user's folders are never touched. Fixtures may point them elsewhere.
+    QTemporaryDir userFolders;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("cache"))));
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshState);
