@@ -81,12 +81,30 @@ void ToolbarStrip::Cls() {
     update();
 }
 
+// The end point itself stays unpainted, so that lines meeting at a corner
+// do not overdraw each other and a square drawn from four lines of 16 px
+// covers exactly 16 rows.
 void ToolbarStrip::drawLine(double x1, double y1, double x2, double y2, SysColor color) {
     ensureCanvas();
-    QPainter p(&m_canvas);
-    p.setPen(sysColor(color));
-    p.drawLine(QPoint(platform::twipsToPxX(x1), platform::twipsToPxY(y1)),
-               QPoint(platform::twipsToPxX(x2), platform::twipsToPxY(y2)));
+    int x = platform::twipsToPxX(x1), y = platform::twipsToPxY(y1);
+    const int xEnd = platform::twipsToPxX(x2), yEnd = platform::twipsToPxY(y2);
+    const int dx = std::abs(xEnd - x), dy = -std::abs(yEnd - y);
+    const int sx = x < xEnd ? 1 : -1, sy = y < yEnd ? 1 : -1;
+    const QRgb rgb = sysColor(color).rgba();
+    int err = dx + dy;
+    while (x != xEnd || y != yEnd) {
+        if (m_canvas.valid(x, y))
+            m_canvas.setPixel(x, y, rgb);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
     update();
 }
 

@@ -58,7 +58,8 @@ class ToolbarStrip : public QWidget {
     void Cls();
     /// The persistent drawing, one pixel per screen pixel.
     const QImage &canvas() const { return m_canvas; }
-    /// Draws a line from (x1, y1) to (x2, y2), twips, onto the canvas.
+    /// Draws a line from (x1, y1) up to, not including, (x2, y2), twips,
+    /// onto the canvas.
     void drawLine(double x1, double y1, double x2, double y2, SysColor color);
     /// Draws `image` with its top-left corner at (xPx, yPx) onto the canvas.
     void drawImage(int xPx, int yPx, const QImage &image);

@@ -155,6 +155,10 @@ TEST_F(ToolbarBuild, SingleButtonCellsAndStrip) {
     const int top = platform::roundHalfEven((390 / 2.0 - 240 / 2.0) / 15);
     EXPECT_EQ(canvas.pixelColor(50, top).rgb(), kvtoolbar::sysColor(SysColor::Highlight3D).rgb());
     EXPECT_EQ(canvas.pixelColor(66, top + 8).rgb(), kvtoolbar::sysColor(SysColor::ButtonShadow).rgb());
+    // Sixteen rows high: the bottom edge is the last row, nothing below it.
+    EXPECT_EQ(canvas.pixelColor(58, top + 15).rgb(), kvtoolbar::sysColor(SysColor::ButtonShadow).rgb());
+    for (const int x : {50, 58, 66})
+        EXPECT_EQ(canvas.pixelColor(x, top + 16).alpha(), 0) << x;
     for (int x = 32; x < 48; ++x)
         EXPECT_EQ(canvas.pixelColor(x, top + 4).alpha(), 0) << x;
 }
