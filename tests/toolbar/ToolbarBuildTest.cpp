@@ -163,6 +163,47 @@ TEST_F(ToolbarBuild, SingleButtonCellsAndStrip) {
         EXPECT_EQ(canvas.pixelColor(x, top + 4).alpha(), 0) << x;
 }
 
+TEST_F(ToolbarBuild, LayoutFollowsTheTwipsPerPixel) {
+    menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("A"), QString());
+    menu(QStringLiteral("BMENU002.MNU"), QStringLiteral("-"), QStringLiteral("MenuLineSeparator"));
+    menu(QStringLiteral("BMENU003.MNU"), QStringLiteral("B"), QString());
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("C"), QString());
+    single(QStringLiteral("BMENU002.BTN"), QStringLiteral("-"), QStringLiteral("MenuLineSeparator"));
+    single(QStringLiteral("BMENU003.BTN"), QStringLiteral("D"), QString());
+    for (const int t : {15, 12}) {
+        platform::ScreenMetrics m;
+        m.twipsPerPixelX = m.twipsPerPixelY = t;
+        platform::setScreenMetrics(m);
+        frmToolbar &tb = toolbar();
+        // Menu buttons every 24 px, 23 px wide; the separator gap 8 px.
+        ASSERT_EQ(tb.MenuButtonCount, 3) << t;
+        EXPECT_DOUBLE_EQ(tb.lblButton[2].Left, 24 * t) << t;
+        EXPECT_DOUBLE_EQ(tb.lblSep[1].Left, 48 * t) << t;
+        EXPECT_DOUBLE_EQ(tb.lblButton[3].Left, 56 * t) << t;
+        EXPECT_DOUBLE_EQ(tb.lblButton[3].Width, 23 * t) << t;
+        EXPECT_DOUBLE_EQ(tb.picToolbar->Width(), 80 * t) << t;
+        EXPECT_DOUBLE_EQ(tb.picToolbar->Height(), 26 * t) << t;
+        // Single-button cells keep their fixed twips; only the icon is in pixels.
+        const int icon = 16 * t;
+        const QVector<int32_t> lefts{60, 60 + icon + 30, 60 + icon + 180};
+        EXPECT_EQ(tb.SingleButtonLeft.mid(1), lefts) << t;
+        EXPECT_EQ(tb.SingleButtonRight.mid(1), (QVector<int32_t>{60 + icon, lefts[1] + 120, lefts[2] + icon}))
+            << t;
+        EXPECT_DOUBLE_EQ(tb.Line1[1].X, lefts[1] + 60) << t;
+        EXPECT_DOUBLE_EQ(tb.Line2[1].X, lefts[1] + 60 - t) << t;
+        EXPECT_DOUBLE_EQ(tb.picSingleButton->Left(), 88 * t) << t;
+        EXPECT_DOUBLE_EQ(tb.picSingleButton->Width(), lefts[2] + icon + 60) << t;
+        EXPECT_DOUBLE_EQ(tb.LineRight.X, lefts[2] + icon + 60 - 2 * t) << t;
+        // The window: whole pixels, 24 px high, its top 6 px above the screen.
+        EXPECT_DOUBLE_EQ(tb.Width(), 88 * t + lefts[2] + icon + 60) << t;
+        EXPECT_DOUBLE_EQ(tb.Height(), 24 * t) << t;
+        EXPECT_DOUBLE_EQ(tb.Top(), -6 * t) << t;
+        EXPECT_EQ(tb.geometry().top(), -6) << t;
+        EXPECT_EQ(tb.geometry().height(), 24) << t;
+        platform::unloadAllForms();
+    }
+}
+
 TEST_F(ToolbarBuild, SeparatorFirstAndLargeIconPlaceholder) {
     option(26, true);
     platform::ScreenMetrics m;
