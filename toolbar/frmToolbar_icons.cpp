@@ -35,6 +35,8 @@ IconSource systemSource() {
     s.forIndex = [](int index, int sizePx) -> QImage {
         return platform::systemImage(index, sizePx).toImage();
     };
+    // A special-folder item's icon is the one the shell library lists it with.
+    s.specialFolderIndex = [](const QString &spec) { return sFolder::SpecialFolderIcon(spec); };
     return s;
 }
 

@@ -2,6 +2,12 @@
 // desktop, and where the icon or its fallback lands.
 #include "tests/toolbar/ToolbarFixture.h"
 
+#include "app/Kvshell2Binding.h"
+#include "platform/SystemImageList.h"
+#include "tests/kvshell2/TempDesktop.h"
+
+#include <QFile>
+
 using kvtest::ToolbarFixture;
 namespace fs = platform::fs;
 
@@ -88,4 +94,21 @@ TEST_F(ToolbarIcons, LargeIconsAreCentredAs32PixelSquares) {
     EXPECT_TRUE(drawnAt(tb.picToolbar->canvas(), 4, 5));
     EXPECT_NE(tb.picToolbar->canvas().pixelColor(35, 36).alpha(), 0);
     EXPECT_EQ(tb.picToolbar->canvas().pixelColor(36, 37).alpha(), 0);
+}
+
+TEST(ToolbarIconSource, SpecialFolderItemsTakeTheIndexTheShellLibraryGives) {
+    kvtest::TempDesktop home;
+    kvtest::ProgramFolder dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KVSHELL2_FILE), dir.path("libKVSHELL2.so")));
+    kv::shell2::resetFunctions();
+    home.write("Desktop/term.desktop",
+               "[Desktop Entry]\nType=Application\nName=Terminal\nIcon=utilities-terminal\n");
+    kvtoolbar::resetIconSource();
+    const auto &lookup = kvtoolbar::iconSource().specialFolderIndex;
+    ASSERT_TRUE(lookup);
+    const int terminal = platform::iconindex::lookupOrAdd("icon:utilities-terminal");
+    ASSERT_NE(terminal, 0);
+    EXPECT_EQ(lookup(QStringLiteral("CSIDL_DESKTOP\\Terminal")), terminal);
+    EXPECT_EQ(frmToolbar::ResolveSingleSpec(QStringLiteral("csidl_desktop\\Terminal")),
+              QString::number(terminal));
 }
