@@ -50,5 +50,3 @@ void BM_ReadRecords200(benchmark::State &state) {
 BENCHMARK(BM_ReadRecords200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -1,0 +1,126 @@
+// The toolbar's load and build at start-up: listing Menus/, reading the
+// first record of every menu and single-button file, and drawing each
+// button's icon through the system image list. The fixture is a program
+// folder with 10 menu buttons and 10 single buttons whose icons are files
+// of several types, image-list numbers and one special-folder item; the
+// baseline reads the same 20 files raw.
+#include "app/Globals.h"
+#include "app/Kvshell2Binding.h"
+#include "app/MenuRecord.h"
+#include "benchmarks/BenchSupport.h"
+#include "kvshell2/Shell2.h"
+#include "platform/FileSeam.h"
+#include "platform/FormRegistry.h"
+#include "platform/UiServices.h"
+#include "toolbar/frmToolbar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// Answers every box with its default button at once (none is expected).
+class QuietUi : public platform::UiServices {
+  public:
+    int msgBox(const QString &, int, const QString &) override { return platform::mb::OK; }
+    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
+    void beep() override {}
+    int popupMenu(const QList<platform::PopupItem> &, const QPoint &) override { return -1; }
+    QStringList openFiles(const platform::OpenFileRequest &) override { return {}; }
+    QString browseFolder(const platform::BrowseFolderRequest &) override { return {}; }
+};
+
+struct ProgramFolder {
+    QTemporaryDir dir;
+    QStringList menuFiles;
+    QuietUi quiet;
+
+    ProgramFolder() {
+        const QString app = platform::fs::withSlash(dir.path());
+        for (const char *sub : {"Menus", "Icons", "ShellLink", "docs"})
+            QDir().mkpath(app + QLatin1String(sub));
+        const char *exts[] = {"txt", "pdf", "png", "odt", "sh", "html", "zip", "mp3", "py", "csv"};
+        QStringList docs;
+        for (const char *ext : exts) {
+            const QString path = app + QStringLiteral("docs/doc.") + QLatin1String(ext);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+            docs << path;
+        }
+        // A desktop item for the special-folder button.
+        QFile item(kvbench::benchHome() + QStringLiteral("/Desktop/notes.txt"));
+        item.open(QIODevice::WriteOnly);
+        for (int i = 1; i <= 10; ++i) {
+            const QString name = kv::menuFileName(i, kv::MnuExt);
+            QVector<kv::MenuRecord> records{{QStringLiteral("Menu %1").arg(i), docs[i - 1], QString()}};
+            for (int k = 0; k < 30; ++k)
+                records.append({QStringLiteral("Item %1").arg(k), docs[k % 10], docs[k % 10]});
+            kv::writeRecords(app + QStringLiteral("Menus/") + name, records);
+            menuFiles << app + QStringLiteral("Menus/") + name;
+        }
+        for (int i = 1; i <= 10; ++i) {
+            const QString name = kv::menuFileName(i, QStringLiteral("BTN"));
+            const QString icon = i == 10 ? QStringLiteral("CSIDL_DESKTOPDIRECTORY\\notes.txt")
+                                 : i % 3 ? docs[i - 1]
+                                         : QString::number(i);
+            kv::writeRecords(app + QStringLiteral("Menus/") + name,
+                             {{QStringLiteral("Button %1").arg(i), icon, docs[i - 1]}});
+            menuFiles << app + QStringLiteral("Menus/") + name;
+        }
+        kv::resetGlobals();
+        kv::Globals &g = kv::G();
+        g.AppDir = app;
+        g.OptionString = QString(32, u'0');
+        g.OptionString[1] = u'1'; // not the first start
+        g.OptionString[3] = u'1'; // movable
+        platform::setUiServices(&quiet);
+        kv::shell2::setFunctions({kvshell2::doExplorerMenu, kvshell2::doSpecialFolder});
+    }
+    ~ProgramFolder() {
+        platform::unloadAllForms();
+        kv::shell2::resetFunctions();
+        platform::setUiServices(nullptr);
+        kv::resetGlobals();
+    }
+    void readRaw() const {
+        platform::fs::list(kv::G().MenusDir, QStringLiteral("*"));
+        for (const QString &f : menuFiles)
+            benchmark::DoNotOptimize(platform::fs::read(f));
+    }
+};
+
+// The rebuild every refresh runs (and the load's own build).
+void BM_ToolbarBuild10x10(benchmark::State &state) {
+    ProgramFolder folder;
+    frmToolbar &tb = platform::form<frmToolbar>();
+    kvbench::RatioTimer t;
+    for (auto _ : state) {
+        t.measure(state, [&] { tb.InitToolbar(); });
+        t.base([&] { folder.readRaw(); });
+        if (tb.MenuButtonCount != 11 || kv::G().SingleButtonCount != 10) {
+            state.SkipWithError("wrong button count");
+            break;
+        }
+    }
+    t.report(state);
+}
+BENCHMARK(BM_ToolbarBuild10x10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The load: the window made, the folders checked and the first build.
+void BM_ToolbarLoad10x10(benchmark::State &state) {
+    ProgramFolder folder;
+    kvbench::RatioTimer t;
+    for (auto _ : state) {
+        t.measure(state, [&] { platform::form<frmToolbar>(); });
+        t.base([&] { folder.readRaw(); });
+        state.PauseTiming();
+        platform::unloadAllForms();
+        state.ResumeTiming();
+    }
+    t.report(state);
+}
+BENCHMARK(BM_ToolbarLoad10x10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
