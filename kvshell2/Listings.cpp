@@ -80,6 +80,17 @@ void finish(QList<Item> &items) {
     items = out;
 }
 
+// Finding one item by its caption needs every caption but only the found
+// item's icon, and a file's icon means sniffing its type from its contents:
+// while this is off, path items leave their identity empty for findItem to
+// fill in for the one item it returns.
+bool g_withIdentities = true;
+
+struct CaptionsOnly {
+    CaptionsOnly() { g_withIdentities = false; }
+    ~CaptionsOnly() { g_withIdentities = true; }
+};
+
 Item pathItem(const QString &path, const QString &name = {}) {
     Item it;
     it.kind = Item::Kind::Path;
@@ -93,7 +104,8 @@ Item pathItem(const QString &path, const QString &name = {}) {
                 it.name = entryName;
         }
     }
-    it.identity = ii::identityForPath(path);
+    if (g_withIdentities)
+        it.identity = ii::identityForPath(path);
     return it;
 }
 
@@ -536,14 +548,30 @@ QList<Item> listFolder(int folder) {
     return items;
 }
 
+namespace {
+
+// Every item of a listing has an identity; one left out by CaptionsOnly is
+// the identity of its path.
+Item withIdentity(Item item) {
+    if (item.identity.isEmpty())
+        item.identity = ii::identityForPath(item.target);
+    return item;
+}
+
+} // namespace
+
 std::optional<Item> findItem(int folder, const QString &name) {
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
         return std::nullopt;
-    const QList<Item> items = listFolder(folder);
+    QList<Item> items;
+    {
+        CaptionsOnly captions;
+        items = listFolder(folder);
+    }
     for (const Item &it : items)
         if (it.name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return it;
+            return withIdentity(it);
     // A menu title holds 50 bytes with the item's record number, so the
     // program cuts a longer caption to about 45 bytes and asks for the item
     // by what is left: such a name stands for the one item it begins.
@@ -557,6 +585,8 @@ std::optional<Item> findItem(int folder, const QString &name) {
             return std::nullopt; // two items begin alike: neither is meant for sure
         found = it;
     }
+    if (found)
+        return withIdentity(*found);
     return found;
 }
 

@@ -283,6 +283,25 @@ TEST_F(Shell2, IconNumberOfAnItemAgreesWithTheProgramsTable) {
     EXPECT_EQ(value, 0);
 }
 
+// A found item carries the same icon as in the listing: its own for a place,
+// its file's type for a path.
+TEST_F(Shell2, FoundItemKeepsItsListingIcon) {
+    home.write("Desktop/notes.txt", "x");
+    const QList<Item> listed = kvshell2::listFolder(csidl::Desktop);
+    for (const QString &name : {QStringLiteral("Home"), QStringLiteral("notes.txt")}) {
+        const auto it =
+            std::find_if(listed.begin(), listed.end(), [&](const Item &i) { return i.name == name; });
+        ASSERT_NE(it, listed.end()) << name.toStdString();
+        const auto found = kvshell2::findItem(csidl::Desktop, name);
+        ASSERT_TRUE(found) << name.toStdString();
+        EXPECT_EQ(found->identity, it->identity) << name.toStdString();
+    }
+    EXPECT_EQ(kvshell2::findItem(csidl::Desktop, QStringLiteral("notes.txt"))->identity,
+              QStringLiteral("mime:text/plain"));
+    EXPECT_EQ(kvshell2::findItem(csidl::Desktop, QStringLiteral("Home"))->identity,
+              QStringLiteral("icon:user-home"));
+}
+
 TEST_F(Shell2, ContextMenuRunsTheChosenCommand) {
     const QString file = home.write("Desktop/notes.txt", "x");
     struct Case {
