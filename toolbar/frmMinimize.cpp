@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -58,11 +59,15 @@ void frmMinimize::Form_Load() {
     // second start finds it; a hidden window has no taskbar entry.
     skipOnError([&] {
         (void)winId();
-        m_restoreFilter = std::make_unique<platform::SizeRestoredFilter>(this, [this] {
-            // Handled from the event loop, not inside the native dispatch.
-            QTimer::singleShot(0, this, [this] { Form_Resize(); });
-        });
+        m_restoreFilter = std::make_unique<platform::SizeRestoredFilter>(
+            this,
+            [this] {
+                // Handled from the event loop, not inside the native dispatch.
+                QTimer::singleShot(0, this, [this] { Form_Resize(); });
+            },
+            [this](quint32 state) { WindowManagerState(state); });
         QCoreApplication::instance()->installNativeEventFilter(m_restoreFilter.get());
+        m_wmStateWatched = QGuiApplication::platformName() == QLatin1String("xcb");
     });
 }
 
@@ -99,12 +104,51 @@ void frmMinimize::ShowMinimizedMode() {
         applyGeometry();
         toolbar.HideWindow();
     });
+    // Until the window manager has made the window iconic, a normal state
+    // is its mapping at work, and shown for the first time the window may
+    // be made normal once more (before or after its iconic state) although
+    // it asked to start minimised: neither is the user's restore.
+    m_unaskedNormals = m_everShown ? 0 : 1;
+    m_everShown = true;
+    m_iconicSeen = false;
+    m_minimizeRepeats = 0;
+    m_minimizedMode = true;
     m_minimizing = true;
     showMinimized();
     m_minimizing = false;
 }
 
+void frmMinimize::WindowManagerState(quint32 state) {
+    constexpr quint32 NormalState = 1, IconicState = 3;
+    constexpr int MaxRepeats = 3;
+    if (!m_minimizedMode)
+        return;
+    if (state == IconicState) {
+        m_iconicSeen = true;
+        return;
+    }
+    if (state != NormalState)
+        return;
+    if (m_unaskedNormals > 0 || !m_iconicSeen) {
+        if (m_unaskedNormals > 0)
+            --m_unaskedNormals;
+        if (m_minimizeRepeats++ < MaxRepeats)
+            QTimer::singleShot(0, this, [this] {
+                if (m_minimizedMode)
+                    setWindowState(windowState() | Qt::WindowMinimized);
+            });
+        return;
+    }
+    // Brought back from the taskbar. The restore handler runs from the
+    // event loop, since it hides this very window.
+    QTimer::singleShot(0, this, [this] {
+        if (m_minimizedMode)
+            Form_Resize();
+    });
+}
+
 void frmMinimize::Form_Resize() {
+    m_minimizedMode = false;
     skipOnError([&] { hide(); });
     skipOnError([&] {
         frmToolbar *toolbar = loadedToolbar();
@@ -127,7 +171,14 @@ void frmMinimize::Form_Resize() {
 
 void frmMinimize::changeEvent(QEvent *event) {
     platform::Form::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || m_minimizing || m_exiting)
+    if (m_exiting)
+        return;
+    // On X11 the window manager's WM_STATE tells a restore (see
+    // WindowManagerState): the toolkit may report a window that stays in
+    // the taskbar as normal.
+    if (m_wmStateWatched)
+        return;
+    if (event->type() != QEvent::WindowStateChange || m_minimizing)
         return;
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
     // Brought back from the taskbar: the restore handler runs from the

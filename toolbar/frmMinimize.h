@@ -44,6 +44,11 @@ class frmMinimize : public platform::Form {
     /// Minimised mode: Minimized -1, this window over the toolbar, the
     /// toolbar hidden, this window minimised into the taskbar.
     void ShowMinimizedMode();
+    /// The window manager set this window's state (ICCCM WM_STATE: 1 normal,
+    /// 3 iconic). In minimised mode a normal state after the iconic one is
+    /// the user's restore, except the one a first showing may bring; a
+    /// normal state before it is the mapping. Those are minimised again.
+    void WindowManagerState(quint32 state);
 
     // ---- controls ----------------------------------------------------------
     QLabel *Pix = nullptr;    // the drag picture, 32 x 32 px on magenta, hidden
@@ -67,7 +72,13 @@ class frmMinimize : public platform::Form {
     void runUnloader(const QString &name);
 
     double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
-    bool m_minimizing = false; // our own minimising is no restore
+    bool m_minimizing = false;     // inside showMinimized(): no restore
+    bool m_minimizedMode = false;  // shown minimised, not yet restored
+    bool m_everShown = false;      // mapped on the display before
+    bool m_iconicSeen = false;     // made iconic since it was shown minimised
+    int m_unaskedNormals = 0;      // normal states the window manager may send unasked
+    int m_minimizeRepeats = 0;     // minimising asked again
+    bool m_wmStateWatched = false; // on X11: restores told by WindowManagerState
     bool m_exiting = false;
     std::unique_ptr<platform::SizeRestoredFilter> m_restoreFilter;
 };

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <vector>
 
 using kvtest::ToolbarFixture;
 
@@ -72,6 +73,46 @@ TEST_F(Minimize, MinimisedModeAndTheRestoreHandler) {
     EXPECT_FALSE(w.Visible());
     EXPECT_TRUE(tb.Visible());
     EXPECT_EQ(w.Height(), tb.Height());
+}
+
+TEST_F(Minimize, OnX11OnlyTheUsersRestoreFromTheTaskbarRestores) {
+    // The window manager's WM_STATE values (1 normal, 3 iconic) after the
+    // window was shown minimised: its first showing may be made normal once
+    // unasked, and a normal state before the iconic one is the mapping.
+    struct Case {
+        const char *name;
+        bool shownBefore;
+        std::vector<quint32> states;
+        std::vector<bool> restored; // after each state
+    };
+    const Case cases[] = {
+        {"first showing, mapped normal first", false, {1, 3, 1}, {false, false, true}},
+        {"first showing, made normal after iconic", false, {3, 1, 3, 1}, {false, false, false, true}},
+        {"first showing, normal twice while mapped", false, {1, 1, 3, 1}, {false, false, false, true}},
+        {"later showing", true, {3, 1}, {false, true}},
+        {"later showing, mapped normal first", true, {1, 3, 1}, {false, false, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmToolbar &tb = toolbar();
+        frmMinimize &w = minimize();
+        if (c.shownBefore) {
+            w.ShowMinimizedMode();
+            w.Form_Resize();
+        }
+        w.ShowMinimizedMode();
+        pump();
+        for (size_t i = 0; i < c.states.size(); ++i) {
+            w.WindowManagerState(c.states[i]);
+            pump();
+            EXPECT_EQ(kv::G().Minimized == kv::False, c.restored[i]) << "after state " << i;
+        }
+        EXPECT_TRUE(tb.Visible());
+        EXPECT_FALSE(w.Visible());
+        platform::unload<frmMinimize>(); // a fresh window for the next case
+        pump();
+        log.clear();
+    }
 }
 
 TEST_F(Minimize, ExitClosesTheWindowsInOrderAndSavesTheSettings) {
