@@ -31,12 +31,10 @@ bool themeInstalled(const QStringList &searchPaths, const QString &name) {
     return false;
 }
 
-QIcon iconForIdentity(const QString &identity) {
-    ensureIconTheme();
-    if (identity.startsWith(QLatin1String("file:"))) {
-        const QString file = identity.mid(5);
-        return QFileInfo(file).isFile() ? QIcon(file) : QIcon();
-    }
+// The theme's icon of an identity; `own` tells whether it is the
+// identity's own icon rather than a stand-in for one that is missing.
+QIcon themedIcon(const QString &identity, bool &own) {
+    own = true;
     if (identity.startsWith(QLatin1String("icon:"))) {
         const QString name = identity.mid(5);
         QIcon icon = QIcon::fromTheme(name);
@@ -47,6 +45,7 @@ QIcon iconForIdentity(const QString &identity) {
                 if (QFileInfo::exists(file))
                     return QIcon(file);
             }
+            own = false;
             icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
         }
         return icon;
@@ -60,13 +59,47 @@ QIcon iconForIdentity(const QString &identity) {
             if (icon.isNull())
                 icon = QIcon::fromTheme(type.genericIconName());
         }
+        own = !icon.isNull();
         if (icon.isNull())
             icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
         if (icon.isNull())
             icon = QIcon::fromTheme(QStringLiteral("unknown"));
         return icon;
     }
+    own = false;
     return {};
+}
+
+// Theme icons by identity. Qt walks the theme's folders again for every
+// icon it makes from a theme name, and every button and menu item asks for
+// its icon at each build; an icon found holds while the theme and its
+// folders stay the same. A stand-in is not kept, so an icon installed
+// meanwhile shows at the next build.
+struct ThemedIcons {
+    QString theme, fallbackTheme;
+    QStringList searchPaths;
+    QHash<QString, QIcon> icons;
+};
+
+QIcon iconForIdentity(const QString &identity) {
+    ensureIconTheme();
+    if (identity.startsWith(QLatin1String("file:"))) {
+        const QString file = identity.mid(5);
+        return QFileInfo(file).isFile() ? QIcon(file) : QIcon();
+    }
+    static ThemedIcons cache;
+    const QString theme = QIcon::themeName();
+    const QString fallbackTheme = QIcon::fallbackThemeName();
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    if (cache.theme != theme || cache.fallbackTheme != fallbackTheme || cache.searchPaths != searchPaths)
+        cache = ThemedIcons{theme, fallbackTheme, searchPaths, {}};
+    if (const auto it = cache.icons.constFind(identity); it != cache.icons.cend())
+        return *it;
+    bool own = false;
+    const QIcon icon = themedIcon(identity, own);
+    if (own)
+        cache.icons.insert(identity, icon);
+    return icon;
 }
 
 } // namespace

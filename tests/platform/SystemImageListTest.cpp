@@ -102,3 +102,24 @@ TEST(SystemImageList, DrawsTheDesktopsIconsAndNothingBeyondTheList) {
     EXPECT_TRUE(platform::systemImage(-1, 16).isNull());
     EXPECT_FALSE(QIcon::themeName().isEmpty());
 }
+
+// Images follow a change of theme rather than keeping the first theme's.
+TEST(SystemImageList, ImagesFollowTheTheme) {
+    kvtest::TempDesktop home;
+    const int folder = platform::iconIndexForPath(home.mkdir("f"));
+    ASSERT_FALSE(platform::systemImage(folder, 16).isNull());
+    const QString before = QIcon::themeName();
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForName(QStringLiteral("inode/directory"));
+    QList<QImage> drawn;
+    for (const char *theme : {"Tango", "Adwaita", "Tango"}) {
+        QIcon::setThemeName(QLatin1String(theme));
+        QIcon expected = QIcon::fromTheme(type.iconName());
+        if (expected.isNull())
+            expected = QIcon::fromTheme(type.genericIconName());
+        drawn << platform::systemImage(folder, 16).toImage();
+        EXPECT_EQ(drawn.last(), expected.pixmap(16, 16).toImage()) << theme;
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    QIcon::setThemeName(before);
+}
