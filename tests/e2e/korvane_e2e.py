@@ -16,6 +16,7 @@ import ctypes
 import ctypes.util
 import os
 import re
+import shlex
 import shutil
 import signal
 import struct
@@ -30,6 +31,23 @@ TIMEOUT = 20.0  # seconds for any one thing to happen
 
 class CheckFailed(Exception):
     pass
+
+
+_libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def _die_with_runner():
+    """Runs in each child before exec: when this script is killed (a ctest
+    time-out), the kernel ends the child too, so no Xvfb, window manager or
+    program outlives the check."""
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+def spawn(args, **kwargs):
+    """Starts a child that reads nothing and dies with this script."""
+    kwargs.setdefault("stdin", subprocess.DEVNULL)
+    return subprocess.Popen(args, preexec_fn=_die_with_runner, **kwargs)
 
 
 def poll(what, fn, timeout=TIMEOUT, interval=0.05):
@@ -56,20 +74,30 @@ TREE_LINE = re.compile(
 class Session:
     """A private display with a window manager, and one program folder."""
 
-    def __init__(self, program_dir, artifacts, name):
+    def __init__(self, program_dir, artifacts, name, home=None):
+        self.prog_source = program_dir
         self.artifacts = artifacts
         self.name = name
-        self.root = tempfile.mkdtemp(prefix="kv-e2e-")
-        self.prog = os.path.join(self.root, "Korvane")
-        shutil.copytree(program_dir, self.prog)
-        self.home = os.path.join(self.root, "home")
-        runtime = os.path.join(self.root, "run")
-        os.makedirs(self.home)
-        os.makedirs(runtime, mode=0o700)
+        # A blank in the program folder's path, as in many users' folders.
+        self.root = tempfile.mkdtemp(prefix="kv e2e-")
         self.procs = []
         self.korvane = []
+        self.display = None
+        try:
+            self._start(program_dir, home)
+        except BaseException:
+            self.close(failed=True)
+            raise
+
+    def _start(self, program_dir, home):
+        self.prog = os.path.join(self.root, "Korvane")
+        shutil.copytree(program_dir, self.prog)
+        # Sessions given the same home are the same user on two displays.
+        self.home = home or os.path.join(self.root, "home")
+        runtime = os.path.join(self.home, ".run")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
         read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(
+        xvfb = spawn(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -96,45 +124,58 @@ class Session:
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
         }
-        wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wm = spawn(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(wm)
         poll("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
 
     # ---- processes -----------------------------------------------------------
     def run(self, args, check=False):
-        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
+        result = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=TIMEOUT)
         if check and result.returncode != 0:
             raise CheckFailed("%s failed: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout
 
     def start_korvane(self):
         log = open(os.path.join(self.root, "korvane-%d.log" % len(self.korvane)), "w")
-        proc = subprocess.Popen([os.path.join(self.prog, "korvane")], env=self.env, cwd=self.root,
-                                stdout=log, stderr=subprocess.STDOUT)
+        proc = spawn([os.path.join(self.prog, "korvane")], env=self.env, cwd=self.root,
+                     stdout=log, stderr=subprocess.STDOUT)
+        log.close()
         self.korvane.append(proc)
         return proc
 
     def close(self, failed):
-        if failed:
+        try:
+            if failed:
+                self.keep_artifacts()
+        finally:
+            for proc in reversed(self.korvane + self.procs):
+                if proc.poll() is None:
+                    proc.send_signal(signal.SIGTERM)
+                    try:
+                        proc.wait(timeout=5)
+                    except subprocess.TimeoutExpired:
+                        proc.kill()
+                        proc.wait()
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def keep_artifacts(self):
+        """A screenshot of the display and the program's output; a failure
+        here never keeps the processes from being ended."""
+        try:
             os.makedirs(self.artifacts, exist_ok=True)
-            shot = os.path.join(self.artifacts, self.name + ".png")
-            subprocess.run(["import", "-display", self.display, "-window", "root", shot],
-                           env=self.env, capture_output=True, timeout=TIMEOUT)
+            if self.display:
+                shot = os.path.join(self.artifacts, self.name + ".png")
+                subprocess.run(["import", "-display", self.display, "-window", "root", shot],
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
             for entry in os.listdir(self.root):
                 if entry.endswith(".log"):
                     shutil.copy(os.path.join(self.root, entry),
                                 os.path.join(self.artifacts, "%s-%s" % (self.name, entry)))
             print("artifacts kept in", self.artifacts)
-        for proc in reversed(self.korvane + self.procs):
-            if proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-        shutil.rmtree(self.root, ignore_errors=True)
+        except Exception as e:  # noqa: BLE001 - the check has failed already
+            print("could not keep the artifacts:", e)
 
     # ---- windows -------------------------------------------------------------
     def windows(self):
@@ -239,6 +280,19 @@ class Session:
         return None
 
 
+def desktop_entry(path):
+    """The keys of a desktop entry's [Desktop Entry] group."""
+    keys, group = {}, None
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line.startswith("["):
+                group = line.strip()
+            elif group == "[Desktop Entry]" and "=" in line and not line.startswith("#"):
+                key, value = line.split("=", 1)
+                keys[key.strip()] = value.strip()
+    return keys
+
+
 def options(*on):
     s = ["0"] * 32
     for pos in on:
@@ -284,20 +338,26 @@ def check_first_start(s):
         with open(shipped, "rb") as f:
             expect(s.read("netsrch.ini") == f.read(), "netsrch.ini is not the shipped engine list")
 
-    # Yes to the start-up question: a desktop entry in the autostart folder.
+    # Yes to the start-up question: a valid desktop entry in the autostart
+    # folder that starts the program folder's executable there.
     link = os.path.join(s.env["XDG_CONFIG_HOME"], "autostart", "Korvane.desktop")
     poll("the start-up link", lambda: os.path.exists(link))
-    with open(link) as f:
-        entry = f.read()
-    expect("Exec=%s" % os.path.join(s.prog, "korvane") in entry, "start-up link: " + entry)
+    result = subprocess.run(["desktop-file-validate", link], stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=TIMEOUT)
+    expect(result.returncode == 0 and not result.stdout.strip(),
+           "the start-up link is no valid desktop entry: " + result.stdout + result.stderr)
+    entry = desktop_entry(link)
+    expect(entry.get("Type") == "Application", "start-up link: %r" % entry)
+    expect(shlex.split(entry.get("Exec", "")) == [os.path.join(s.prog, "korvane")], "start-up link: %r" % entry)
+    expect(entry.get("Path") == s.prog, "start-up link: %r" % entry)
     expect(proc.poll() is None, "the program ended")
 
 
 def check_second_start(s):
     first, toolbar = first_start(s, "alt+n")
     # Another program has the focus; the hand-over makes the toolbar active.
-    other = subprocess.Popen(["xmessage", "-title", "kv-e2e-other", "another program"], env=s.env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    other = spawn(["xmessage", "-title", "kv-e2e-other", "another program"], env=s.env,
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     s.procs.append(other)
     other_win = poll("another program's window", lambda: [
         w for w in s.windows() if w["title"] == "kv-e2e-other" and s.info(w["id"])["viewable"]])[0]
@@ -347,9 +407,36 @@ def check_exit_saves(s):
     expect(s.message_box(again) is None, "the next start asks a question")
 
 
+def check_two_displays(s):
+    """One copy per user and display: the same user may run a copy on each
+    of two displays, and a second start on either hands over to its own."""
+    first, toolbar = first_start(s, "alt+n")
+    other = Session(s.prog_source, s.artifacts, s.name + "-second-display", home=s.home)
+    failed = True
+    try:
+        expect(other.display != s.display, "one display for both sessions")
+        on_other = other.start_korvane()
+        other.answer(on_other, "alt+n")
+        poll("the toolbar on the second display", lambda: other.toolbar(on_other))
+        expect(on_other.poll() is None, "the copy on the second display ended")
+
+        again = s.start_korvane()
+        try:
+            rc = again.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("a second start on the first display did not end")
+        expect(rc == 0, "the second start ended with %d" % rc)
+        expect(first.poll() is None and on_other.poll() is None, "a running copy ended")
+        expect(other.message_box(on_other) is None and s.message_box(first) is None, "a copy shows a message box")
+        failed = False
+    finally:
+        other.close(failed)
+
+
 CHECKS = {
     "first_start": check_first_start,
     "second_start": check_second_start,
+    "two_displays": check_two_displays,
     "exit_saves": check_exit_saves,
 }
 
@@ -360,7 +447,9 @@ def main():
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("check", choices=sorted(CHECKS))
     args = parser.parse_args()
-    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop"):
+    # A terminated run still ends its processes and keeps its artifacts.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xmessage", "import", "desktop-file-validate"):
         if shutil.which(tool) is None:
             print("missing tool:", tool)
             return 1
