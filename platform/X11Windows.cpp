@@ -250,7 +250,13 @@ QString singleInstanceLockPath(const QString &name, const QString &display) {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
-    QString key = display;
+    // ":0" and ":0.0" name the same display: the screen number after the
+    // display number does not make another one.
+    QString key = display.trimmed();
+    const int colon = key.lastIndexOf(u':');
+    const int dot = key.indexOf(u'.', colon + 1);
+    if (colon >= 0 && dot > colon)
+        key.truncate(dot);
     for (QChar &ch : key)
         if (!ch.isLetterOrNumber())
             ch = u'_';

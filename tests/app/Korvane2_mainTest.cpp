@@ -273,6 +273,8 @@ TEST(SingleInstanceLock, KeyedByUserAndDisplay) {
     const QString a = platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":0"));
     const QString b = platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":1"));
     EXPECT_NE(a, b);
+    EXPECT_EQ(platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":0.0")), a);
+    EXPECT_NE(platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":10")), a);
     EXPECT_TRUE(a.contains(QString::number(getuid())));
     EXPECT_FALSE(QFileInfo(a).fileName().contains(u':'));
 }
