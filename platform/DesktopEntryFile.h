@@ -1,0 +1,153 @@
+#pragma once
+// Reads the [Desktop Entry] group of a freedesktop desktop entry into a
+// key → value table, once per file.
+//
+// Header-only on purpose: the shell libraries (KVSHELL1, KVSHELL2) link
+// nothing of the program and read desktop entries through this header too.
+// Callers that must go through the file seam read the bytes themselves and
+// hand them to parse().
+//
+// The rules every caller shares:
+// - only lines of a [Desktop Entry] group count; other groups ([Desktop
+//   Action new], ...) are skipped, lines starting with '#' are comments;
+// - blanks around the key, the '=' and the value are dropped;
+// - Key[locale] stands in for Key when its locale is one of the user's
+//   message locales (most specific first); a better-matching one wins, an
+//   empty translation does not count;
+// - a key given twice keeps the later value;
+// - the escapes \s \n \t \r \\ are resolved in every value;
+// - a missing or unreadable file gives an empty table.
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace platform::desktopentry {
+
+/// The locale names a localized key is matched against, most specific
+/// first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang. Taken
+/// from LC_ALL, else LC_MESSAGES, else LANG; none for C and POSIX.
+inline QStringList messageLocales() {
+    QString locale;
+    for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = QString::fromLocal8Bit(qgetenv(var));
+        if (!locale.isEmpty())
+            break;
+    }
+    QString modifier;
+    if (const qsizetype at = locale.indexOf(u'@'); at >= 0) {
+        modifier = locale.mid(at);
+        locale.truncate(at);
+    }
+    if (const qsizetype dot = locale.indexOf(u'.'); dot >= 0)
+        locale.truncate(dot);
+    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
+        return {};
+    const QString lang = locale.section(u'_', 0, 0);
+    QStringList names;
+    if (!modifier.isEmpty())
+        names << locale + modifier;
+    if (lang != locale)
+        names << locale;
+    if (!modifier.isEmpty())
+        names << lang + modifier;
+    names << lang;
+    names.removeDuplicates();
+    return names;
+}
+
+/// A value with its escapes (\s \n \t \r \\) resolved; a backslash before
+/// any other character stands for that character, a trailing one for itself.
+inline QString unescape(const QString &value) {
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const QChar c = value[++i];
+        switch (c.unicode()) {
+        case 's':
+            out += u' ';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+/// The [Desktop Entry] group of `bytes`, localized keys resolved against
+/// `locales` (most specific first).
+inline QHash<QString, QString> parse(const QByteArray &bytes, const QStringList &locales) {
+    const int plainRank = int(locales.size()); // a localized match ranks lower (better)
+    QHash<QString, QString> values;
+    QHash<QString, int> ranks;
+    bool inGroup = false;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'[')) {
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inGroup || line.startsWith(u'#') || eq <= 0)
+            continue;
+        QString key = line.left(eq).trimmed();
+        const QString value = unescape(line.mid(eq + 1).trimmed());
+        int rank = plainRank;
+        if (key.endsWith(u']')) {
+            const qsizetype open = key.indexOf(u'[');
+            if (open <= 0)
+                continue;
+            rank = int(locales.indexOf(key.mid(open + 1, key.size() - open - 2)));
+            if (rank < 0 || value.isEmpty())
+                continue;
+            key.truncate(open);
+        }
+        if (rank <= ranks.value(key, plainRank)) {
+            values.insert(key, value);
+            ranks.insert(key, rank);
+        }
+    }
+    return values;
+}
+
+/// The [Desktop Entry] group of `bytes`, localized for the user's locale.
+inline QHash<QString, QString> parse(const QByteArray &bytes) { return parse(bytes, messageLocales()); }
+
+/// The [Desktop Entry] group of the file at `path`; empty when it cannot
+/// be read.
+inline QHash<QString, QString> read(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return parse(f.readAll());
+}
+
+/// True when the first line of `bytes` that is neither blank nor a comment
+/// is the [Desktop Entry] header, as a desktop entry file must begin.
+inline bool startsWithEntryGroup(const QByteArray &bytes) {
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (t.isEmpty() || t.startsWith('#'))
+            continue;
+        return t == "[Desktop Entry]";
+    }
+    return false;
+}
+
+} // namespace platform::desktopentry

@@ -1,0 +1,89 @@
+#include "platform/DesktopEntryFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace de = platform::desktopentry;
+
+TEST(DesktopEntryFile, ReadsTheEntryGroup) {
+    const QStringList deAT{"de_AT", "de"};
+    const QByteArray names = "[Desktop Entry]\nName=Files\nName[de]=Dateien\nName[de_AT]=Dateien AT\n";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QStringList locales;
+        const char *key;
+        const char *expected; // nullptr: the key is absent
+    } cases[] = {
+        {"best locale", names, deAT, "Name", "Dateien AT"},
+        {"language only", names, {"de"}, "Name", "Dateien"},
+        {"no locale", names, {}, "Name", "Files"},
+        {"other locale", names, {"fr"}, "Name", "Files"},
+        {"translation first", "[Desktop Entry]\nName[de]=Dateien\nName=Files\n", deAT, "Name", "Dateien"},
+        {"translation only", "[Desktop Entry]\nName[de]=Dateien\n", deAT, "Name", "Dateien"},
+        {"empty translation", "[Desktop Entry]\nName=Files\nName[de_AT]=\nName[de]=Dateien\n", deAT, "Name",
+         "Dateien"},
+        {"escapes",
+         "[Desktop Entry]\nComment=a\\sb\\nc\\td\\re\\\\f\\xg\n",
+         {},
+         "Comment",
+         "a b\nc\td\re\\fxg"},
+        {"leading blank kept by \\s", "[Desktop Entry]\nName=\\s x\n", {}, "Name", "  x"},
+        {"blanks and CR LF", "\r\n[Desktop Entry]\r\n  Name = Text Editor  \r\n", {}, "Name", "Text Editor"},
+        {"other groups",
+         "[Desktop Action new]\nName=New\n[Desktop Entry]\nName=Browser\n[X-Other]\nName=Other\n",
+         {},
+         "Name",
+         "Browser"},
+        {"key only in another group",
+         "[Desktop Entry]\nName=x\n[Desktop Action new]\nExec=y\n",
+         {},
+         "Exec",
+         nullptr},
+        {"before any group", "Name=Loose\n[Desktop Entry]\nType=Application\n", {}, "Name", nullptr},
+        {"no entry group", "[desktop entry]\nName=x\n", {}, "Name", nullptr},
+        {"comment", "[Desktop Entry]\n# Name=Commented\nName=Real\n", {}, "Name", "Real"},
+        {"commented out", "[Desktop Entry]\n#Icon=x\n", {}, "Icon", nullptr},
+        {"later duplicate wins", "[Desktop Entry]\nName=A\nName=B\n", {}, "Name", "B"},
+        {"empty value", "[Desktop Entry]\nIcon=\n", {}, "Icon", ""},
+        {"line without =", "[Desktop Entry]\nName\n", {}, "Name", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QHash<QString, QString> values = de::parse(c.bytes, c.locales);
+        const QString key = QString::fromLatin1(c.key);
+        if (!c.expected)
+            EXPECT_FALSE(values.contains(key)) << c.what;
+        else
+            EXPECT_EQ(values.value(key, "<absent>"), QString::fromUtf8(c.expected)) << c.what;
+    }
+}
+
+TEST(DesktopEntryFile, ReadsAFileAndGivesNothingForAMissingOne) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("ed.desktop"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Desktop Entry]\nType=Application\nName=Editor\nIcon=accessories-text-editor\n");
+    f.close();
+    const QHash<QString, QString> values = de::read(f.fileName());
+    EXPECT_EQ(values.value("Type"), "Application");
+    EXPECT_EQ(values.value("Icon"), "accessories-text-editor");
+    EXPECT_TRUE(de::read(dir.filePath("missing.desktop")).isEmpty());
+    EXPECT_TRUE(de::read(dir.path()).isEmpty()); // a folder
+}
+
+TEST(DesktopEntryFile, TellsAFileThatBeginsWithTheEntryGroup) {
+    const struct {
+        QByteArray bytes;
+        bool expected;
+    } cases[] = {
+        {"[Desktop Entry]\nName=x\n", true},
+        {"# written by hand\n\n  [Desktop Entry]\r\n", true},
+        {"[Desktop Action new]\n[Desktop Entry]\n", false},
+        {"Name=x\n[Desktop Entry]\n", false},
+        {"[Desktop En", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(de::startsWithEntryGroup(c.bytes), c.expected) << c.bytes.constData();
+}
