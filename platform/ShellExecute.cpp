@@ -1,5 +1,6 @@
 #include "platform/ShellExecute.h"
 
+#include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
 #include "platform/GioApps.h"
 
@@ -30,15 +31,7 @@ bool isDesktopEntry(const QString &path) {
         !path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive))
         return false;
     const auto bytes = fs::read(path);
-    if (!bytes)
-        return false;
-    for (const QByteArray &line : bytes->split('\n')) {
-        const QByteArray t = line.trimmed();
-        if (t.isEmpty() || t.startsWith('#'))
-            continue;
-        return t == "[Desktop Entry]";
-    }
-    return false;
+    return bytes && desktopentry::startsWithEntryGroup(*bytes);
 }
 
 // A program is an executable file that the kernel can run by itself: a
@@ -56,20 +49,10 @@ bool isProgram(const QFileInfo &info) {
                                                        4);
 }
 
-// The value of a key in a desktop entry's main group ("" when absent).
-QString desktopEntryValue(const QString &path, const QByteArray &key) {
+// A desktop entry's [Desktop Entry] group (empty when it cannot be read).
+QHash<QString, QString> desktopEntryValues(const QString &path) {
     const auto bytes = fs::read(path);
-    if (!bytes)
-        return {};
-    bool inMain = false;
-    for (QByteArray line : bytes->split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith('['))
-            inMain = line == "[Desktop Entry]";
-        else if (inMain && line.startsWith(key + '='))
-            return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
-    }
-    return {};
+    return bytes ? desktopentry::parse(*bytes) : QHash<QString, QString>();
 }
 
 int openAddress(const QString &address, const QString &scheme, const QString &folder) {
@@ -152,10 +135,10 @@ int DesktopShell::execute(const QString &file, const QStringList &arguments, con
     }
 
     if (isDesktopEntry(path)) {
-        const QString type = desktopEntryValue(path, "Type");
-        if (type == QStringLiteral("Link")) {
+        const QHash<QString, QString> entry = desktopEntryValues(path);
+        if (entry.value(QStringLiteral("Type")) == QLatin1String("Link")) {
             // A link to a location: open what it points at, once.
-            const QString target = desktopEntryValue(path, "URL");
+            const QString target = entry.value(QStringLiteral("URL"));
             if (target.isEmpty() || isDesktopEntry(target))
                 return se::NoAssociation;
             return execute(target, arguments, folder, sw::ShowNormal);
