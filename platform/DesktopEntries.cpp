@@ -1,7 +1,7 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
-#include "platform/SystemImageList.h"
 
 #include <QSet>
 #include <QStandardPaths>
@@ -11,24 +11,25 @@ namespace platform {
 
 namespace {
 
-QStringList listField(const QString &path, const QString &key) {
-    return iconindex::desktopEntryValue(path, key).split(u';', Qt::SkipEmptyParts);
+using Entry = QHash<QString, QString>;
+
+QStringList listField(const Entry &entry, const QString &key) {
+    return entry.value(key).split(u';', Qt::SkipEmptyParts);
 }
 
-bool shown(const QString &path, const QStringList &currentDesktops) {
-    using iconindex::desktopEntryValue;
-    if (desktopEntryValue(path, QStringLiteral("Type")) != QLatin1String("Application") ||
-        desktopEntryValue(path, QStringLiteral("NoDisplay")) == QLatin1String("true") ||
-        desktopEntryValue(path, QStringLiteral("Hidden")) == QLatin1String("true"))
+bool shown(const Entry &entry, const QStringList &currentDesktops) {
+    if (entry.value(QStringLiteral("Type")) != QLatin1String("Application") ||
+        entry.value(QStringLiteral("NoDisplay")) == QLatin1String("true") ||
+        entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
         return false;
-    const QStringList only = listField(path, QStringLiteral("OnlyShowIn"));
+    const QStringList only = listField(entry, QStringLiteral("OnlyShowIn"));
     const auto isCurrent = [&](const QString &d) { return currentDesktops.contains(d); };
     if (!only.isEmpty() && std::none_of(only.begin(), only.end(), isCurrent))
         return false;
-    const QStringList notIn = listField(path, QStringLiteral("NotShowIn"));
+    const QStringList notIn = listField(entry, QStringLiteral("NotShowIn"));
     if (std::any_of(notIn.begin(), notIn.end(), isCurrent))
         return false;
-    const QString tryExec = desktopEntryValue(path, QStringLiteral("TryExec"));
+    const QString tryExec = entry.value(QStringLiteral("TryExec"));
     return tryExec.isEmpty() || !QStandardPaths::findExecutable(tryExec).isEmpty() ||
            (tryExec.startsWith(u'/') && fs::exists(tryExec));
 }
@@ -60,9 +61,10 @@ QStringList applicationsInCategory(const QString &category) {
             if (ids.contains(id))
                 continue;
             ids.insert(id); // an entry hides the same id further down, shown or not
-            if (listField(path, QStringLiteral("Categories")).contains(category) &&
-                shown(path, currentDesktops))
-                found.append({iconindex::desktopEntryValue(path, QStringLiteral("Name")), path});
+            const Entry entry = desktopentry::read(path);
+            if (listField(entry, QStringLiteral("Categories")).contains(category) &&
+                shown(entry, currentDesktops))
+                found.append({entry.value(QStringLiteral("Name")), path});
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) {

@@ -1,5 +1,7 @@
 #include "platform/SystemImageList.h"
 
+#include "platform/DesktopEntryFile.h"
+
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -150,7 +152,7 @@ ShellItemInfo shellItemInfo(const QString &path) {
     if (info.displayName.isEmpty()) // the root folder
         info.displayName = path;
     if (iconindex::isDesktopEntry(path) && fi.isFile()) {
-        const QString name = iconindex::desktopEntryValue(path, QStringLiteral("Name"));
+        const QString name = desktopentry::read(path).value(QStringLiteral("Name"));
         if (!name.isEmpty())
             info.displayName = name;
     }

@@ -16,12 +16,13 @@
 //   "file:<path>"   an image file drawn as it stands (.ico, .png, .svg)
 // Number 0 is always "mime:application/octet-stream", the unknown file.
 
+#include "platform/DesktopEntryFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QMimeDatabase>
 #include <QString>
 #include <QStringList>
@@ -192,39 +193,6 @@ inline QString identityAt(int number) {
     return number >= 0 && number < c.identities.size() ? c.identities[number] : QString();
 }
 
-/// The value of `key` in the [Desktop Entry] group of a desktop entry,
-/// the localized form (Name[de]) preferred to the plain one.
-inline QString desktopEntryValue(const QString &path, const QString &key) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString locale = QLocale().name();         // "de_DE"
-    const QString lang = locale.section(u'_', 0, 0); // "de"
-    QString plain, byLang, byLocale;
-    bool inGroup = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(u'[')) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inGroup || line.startsWith(u'#'))
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QString k = line.left(eq).trimmed();
-        const QString v = line.mid(eq + 1).trimmed();
-        if (k == key)
-            plain = v;
-        else if (k == key + u'[' + lang + u']')
-            byLang = v;
-        else if (k == key + u'[' + locale + u']')
-            byLocale = v;
-    }
-    return !byLocale.isEmpty() ? byLocale : !byLang.isEmpty() ? byLang : plain;
-}
-
 inline bool isDesktopEntry(const QString &path) {
     return path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
 }
@@ -245,7 +213,7 @@ inline QString identityForPath(const QString &path) {
     if (info.isDir())
         return QStringLiteral("mime:inode/directory");
     if (isDesktopEntry(path) && info.isFile())
-        return identityForIconValue(desktopEntryValue(path, QStringLiteral("Icon")));
+        return identityForIconValue(desktopentry::read(path).value(QStringLiteral("Icon")));
     if (path.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive) && info.isFile())
         return QStringLiteral("file:") + info.absoluteFilePath();
     static const QMimeDatabase db;
