@@ -1,5 +1,6 @@
 // Where each special folder's items come from on a Linux desktop.
 #include "kvshell2/Shell2.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/SystemImageList.h"
 
 #include <QDateTime>
@@ -99,7 +100,7 @@ Item pathItem(const QString &path, const QString &name = {}) {
     if (it.name.isEmpty()) {
         it.name = QFileInfo(path).fileName();
         if (ii::isDesktopEntry(path)) {
-            const QString entryName = readDesktopEntry(path).value(QStringLiteral("Name"));
+            const QString entryName = platform::desktopentry::read(path).value(QStringLiteral("Name"));
             if (!entryName.isEmpty())
                 it.name = entryName;
         }
@@ -168,7 +169,7 @@ QList<Item> applications(bool userToo, const QString &category) {
             if (ids.contains(id))
                 continue;
             ids.insert(id); // a hidden entry still hides the same id further down
-            const QHash<QString, QString> entry = readDesktopEntry(file);
+            const QHash<QString, QString> entry = platform::desktopentry::read(file);
             if (!showsOnThisDesktop(entry))
                 continue;
             if (!category.isEmpty() &&
@@ -201,7 +202,7 @@ QList<Item> autostart(bool userToo) {
             if (names.contains(fi.fileName()))
                 continue;
             names.insert(fi.fileName());
-            const QHash<QString, QString> entry = readDesktopEntry(fi.absoluteFilePath());
+            const QHash<QString, QString> entry = platform::desktopentry::read(fi.absoluteFilePath());
             if (entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
                 continue;
             Item item = pathItem(fi.absoluteFilePath());
@@ -417,41 +418,6 @@ QList<Item> fonts() {
 }
 
 } // namespace
-
-QHash<QString, QString> readDesktopEntry(const QString &path) {
-    QHash<QString, QString> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    const QString locale = QLocale().name();
-    const QString lang = locale.section(u'_', 0, 0);
-    QHash<QString, int> rank; // 0 plain, 1 language, 2 full locale
-    bool inGroup = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(u'[')) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inGroup || line.startsWith(u'#') || eq < 0)
-            continue;
-        QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        int r = 0;
-        if (key.endsWith(u']')) {
-            const qsizetype open = key.indexOf(u'[');
-            const QString loc = key.mid(open + 1, key.size() - open - 2);
-            r = loc == locale ? 2 : loc == lang ? 1 : -1;
-            key = key.left(open);
-        }
-        if (r >= 0 && r >= rank.value(key, -1)) {
-            out.insert(key, value);
-            rank.insert(key, r);
-        }
-    }
-    return out;
-}
 
 QString userDir(const QString &key, const QString &fallbackName) {
     QFile f(configHome() + QStringLiteral("/user-dirs.dirs"));

@@ -42,8 +42,6 @@ std::optional<Item> findItem(int folder, const QString &name);
 /// the name, "|" and its icon number, each line ended by CR LF.
 bool writeListing(const QString &file, const QList<Item> &items);
 
-/// A desktop entry's [Desktop Entry] group, localized keys resolved.
-QHash<QString, QString> readDesktopEntry(const QString &path);
 /// The folder of an xdg user directory ("DESKTOP", "DOCUMENTS", ...).
 QString userDir(const QString &key, const QString &fallbackName);
 
