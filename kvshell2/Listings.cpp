@@ -123,30 +123,6 @@ QList<Item> folderItems(const QString &folder) {
     return items;
 }
 
-bool showsOnThisDesktop(const QHash<QString, QString> &entry) {
-    if (entry.value(QStringLiteral("Type")) != QLatin1String("Application"))
-        return false;
-    if (entry.value(QStringLiteral("NoDisplay")) == QLatin1String("true") ||
-        entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
-        return false;
-    const QStringList current = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
-    const QStringList only = entry.value(QStringLiteral("OnlyShowIn")).split(u';', Qt::SkipEmptyParts);
-    if (!only.isEmpty() &&
-        std::none_of(current.begin(), current.end(), [&](const QString &d) { return only.contains(d); }))
-        return false;
-    const QStringList notIn = entry.value(QStringLiteral("NotShowIn")).split(u';', Qt::SkipEmptyParts);
-    if (std::any_of(current.begin(), current.end(), [&](const QString &d) { return notIn.contains(d); }))
-        return false;
-    const QString tryExec = entry.value(QStringLiteral("TryExec"));
-    if (!tryExec.isEmpty()) {
-        const bool found = QDir::isAbsolutePath(tryExec) ? QFileInfo(tryExec).isExecutable()
-                                                         : !QStandardPaths::findExecutable(tryExec).isEmpty();
-        if (!found)
-            return false;
-    }
-    return true;
-}
-
 // Desktop entries of the applications folders, the first folder of the
 // search order winning for each desktop id, as menus resolve them.
 QList<Item> applications(bool userToo, const QString &category) {
@@ -154,6 +130,7 @@ QList<Item> applications(bool userToo, const QString &category) {
     if (userToo)
         roots << dataHome();
     roots << dataDirs();
+    const QStringList desktops = platform::desktopentry::currentDesktops();
     QSet<QString> ids;
     QList<Item> items;
     for (const QString &root : roots) {
@@ -170,7 +147,7 @@ QList<Item> applications(bool userToo, const QString &category) {
                 continue;
             ids.insert(id); // a hidden entry still hides the same id further down
             const QHash<QString, QString> entry = platform::desktopentry::read(file);
-            if (!showsOnThisDesktop(entry))
+            if (!platform::desktopentry::shownInMenus(entry, desktops))
                 continue;
             if (!category.isEmpty() &&
                 !entry.value(QStringLiteral("Categories")).split(u';', Qt::SkipEmptyParts).contains(category))

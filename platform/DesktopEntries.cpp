@@ -17,23 +17,6 @@ QStringList listField(const Entry &entry, const QString &key) {
     return entry.value(key).split(u';', Qt::SkipEmptyParts);
 }
 
-bool shown(const Entry &entry, const QStringList &currentDesktops) {
-    if (entry.value(QStringLiteral("Type")) != QLatin1String("Application") ||
-        entry.value(QStringLiteral("NoDisplay")) == QLatin1String("true") ||
-        entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
-        return false;
-    const QStringList only = listField(entry, QStringLiteral("OnlyShowIn"));
-    const auto isCurrent = [&](const QString &d) { return currentDesktops.contains(d); };
-    if (!only.isEmpty() && std::none_of(only.begin(), only.end(), isCurrent))
-        return false;
-    const QStringList notIn = listField(entry, QStringLiteral("NotShowIn"));
-    if (std::any_of(notIn.begin(), notIn.end(), isCurrent))
-        return false;
-    const QString tryExec = entry.value(QStringLiteral("TryExec"));
-    return tryExec.isEmpty() || !QStandardPaths::findExecutable(tryExec).isEmpty() ||
-           (tryExec.startsWith(u'/') && fs::exists(tryExec));
-}
-
 // Desktop entries below `folder`, each with its desktop id (the path below
 // the applications folder, '/' turned into '-'). Sub-folders are few and
 // shallow; the depth bound keeps a looping link from running away.
@@ -50,8 +33,7 @@ void collect(const QString &root, const QString &folder, QList<QPair<QString, QS
 } // namespace
 
 QStringList applicationsInCategory(const QString &category) {
-    const QStringList currentDesktops =
-        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    const QStringList currentDesktops = desktopentry::currentDesktops();
     QSet<QString> ids;
     QList<QPair<QString, QString>> found; // shown name, path
     for (const QString &root : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
@@ -63,7 +45,7 @@ QStringList applicationsInCategory(const QString &category) {
             ids.insert(id); // an entry hides the same id further down, shown or not
             const Entry entry = desktopentry::read(path);
             if (listField(entry, QStringLiteral("Categories")).contains(category) &&
-                shown(entry, currentDesktops))
+                desktopentry::shownInMenus(entry, currentDesktops))
                 found.append({entry.value(QStringLiteral("Name")), path});
         }
     }

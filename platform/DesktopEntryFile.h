@@ -20,9 +20,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace platform::desktopentry {
 
@@ -148,6 +152,34 @@ inline bool startsWithEntryGroup(const QByteArray &bytes) {
         return t == "[Desktop Entry]";
     }
     return false;
+}
+
+/// The desktops this session runs (XDG_CURRENT_DESKTOP: "GNOME", "KDE").
+inline QStringList currentDesktops() {
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+}
+
+/// True when the desktop's menus would show the application `entry`
+/// describes: of type Application, neither hidden nor NoDisplay, not kept
+/// from `desktops` by OnlyShowIn or NotShowIn, and its TryExec program (if
+/// any) installed: an executable file, or a name found on PATH.
+inline bool shownInMenus(const QHash<QString, QString> &entry, const QStringList &desktops) {
+    if (entry.value(QStringLiteral("Type")) != QLatin1String("Application") ||
+        entry.value(QStringLiteral("NoDisplay")) == QLatin1String("true") ||
+        entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
+        return false;
+    const auto isCurrent = [&](const QString &d) { return desktops.contains(d); };
+    const QStringList only = entry.value(QStringLiteral("OnlyShowIn")).split(u';', Qt::SkipEmptyParts);
+    if (!only.isEmpty() && std::none_of(only.begin(), only.end(), isCurrent))
+        return false;
+    const QStringList notIn = entry.value(QStringLiteral("NotShowIn")).split(u';', Qt::SkipEmptyParts);
+    if (std::any_of(notIn.begin(), notIn.end(), isCurrent))
+        return false;
+    const QString tryExec = entry.value(QStringLiteral("TryExec"));
+    if (tryExec.isEmpty())
+        return true;
+    return tryExec.startsWith(u'/') ? QFileInfo(tryExec).isExecutable()
+                                    : !QStandardPaths::findExecutable(tryExec).isEmpty();
 }
 
 } // namespace platform::desktopentry

@@ -87,3 +87,35 @@ TEST(DesktopEntryFile, TellsAFileThatBeginsWithTheEntryGroup) {
     for (const auto &c : cases)
         EXPECT_EQ(de::startsWithEntryGroup(c.bytes), c.expected) << c.bytes.constData();
 }
+
+TEST(DesktopEntryFile, ShownInMenus) {
+    QTemporaryDir dir;
+    QFile notProgram(dir.filePath("data"));
+    ASSERT_TRUE(notProgram.open(QIODevice::WriteOnly)); // a plain file: not executable
+    notProgram.close();
+    const QString app = "Type=Application\n";
+    const struct {
+        const char *what;
+        QString group;
+        QStringList desktops;
+        bool shown;
+    } cases[] = {
+        {"application", app, {}, true},
+        {"link", "Type=Link\nURL=file:///\n", {}, false},
+        {"no type", "Name=x\n", {}, false},
+        {"NoDisplay", app + "NoDisplay=true\n", {}, false},
+        {"Hidden", app + "Hidden=true\n", {}, false},
+        {"only elsewhere", app + "OnlyShowIn=KDE;\n", {"GNOME"}, false},
+        {"only here", app + "OnlyShowIn=KDE;XFCE;\n", {"ubuntu", "XFCE"}, true},
+        {"not here", app + "NotShowIn=GNOME;\n", {"GNOME"}, false},
+        {"not elsewhere", app + "NotShowIn=GNOME;\n", {"KDE"}, true},
+        {"TryExec on PATH", app + "TryExec=sh\n", {}, true},
+        {"TryExec missing", app + "TryExec=no-such-program-here\n", {}, false},
+        {"TryExec absolute", app + "TryExec=" + QFileInfo("/bin/sh").canonicalFilePath() + "\n", {}, true},
+        {"TryExec not executable", app + "TryExec=" + notProgram.fileName() + "\n", {}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(de::shownInMenus(de::parse("[Desktop Entry]\n" + c.group.toUtf8(), {}), c.desktops),
+                  c.shown)
+            << c.what;
+}
