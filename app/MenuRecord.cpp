@@ -96,15 +96,8 @@ QVector<QByteArray> splitRecords(const QByteArray &bytes) {
 // Replaces the file whole under the name given, and drops any entry whose
 // name differs from it only in case, so one file remains.
 bool replaceFile(const QString &path, const QByteArray &bytes) {
-    if (!fs::writeSafely(path, bytes))
-        return false;
     const QString folder = folderOf(path);
-    const QString name = nameOf(path);
-    const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
-    for (const QString &other : fs::list(listed, QStringLiteral("*")))
-        if (other != name && other.compare(name, Qt::CaseInsensitive) == 0)
-            fs::remove(fs::join(listed, other));
-    return true;
+    return fs::writeCanonical(folder.isEmpty() ? QStringLiteral(".") : folder, nameOf(path), bytes);
 }
 
 bool writeJoined(const QString &path, const QVector<QByteArray> &records) {

@@ -41,13 +41,9 @@ void SaveOptions() {
     // The new file replaces the old one only once it is complete: a failed
     // save keeps the settings, so the next start does not take itself for
     // a first start and rerun the version clean-up.
-    if (!fs::writeSafely(fs::join(g.AppDir, SettingsFileName), bytes))
+    if (!fs::writeCanonical(g.AppDir, SettingsFileName, bytes))
         throw platform::KvError(platform::err::PathFileAccessError,
                                 platform::errorDescription(platform::err::PathFileAccessError));
-    const QString canonical = SettingsFileName;
-    for (const QString &other : fs::list(g.AppDir, QStringLiteral("*.dat")))
-        if (other != canonical && other.compare(canonical, Qt::CaseInsensitive) == 0)
-            fs::remove(fs::join(g.AppDir, other));
 }
 
 bool OptionOn(int pos) {
