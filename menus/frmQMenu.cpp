@@ -21,28 +21,7 @@ void frmQMenu::Form_Load() {
     Timer1.setEnabled(true);
 }
 
-void frmQMenu::applyGeometry() {
-    setGeometry(platform::twipsToPxX(m_left), platform::twipsToPxY(m_top),
-                std::max(0, platform::twipsToPxX(m_width)), std::max(0, platform::twipsToPxY(m_height)));
-}
-
-void frmQMenu::setLeft(double twips) {
-    m_left = twips;
-    applyGeometry();
-}
-void frmQMenu::setWidth(double twips) {
-    m_width = twips;
-    applyGeometry();
-}
-void frmQMenu::setHeight(double twips) {
-    m_height = twips;
-    applyGeometry();
-}
-void frmQMenu::Move(double left, double top) {
-    m_left = left;
-    m_top = top;
-    applyGeometry();
-}
+void frmQMenu::applyGeometry() { setGeometry(pixelRect()); }
 
 void frmQMenu::ShowNoActivate() {
     m_shown = true;

@@ -12,12 +12,13 @@
 #include "menus/MenuCache.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
+#include "platform/TwipsGeometry.h"
 
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 
-class frmQMenu : public platform::Form {
+class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     Q_OBJECT
   public:
     frmQMenu();
@@ -25,15 +26,6 @@ class frmQMenu : public platform::Form {
     void Form_Load() override;
 
     // ---- window geometry, twips ------------------------------------------
-    double Left() const { return m_left; }
-    double Top() const { return m_top; }
-    double Width() const { return m_width; }
-    double Height() const { return m_height; }
-    void setLeft(double twips);
-    void setWidth(double twips);
-    void setHeight(double twips);
-    /// Moves the window to (left, top), keeping its size.
-    void Move(double left, double top);
     bool Visible() const { return m_shown; }
     /// Shows the window without taking the focus.
     void ShowNoActivate();
@@ -71,7 +63,6 @@ class frmQMenu : public platform::Form {
     int BuildCount = 0;
 
   private:
-    void applyGeometry();
-    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    void applyGeometry() override;
     bool m_shown = false;
 };

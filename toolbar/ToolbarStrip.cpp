@@ -30,27 +30,9 @@ ToolbarStrip::ToolbarStrip(QWidget *parent) : QWidget(parent) {
 }
 
 void ToolbarStrip::applyGeometry() {
-    setGeometry(platform::twipsToPxX(m_left), platform::twipsToPxY(m_top),
-                std::max(0, platform::twipsToPxX(m_width)), std::max(0, platform::twipsToPxY(m_height)));
+    setGeometry(pixelRect());
     ensureCanvas();
     update();
-}
-
-void ToolbarStrip::setLeft(double twips) {
-    m_left = twips;
-    applyGeometry();
-}
-void ToolbarStrip::setTop(double twips) {
-    m_top = twips;
-    applyGeometry();
-}
-void ToolbarStrip::setWidth(double twips) {
-    m_width = twips;
-    applyGeometry();
-}
-void ToolbarStrip::setHeight(double twips) {
-    m_height = twips;
-    applyGeometry();
 }
 
 void ToolbarStrip::setVisible(bool visible) {

@@ -9,6 +9,8 @@
 // canvas that lasts until Cls(); frame lines are records painted over it at
 // every paint, so pressing a button only recolours two line records.
 
+#include "platform/TwipsGeometry.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPalette>
@@ -36,20 +38,12 @@ struct StripLine {
     bool Visible = false;
 };
 
-class ToolbarStrip : public QWidget {
+class ToolbarStrip : public QWidget, public platform::TwipsGeometry {
     Q_OBJECT
   public:
     explicit ToolbarStrip(QWidget *parent = nullptr);
 
     // Position and size within the toolbar window, in twips.
-    double Left() const { return m_left; }
-    double Top() const { return m_top; }
-    double Width() const { return m_width; }
-    double Height() const { return m_height; }
-    void setLeft(double twips);
-    void setTop(double twips);
-    void setWidth(double twips);
-    void setHeight(double twips);
 
     bool Visible() const { return m_visible; }
     void setVisible(bool visible) override;
@@ -81,11 +75,10 @@ class ToolbarStrip : public QWidget {
     void mouseReleaseEvent(QMouseEvent *event) override;
 
   private:
-    void applyGeometry();
+    void applyGeometry() override;
     void ensureCanvas();
     void paintLine(QPainter &p, const StripLine &line) const;
 
-    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     bool m_visible = false;
     QImage m_canvas;
     QVector<QPair<const QVector<StripLine> *, int>> m_lineSets;

@@ -71,27 +71,7 @@ void frmMinimize::Form_Load() {
     });
 }
 
-void frmMinimize::applyGeometry() {
-    setGeometry(platform::twipsToPxX(m_left), platform::twipsToPxY(m_top),
-                std::max(1, platform::twipsToPxX(m_width)), std::max(1, platform::twipsToPxY(m_height)));
-}
-
-void frmMinimize::setLeft(double twips) {
-    m_left = twips;
-    applyGeometry();
-}
-void frmMinimize::setTop(double twips) {
-    m_top = twips;
-    applyGeometry();
-}
-void frmMinimize::setWidth(double twips) {
-    m_width = twips;
-    applyGeometry();
-}
-void frmMinimize::setHeight(double twips) {
-    m_height = twips;
-    applyGeometry();
-}
+void frmMinimize::applyGeometry() { setGeometry(pixelRect(1)); }
 
 void frmMinimize::ShowMinimizedMode() {
     kv::G().Minimized = kv::True;

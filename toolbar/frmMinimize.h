@@ -9,6 +9,7 @@
 
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
+#include "platform/TwipsGeometry.h"
 #include "platform/X11Windows.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@
 #include <map>
 #include <memory>
 
-class frmMinimize : public platform::Form {
+class frmMinimize : public platform::Form, public platform::TwipsGeometry {
     Q_OBJECT
   public:
     frmMinimize();
@@ -31,14 +32,6 @@ class frmMinimize : public platform::Form {
     void Form_Unload(int &cancel) override;
 
     // ---- window geometry, twips ------------------------------------------
-    double Left() const { return m_left; }
-    double Top() const { return m_top; }
-    double Width() const { return m_width; }
-    double Height() const { return m_height; }
-    void setLeft(double twips);
-    void setTop(double twips);
-    void setWidth(double twips);
-    void setHeight(double twips);
     bool Visible() const { return isVisible(); }
 
     /// Minimised mode: Minimized -1, this window over the toolbar, the
@@ -68,10 +61,9 @@ class frmMinimize : public platform::Form {
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    void applyGeometry();
+    void applyGeometry() override;
     void runUnloader(const QString &name);
 
-    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     bool m_minimizing = false;     // inside showMinimized(): no restore
     bool m_minimizedMode = false;  // shown minimised, not yet restored
     bool m_everShown = false;      // mapped on the display before

@@ -25,6 +25,7 @@
 #include "app/MenuRecord.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
+#include "platform/TwipsGeometry.h"
 #include "toolbar/ToolbarStrip.h"
 
 #include <QLabel>
@@ -55,21 +56,13 @@ void resetIconSource();
 
 } // namespace kvtoolbar
 
-class frmToolbar : public platform::Form {
+class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     Q_OBJECT
   public:
     frmToolbar();
     ~frmToolbar() override;
 
     // ---- window geometry, twips -------------------------------------
-    double Left() const { return m_left; }
-    double Top() const { return m_top; }
-    double Width() const { return m_width; }
-    double Height() const { return m_height; }
-    void setLeft(double twips);
-    void setTop(double twips);
-    void setWidth(double twips);
-    void setHeight(double twips);
     /// Whether the window is shown (kept apart from Qt's own flag so that
     /// the layout code behaves the same under the offscreen platform).
     bool Visible() const { return m_shown; }
@@ -267,11 +260,12 @@ class frmToolbar : public platform::Form {
     static std::function<void()> &sampleEntriesWriter();
 
   private:
-    void applyGeometry();
+    void applyGeometry() override;
+    double snapX(double twips) const override;
+    double snapY(double twips) const override;
     void clearMenuButtons();
     QString appTitle() const;
 
-    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     bool m_shown = false;
     QPixmap m_snapshot;
 };

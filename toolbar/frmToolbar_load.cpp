@@ -121,34 +121,14 @@ frmToolbar::~frmToolbar() = default;
 
 // A window's position and size are whole pixels: what is set is what
 // reads back once snapped.
-static double snapX(double twips) {
+double frmToolbar::snapX(double twips) const {
     return double(platform::twipsToPxX(twips)) * platform::screenMetrics().twipsPerPixelX;
 }
-static double snapY(double twips) {
+double frmToolbar::snapY(double twips) const {
     return double(platform::twipsToPxY(twips)) * platform::screenMetrics().twipsPerPixelY;
 }
 
-void frmToolbar::applyGeometry() {
-    setGeometry(platform::twipsToPxX(m_left), platform::twipsToPxY(m_top),
-                std::max(0, platform::twipsToPxX(m_width)), std::max(0, platform::twipsToPxY(m_height)));
-}
-
-void frmToolbar::setLeft(double twips) {
-    m_left = snapX(twips);
-    applyGeometry();
-}
-void frmToolbar::setTop(double twips) {
-    m_top = snapY(twips);
-    applyGeometry();
-}
-void frmToolbar::setWidth(double twips) {
-    m_width = snapX(twips);
-    applyGeometry();
-}
-void frmToolbar::setHeight(double twips) {
-    m_height = snapY(twips);
-    applyGeometry();
-}
+void frmToolbar::applyGeometry() { setGeometry(pixelRect()); }
 
 void frmToolbar::ShowNoActivate() {
     m_shown = true;
