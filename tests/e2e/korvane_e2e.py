@@ -66,6 +66,14 @@ def expect(condition, message):
     if not condition:
         raise CheckFailed(message)
 
+def expect_ended(proc, what):
+    """Waits for a copy of the program to end by itself, with exit code 0."""
+    try:
+        rc = proc.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise CheckFailed("%s did not end" % what)
+    expect(rc == 0, "%s ended with %d" % (what, rc))
+
 
 TREE_LINE = re.compile(
     r'^\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((.*?)\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)')
@@ -366,11 +374,7 @@ def check_second_start(s):
     poll("the focus on the other program", lambda: focus() == int(other_win["id"], 16))
 
     second = s.start_korvane()
-    try:
-        rc = second.wait(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise CheckFailed("the second copy did not end")
-    expect(rc == 0, "the second copy ended with %d" % rc)
+    expect_ended(second, "the second copy")
     expect(s.message_box(first) is None, "the first copy shows a message box")
     expect(not s.korvane_windows(second), "the second copy made windows")
 
@@ -387,11 +391,7 @@ def check_exit_saves(s):
         os.remove(position)
     window = s.minimize_window(proc)
     s.send_delete_window(window["id"])
-    try:
-        rc = proc.wait(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise CheckFailed("the program did not end")
-    expect(rc == 0, "the program ended with %d" % rc)
+    expect_ended(proc, "the program")
     expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options at exit %r" % s.read("kvane300.dat"))
     saved = s.read("toolbarp.dat")
     expect(len(saved) >= 4, "toolbarp.dat holds %d bytes" % len(saved))
@@ -421,11 +421,7 @@ def check_two_displays(s):
         expect(on_other.poll() is None, "the copy on the second display ended")
 
         again = s.start_korvane()
-        try:
-            rc = again.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise CheckFailed("a second start on the first display did not end")
-        expect(rc == 0, "the second start ended with %d" % rc)
+        expect_ended(again, "a second start on the first display")
         expect(first.poll() is None and on_other.poll() is None, "a running copy ended")
         expect(other.message_box(on_other) is None and s.message_box(first) is None, "a copy shows a message box")
         failed = False
