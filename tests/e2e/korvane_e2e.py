@@ -437,11 +437,32 @@ CHECKS = {
 }
 
 
+def all_checks():
+    """The checks of this file and of every e2e_*.py beside it.
+
+    Each of those modules imports what it needs from this one and holds a
+    CHECKS dictionary of its own; its first line names the checks for ctest
+    ("# checks: a b c")."""
+    import importlib.util
+    checks = dict(CHECKS)
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.modules.setdefault("korvane_e2e", sys.modules[__name__])
+    sys.path.insert(0, here)
+    for name in sorted(os.listdir(here)):
+        if name.startswith("e2e_") and name.endswith(".py"):
+            spec = importlib.util.spec_from_file_location(name[:-3], os.path.join(here, name))
+            module = importlib.util.module_from_spec(spec)
+            spec.loader.exec_module(module)
+            checks.update(module.CHECKS)
+    return checks
+
+
 def main():
+    checks = all_checks()
     parser = argparse.ArgumentParser()
     parser.add_argument("--program-dir", required=True)
     parser.add_argument("--artifacts", required=True)
-    parser.add_argument("check", choices=sorted(CHECKS))
+    parser.add_argument("check", choices=sorted(checks))
     args = parser.parse_args()
     # A terminated run still ends its processes and keeps its artifacts.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
@@ -452,7 +473,7 @@ def main():
     session = Session(args.program_dir, args.artifacts, args.check)
     failed = True
     try:
-        CHECKS[args.check](session)
+        checks[args.check](session)
         failed = False
         print("PASS", args.check)
         return 0
