@@ -160,6 +160,16 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// (TipShowTime, TipHideTime, ReleaseTime; 0 means none).
     static double MonotonicSeconds();
 
+    // ---- tracking ------------------------------------------------------------
+    /// How often the tracking timer ticks while menu mode needs it, ms: fast
+    /// enough that a menu follows the pointer along the buttons at once,
+    /// slow enough that a tick costs nothing noticeable.
+    static constexpr int TrackingIntervalMs = 10;
+    /// Which of the toolbar's windows lies under a screen point (pixels),
+    /// from their known geometry; Other for the desktop or another program.
+    enum class PointerWindow { Other, Toolbar, MenuStrip, SingleStrip, Menu, Tip };
+    PointerWindow WindowAt(QPoint screenPx) const;
+
     // ---- position ---------------------------------------------------------------
     /// Applies the position rules as a left-button release at (1, 1) would.
     void AdjustToolbarPosition();
@@ -239,7 +249,7 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t CloseArmed = 0;
     int16_t CloseArmedButton = 0;
     int16_t MenuCleared = 0;
-    float TipShowTime = 0, TipHideTime = 0, ReleaseTime = 0;
+    double TipShowTime = 0, TipHideTime = 0, ReleaseTime = 0; // monotonic seconds, 0 = none
     QString LastMenuKey;
     QPoint CursorPoint; // screen pixels
 
@@ -264,6 +274,8 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     double snapX(double twips) const override;
     double snapY(double twips) const override;
     void clearMenuButtons();
+    /// Connects the tracking timer and the menu-button strip's mouse events.
+    void connectTracking();
     QString appTitle() const;
 
     bool m_shown = false;
