@@ -154,8 +154,10 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void ResetMenu();
     /// Draws button n pressed, or every button raised for n = 0.
     void PressButton(int n);
-    /// Whether button n is drawn pressed (read back from its left line).
+    /// Whether button n is drawn pressed.
     bool IsButtonPressed(int n) const;
+    /// Draws button n pressed or raised, keeping the others as they are.
+    void SetButtonLook(int n, bool pressed);
     /// Seconds on a monotonic clock, never 0, for the tracking deadlines
     /// (TipShowTime, TipHideTime, ReleaseTime; 0 means none).
     static double MonotonicSeconds();

@@ -18,26 +18,29 @@ using platform::skipOnError;
 
 double frmToolbar::MonotonicSeconds() { return platform::monotonicSeconds(); }
 
-void frmToolbar::PressButton(int n) {
-    for (int i = 1; i <= MenuButtonCount && i < LinTB1.size(); ++i) {
-        LinTB1[i].Color = SysColor::Highlight3D;
-        LinTB2[i].Color = SysColor::ButtonShadow;
-        LinTB2[i].Visible = true;
-    }
-    if (n >= 1 && n <= MenuButtonCount && n < LinTB1.size()) {
-        LinTB1[n].Color = SysColor::ButtonShadow;
-        LinTB2[n].Color = SysColor::Highlight3D;
-        // The right line of a pressed button shows only where a gap follows.
-        if (n != MenuButtonCount)
-            LinTB2[n].Visible =
-                lblButton[n].Left + lblButton[n].Width + 4 * platform::screenMetrics().twipsPerPixelX <
-                lblButton[n + 1].Left;
-    }
+void frmToolbar::SetButtonLook(int n, bool pressed) {
+    if (n < 1 || n > MenuButtonCount || n >= lblButton.size() || n >= LinTB1.size() || n >= LinTB2.size())
+        return;
+    lblButton[n].Pressed = pressed;
+    LinTB1[n].Color = pressed ? SysColor::ButtonShadow : SysColor::Highlight3D;
+    LinTB2[n].Color = pressed ? SysColor::Highlight3D : SysColor::ButtonShadow;
+    // The right line of a pressed button shows only where a gap follows.
+    LinTB2[n].Visible =
+        !pressed || n == MenuButtonCount ||
+        lblButton[n].Left + lblButton[n].Width + 4 * platform::screenMetrics().twipsPerPixelX <
+            lblButton[n + 1].Left;
     picToolbar->update();
 }
 
+void frmToolbar::PressButton(int n) {
+    for (int i = 1; i <= MenuButtonCount; ++i)
+        if (i != n)
+            SetButtonLook(i, false);
+    SetButtonLook(n, true);
+}
+
 bool frmToolbar::IsButtonPressed(int n) const {
-    return n >= 1 && n < LinTB1.size() && LinTB1[n].Color == SysColor::ButtonShadow;
+    return n >= 1 && n < lblButton.size() && lblButton[n].Pressed;
 }
 
 void frmToolbar::ShowMenu(const int16_t &Btn) {

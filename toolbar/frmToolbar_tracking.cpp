@@ -18,7 +18,6 @@
 #include "platform/Twips.h"
 #include "toolbar/MenuWindowPort.h"
 
-using kvtoolbar::SysColor;
 using platform::pxToTwipsX;
 using platform::pxToTwipsY;
 using platform::skipOnError;
@@ -214,14 +213,9 @@ void frmToolbar::picToolbar_MouseUp(int16_t Button, int16_t Shift, float, float)
     if (Button == 1) {
         // The open menu's button stays pressed and its menu stays open.
         const int keep = menu.visible() ? menuTagNumber() : 0;
-        for (int i = 1; i <= MenuButtonCount && i < LinTB1.size(); ++i) {
-            if (i == keep)
-                continue;
-            LinTB1[i].Color = SysColor::Highlight3D;
-            LinTB2[i].Color = SysColor::ButtonShadow;
-            LinTB2[i].Visible = true;
-        }
-        picToolbar->update();
+        for (int i = 1; i <= MenuButtonCount; ++i)
+            if (i != keep)
+                SetButtonLook(i, false);
     }
 }
 
@@ -230,12 +224,8 @@ void frmToolbar::Timer2_Timer() {
     kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
 
     auto raiseFrom2 = [this] {
-        for (int i = 2; i <= MenuButtonCount && i < LinTB1.size(); ++i) {
-            LinTB1[i].Color = SysColor::Highlight3D;
-            LinTB2[i].Color = SysColor::ButtonShadow;
-            LinTB2[i].Visible = true;
-        }
-        picToolbar->update();
+        for (int i = 2; i <= MenuButtonCount; ++i)
+            SetButtonLook(i, false);
     };
 
     if (g.ItemDragActive) {

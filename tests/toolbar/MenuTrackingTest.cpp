@@ -462,3 +462,27 @@ TEST_F(MenuTracking, ItemDragSpringsMenusOpenButNotTheMainOne) {
     EXPECT_FALSE(tb.IsButtonPressed(3));
     EXPECT_EQ(fake.shown.size(), 1);
 }
+
+TEST_F(MenuTracking, PressedButtonKeepsItsRightLineOnlyBeforeAGap) {
+    menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("A"), QString());
+    menu(QStringLiteral("BMENU002.MNU"), QStringLiteral("-"), QStringLiteral("MenuLineSeparator"));
+    menu(QStringLiteral("BMENU003.MNU"), QStringLiteral("B"), QString());
+    frmToolbar &tb = toolbar();
+    ASSERT_EQ(tb.MenuButtonCount, 3);
+    struct Case {
+        int pressed;
+        bool rightLine; // a gap or the strip's end follows
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}, Case{3, true}}) {
+        tb.PressButton(c.pressed);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(tb.IsButtonPressed(n), n == c.pressed);
+            EXPECT_EQ(tb.LinTB1[n].Color,
+                      n == c.pressed ? kvtoolbar::SysColor::ButtonShadow : kvtoolbar::SysColor::Highlight3D);
+            EXPECT_EQ(tb.LinTB2[n].Visible, n != c.pressed || c.rightLine) << c.pressed << " " << n;
+        }
+    }
+    tb.PressButton(0);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(tb.IsButtonPressed(n));
+}
