@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
 
 namespace platform {
 namespace {
 std::function<double()> g_clock;
-std::optional<QWidget *> g_active;
+QPointer<QWidget> g_pending; // asked to become active, not yet confirmed
+double g_pendingSince = 0;
+constexpr double PendingLimit = 0.5; // seconds
 } // namespace
 
 double monotonicSeconds() {
@@ -22,8 +26,25 @@ double monotonicSeconds() {
 
 void setMonotonicClockForTest(std::function<double()> clock) { g_clock = std::move(clock); }
 
-QWidget *activeWindow() { return g_active ? *g_active : QApplication::activeWindow(); }
+void requestActivation(QWidget *window) {
+    if (!window)
+        return;
+    window = window->window();
+    window->activateWindow();
+    g_pending = QApplication::activeWindow() == window ? nullptr : window;
+    g_pendingSince = monotonicSeconds();
+}
 
-void setActiveWindowForTest(std::optional<QWidget *> window) { g_active = window; }
+QWidget *activeWindow() {
+    QWidget *actual = QApplication::activeWindow();
+    if (g_pending) {
+        if (actual == g_pending || !g_pending->isVisible() ||
+            monotonicSeconds() - g_pendingSince > PendingLimit)
+            g_pending = nullptr;
+        else
+            return g_pending;
+    }
+    return actual;
+}
 
 } // namespace platform

@@ -2,10 +2,8 @@
 // What the toolbar's tracking reads of the desktop on every tick, kept
 // cheap: a monotonic clock for its deadlines and the window of ours that
 // has the keyboard focus. The pointer itself comes from Korvane2::CursorPos.
-// Tests set both.
 
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -19,11 +17,14 @@ double monotonicSeconds();
 /// real clock.
 void setMonotonicClockForTest(std::function<double()> clock);
 
+/// Makes `window` the active window. The X server tells the toolkit a
+/// moment later; until it does (half a second at most), activeWindow()
+/// already answers `window`, as the desktop Korvane was designed for does
+/// at once.
+void requestActivation(QWidget *window);
+
 /// The window of this program that is active, or nullptr when another
 /// program's window is.
 QWidget *activeWindow();
-/// Makes activeWindow() answer `window` (which may be nullptr: another
-/// program is active); nothing restores the toolkit's answer.
-void setActiveWindowForTest(std::optional<QWidget *> window);
 
 } // namespace platform

@@ -10,7 +10,7 @@ class QMenuPort final : public MenuWindowPort {
     static frmQMenu &m() { return platform::form<frmQMenu>(); }
     QString tag() override { return m().Tag; }
     void setTag(const QString &tag) override { m().Tag = tag; }
-    bool visible() override { return m().Visible(); }
+    bool visible() override { return platform::isLoaded<frmQMenu>() && m().Visible(); }
     double left() override { return m().Left(); }
     double top() override { return m().Top(); }
     double width() override { return m().Width(); }

@@ -113,6 +113,7 @@ frmToolbar::frmToolbar()
     Timer1.setEnabled(false);
     Timer2.setInterval(TrackingIntervalMs);
     Timer2.setEnabled(true);
+    installPlacementHandlers();
     connectTracking();
 }
 

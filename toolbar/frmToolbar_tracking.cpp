@@ -42,7 +42,7 @@ void frmToolbar::connectTracking() {
     picToolbar->onMouseDown = [this](int button, int shift, double x, double y) {
         // A click makes the toolbar the active window, as a click on any
         // window does; its menu mode relies on that.
-        activateWindow();
+        platform::requestActivation(this);
         picToolbar_MouseDown(int16_t(button), int16_t(shift), float(x), float(y));
     };
     picToolbar->onMouseMove = [this](int button, int shift, double x, double y) {
@@ -53,36 +53,13 @@ void frmToolbar::connectTracking() {
     };
 }
 
-frmToolbar::PointerWindow frmToolbar::WindowAt(QPoint p) const {
-    kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
-    if (menu.visible() && QRect(twipsToPxX(menu.left()), twipsToPxY(menu.top()), twipsToPxX(menu.width()),
-                                twipsToPxY(menu.height()))
-                              .contains(p))
-        return PointerWindow::Menu;
-    if (platform::isLoaded<frmHelp>()) {
-        const frmHelp &tip = platform::form<frmHelp>();
-        if (tip.isVisible() && tip.geometry().contains(p))
-            return PointerWindow::Tip;
-    }
-    if (!Visible())
-        return PointerWindow::Other;
-    const QRect self(twipsToPxX(Left()), twipsToPxY(Top()), twipsToPxX(Width()), twipsToPxY(Height()));
-    if (!self.contains(p))
-        return PointerWindow::Other;
-    if (picSingleButton->Visible() && picSingleButton->geometry().translated(self.topLeft()).contains(p))
-        return PointerWindow::SingleStrip;
-    if (picToolbar->geometry().translated(self.topLeft()).contains(p))
-        return PointerWindow::MenuStrip;
-    return PointerWindow::Toolbar;
-}
-
 void frmToolbar::GetCurButton() {
     kv::Globals &g = kv::G();
     kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
     const int16_t previous = CurButton;
     CurButton = 0;
     CursorPoint = Korvane2::CursorPos();
-    const PointerWindow under = WindowAt(CursorPoint);
+    const ZoneWindow under = WindowAt(CursorPoint);
     const double pointerX = pxToTwipsX(CursorPoint.x());
     const double x = pointerX - Left();
     const double y = pxToTwipsY(CursorPoint.y());
@@ -94,24 +71,24 @@ void frmToolbar::GetCurButton() {
             break;
         }
     }
-    const QWidget *active = platform::activeWindow();
+    const QWidget *active = kvtoolbar::activeWindow();
     if (CurButton == 0 && active && (active == this || active == menu.window())) {
         if (pointerX < Left())
             CurButton = 1;
         else if (pointerX > Left() + picToolbar->Width())
             CurButton = MenuButtonCount;
     }
-    if (CurButton == 0 && (under == PointerWindow::MenuStrip || under == PointerWindow::Toolbar ||
-                           under == PointerWindow::SingleStrip))
+    if (CurButton == 0 &&
+        (under == ZoneWindow::MenuStrip || under == ZoneWindow::Toolbar || under == ZoneWindow::SingleStrip))
         CurButton = previous;
     if (y > Top() + Height() + 2 * platform::screenMetrics().twipsPerPixelY)
         CurButton = 0;
     if (g.DragOverToolbar)
         g.ToolbarMouseHeld = kv::False;
-    if (under == PointerWindow::Menu && (g.ToolbarMouseHeld || g.ItemDragActive))
+    if (under == ZoneWindow::MenuWindow && (g.ToolbarMouseHeld || g.ItemDragActive))
         skipOnError([&] { menu.mouseMove(float(y - menu.top() - 50)); });
     if (menu.visible() && CurButton == 0) {
-        if (under == PointerWindow::Menu && platform::activeWindow() != menu.window())
+        if (under == ZoneWindow::MenuWindow && kvtoolbar::activeWindow() != menu.window())
             skipOnError([&] { menu.setFocus(); });
         CurButton = int16_t(menuTagNumber());
     }
@@ -161,9 +138,9 @@ void frmToolbar::picToolbar_MouseUp(int16_t Button, int16_t Shift, float, float)
     kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
     g.ToolbarMouseHeld = kv::False;
     CursorPoint = Korvane2::CursorPos();
-    const PointerWindow under = WindowAt(CursorPoint);
+    const ZoneWindow under = WindowAt(CursorPoint);
 
-    if (under == PointerWindow::Menu) {
+    if (under == ZoneWindow::MenuWindow) {
         // A press on a button dragged into its menu: the release counts
         // only once the menu has been up for half a second.
         if (MonotonicSeconds() <= ReleaseTime)
@@ -231,8 +208,8 @@ void frmToolbar::Timer2_Timer() {
     if (g.ItemDragActive) {
         // Menus spring open under a dragged item; the main menu takes none.
         GetCurButton();
-        const PointerWindow under = WindowAt(Korvane2::CursorPos());
-        if (under == PointerWindow::MenuStrip) {
+        const ZoneWindow under = WindowAt(Korvane2::CursorPos());
+        if (under == ZoneWindow::MenuStrip) {
             if (CurButton >= 2) {
                 if (!IsButtonPressed(CurButton))
                     picToolbar_MouseDown(1, 0, 0, 0);
@@ -241,7 +218,7 @@ void frmToolbar::Timer2_Timer() {
                 skipOnError([&] { menu.hide(); });
                 raiseFrom2();
             }
-        } else if (under == PointerWindow::SingleStrip && menu.visible()) {
+        } else if (under == ZoneWindow::SingleStrip && menu.visible()) {
             skipOnError([&] { menu.hide(); });
             raiseFrom2();
         }
@@ -254,7 +231,7 @@ void frmToolbar::Timer2_Timer() {
         TipHideTime = 0;
     }
     if (TipShowTime > 0 && now > TipShowTime) {
-        if (WindowAt(Korvane2::CursorPos()) == PointerWindow::MenuStrip && !g.ToolbarMouseHeld) {
+        if (WindowAt(Korvane2::CursorPos()) == ZoneWindow::MenuStrip && !g.ToolbarMouseHeld) {
             skipOnError([&] { Korvane2::ShowToolTip(tipText(ButtonTitles, CurButton)); });
             TipHideTime = now + 1.5;
         } else {
@@ -263,7 +240,7 @@ void frmToolbar::Timer2_Timer() {
         TipShowTime = 0;
     }
     if (menu.visible()) {
-        const QWidget *active = platform::activeWindow();
+        const QWidget *active = kvtoolbar::activeWindow();
         if (active != this && active != menu.window() && !isTipWindow(active)) {
             // Another program became active: the menu closes.
             MenuMode = kv::True;

@@ -87,7 +87,7 @@ class MenuTracking : public ToolbarFixture {
     ~MenuTracking() override {
         kvtoolbar::setMenuWindow(nullptr);
         platform::setMonotonicClockForTest({});
-        platform::setActiveWindowForTest(std::nullopt);
+        kvtoolbar::resetZoneProbe();
         Korvane2::setCursorPosForTest(std::nullopt);
     }
 
@@ -98,7 +98,7 @@ class MenuTracking : public ToolbarFixture {
             menu(QStringLiteral("BMENU%1.MNU").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("T&%1").arg(i),
                  QString());
         frmToolbar &tb = toolbar();
-        platform::setActiveWindowForTest(&tb);
+        activate(&tb);
         return tb;
     }
     /// The pointer over the middle of button n.
@@ -106,6 +106,9 @@ class MenuTracking : public ToolbarFixture {
         const auto &c = tb.lblButton[n];
         pointTo({platform::twipsToPxX(tb.Left() + c.Left + c.Width / 2),
                  platform::twipsToPxY(tb.Top() + tb.Height() / 2)});
+    }
+    static void activate(QWidget *w) {
+        kvtoolbar::zoneProbe().activeWindow = [w] { return w; };
     }
     static void pointTo(QPoint p) { Korvane2::setCursorPosForTest(p); }
     static void click(frmToolbar &tb, int16_t button = 1) {
@@ -351,10 +354,10 @@ TEST_F(MenuTracking, AnotherProgramBecomingActiveClosesTheMenu) {
     frmToolbar &tb = build();
     open(tb, 2);
     // The menu and the tip being active keep it open.
-    platform::setActiveWindowForTest(&fake.self);
+    activate(&fake.self);
     ASSERT_TRUE(tb.Timer2.fire());
     EXPECT_TRUE(fake.m_visible);
-    platform::setActiveWindowForTest(nullptr);
+    activate(nullptr);
     ASSERT_TRUE(tb.Timer2.fire());
     EXPECT_FALSE(fake.m_visible);
     EXPECT_FALSE(tb.MenuMode);
