@@ -9,13 +9,15 @@ namespace de = platform::desktopentry;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes = kvfuzz::bytes(data, size);
+    const QString text = QString::fromUtf8(bytes);
     const QStringList locales = {QStringLiteral("de_DE@euro"), QStringLiteral("de_DE"), QStringLiteral("de")};
     const QHash<QString, QString> plain = de::parse(bytes, {});
     const QHash<QString, QString> localized = de::parse(bytes, locales);
 
     for (auto it = localized.begin(); it != localized.end(); ++it) {
         check(!it.key().isEmpty() && !it.key().contains(u'='), "keys are non-empty and hold no '='");
-        check(!it.key().endsWith(u']'), "localized keys are resolved to their plain key");
+        check(it.value() == plain.value(it.key()) || text.contains(it.key() + u'['),
+              "a value differs by locale only for a key given with a locale");
     }
     for (auto it = plain.begin(); it != plain.end(); ++it)
         check(localized.contains(it.key()), "a locale never drops a key");

@@ -6,18 +6,9 @@
 #include "platform/SpecialFolderNames.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <algorithm>
+
 using kvfuzz::check;
-
-namespace {
-
-bool optionLettersOnly(const QString &options) {
-    for (const QChar c : options)
-        if (!QStringLiteral("XUSE-_xuse").contains(c))
-            return false;
-    return true;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString text = QString::fromUtf8(kvfuzz::bytes(data, size));
@@ -28,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           "a special text is one that begins with CSIDL_");
     check(!item.hasItem || item.isSpecial, "only special texts name items");
     check(!item.special.contains(u'/') && !item.special.contains(u'\\') &&
-              item.special.trimmed() == item.special,
+              kv::trimBlanks(item.special) == item.special,
           "the special name holds no separator and no outer blanks");
     check(!item.options.contains(u' ') && !item.options.contains(u'\\'), "item options are packed");
 
@@ -37,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
               "a text that is no spec has no parts");
         return 0;
     }
-    check(optionLettersOnly(spec.options), "options are option letters only");
+    // The documented letters X U S E, and "-" or "_" for plain names.
+    check(std::all_of(spec.options.begin(), spec.options.end(),
+                      [](QChar c) { return QStringLiteral("XUSE-_").contains(c.toUpper()); }),
+          "options are option letters only");
     if (spec.isSpecial) {
         check(item.isSpecial && !item.hasItem && item.special == spec.special && item.options == spec.options,
               "both readers agree on a special folder");
