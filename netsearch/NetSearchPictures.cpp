@@ -40,14 +40,19 @@ QPixmap buttonPicture(const QString &word, const std::function<void(QPainter &, 
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    mark(p, QRectF(1, 1, 16, 16));
+    mark(p, QRectF(1, 2, 14, 14));
     QFont font = p.font();
-    font.setPixelSize(12);
-    font.setBold(true);
+    font.setPixelSize(11);
     p.setFont(font);
+    // A word wider than its place is narrowed rather than cut.
+    const QRectF place(17, 0, ButtonPictureWidth - 17, ButtonPictureHeight);
+    const double wide = QFontMetricsF(font).horizontalAdvance(word);
+    if (wide > place.width()) {
+        p.scale(place.width() / wide, 1.0);
+        p.translate(place.left() * (wide / place.width() - 1), 0);
+    }
     p.setPen(Qt::black);
-    p.drawText(QRectF(20, 0, ButtonPictureWidth - 20, ButtonPictureHeight), Qt::AlignVCenter | Qt::AlignLeft,
-               word);
+    p.drawText(place, Qt::AlignVCenter | Qt::AlignLeft, word);
     return pixmap;
 }
 

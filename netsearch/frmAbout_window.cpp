@@ -75,6 +75,7 @@ void frmAbout::makeControls() {
     // A fixed dialog frame without minimise and maximise buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowIcon(Korvane2::ProgramIcon());
+    setFont(kvnetsearch::FormFont(font()));
 
     TabStrip1 = new QTabBar(this);
     TabStrip1->setDrawBase(true);

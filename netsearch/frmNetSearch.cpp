@@ -38,6 +38,7 @@ const QString NotSavedMessage =
     QStringLiteral("The search history couldn't be saved in the file nsearch.dat.");
 
 constexpr int KeyEnter = 13;
+constexpr double LabelMargin = 100; // twips between the frame and the labels, at least
 
 QString programFile(const QString &name) { return fs::resolve(kv::G().AppDir, name); }
 
@@ -49,6 +50,7 @@ frmNetSearch::frmNetSearch() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(NetSearchIcon());
+    setFont(FormFont(font()));
 
     Frame1 = new QFrame(this);
     Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -103,13 +105,18 @@ void frmNetSearch::InitNetSearch() {
         placeControl(Frame1, 100, 50, Width() - (normalFonts ? 350 : 290), Height() - 550);
     });
     skipOnError([&] {
-        placeControl(cmbText, 1110, 660, 4125);
         Label1->adjustSize();
-        placeControl(Label1, 1110 - platform::pxToTwipsX(Label1->width()) - 50, 660 + 60);
-        placeControl(cmbEngine, 1110, 1350, 1605);
         Label2->adjustSize();
-        placeControl(Label2, 1110 - platform::pxToTwipsX(Label2->width()) - 50, 1350 + 60);
-        const double findLeft = 1110 + 1605 + 100;
+        // The labels stand left of the boxes; a font wider than the one the
+        // places were made for moves the boxes and buttons right, so that
+        // no label runs out of the frame.
+        const double widest = platform::pxToTwipsX(std::max(Label1->width(), Label2->width()));
+        const double boxLeft = std::max(1110.0, LabelMargin + widest + 50);
+        placeControl(cmbText, boxLeft, 660, 4125);
+        placeControl(Label1, boxLeft - platform::pxToTwipsX(Label1->width()) - 50, 660 + 60);
+        placeControl(cmbEngine, boxLeft, 1350, 1605);
+        placeControl(Label2, boxLeft - platform::pxToTwipsX(Label2->width()) - 50, 1350 + 60);
+        const double findLeft = boxLeft + 1605 + 100;
         placeControl(cmdFind, findLeft, 1350, 1155, 315);
         placeControl(cmdClear, findLeft + 1155 + 100, 1350, 1155, 315);
     });
