@@ -32,17 +32,13 @@ void InstallWindows(std::map<QString, std::function<void()>> &exitUnloaders) {
     static NetSearchOpener opener;
     kv::setNetSearchPort(&opener);
     kv::setWindowEntry(QStringLiteral("frmNetSearch"), [] { ShowNetSearchWindow(); });
-    kv::setWindowEntry(QStringLiteral("frmAbout"), [] { ShowForms::ShowAboutWindow(); });
+    kv::setWindowEntry(QStringLiteral("frmAbout"), [] { OpenAboutWindow(); });
     exitUnloaders[QStringLiteral("frmNetSearch")] = [] { platform::unload<frmNetSearch>(); };
 }
 
-} // namespace kvnetsearch
-
-namespace ShowForms {
-
-void ShowAboutWindow() {
+void OpenAboutWindow() {
     if (platform::isLoaded<frmAbout>() && platform::form<frmAbout>().isVisible()) {
-        kvnetsearch::bringToFront(platform::form<frmAbout>());
+        bringToFront(platform::form<frmAbout>());
         return;
     }
     frmAbout &about = platform::form<frmAbout>();
@@ -50,4 +46,4 @@ void ShowAboutWindow() {
     about.show();
 }
 
-} // namespace ShowForms
+} // namespace kvnetsearch

@@ -18,12 +18,9 @@ void InstallWindows(std::map<QString, std::function<void()>> &exitUnloaders);
 /// shows it), then shows it normally, raises it and gives it the focus.
 void ShowNetSearchWindow();
 
+/// The entry "frmAbout" (the main menu's About): raises the window when
+/// it is shown; otherwise lays it out afresh and shows it on its product
+/// page.
+void OpenAboutWindow();
+
 } // namespace kvnetsearch
-
-namespace ShowForms {
-
-/// The main menu's About: raises the window when it is shown; otherwise
-/// lays it out afresh and shows it on its product page.
-void ShowAboutWindow();
-
-} // namespace ShowForms

@@ -6,6 +6,7 @@
 #include "netsearch/frmAbout.h"
 
 #include "app/NetSearchPort.h"
+#include "app/ShowForms_windows.h"
 #include "app/WindowEntries.h"
 #include "platform/SystemInfo.h"
 #include "tests/support/ScriptedUi.h"
@@ -219,8 +220,10 @@ class AboutWindow : public testing::Test {
         kv::clearWindowEntries();
         kv::setNetSearchPort(nullptr);
     }
+    // The main menu's About.
     static frmAbout &about() {
-        EXPECT_TRUE(kv::openWindow(QStringLiteral("frmAbout")));
+        ShowForms::ShowAboutWindow();
+        EXPECT_TRUE(platform::isLoaded<frmAbout>());
         return platform::form<frmAbout>();
     }
     static void choose(frmAbout &w, const char *key) {
