@@ -13,7 +13,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 
 namespace fs = platform::fs;
 using platform::skipOnError;
@@ -73,7 +72,9 @@ frmNetSearch::frmNetSearch() {
     }
     QObject::connect(cmdFind, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
     QObject::connect(cmdClear, &QPushButton::clicked, this, [this] { cmdClear_Click(); });
-    cmbText->lineEdit()->installEventFilter(this);
+    // The query box keeps the focus itself and hands keys to its line edit
+    // directly, so the keys are watched at the box.
+    cmbText->installEventFilter(this);
     cmbEngine->installEventFilter(this);
 }
 

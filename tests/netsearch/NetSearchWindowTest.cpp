@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using kv::G;
@@ -233,7 +232,7 @@ TEST_F(NetSearchWindow, PastedLinesBecomeOneQueryAndOneHistoryLine) {
 
 TEST_F(NetSearchWindow, EnterInEitherBoxRunsFind) {
     frmNetSearch &w = open();
-    const QList<QWidget *> boxes = {w.cmbText->lineEdit(), w.cmbEngine};
+    const QList<QWidget *> boxes = {w.cmbText, w.cmbEngine};
     for (QWidget *box : boxes) {
         w.showNormal();
         w.cmbText->setEditText(QStringLiteral("enter"));
