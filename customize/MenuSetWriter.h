@@ -1,0 +1,51 @@
+#pragma once
+// Writing the whole set of menu files from the Customize tree, never
+// leaving a half-written set behind:
+//  1. the new set is staged beside the old one ("BMENU001.MNU.new"); a
+//     failure drops the staged files and the old set stands untouched;
+//  2. the old set is copied whole into the backup folder Menus/Temp/; a
+//     failure here leaves the old set in place as well, and nothing older
+//     is ever copied over it;
+//  3. a marker lists the new names and the files kept as they are; from
+//     here on the new set is complete and an interrupted swap is finished
+//     by the next opening of Customize;
+//  4. the staged files replace the old ones by renames, and the old files
+//     that are not part of the new set go. A failure here puts back
+//     exactly the backed-up set.
+// Files that could not be read when the tree was built are kept: they are
+// neither deleted nor overwritten, and the new names skip their numbers.
+
+#include "app/MenuRecord.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace kvcust {
+
+struct MenuButtonFile {
+    kv::MenuRecord Button;         // record 1
+    QVector<kv::MenuRecord> Items; // records 2 and on
+};
+
+struct MenuSet {
+    QVector<MenuButtonFile> MenuButtons;   // BMENU001.MNU and on, in order
+    QVector<kv::MenuRecord> SingleButtons; // BMENU001.BTN and on, in order
+    QStringList KeptFiles;                 // names in Menus/ left as they are
+};
+
+/// The name of the marker of an unfinished swap, beside the menu files.
+inline const QString SwapMarkerName = QStringLiteral(".menu-set-swap");
+inline const QString StagingSuffix = QStringLiteral(".new");
+
+/// Writes `set` into `menusDir` as described above. Throws
+/// platform::KvError with the first failure, after the old set has been
+/// put back (or was never touched).
+void writeMenuSet(const QString &menusDir, const MenuSet &set);
+
+/// Finishes a swap a crash interrupted after its marker was written, or
+/// drops staged files of a set that never became complete. True when the
+/// menu folder holds one whole set afterwards.
+bool recoverMenuSet(const QString &menusDir);
+
+} // namespace kvcust
