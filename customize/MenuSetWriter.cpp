@@ -32,31 +32,48 @@ void removeStaged(const QString &menusDir) {
 
 bool isKept(const QStringList &kept, const QString &name) { return kept.contains(name, Qt::CaseSensitive); }
 
-// The staged files take their places, then the old files outside the new
-// set go. True when all of it succeeded.
-bool swapIn(const QString &menusDir, const QStringList &names, const QStringList &kept) {
+// The swap, name by name: an old file of a new file's name moves into the
+// backup folder, the staged file takes its place; then the old files that
+// are not part of the new set move into the backup folder too. Moves are
+// renames within one file system: the old files' bytes are never copied,
+// so the backup holds them exactly. `placed` and `moved` record what was
+// done, for a restore.
+bool swapIn(const QString &menusDir, const QStringList &names, const QStringList &kept, QStringList *placed,
+            QStringList *moved) {
+    const QString backup = backupFolder(menusDir);
+    auto moveOld = [&](const QString &name) {
+        if (!fs::rename(fs::join(menusDir, name), fs::join(backup, name)))
+            return false;
+        if (moved)
+            *moved << name;
+        return true;
+    };
     for (const QString &name : names) {
         const QString staged = fs::join(menusDir, name + StagingSuffix);
-        if (fs::exists(staged) && !fs::rename(staged, fs::join(menusDir, name)))
+        if (!fs::exists(staged))
+            continue; // placed before an interruption
+        if (fs::exists(fs::join(menusDir, name)) && !moveOld(name))
             return false;
+        if (!fs::rename(staged, fs::join(menusDir, name)))
+            return false;
+        if (placed)
+            *placed << name;
     }
-    bool complete = true;
     for (const QString &existing : menuSetFiles(menusDir))
-        if (!names.contains(existing) && !isKept(kept, existing) && !fs::remove(fs::join(menusDir, existing)))
-            complete = false;
-    return complete;
+        if (!names.contains(existing) && !isKept(kept, existing) && !moveOld(existing))
+            return false;
+    return true;
 }
 
-// Puts back exactly the backed-up set; each step is tried whatever the
+// Puts back exactly the old set: the new files placed so far go, the old
+// ones come back from the backup folder; each step is tried whatever the
 // others did.
-void restoreBackup(const QString &menusDir, const QStringList &kept) {
-    for (const QString &existing : menuSetFiles(menusDir))
-        if (!isKept(kept, existing))
-            fs::remove(fs::join(menusDir, existing));
+void restoreOldSet(const QString &menusDir, const QStringList &placed, const QStringList &moved) {
+    for (const QString &name : placed)
+        fs::remove(fs::join(menusDir, name));
     const QString backup = backupFolder(menusDir);
-    for (const QString &name : menuSetFiles(backup))
-        if (!isKept(kept, name))
-            fs::copy(fs::join(backup, name), fs::join(menusDir, name));
+    for (const QString &name : moved)
+        fs::rename(fs::join(backup, name), fs::join(menusDir, name));
     removeStaged(menusDir);
 }
 
@@ -110,8 +127,9 @@ void writeMenuSet(const QString &menusDir, const MenuSet &set) {
     for (int i = 0; i < btnNames.size(); ++i)
         stage(btnNames[i], {set.SingleButtons[i]});
 
-    // 2. Back up the old set whole. Nothing of the old set has changed yet,
-    // so a failure only drops the staged files.
+    // 2. Empty the backup folder; the old set moves into it during the
+    // swap. Nothing of the old set has changed yet, so a failure only drops
+    // the staged files.
     const QString backup = backupFolder(menusDir);
     auto abandon = [&](int number) {
         removeStaged(menusDir);
@@ -122,12 +140,6 @@ void writeMenuSet(const QString &menusDir, const MenuSet &set) {
     for (const QString &name : menuSetFiles(backup))
         if (!fs::remove(fs::join(backup, name)))
             abandon(platform::err::PathFileAccessError);
-    const QStringList oldSet = menuSetFiles(menusDir);
-    for (const QString &name : oldSet)
-        if (!fs::copy(fs::join(menusDir, name), fs::join(backup, name)))
-            abandon(platform::err::PathFileAccessError);
-    if (menuSetFiles(backup).size() != oldSet.size())
-        abandon(platform::err::PathFileAccessError);
 
     // 3. The marker: from here on the new set is whole.
     const QStringList names = mnuNames + btnNames;
@@ -136,8 +148,9 @@ void writeMenuSet(const QString &menusDir, const MenuSet &set) {
         abandon(platform::err::PathFileAccessError);
 
     // 4. Swap.
-    if (!swapIn(menusDir, names, kept)) {
-        restoreBackup(menusDir, kept);
+    QStringList placed, moved;
+    if (!swapIn(menusDir, names, kept, &placed, &moved)) {
+        restoreOldSet(menusDir, placed, moved);
         fs::remove(marker);
         fail(platform::err::PathFileAccessError);
     }
@@ -153,6 +166,9 @@ bool recoverMenuSet(const QString &menusDir) {
     const auto bytes = fs::read(marker);
     if (!bytes)
         return false;
+    const QString backup = backupFolder(menusDir);
+    if (!fs::isFolder(backup) && !fs::makeFolder(backup))
+        return false;
     QStringList names, kept;
     for (const QString &line : QString::fromUtf8(*bytes).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(QStringLiteral("new ")))
@@ -160,7 +176,7 @@ bool recoverMenuSet(const QString &menusDir) {
         else if (line.startsWith(QStringLiteral("keep ")))
             kept << line.mid(5);
     }
-    return swapIn(menusDir, names, kept) && fs::remove(marker);
+    return swapIn(menusDir, names, kept, nullptr, nullptr) && fs::remove(marker);
 }
 
 } // namespace kvcust

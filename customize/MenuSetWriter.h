@@ -3,17 +3,19 @@
 // leaving a half-written set behind:
 //  1. the new set is staged beside the old one ("BMENU001.MNU.new"); a
 //     failure drops the staged files and the old set stands untouched;
-//  2. the old set is copied whole into the backup folder Menus/Temp/; a
-//     failure here leaves the old set in place as well, and nothing older
-//     is ever copied over it;
+//  2. the backup folder Menus/Temp/ is emptied of menu files; a failure
+//     here leaves the old set in place as well, and nothing older is ever
+//     put over it;
 //  3. a marker lists the new names and the files kept as they are; from
 //     here on the new set is complete and an interrupted swap is finished
 //     by the next opening of Customize;
-//  4. the staged files replace the old ones by renames, and the old files
-//     that are not part of the new set go. A failure here puts back
-//     exactly the backed-up set.
+//  4. name by name, the old file moves into the backup folder and the
+//     staged file takes its place; the old files outside the new set move
+//     there too. A failure here puts back exactly the old set.
+// Afterwards the backup folder holds exactly the old set, moved there by
+// renames, so its bytes are the old files' own.
 // Files that could not be read when the tree was built are kept: they are
-// neither deleted nor overwritten, and the new names skip their numbers.
+// neither moved nor overwritten, and the new names skip their numbers.
 
 #include "app/MenuRecord.h"
 

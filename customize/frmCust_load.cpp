@@ -111,6 +111,10 @@ frmCust::frmCust() {
 frmCust::~frmCust() = default;
 
 void frmCust::createControls() {
+    // The layout's twips were made for a small dialog font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     MenuBar = new QMenuBar(this);
     MenuBar->setNativeMenuBar(false);
     Client = new QWidget(this);
@@ -138,10 +142,18 @@ void frmCust::createControls() {
         if (Node *node = Tree.nodeFor(index))
             TreeView1_Expand(node);
     });
-    connect(TreeView1, &QTreeView::clicked, this, [this](const QModelIndex &) { ShowNodeProperties(); });
+    // The panel follows the selection, whether the mouse or the keys moved it.
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (PickerShown == 0)
+            ShowNodeProperties();
+    });
 
     Toolbar1 = new QToolBar(Client);
     Toolbar1->setIconSize(QSize(16, 16));
+    // Ten buttons and three separators fit the width the layout gives it.
+    Toolbar1->setStyleSheet(QStringLiteral("QToolButton { padding: 1px; margin: 0px; }"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setContentsMargins(0, 0, 0, 0);
 
     picProperties = new QWidget(Client);
     fraSelect = new QGroupBox(QStringLiteral("Select Files From"), picProperties);
@@ -389,6 +401,9 @@ void frmCust::ArrangeFields() {
     place(cmdBrowseFiles, 200, 330, 1300, 375);
     place(cmdBrowseFolders, 1700, 330, 1300, 375);
     place(cmdOK, 2370, 3960, 1000, 345);
+    // A caption wider than its design width (another font) is not cut.
+    for (QLabel *label : {lblTitle, lblFile, lblIcon, lblMenuTree, lblProperties})
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 }
 
 void frmCust::Form_Resize() {
@@ -406,6 +421,8 @@ void frmCust::Form_Resize() {
     const double panelLeft = W - 3495 - 300;
     place(picProperties, panelLeft, panelTop, 3495, panelHeight);
     place(lblProperties, panelLeft, 120, 870, 195);
+    for (QLabel *label : {lblMenuTree, lblProperties})
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
     const double treeWidth = W - 3495 - 600;
     place(TreeView1, 160, panelTop, treeWidth, panelHeight);
     const double g = (panelHeight - 1095 - 855 - 1935 - 345) / 4;
@@ -413,7 +430,9 @@ void frmCust::Form_Resize() {
     place(fraBrowse, 60, g + 1095 + g, 3315, 855);
     place(picFiles, 60, g + 1095 + g + 855 + g, 3375, 1935);
     place(cmdOK, 2370, panelHeight - 345 - 100, 1000, 345);
-    const double toolbarWidth = Toolbar1->property("widthTwips").toDouble();
+    // At least wide enough that no button falls into an overflow menu.
+    const double toolbarWidth = std::max(Toolbar1->property("widthTwips").toDouble(),
+                                         double(platform::pxToTwipsX(Toolbar1->sizeHint().width())));
     place(Toolbar1, 160 + treeWidth - toolbarWidth, (H - 345 - 750) - 50, toolbarWidth, 312 + 2 * tppY());
 }
 

@@ -96,10 +96,10 @@ TEST_F(CustSave, AFailureAtAnyStepLeavesTheOldSetWhole) {
         {"staging a new file", Op::Write, "BMENU002.MNU.new"},
         {"making the backup folder", Op::MakeDir, "Temp/"},
         {"emptying the backup", Op::Remove, "Temp/BMENU009.MNU"},
-        {"copying into the backup", Op::Write, "Temp/BMENU001.BTN"},
+        {"moving an old file into the backup", Op::Rename, "Temp/BMENU001.BTN"},
         {"writing the marker", Op::Write, ".menu-set-swap"},
         {"swapping a new file in", Op::Rename, "BMENU002.MNU.new"},
-        {"removing an old file", Op::Remove, "Menus/bmenu003.mnu"},
+        {"moving an old file outside the new set", Op::Rename, "Menus/bmenu003.mnu"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
