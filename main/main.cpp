@@ -2,6 +2,7 @@
 #include "app/Korvane2_main.h"
 #include "netsearch/NetSearchWindows.h"
 #include "toolbar/frmMinimize.h"
+#include "customize/CustomizeEntry.h"
 #include "toolbar/frmMinimize_host.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     kvtoolbar::installProgramHost();
     kvnetsearch::InstallWindows(frmMinimize::unloaders());
+    kvcust::installCustomizeWindow();
     if (!Korvane2::Main())
         return 0;
     return QApplication::exec();
