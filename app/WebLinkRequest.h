@@ -29,9 +29,9 @@ struct WebLinkRequest {
     QString title;   // proposed title
     QString address; // the dropped address
     // The target, as it was at the drop:
-    QString contextKey;  // MenuItem: the menu key ("F3"); SingleButton: "SingleButtons"
-    QString file;        // MenuItem, SingleButton, MenuButton: the file; NewSingleButton: the folder
-    int16_t record = 0;  // MenuItem: the record the link goes before
+    QString contextKey;   // MenuItem: the menu key ("F3"); SingleButton: "SingleButtons"
+    QString file;         // MenuItem, SingleButton, MenuButton: the file; NewSingleButton: the folder
+    int16_t record = 0;   // MenuItem: the record the link goes before
     int buttonNumber = 0; // MenuButton: n, the menu key being "F" and n
 };
 

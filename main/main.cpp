@@ -1,5 +1,6 @@
 // Korvane's entry point: the program reads no command line of its own.
 #include "app/Korvane2_main.h"
+#include "dialogs/InstallDialogs.h"
 #include "toolbar/frmMinimize_host.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char *argv[]) {
     // never because its last visible window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     kvtoolbar::installProgramHost();
+    kvdialogs::installDialogs();
     if (!Korvane2::Main())
         return 0;
     return QApplication::exec();
