@@ -63,6 +63,10 @@ void LibraryCanvas::paintEvent(QPaintEvent *) {
     p.drawImage(0, 0, picture);
     const frmLibrary::View &v = m_owner->views[view];
     const QPalette pal = QApplication::palette();
+    // A caption of twelve characters fits its cell in a small font.
+    QFont small = font();
+    small.setPixelSize(10);
+    p.setFont(small);
     for (int i = v.firstCell; i <= v.lastCell; ++i) {
         const frmLibrary::Cell &c = m_owner->cells[i];
         const QRect caption =
@@ -154,6 +158,7 @@ void frmLibrary::Form_Load() {
     layoutControls();
     fillCategoryList();
     buildView(0, {});
+    showOnly(0);
     show();
     List1->setFocus();
 }

@@ -63,6 +63,11 @@ bool appendRecord(const QString &path, const kv::MenuRecord &record) {
 frmURL::frmURL(const kv::WebLinkRequest &request, QWidget *parent) : QDialog(parent), m_request(request) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Create Web Link"));
+    // The layout's twips were made for a small dialog font; the desktop's
+    // usual font would cut "Address:" and the tick box's text.
+    QFont small = font();
+    small.setPixelSize(10);
+    setFont(small);
     setFixedSize(twipsToPxX(5475), twipsToPxY(1635));
     const platform::ScreenMetrics &m = platform::screenMetrics();
     move((m.screenWidthPx - width()) / 2, (m.screenHeightPx - height()) / 2 - twipsToPxY(1000));
@@ -81,6 +86,9 @@ frmURL::frmURL(const kv::WebLinkRequest &request, QWidget *parent) : QDialog(par
     place(Check1, 210, 1200, 2805, 225);
     place(cmdOK, 3240, 1140, 1000, 345);
     place(cmdCancel, 4350, 1140, 1000, 345);
+    for (QWidget *w :
+         {static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label3), static_cast<QWidget *>(Check1)})
+        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
     // Enter acts as OK from any box, Esc as Cancel.
     cmdOK->setDefault(true);
     cmdCancel->setAutoDefault(false);
