@@ -119,6 +119,7 @@ TEST_F(LibraryWindow, ACategoryListsItsExistingIconsSortedAndCachesThem) {
     frmLibrary &w = open();
     EXPECT_EQ(kv::G().LibraryOpen, kv::True);
     EXPECT_EQ(specs(w, 0).size(), 3);
+    EXPECT_TRUE(w.isVisible() && w.views[0].canvas->isVisible()); // All Categories shows at once
     show(w, QStringLiteral("Arrows"));
     EXPECT_EQ(w.CurrentView, row(w, QStringLiteral("Arrows")));
     EXPECT_EQ(specs(w, w.CurrentView),
