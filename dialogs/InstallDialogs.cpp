@@ -9,6 +9,7 @@
 #include "dialogs/frmURL.h"
 #include "platform/FileSeam.h"
 #include "toolbar/frmMinimize.h"
+#include "toolbar/frmToolbar.h"
 
 namespace fs = platform::fs;
 
@@ -39,6 +40,7 @@ void installDialogs() {
     installLibraryEntry();
     kv::setWindowEntry(QStringLiteral("frmProperties"), openProperties);
     kv::setWindowEntry(QStringLiteral("frmWebLink"), finishWebLink);
+    frmToolbar::webLinkDialog() = runWebLink;
     frmMinimize::unloaders()[QStringLiteral("frmProperties")] = [] { platform::unload<frmProperties>(); };
     const QString app = kv::programFolder();
     const QString menus = fs::findName(app, QStringLiteral("Menus"));

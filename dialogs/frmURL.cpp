@@ -154,21 +154,12 @@ bool frmURL::UpdateToolbar() {
         g.ContextRecord = r.record;
         fillClipboard(title, address);
         stored = skipOnError([] { Korvane2::PasteItem(); });
-        if (r.target == Target::SingleButton)
-            emptyClipboard();
         break;
     case Target::NewSingleButton: {
         // A free number: an existing single button is never written over.
         const QString folder = fs::withSlash(r.file);
         const QString name = kv::menuFileName(kv::nextMenuFileNumber(folder, kv::BtnExt), kv::BtnExt);
         stored = kv::writeRecords(fs::join(folder, name), {record});
-        if (stored && host)
-            skipOnError([&] {
-                host->DoSingleButtons();
-                host->AdjustSingleButtons();
-                host->AdjustToolbarPosition();
-            });
-        emptyClipboard();
         break;
     }
     case Target::MenuButton: {
@@ -182,26 +173,39 @@ bool frmURL::UpdateToolbar() {
         break;
     }
     }
+    if (stored && (r.target == Target::SingleButton || r.target == Target::NewSingleButton))
+        Tag = QStringLiteral("SingleButtons");
     return stored;
 }
 
 namespace kvdialogs {
 
-void finishWebLink() {
+QString runWebLink(bool showDialog) {
     const std::optional<kv::WebLinkRequest> request = kv::takePendingWebLink();
     if (!request)
-        return;
-    if (kv::G().OptionString.at(17) == u'1') {
-        frmURL direct(*request);
-        direct.UpdateToolbar();
-        return;
-    }
-    // A tick never shows a modal box itself: the dialog runs from the
-    // event loop right after it.
-    const kv::WebLinkRequest copy = *request;
-    QTimer::singleShot(0, [copy] {
-        frmURL dialog(copy);
+        return {};
+    frmURL dialog(*request);
+    if (showDialog)
         dialog.exec();
+    else
+        dialog.UpdateToolbar();
+    return dialog.Tag;
+}
+
+void finishWebLink() {
+    // A tick never shows a modal box itself: the link is finished from the
+    // event loop right after it.
+    QTimer::singleShot(0, [] {
+        const QString tag = runWebLink(kv::G().OptionString.at(17) != u'1');
+        if (tag != QStringLiteral("SingleButtons"))
+            return;
+        skipOnError([] {
+            Korvane2::EditHost &host = Korvane2::editHost();
+            host.DoSingleButtons();
+            host.AdjustSingleButtons();
+            host.AdjustToolbarPosition();
+        });
+        emptyClipboard();
     });
 }
 

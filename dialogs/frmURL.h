@@ -26,6 +26,9 @@ class frmURL : public QDialog {
     void cmdCancel_Click();
     void Check1_Click();
 
+    /// "SingleButtons" once a single button was stored, else "".
+    QString Tag;
+
     /// The address the boxes give, or "" when it is no web address.
     static QString validAddress(const QString &text);
 
@@ -42,8 +45,13 @@ class frmURL : public QDialog {
 };
 
 namespace kvdialogs {
-/// The "frmWebLink" entry: finishes the waiting dropped link, if any. While
-/// option 18 is "0" the dialog is shown (posted to the event loop, never
-/// from inside the caller's tick); while it is "1" the link is stored at once.
+/// Finishes the waiting dropped link, if any: through the dialog, shown
+/// modally, when `showDialog`, else stored at once. Returns the dialog's Tag.
+/// The toolbar's drop work calls it (frmToolbar::webLinkDialog) and redraws
+/// the single buttons when it gives "SingleButtons".
+QString runWebLink(bool showDialog);
+/// The "frmWebLink" entry, for a tick that does not redraw itself: posts
+/// runWebLink to the event loop (the dialog while option 18 is "0") and
+/// redraws the single buttons when one was stored.
 void finishWebLink();
 } // namespace kvdialogs

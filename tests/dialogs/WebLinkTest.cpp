@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/WebLinkRequest.h"
+#include "dialogs/InstallDialogs.h"
 #include "dialogs/frmURL.h"
 #include "tests/dialogs/DialogsFixture.h"
 #include "tests/support/ScriptedUi.h"
@@ -72,15 +73,16 @@ TEST_F(WebLink, ANewSingleButtonTakesAFreeNumberAndOverwritesNothing) {
     kv::G().SingleButtonCount = 1; // out of step with the files
     WebLinkRequest r = request(Target::NewSingleButton);
     r.file = kv::G().MenusDir;
-    frmURL dialog(r);
-    EXPECT_TRUE(dialog.UpdateToolbar());
+    kv::setPendingWebLink(r);
+    // The toolbar's drop work, storing without the dialog.
+    kvdialogs::installDialogs();
+    EXPECT_EQ(frmToolbar::webLinkDialog()(false), QStringLiteral("SingleButtons"));
     EXPECT_EQ(kv::readRecords(folder.path(QStringLiteral("Menus/bmenu003.btn"))).value(0).FileTitle,
               Item.FileTitle);
     const QVector<MenuRecord> added = kv::readRecords(folder.path(QStringLiteral("Menus/BMENU004.BTN")));
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(added[0].FileExe, QStringLiteral("https://example.org/"));
-    EXPECT_EQ(host.count(QStringLiteral("DoSingleButtons")), 1);
-    EXPECT_TRUE(kv::G().ClipTitle.isEmpty());
+    EXPECT_EQ(frmToolbar::webLinkDialog()(false), QString()); // nothing waits any more
 }
 
 TEST_F(WebLink, AMenuItemLinkGoesWhereTheDropWasNotWhereTheContextPointsLater) {
@@ -98,6 +100,7 @@ TEST_F(WebLink, AMenuItemLinkGoesWhereTheDropWasNotWhereTheContextPointsLater) {
     g.ContextRecord = 2;
     g.OptionString[17] = u'1'; // stored without the dialog
     kvdialogs::finishWebLink();
+    QCoreApplication::sendPostedEvents(); // finished from the event loop, after the tick
     EXPECT_FALSE(kv::hasPendingWebLink());
     EXPECT_EQ(kv::readRecords(folder.path(QStringLiteral("Menus/BMENU005.MNU"))).size(), 2);
     const QVector<MenuRecord> target = kv::readRecords(folder.path(QStringLiteral("Menus/BMENU002.MNU")));
