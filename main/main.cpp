@@ -3,6 +3,7 @@
 #include "netsearch/NetSearchWindows.h"
 #include "toolbar/frmMinimize.h"
 #include "customize/CustomizeEntry.h"
+#include "dialogs/InstallDialogs.h"
 #include "toolbar/frmMinimize_host.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char *argv[]) {
     kvtoolbar::installProgramHost();
     kvnetsearch::InstallWindows(frmMinimize::unloaders());
     kvcust::installCustomizeWindow();
+    kvdialogs::installDialogs();
     if (!Korvane2::Main())
         return 0;
     return QApplication::exec();
