@@ -278,3 +278,14 @@ TEST(SingleInstanceLock, KeyedByUserAndDisplay) {
     EXPECT_TRUE(a.contains(QString::number(getuid())));
     EXPECT_FALSE(QFileInfo(a).fileName().contains(u':'));
 }
+
+TEST(SingleInstanceLock, EverySpellingOfOneDisplayGivesOneKey) {
+    const auto key = [](const char *display) {
+        return platform::singleInstanceLockPath(QStringLiteral("korvane"), QString::fromLatin1(display));
+    };
+    for (const char *same : {":3.0", "unix:3", "unix:3.0", "unix/:3", " :3 "})
+        EXPECT_EQ(key(same), key(":3")) << same;
+    for (const char *other : {":30", "unix:4", "otherhost:3", "otherhost:3.1"})
+        EXPECT_NE(key(other), key(":3")) << other;
+    EXPECT_EQ(key("otherhost:3.1"), key("otherhost:3"));
+}
