@@ -3,6 +3,7 @@
 #include "toolbar/frmToolbar.h"
 
 #include "app/AppPaths.h"
+#include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "app/Options.h"
@@ -49,7 +50,7 @@ template <class Step> void reportingStep(Step &&step) {
     try {
         step();
     } catch (const platform::KvError &e) {
-        platform::ui().msgBox(platform::formatError(e), platform::mb::Information);
+        kv::reportError(e);
     } catch (const std::exception &e) {
         platform::ui().msgBox(platform::formatError(platform::KvError(platform::err::InvalidProcedureCall,
                                                                       QString::fromUtf8(e.what()))),
@@ -231,8 +232,7 @@ void frmToolbar::InitToolbar() {
             // Opening the position file for reading creates it when missing.
             const QString path = fs::resolve(g.AppDir, PositionFileName);
             if (!fs::exists(path) && !fs::writeSafely(path, QByteArray()))
-                throw platform::KvError(platform::err::PathFileAccessError,
-                                        platform::errorDescription(platform::err::PathFileAccessError));
+                throw platform::writeFailure(path);
             SavedLeft = ReadToolbarPosition(g.AppDir);
         });
         reportingStep([&] {
@@ -399,8 +399,7 @@ void frmToolbar::UpdateToolbarPosition() {
         bytes.resize(4);
     qToLittleEndian<float>(SavedLeft, bytes.data());
     if (!fs::writeSafely(path, bytes))
-        throw platform::KvError(platform::err::PathFileAccessError,
-                                platform::errorDescription(platform::err::PathFileAccessError));
+        throw platform::writeFailure(path);
 }
 
 // ---- unload -----------------------------------------------------------------
@@ -408,8 +407,20 @@ void frmToolbar::UpdateToolbarPosition() {
 void frmToolbar::Form_Unload(int &cancel) {
     (void)cancel;
     skipOnError([&] { Timer1.setEnabled(false); });
-    skipOnError([] { Korvane2::SaveOptions(); });
-    skipOnError([&] { UpdateToolbarPosition(); });
+    // What this run changed is lost when it cannot be saved: say so.
+    QList<platform::KvError> failures;
+    const auto save = [&](auto &&step) {
+        try {
+            step();
+        } catch (const platform::KvError &e) {
+            failures << e;
+        } catch (const std::exception &) {
+        }
+    };
+    save([] { Korvane2::SaveOptions(); });
+    save([this] { UpdateToolbarPosition(); });
+    if (!failures.isEmpty())
+        kv::reportExitSaveFailures(failures);
     skipOnError([&] { UnloadItems(); });
     kv::G().ToolbarLoaded = kv::False;
 }
