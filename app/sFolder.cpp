@@ -112,6 +112,10 @@ QString folderPart(const QString &spec) {
 
 } // namespace
 
+QString ExpandedMenuFile(const QString &menuFile) { return expandedMenuFile(menuFile); }
+
+QString TitleWithNumber(const QString &caption, int number) { return titleWithNumber(caption, number); }
+
 int CsidlFromName(const QString &name) {
     for (const Name &n : Names)
         if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
