@@ -113,6 +113,7 @@ frmToolbar::frmToolbar()
     Timer1.setEnabled(false);
     Timer2.setInterval(1);
     Timer2.setEnabled(true);
+    installPlacementHandlers();
 }
 
 frmToolbar::~frmToolbar() = default;
