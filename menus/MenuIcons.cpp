@@ -19,9 +19,15 @@ MenuIconSource defaultSource() {
             return -1;
         return platform::iconIndexForPath(path);
     };
+    // Each image-list number is rasterised once per run.
     s.image = [](int index) {
+        static QHash<int, QImage> made;
+        if (auto it = made.constFind(index); it != made.cend())
+            return *it;
         const QPixmap p = platform::systemImage(index, IconPx);
-        return p.isNull() ? QImage() : p.toImage();
+        const QImage image = p.isNull() ? QImage() : p.toImage();
+        made.insert(index, image);
+        return image;
     };
     s.specialFolderIndex = [](const QString &spec) { return sFolder::SpecialFolderIcon(spec); };
     return s;

@@ -2,6 +2,8 @@
 
 #include "app/Korvane2_text.h"
 
+#include <algorithm>
+
 namespace kvmenus {
 namespace {
 
@@ -19,10 +21,11 @@ bool isOwnListedEntry(const QString &title) {
     const qsizetype nul = title.indexOf(QChar(0));
     if (nul < 0)
         return false;
-    if (title.left(nul).trimmed().compare(QLatin1String("Korvane"), Qt::CaseInsensitive) != 0)
+    const QStringView t(title);
+    if (t.left(nul).trimmed().compare(u"Korvane", Qt::CaseInsensitive) != 0)
         return false;
     bool ok = false;
-    const int number = title.mid(nul + 1).trimmed().toInt(&ok);
+    const int number = t.mid(nul + 1).trimmed().toInt(&ok);
     return ok && number > ListedItemBase;
 }
 
@@ -36,8 +39,15 @@ QString charEntry(const QString &caption, int page) {
 } // namespace
 
 QString makeItemTag(bool separatorAbove, const QString &command, const QString &iconSpec, int record) {
-    return QString(separatorAbove ? u's' : u'n') + command + QChar(0) + iconSpec + QChar(0) +
-           QString::number(record);
+    QString tag;
+    tag.reserve(command.size() + iconSpec.size() + 9);
+    tag += QChar(separatorAbove ? u's' : u'n');
+    tag += command;
+    tag += QChar(0);
+    tag += iconSpec;
+    tag += QChar(0);
+    tag += QString::number(record);
+    return tag;
 }
 
 MenuLayout layoutMenu(const QVector<kv::MenuRecord> &records, bool expanded, const LayoutMetrics &m) {
@@ -90,12 +100,11 @@ MenuLayout layoutMenu(const QVector<kv::MenuRecord> &records, bool expanded, con
         LaidItem item;
         const int j = int(out.items.size()) + 1;
         item.top = j == 1 ? FirstTop : out.items.last().top + h + gap + (separatorPending ? m.px(12) : 0);
-        QString caption = Korvane2::EscapeAmpersands(title);
+        QString caption = title.contains(u'&') ? Korvane2::EscapeAmpersands(title) : title;
         int record = r;
-        if (expanded && caption.contains(QChar(0))) {
-            const qsizetype nul = caption.indexOf(QChar(0));
-            record = caption.mid(nul + 1).trimmed().toInt();
-            caption = caption.left(nul);
+        if (const qsizetype nul = expanded ? caption.indexOf(QChar(0)) : -1; nul >= 0) {
+            record = QStringView(caption).mid(nul + 1).trimmed().toInt();
+            caption.truncate(nul);
         }
         item.caption = caption;
         item.tag = makeItemTag(separatorPending, exe, icon, record);
@@ -123,6 +132,24 @@ MenuLayout layoutMenu(const QVector<kv::MenuRecord> &records, bool expanded, con
         out.items << item;
     }
     out.pages.last().last = int(out.items.size());
+
+    if (m.exactCaptionWidth && !out.items.isEmpty()) {
+        // An estimate is off by a few kerning pairs at most: every caption
+        // within a tenth of the widest estimate is measured exactly.
+        QVector<int> candidates;
+        for (int i = 0; i < out.items.size(); ++i)
+            if (out.items[i].width >= out.widest * 0.9)
+                candidates << i;
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](int a, int b) { return out.items[a].width > out.items[b].width; });
+        if (candidates.size() > 64)
+            candidates.resize(64);
+        out.widest = 0;
+        for (int i : candidates) {
+            out.items[i].width = m.exactCaptionWidth(out.items[i].caption);
+            out.widest = std::max(out.widest, out.items[i].width);
+        }
+    }
 
     out.width = std::max(MinWindowWidth, out.widest + m.labelLeft() + 200);
     if (out.pages.size() == 1) {

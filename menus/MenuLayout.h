@@ -23,6 +23,10 @@ struct LayoutMetrics {
     double windowTop = 0;
     /// The width of a caption as a label shows it (ampersands doubled).
     std::function<double(const QString &caption)> captionWidth;
+    /// When set, captionWidth may be a quick estimate: the captions that
+    /// may be the widest are measured again with this one, which sizes the
+    /// window.
+    std::function<double(const QString &caption)> exactCaptionWidth;
 
     double px(int n) const { return double(n) * tppy; }
     double pxX(int n) const { return double(n) * tppx; }

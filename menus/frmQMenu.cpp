@@ -90,14 +90,36 @@ kvmenus::LayoutMetrics frmQMenu::layoutMetrics() const {
     m.labelHeight = labelHeightForTest() ? *labelHeightForTest() : double(fm.height()) * m.tppy;
     if (captionWidthForTest()) {
         m.captionWidth = captionWidthForTest();
-    } else {
-        const int tppx = m.tppx;
-        m.captionWidth = [fm, tppx](const QString &caption) {
-            QString shown = caption;
-            shown.replace(QLatin1String("&&"), QLatin1String("&"));
-            return double(fm.horizontalAdvance(shown)) * tppx;
-        };
+        return m;
     }
+    const int tppx = m.tppx;
+    m.exactCaptionWidth = [fm, tppx](const QString &caption) {
+        QString shown = caption;
+        shown.replace(QLatin1String("&&"), QLatin1String("&"));
+        return double(fm.horizontalAdvance(shown)) * tppx;
+    };
+    // Shaping every caption of a folder of thousands of files costs more
+    // than listing it: the labels take the sum of their characters'
+    // advances, and the widest captions are measured exactly.
+    auto advances = std::make_shared<QHash<char16_t, int>>();
+    m.captionWidth = [fm, tppx, advances, exact = m.exactCaptionWidth](const QString &caption) {
+        int px = 0;
+        bool doubled = false;
+        for (const QChar c : caption) {
+            if (c.isSurrogate() || c.isMark())
+                return exact(caption);
+            if (c == u'&' && !doubled) {
+                doubled = true;
+                continue; // "&&" shows one "&"
+            }
+            doubled = false;
+            auto it = advances->constFind(c.unicode());
+            if (it == advances->cend())
+                it = advances->insert(c.unicode(), fm.horizontalAdvance(c));
+            px += *it;
+        }
+        return double(px) * tppx;
+    };
     return m;
 }
 

@@ -97,10 +97,11 @@ void frmQMenu::InitQMenu(QString FName) {
                 refused = true;
                 break;
             }
+            // The old expanded file is replaced whole: written when the
+            // listing is complete, or before a special folder appends to it.
             if (!ExpandedFileUsed) {
                 ExpandedFileUsed = true;
                 expandedFile = sFolder::ExpandedMenuFile(FName);
-                fs::remove(expandedFile);
             }
             int16_t count = 0, start = 0, end = 0, watch = 0;
             const int16_t first = int16_t(nextToCopy), last = int16_t(r - 1);

@@ -10,7 +10,6 @@
 #include "platform/ShellFileInfo.h"
 #include "platform/UiServices.h"
 
-#include <QCollator>
 #include <QGuiApplication>
 #include <QSet>
 #include <algorithm>
@@ -21,22 +20,7 @@ namespace {
 namespace fs = platform::fs;
 using platform::KvError;
 
-bool textLess(const QString &a, const QString &b) {
-    static const QCollator collator = [] {
-        QCollator c{QLocale()};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a, b) < 0;
-}
-
-bool isPlainFile(const QString &path) {
-    try {
-        return platform::fileAttributes(path) == platform::attr::Archive;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
+bool textLess(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
 bool isDirName(const QString &name) { return name.endsWith(QLatin1String(".DIR"), Qt::CaseInsensitive); }
 
@@ -51,7 +35,11 @@ QString groupExtension(const QString &name) {
 }
 
 QString displayName(const QString &path) {
-    QString name = Korvane2::TrimAtNull(platform::shellDisplayName(path));
+    // Only a desktop entry shows another name than its file's; asking the
+    // shell for every file of a large folder would cost a look-up each.
+    QString name = path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)
+                       ? Korvane2::TrimAtNull(platform::shellDisplayName(path))
+                       : path.mid(path.lastIndexOf(u'/') + 1);
     // The desktop shows a shortcut by its name alone.
     if (name.endsWith(ShortcutExt, Qt::CaseInsensitive) && name.size() > ShortcutExt.size())
         name.chop(ShortcutExt.size());
@@ -77,7 +65,6 @@ QStringList foldersOf(const kv::FolderSpec &spec) {
 // The names of one folder in the order the menu shows them.
 QStringList orderedNames(const QString &folder, const QString &pattern, bool byExtension) {
     QStringList names = ListedNames(folder, pattern);
-    std::sort(names.begin(), names.end(), textLess);
     if (byExtension)
         std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
             return groupExtension(a).compare(groupExtension(b), Qt::CaseInsensitive) < 0;
@@ -99,27 +86,52 @@ bool WriteExpandedFile(const QString &path, const QVector<kv::MenuRecord> &recor
     bytes.reserve(records.size() * kv::RecordSize);
     for (const kv::MenuRecord &r : records)
         bytes += kv::encodeRecord(r);
+    // A menu built again from an unchanged folder writes the same file.
+    if (fs::size(path) == bytes.size() && fs::read(path) == bytes)
+        return true;
     return fs::writeSafely(path, bytes);
 }
 
-QStringList ListedNames(const QString &folder, const QString &pattern) {
+namespace {
+
+// The names a listing takes, in the folder's own order.
+QStringList gatherNames(const QString &folder, const QString &pattern) {
     const bool everyName = pattern.compare(QLatin1String("*.*"), Qt::CaseInsensitive) == 0;
     const QString shortcutPattern = pattern + ShortcutExt;
     QStringList names;
     // One pass answers both searches: the pattern, and the pattern's
     // shortcuts. A name both take is listed once.
-    for (const QString &name : fs::list(folder, QStringLiteral("*"), fs::Kind::Files)) {
-        if (!fs::wildcardMatch(pattern, name) && (everyName || !fs::wildcardMatch(shortcutPattern, name)))
+    for (fs::Entry &e : fs::listEntries(folder)) {
+        if (e.attributes != platform::attr::Archive)
             continue;
-        if (isPlainFile(fs::join(folder, name)))
-            names << name;
+        if (fs::wildcardMatch(pattern, e.name) || (!everyName && fs::wildcardMatch(shortcutPattern, e.name)))
+            names << std::move(e.name);
     }
+    return names;
+}
+
+} // namespace
+
+QStringList ListedNames(const QString &folder, const QString &pattern) {
+    struct Named {
+        QString folded, name;
+    };
+    std::vector<Named> found;
+    for (QString &name : gatherNames(folder, pattern))
+        found.push_back(Named{name.toCaseFolded(), std::move(name)});
+    std::sort(found.begin(), found.end(), [](const Named &a, const Named &b) {
+        return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+    });
+    QStringList names;
+    names.reserve(qsizetype(found.size()));
+    for (Named &n : found)
+        names << std::move(n.name);
     return names;
 }
 
 int32_t CountFolderFiles(const QString &folder, const QString &pattern) {
     int32_t count = 0;
-    for (const QString &name : ListedNames(folder, pattern))
+    for (const QString &name : gatherNames(folder, pattern))
         if (!isDirName(name))
             ++count;
     return count;
@@ -165,8 +177,14 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
             expanded << rec;
             return true;
         };
+        const QString tail = QChar(0) + QString::number(itemNumber);
         auto itemRecord = [&](const QString &path) {
-            return kv::MenuRecord{sFolder::TitleWithNumber(displayName(path), itemNumber), path, path};
+            const QString caption = displayName(path);
+            // A caption of few enough characters fits whatever their bytes.
+            const QString title = caption.size() * 3 + tail.size() <= kv::TitleWidth
+                                      ? caption + tail
+                                      : sFolder::TitleWithNumber(caption, itemNumber);
+            return kv::MenuRecord{title, path, path};
         };
 
         itemCount = 0;
@@ -180,10 +198,11 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
                 break;
             const QStringList names = orderedNames(folder, parsed.pattern, byExtension && !merged);
             bool separatorWritten = false;
+            const QString folderSlash = fs::withSlash(folder);
             for (const QString &name : names) {
                 if (isDirName(name))
                     continue;
-                const QString path = fs::join(folder, name);
+                const QString path = folderSlash + name;
                 if (merged) {
                     const QString key =
                         byExtension ? groupExtension(name).toUpper() + name.toUpper() : name.toUpper();
@@ -260,9 +279,14 @@ void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16
     if (!parsed.isSpec || parsed.isSpecial || !parsed.has(u'U'))
         return;
     try {
-        int fresh = 0;
-        for (const QString &folder : foldersOf(parsed))
-            fresh += CountFolderFiles(folder, parsed.pattern);
+        // What the listing would show now, by the listing's own rules.
+        QSet<QString> fresh;
+        for (const QString &folder : foldersOf(parsed)) {
+            const QString folderSlash = fs::withSlash(folder);
+            for (const QString &name : gatherNames(folder, parsed.pattern))
+                if (!isDirName(name))
+                    fresh.insert(folderSlash + name);
+        }
 
         const std::optional<QByteArray> bytes = fs::read(menuPath);
         if (!bytes)
@@ -272,17 +296,25 @@ void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16
             itemStart = 2;
             itemEnd = int16_t(kv::recordCount(menuPath));
         }
+        // A listed file that the listing would not show now (gone, or no
+        // longer a plain file) is a change.
+        constexpr int ExeAt = kv::TitleWidth + kv::NameWidth;
         for (int r = itemStart; r <= itemEnd; ++r) {
             const qsizetype at = qsizetype(r - 1) * kv::RecordSize;
-            if (at < 0 || at >= bytes->size())
+            if (at < 0 || at + ExeAt >= bytes->size())
                 break;
-            const QString exe = kv::decodeRecord(bytes->mid(at, kv::RecordSize)).FileExe;
-            if (!exe.isEmpty() && !fs::exists(exe)) {
+            // The field's blanks are cut before it is decoded.
+            const char *field = bytes->constData() + at + ExeAt;
+            qsizetype len = std::min<qsizetype>(kv::ExeWidth, bytes->size() - at - ExeAt);
+            while (len > 0 && field[len - 1] == ' ')
+                --len;
+            const QString exe = QString::fromUtf8(field, len).trimmed();
+            if (!exe.isEmpty() && !fresh.contains(exe)) {
                 count = 0;
                 break;
             }
         }
-        if (fresh != count)
+        if (fresh.size() != count)
             count = 0;
     } catch (const KvError &e) {
         QGuiApplication::restoreOverrideCursor();

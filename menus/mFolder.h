@@ -27,12 +27,13 @@ constexpr int MaxExpandedRecords = 32767;
 /// Titles of listed items carry 5000 plus the entry's own record.
 constexpr int ListedItemBase = 5000;
 
-/// Writes the records of an expanded menu file whole (a safe rewrite);
-/// false, leaving the file as it was, on failure or past the 16-bit limit.
+/// Writes the records of an expanded menu file whole (a safe rewrite; a
+/// file that holds them already is left alone); false, leaving the file
+/// as it was, on failure or past the 16-bit limit.
 bool WriteExpandedFile(const QString &path, const QVector<kv::MenuRecord> &records);
 
 /// The names (as found) that the listing of `folder` for `pattern`
-/// takes, in no particular order.
+/// takes, in ascending order ignoring case.
 QStringList ListedNames(const QString &folder, const QString &pattern);
 
 /// The number of files the listing of `folder` for `pattern` shows.

@@ -169,3 +169,17 @@ TEST(MenuLayout, ExpandedTitlesCarryTheirRecordNumbers) {
     // A title without a number keeps its position in the file.
     EXPECT_TRUE(layout.items[2].tag.endsWith(nul + QStringLiteral("5")));
 }
+
+TEST(MenuLayout, TheWidestCaptionsAreMeasuredExactly) {
+    // Estimates a little short of the exact widths: the window still gets
+    // the exact width of the widest caption.
+    LayoutMetrics m = metrics(15, 195);
+    m.captionWidth = [](const QString &c) { return 90.0 * c.size(); };
+    m.exactCaptionWidth = [](const QString &c) { return 100.0 * c.size() + (c.startsWith(u'W') ? 37 : 0); };
+    QVector<MenuRecord> r = items(3);
+    r << item(QStringLiteral("Wide caption here")) << item(QStringLiteral("Wide caption her"));
+    const auto layout = layoutMenu(r, false, m);
+    EXPECT_DOUBLE_EQ(layout.widest, 1700 + 37);
+    EXPECT_DOUBLE_EQ(layout.width, 1737 + 360 + 200);
+    EXPECT_DOUBLE_EQ(layout.items[0].width, 90 * 2); // "I1": the estimate stays
+}
