@@ -140,12 +140,12 @@ void BM_MenuReopenCached40(benchmark::State &state) {
         const double s = t.time([&] {
             m.ShowMenu(QStringLiteral("F2"), file);
             m.ShowNoActivate();
-            m.repaint();
+            benchmark::DoNotOptimize(m.grab());
         });
         t.measured += s;
         state.SetIterationTime(s);
         times.push_back(s);
-        t.base([&] { m.repaint(); });
+        t.base([&] { benchmark::DoNotOptimize(m.grab()); });
     }
     t.report(state);
     std::sort(times.begin(), times.end());
@@ -171,14 +171,14 @@ void BM_MenuBuild40(benchmark::State &state) {
         const double s = t.time([&] {
             m.ShowMenu(QStringLiteral("F2"), file);
             m.ShowNoActivate();
-            m.repaint();
+            benchmark::DoNotOptimize(m.grab());
         });
         t.measured += s;
         state.SetIterationTime(s);
         times.push_back(s);
         t.base([&] {
             benchmark::DoNotOptimize(kv::readRecords(file));
-            m.repaint();
+            benchmark::DoNotOptimize(m.grab());
         });
     }
     t.report(state);
@@ -239,7 +239,7 @@ void BM_FolderEntry10000(benchmark::State &state) {
         t.measure(state, [&] {
             m.ShowMenu(QStringLiteral("F2"), tree.file);
             m.ShowNoActivate();
-            m.repaint();
+            benchmark::DoNotOptimize(m.grab());
         });
         t.base([&] { benchmark::DoNotOptimize(readdirStat(tree.folders)); });
     }
