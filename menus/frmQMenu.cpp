@@ -4,6 +4,7 @@
 #include "app/frmHelp.h"
 #include "app/sFolder.h"
 #include "menus/mFolder.h"
+#include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 
@@ -68,12 +69,25 @@ void frmQMenu::ShowNoActivate() {
 
 void frmQMenu::Hide() {
     m_shown = false;
-    hide();
+    // The window leaves the screen at the next turn of the event loop
+    // unless it is shown again before: moving from one menu to the next
+    // keeps it mapped, and with it the keyboard focus, which the X server
+    // would otherwise hand back to no window of ours.
+    if (!m_hidePending) {
+        m_hidePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_hidePending = false;
+            if (!m_shown)
+                hide();
+        });
+    }
 }
 
 void frmQMenu::SetFocus() {
     if (m_shown) {
-        activateWindow();
+        // The X server makes it active a moment later; the toolbar's
+        // tracking counts it active from now on.
+        platform::requestActivation(this);
         setFocus();
     }
 }
@@ -135,17 +149,9 @@ int py(double twips) { return platform::twipsToPxY(twips); }
 void frmQMenu::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), color(QPalette::Button));
-    // The raised frame of a dialog window.
-    const QRect r = rect().adjusted(0, 0, -1, -1);
-    p.setPen(color(QPalette::Light));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(color(QPalette::Shadow));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    p.setPen(color(QPalette::Dark));
-    p.drawLine(r.bottomLeft() + QPoint(1, -1), r.bottomRight() + QPoint(-1, -1));
-    p.drawLine(r.topRight() + QPoint(-1, 1), r.bottomRight() + QPoint(-1, -1));
+    // Everything inside stays within the client area; the frame comes last.
+    p.save();
+    p.setClipRect(rect().adjusted(FramePx, FramePx, -FramePx, -FramePx));
     p.translate(FramePx, FramePx);
 
     const auto line = [&](const VLine &l) {
@@ -188,7 +194,9 @@ void frmQMenu::paintEvent(QPaintEvent *) {
             return;
         QString shown = l.Caption;
         shown.replace(QLatin1String("&&"), QLatin1String("&"));
-        p.setPen(l.Enabled ? color(l.ForeColor) : palette().color(QPalette::Disabled, QPalette::ButtonText));
+        // A disabled caption is grey in the button-shadow colour, its
+        // etched copy standing out behind it.
+        p.setPen(color(l.Enabled ? l.ForeColor : QPalette::Dark));
         p.drawText(QRect(px(l.Left), py(l.Top), px(l.Width) + 2, py(l.Height)),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
     };
@@ -207,6 +215,19 @@ void frmQMenu::paintEvent(QPaintEvent *) {
     for (const VLine *l :
          {&LineLeft, &LineTop, &LineRight, &LineDown, &mLineLeft, &mLineTop, &mLineRight, &mLineDown})
         line(*l);
+    p.restore();
+
+    // The raised frame of a dialog window.
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    p.setPen(color(QPalette::Light));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(color(QPalette::Shadow));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.setPen(color(QPalette::Dark));
+    p.drawLine(r.bottomLeft() + QPoint(1, -1), r.bottomRight() + QPoint(-1, -1));
+    p.drawLine(r.topRight() + QPoint(-1, 1), r.bottomRight() + QPoint(-1, -1));
 }
 
 void frmQMenu::Form_Paint() { repaint(); }

@@ -225,6 +225,7 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     int arrowAt(const QPointF &clientTw) const;
 
     bool m_shown = false;
+    bool m_hidePending = false;
     QImage m_canvas; // the icon column being rendered
     int m_pressedArrow = -1;
 };

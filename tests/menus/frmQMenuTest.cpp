@@ -315,3 +315,30 @@ TEST_F(MenuWindow, AMenuPastTheListingLimitShowsItsFolderEntriesAsTheyStand) {
     EXPECT_EQ(m.GetRecordNum(kv::MaxRecords), kv::MaxRecords + 1);
     EXPECT_FALSE(fs::exists(folder.path(QStringLiteral("Menus/BMENU002.mfd"))));
 }
+
+TEST_F(MenuWindow, SwitchingMenusKeepsTheWindowUp) {
+    struct HideCounter : QObject {
+        int hides = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            hides += e->type() == QEvent::Hide;
+            return false;
+        }
+    } counter;
+    frmQMenu &m = open(QStringLiteral("F2"), menu(QStringLiteral("BMENU002.MNU"), numbered(2)));
+    ASSERT_TRUE(m.isVisible());
+    m.installEventFilter(&counter);
+    // Closed and shown again before the event loop turns: never unmapped,
+    // so the focus stays with it.
+    open(QStringLiteral("F3"), menu(QStringLiteral("BMENU003.MNU"), numbered(3)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.hides, 0);
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_TRUE(m.Visible());
+    // Closed for good, it leaves the screen at the next turn.
+    m.Hide();
+    EXPECT_FALSE(m.Visible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m.isVisible());
+    EXPECT_EQ(counter.hides, 1);
+    m.removeEventFilter(&counter);
+}
