@@ -342,3 +342,26 @@ TEST_F(MenuWindow, SwitchingMenusKeepsTheWindowUp) {
     EXPECT_EQ(counter.hides, 1);
     m.removeEventFilter(&counter);
 }
+
+TEST_F(MenuWindow, GeometryFollowsTheTwipsPerPixel) {
+    struct Case {
+        int tpp;
+        double barAbove;   // the highlight bar's top above the caption's
+        double arrowBelow; // the arrow buttons' top below the page
+        double barHeight;
+    };
+    const Case cases[] = {{15, 45, 125, 315}, {12, 12, 134, 252}};
+    for (const Case &c : cases) {
+        platform::unloadAllForms();
+        platform::ScreenMetrics sm;
+        sm.twipsPerPixelX = sm.twipsPerPixelY = c.tpp;
+        platform::setScreenMetrics(sm);
+        frmQMenu &m = open(QStringLiteral("F2"), menu(QStringLiteral("BMENU002.MNU"), numbered(80)));
+        ASSERT_GT(m.SlideCount, 0) << c.tpp;
+        EXPECT_DOUBLE_EQ(m.LblButton[0].Top - m.PageHeight, c.arrowBelow) << c.tpp;
+        m.DrawBox(2);
+        EXPECT_DOUBLE_EQ(m.Lbl[2].Top - m.Shape1.Top, c.barAbove) << c.tpp;
+        EXPECT_DOUBLE_EQ(m.Shape1.Height, c.barHeight) << c.tpp;
+        EXPECT_DOUBLE_EQ(m.Lbl[1].Left, 16.0 * c.tpp + 120) << c.tpp;
+    }
+}
