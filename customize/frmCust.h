@@ -78,6 +78,9 @@ class frmCust : public platform::Form {
     void TreeView1_Expand(Node *node);
     void TreeView1_MouseUp(int button);
     bool TreeView1_AfterLabelEdit(Node *node, const QString &newText);
+    /// The tree's keys (Qt key code and modifiers); true when the key was
+    /// taken and must not reach the tree.
+    bool TreeView1_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void Timer1_Timer();
 
     // ---- edit toolbar ----------------------------------------------------

@@ -130,8 +130,9 @@ void frmCust::createControls() {
     TreeView1->setModel(&Tree);
     TreeView1->header()->hide();
     TreeView1->setIconSize(QSize(16, 16));
-    // In-place editing starts only from Rename.
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // In-place editing starts with F2, a click on the selected node, or
+    // Rename; never with a double click, which opens a node.
+    TreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     TreeView1->viewport()->installEventFilter(this);
     TreeView1->installEventFilter(this);
     Tree.setImages(&ImageList1);

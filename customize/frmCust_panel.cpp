@@ -350,7 +350,8 @@ void frmCust::txtFile_KeyDown(int KeyCode, int) {
         txtFile->setFocus();
         BrowseForFile();
         Timer1.setEnabled(true);
-        if (!sameIgnoringCase(txtFile->text(), before))
+        // A name differing only in case is another file here.
+        if (txtFile->text() != before)
             cmdOK_Click();
         return;
     }
@@ -383,7 +384,7 @@ void frmCust::txtCommand_KeyDown(int KeyCode, int) {
         BrowseForFolder();
     else
         BrowseForFile();
-    if (!sameIgnoringCase(txtCommand->text(), before))
+    if (txtCommand->text() != before)
         cmdOK_Click();
     Timer1.setEnabled(true);
     txtCommand->setFocus();
@@ -403,6 +404,10 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event) {
         const int button = mouse->button() == Qt::RightButton ? 2 : mouse->button() == Qt::LeftButton ? 1 : 4;
         QTimer::singleShot(0, this, [this, button] { TreeView1_MouseUp(button); });
         return false;
+    }
+    if (event->type() == QEvent::KeyPress && watched == TreeView1) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return TreeView1_KeyDown(key->key(), key->modifiers());
     }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
