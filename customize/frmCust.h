@@ -185,6 +185,10 @@ class frmCust : public platform::Form {
 
     /// The Options menu's entries, in menu order.
     QVector<QAction *> OptionEntries;
+    QAction *optionEntry(const QString &name) const;
+    /// A click on the Options entry of that name (its tick as before the
+    /// click).
+    void OptionEntry_Click(const QString &name);
 
     // ---- controls ----------------------------------------------------------
     QMenuBar *MenuBar = nullptr;
@@ -220,6 +224,7 @@ class frmCust : public platform::Form {
     void createControls();
     void createMenus();
     void tickOptions();
+    void tickPair(const char *on, const char *off);
     Node *newNode(Node *relative, kvcust::CustTreeModel::Relation relation, bool buttonKey,
                   const QString &text, const QString &image, const kvcust::clsFile &file);
     void commonEnding(Node *node, bool showProperties);

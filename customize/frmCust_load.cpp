@@ -228,6 +228,13 @@ void frmCust::createMenus() {
         entry->setObjectName(QString::fromLatin1(row.name));
         entry->setCheckable(!entry->isSeparator());
         OptionEntries << entry;
+        if (!entry->isSeparator())
+            connect(entry, &QAction::triggered, this, [this, entry] {
+                // The handler sets the ticks itself, from their state before
+                // the click.
+                entry->setChecked(!entry->isChecked());
+                OptionEntry_Click(entry->objectName());
+            });
     }
 
     const struct {
