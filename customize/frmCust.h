@@ -82,6 +82,15 @@ class frmCust : public platform::Form {
     /// taken and must not reach the tree.
     bool TreeView1_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void Timer1_Timer();
+    /// A node dragged onto `target` inside the tree.
+    void TreeView1_DragDrop(Node *target, Node *dragged);
+    /// Files (local paths, in their order) or text dropped from another
+    /// program; they go to the selected entry.
+    void TreeView1_OLEDragDrop(const QStringList &paths, const QString &text);
+    /// The web address in dropped or typed text: its first line, trimmed,
+    /// a whole http or https address, encoded; "" when there is none.
+    static QString WebAddressOf(const QString &text);
+    static const QString NodeMimeType;
 
     // ---- edit toolbar ----------------------------------------------------
     void InitEditToolbar();
@@ -222,6 +231,7 @@ class frmCust : public platform::Form {
 
   private:
     void createControls();
+    bool treeDragEvent(QEvent *event);
     void createMenus();
     void tickOptions();
     void tickPair(const char *on, const char *off);

@@ -134,6 +134,12 @@ void frmCust::createControls() {
     // Rename; never with a double click, which opens a node.
     TreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     TreeView1->viewport()->installEventFilter(this);
+    TreeView1->setDragEnabled(true);
+    TreeView1->setAcceptDrops(true);
+    TreeView1->viewport()->setAcceptDrops(true);
+    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    Tree.DragMimeType = NodeMimeType;
+    Tree.canDrag = [this] { return PickerShown == 0 && !Timer1.Enabled(); };
     TreeView1->installEventFilter(this);
     Tree.setImages(&ImageList1);
     Tree.afterLabelEdit = [this](Node *node, const QString &text) {

@@ -405,6 +405,10 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event) {
         QTimer::singleShot(0, this, [this, button] { TreeView1_MouseUp(button); });
         return false;
     }
+    if (watched == TreeView1->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop))
+        return treeDragEvent(event);
     if (event->type() == QEvent::KeyPress && watched == TreeView1) {
         const auto *key = static_cast<QKeyEvent *>(event);
         return TreeView1_KeyDown(key->key(), key->modifiers());

@@ -13,6 +13,7 @@
 #include "platform/UiServices.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -244,8 +245,15 @@ void frmCust::TreeView1_Expand(Node *node) {
 }
 
 void frmCust::Timer1_Timer() {
-    if (Timer1.Tag == QStringLiteral("MSG")) {
+    if (Timer1.Tag.compare(QStringLiteral("MSG"), Qt::CaseInsensitive) == 0) {
         Timer1.Tag.clear();
+        // A tick never shows a box itself: the message follows from the loop.
+        QTimer::singleShot(0, this, [] {
+            platform::ui().msgBox(
+                QStringLiteral("You have to select an item other Korvane main icons before dragging "
+                               "files onto the Customize window."),
+                platform::mb::Information);
+        });
     }
     skipOnError([&] { SelectNode(Tree.At(SelIndex)); });
     Timer1.setEnabled(false);
