@@ -14,6 +14,7 @@
 // (Update Toolbar).
 
 #include "customize/CustTreeModel.h"
+#include "customize/LabelButton.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
 
@@ -164,7 +165,7 @@ class frmCust : public platform::Form {
     QVector<std::pair<QString, kvcust::clsUndo>> UndoList; // old key, entry
     QString UndoPrevKey, UndoParentKey;
     int16_t PickerShown = 0, PickForIcon = 0, PickFolderForFile = 0, InsertAfter = 0, AddingFiles = 0,
-            SaveStarted = 0, LabelButtonDown = 0, ModifierDown = 0, NodeDragActive = 0;
+            SaveStarted = 0, ModifierDown = 0, NodeDragActive = 0;
     QString FileDialogFolder, FolderDialogFolder, SeparatorMessage;
     Node *CurNode = nullptr;
     QString NodeImageKey;
@@ -212,8 +213,13 @@ class frmCust : public platform::Form {
     QPushButton *cmdBrowseFiles = nullptr, *cmdBrowseFolders = nullptr;
     QLineEdit *txtTitle = nullptr, *txtFile = nullptr, *txtCommand = nullptr;
     QLabel *lblTitle = nullptr, *lblIcon = nullptr, *lblFile = nullptr;
-    QLabel *cmdAllFiles = nullptr, *cmdLibrary = nullptr, *cmdSelectFile = nullptr,
-           *cmdSelectFolder = nullptr;
+    /// The four label-buttons beside the Icon and File boxes, one group.
+    kvcust::LabelButtonGroup LabelButtons;
+    kvcust::LabelButton *cmdAllFiles = nullptr, *cmdLibrary = nullptr, *cmdSelectFile = nullptr,
+                        *cmdSelectFolder = nullptr;
+    void cmdAllFiles_Click();
+    void cmdSelectFile_Click();
+    void cmdSelectFolder_Click();
     QPushButton *cmdOK = nullptr, *cmdSave = nullptr, *cmdCancel = nullptr;
     platform::KvTimer Timer1;
 

@@ -88,14 +88,6 @@ const OptionRow OptionRows[] = {
     {"mnuOptionReset", "Reset Help Tip Dialog"},
 };
 
-QLabel *labelButton(QWidget *parent, const QString &caption, const QString &tip) {
-    auto *label = new QLabel(caption, parent);
-    label->setFrameShape(QFrame::Box);
-    label->setAlignment(Qt::AlignCenter);
-    label->setToolTip(tip);
-    return label;
-}
-
 } // namespace
 
 frmCust::frmCust() {
@@ -186,12 +178,28 @@ void frmCust::createControls() {
     lblTitle = new QLabel(QStringLiteral("Title"), picFiles);
     lblIcon = new QLabel(QStringLiteral("Icon"), picFiles);
     lblFile = new QLabel(QStringLiteral("File"), picFiles);
-    cmdAllFiles = labelButton(picFiles, QStringLiteral("File"), QStringLiteral("Select Icon From File"));
-    cmdLibrary = labelButton(picFiles, QStringLiteral("Library"), QStringLiteral("Select Icon from Library"));
-    cmdSelectFile = labelButton(picFiles, QStringLiteral("File"), QStringLiteral("Select File"));
-    cmdSelectFolder = labelButton(picFiles, QStringLiteral("Folder"), QStringLiteral("Select Folder"));
-    for (QLabel *label : {cmdAllFiles, cmdLibrary, cmdSelectFile, cmdSelectFolder})
-        label->installEventFilter(this);
+    auto labelButton = [&](const QString &caption, const QString &tip) {
+        auto *label = new kvcust::LabelButton(caption, LabelButtons, picFiles);
+        label->setToolTip(tip);
+        return label;
+    };
+    cmdAllFiles = labelButton(QStringLiteral("File"), QStringLiteral("Select Icon From File"));
+    cmdLibrary = labelButton(QStringLiteral("Library"), QStringLiteral("Select Icon from Library"));
+    cmdSelectFile = labelButton(QStringLiteral("File"), QStringLiteral("Select File"));
+    cmdSelectFolder = labelButton(QStringLiteral("Folder"), QStringLiteral("Select Folder"));
+    // Each acts from the event loop, after its release.
+    connect(
+        cmdAllFiles, &kvcust::LabelButton::clicked, this, [this] { cmdAllFiles_Click(); },
+        Qt::QueuedConnection);
+    connect(
+        cmdLibrary, &kvcust::LabelButton::clicked, this, [this] { cmdLibrary_Click(); },
+        Qt::QueuedConnection);
+    connect(
+        cmdSelectFile, &kvcust::LabelButton::clicked, this, [this] { cmdSelectFile_Click(); },
+        Qt::QueuedConnection);
+    connect(
+        cmdSelectFolder, &kvcust::LabelButton::clicked, this, [this] { cmdSelectFolder_Click(); },
+        Qt::QueuedConnection);
     cmdOK = new QPushButton(QStringLiteral("O&K"), picProperties);
     cmdOK->setToolTip(QStringLiteral("Confirm Changes in Entry Boxes"));
     cmdSave = new QPushButton(QStringLiteral("&Update Toolbar"), Client);

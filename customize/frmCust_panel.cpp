@@ -390,8 +390,26 @@ void frmCust::txtCommand_KeyDown(int KeyCode, int) {
     txtCommand->setFocus();
 }
 
+void frmCust::cmdAllFiles_Click() {
+    if (LabelButtons.LastButton == 1)
+        txtFile_KeyDown(KeyF2, 0);
+}
+
+void frmCust::cmdSelectFile_Click() {
+    if (LabelButtons.LastButton == 1)
+        txtCommand_KeyDown(KeyF2, 0);
+}
+
+void frmCust::cmdSelectFolder_Click() {
+    if (LabelButtons.LastButton != 1)
+        return;
+    PickFolderForFile = 1;
+    txtCommand_KeyDown(KeyF2, 0);
+    PickFolderForFile = 0;
+}
+
 void frmCust::cmdLibrary_Click() {
-    if (LabelButtonDown != 1)
+    if (LabelButtons.LastButton != 1)
         return;
     txtFile_KeyDown(KeyF3, 0);
     PickerShown = 0;
@@ -427,36 +445,6 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event) {
         }
         if (watched == txtCommand && code == KeyF2) {
             txtCommand_KeyDown(code, 0);
-            return true;
-        }
-    }
-    auto *label = qobject_cast<QLabel *>(watched);
-    if (label &&
-        (label == cmdAllFiles || label == cmdLibrary || label == cmdSelectFile || label == cmdSelectFolder)) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            LabelButtonDown = mouse->button() == Qt::LeftButton    ? 1
-                              : mouse->button() == Qt::RightButton ? 2
-                                                                   : 4;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (!label->rect().contains(mouse->position().toPoint()) || LabelButtonDown != 1)
-                return true;
-            QTimer::singleShot(0, this, [this, label] {
-                if (label == cmdLibrary) {
-                    cmdLibrary_Click();
-                } else if (label == cmdAllFiles) {
-                    txtFile_KeyDown(KeyF2, 0);
-                } else if (label == cmdSelectFile) {
-                    txtCommand_KeyDown(KeyF2, 0);
-                } else {
-                    PickFolderForFile = 1;
-                    txtCommand_KeyDown(KeyF2, 0);
-                    PickFolderForFile = 0;
-                }
-            });
             return true;
         }
     }

@@ -335,3 +335,52 @@ TEST_F(CustKeys, ARenameMarksTheTreeChangedAndSeparatorsRefuseIt) {
 }
 
 } // namespace
+
+namespace {
+
+class CustLabelButtons : public CustEdit {};
+
+TEST_F(CustLabelButtons, PressDragAndReleaseActOnlyForTheLeftButton) {
+    frmCust &w = openArrangement();
+    select(w, "M3");
+    kvcust::LabelButton *folderButton = w.cmdSelectFolder;
+    const QPoint inside = folderButton->rect().center();
+    const QPoint outside = inside + QPoint(folderButton->width(), 0);
+
+    // Right button: no frame, no action.
+    QTest::mousePress(folderButton, Qt::RightButton, {}, inside);
+    EXPECT_FALSE(folderButton->frameShown());
+    QTest::mouseRelease(folderButton, Qt::RightButton, {}, inside);
+    QCoreApplication::processEvents();
+
+    // Left: the frame follows the pointer out and in; the release acts.
+    QTest::mousePress(folderButton, Qt::LeftButton, {}, inside);
+    EXPECT_TRUE(folderButton->frameShown());
+    QMouseEvent out(QEvent::MouseMove, outside, folderButton->mapToGlobal(outside), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(folderButton, &out);
+    EXPECT_FALSE(folderButton->frameShown());
+    QMouseEvent in(QEvent::MouseMove, inside, folderButton->mapToGlobal(inside), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(folderButton, &in);
+    EXPECT_TRUE(folderButton->frameShown());
+    const QString chosen = folder.path(QStringLiteral("Menus"));
+    ui.expectBrowseFolder(chosen);
+    QTest::mouseRelease(folderButton, Qt::LeftButton, {}, inside);
+    EXPECT_FALSE(folderButton->frameShown());
+    QCoreApplication::processEvents();
+    // Only the File box changed.
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, chosen);
+    EXPECT_EQ(node(w, "M3")->Text, QStringLiteral("Item"));
+
+    // On a root the four are disabled and show their engraved captions.
+    select(w, "QM");
+    for (kvcust::LabelButton *b : {w.cmdAllFiles, w.cmdLibrary, w.cmdSelectFile, w.cmdSelectFolder}) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_TRUE(b->engravedShown());
+    }
+    select(w, "M3");
+    EXPECT_FALSE(w.cmdLibrary->engravedShown());
+}
+
+} // namespace
