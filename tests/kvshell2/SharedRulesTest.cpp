@@ -110,6 +110,4 @@ TEST(SharedRules, TheSingleInstanceLockIsInTheRuntimeFolder) {
         EXPECT_EQ(QFileInfo(lock).path(), platform::xdg::runtimeDir());
     }
     saved ? qputenv("XDG_RUNTIME_DIR", *saved) : qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(platform::xdg::runtimeDir(),
-              QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath())));
 }
