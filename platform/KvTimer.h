@@ -30,6 +30,10 @@ public:
     /// whether it ran.
     bool fire();
 
+    /// In unit tests no timer ticks by itself: only fire() runs a tick, so
+    /// that a test decides when ticks come, also inside DoEvents.
+    static void setDrivenByTests(bool driven);
+
     /// Free text the owner keeps with the timer (used as a message slot).
     QString Tag;
 

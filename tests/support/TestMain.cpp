@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
+#include "platform/KvTimer.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char **argv) {
     QTemporaryDir userFolders;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("cache"))));
+    // Timers tick only when a test fires them.
+    platform::KvTimer::setDrivenByTests(true);
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshState);
