@@ -3,10 +3,10 @@
 namespace platform {
 
 namespace {
-bool g_drivenByTests = false;
-} // namespace
+bool g_realTicking = true;
+}
 
-void KvTimer::setDrivenByTests(bool driven) { g_drivenByTests = driven; }
+void KvTimer::setRealTicking(bool on) { g_realTicking = on; }
 
 KvTimer::KvTimer(QObject *parent) : QObject(parent) {
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -24,7 +24,7 @@ void KvTimer::setEnabled(bool enabled) {
 }
 
 void KvTimer::restart() {
-    if (isTicking() && !g_drivenByTests)
+    if (isTicking() && g_realTicking)
         m_timer.start(m_interval);
     else
         m_timer.stop();
