@@ -1,6 +1,8 @@
 #include "toolbar/MenuWindowPort.h"
 
 #include "menus/frmQMenu.h"
+#include "platform/InputState.h"
+#include "toolbar/frmToolbar.h"
 
 namespace kvtoolbar {
 namespace {
@@ -22,8 +24,23 @@ class QMenuPort final : public MenuWindowPort {
         m().ShowNoActivate();
         m().repaint();
     }
-    void hide() override { m().Hide(); }
-    void setFocus() override { m().SetFocus(); }
+    void hide() override {
+        // Hiding the window that has the focus would leave the focus to the
+        // window manager's choice; it goes back to the toolbar instead, as
+        // an owner window takes it back when its owned window hides.
+        frmQMenu &w = m();
+        if (w.isVisible() && platform::activeWindow() == &w && platform::isLoaded<frmToolbar>() &&
+            platform::form<frmToolbar>().Visible())
+            platform::requestActivation(&platform::form<frmToolbar>());
+        w.Hide();
+    }
+    void setFocus() override {
+        m().SetFocus();
+        // The display confirms the focus a moment later; until then the
+        // menu counts as the active window, not the window it replaced.
+        if (m().Visible())
+            platform::requestActivation(&m());
+    }
     void setFocusTimer(bool on) override { m().Timer1.setEnabled(on); }
     void mouseMove(float y) override { m().xMouseMove(y); }
     void mouseUp(int16_t button, int16_t shift, float x, float y) override {
