@@ -403,3 +403,28 @@ TEST_F(MenuTracking, PressedButtonKeepsItsRightLineOnlyBeforeAGap) {
     for (int n = 1; n <= 3; ++n)
         EXPECT_FALSE(tb.IsButtonPressed(n));
 }
+
+TEST_F(MenuTracking, HidingTheFocusedMenuGivesTheFocusBackToTheToolbar) {
+    frmToolbar &tb = build();
+    kvtoolbar::resetZoneProbe();
+    kvtoolbar::setMenuWindow(nullptr); // the program's menu window
+    kvtoolbar::MenuWindowPort &port = kvtoolbar::menuWindow();
+    frmQMenu &menu = qmenu();
+    menu.Move(0, 600);
+    menu.setWidth(1500);
+    menu.setHeight(1500);
+    port.showNoActivate();
+    port.setFocus();
+    ASSERT_EQ(platform::activeWindow(), &menu);
+    port.hide();
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(platform::activeWindow(), &tb);
+
+    // A menu hidden while another program is active takes nothing from it.
+    port.showNoActivate();
+    now += 1; // every request has gone stale
+    const QWidget *before = platform::activeWindow();
+    ASSERT_NE(before, &menu);
+    port.hide();
+    EXPECT_EQ(platform::activeWindow(), before);
+}
