@@ -34,13 +34,7 @@ class QMenuPort final : public MenuWindowPort {
             platform::requestActivation(&platform::form<frmToolbar>());
         w.Hide();
     }
-    void setFocus() override {
-        m().SetFocus();
-        // The display confirms the focus a moment later; until then the
-        // menu counts as the active window, not the window it replaced.
-        if (m().Visible())
-            platform::requestActivation(&m());
-    }
+    void setFocus() override { m().SetFocus(); }
     void setFocusTimer(bool on) override { m().Timer1.setEnabled(on); }
     void mouseMove(float y) override { m().xMouseMove(y); }
     void mouseUp(int16_t button, int16_t shift, float x, float y) override {

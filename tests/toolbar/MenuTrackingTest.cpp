@@ -417,7 +417,7 @@ TEST_F(MenuTracking, HidingTheFocusedMenuGivesTheFocusBackToTheToolbar) {
     port.setFocus();
     ASSERT_EQ(platform::activeWindow(), &menu);
     port.hide();
-    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(menu.Visible());
     EXPECT_EQ(platform::activeWindow(), &tb);
 
     // A menu hidden while another program is active takes nothing from it.
