@@ -2,6 +2,8 @@
 #include "app/Korvane2_main.h"
 #include "netsearch/NetSearchWindows.h"
 #include "toolbar/frmMinimize.h"
+#include "customize/CustomizeEntry.h"
+#include "dialogs/InstallDialogs.h"
 #include "toolbar/frmMinimize_host.h"
 
 #include <QApplication>
@@ -16,6 +18,8 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     kvtoolbar::installProgramHost();
     kvnetsearch::InstallWindows(frmMinimize::unloaders());
+    kvcust::installCustomizeWindow();
+    kvdialogs::installDialogs();
     if (!Korvane2::Main())
         return 0;
     return QApplication::exec();

@@ -33,6 +33,8 @@ class frmAbout : public platform::Form {
     /// folder; does nothing when it holds any menu file. A failure is
     /// reported in a message box; what was written stays.
     void IncludeCommonFiles();
+    /// Whether the last IncludeCommonFiles finished without a failure.
+    bool SamplesComplete = false;
 
     /// `Exe` holds an extension without its dot on entry ("txt"); on
     /// return the program that opens such files (its desktop entry or the
