@@ -277,6 +277,15 @@ QString displayKey(const QString &display) {
     return name + u'_' + QString::number(number);
 }
 
+bool canOpenDisplay(const QString &display) {
+    const QByteArray name = display.toLocal8Bit();
+    xcb_connection_t *c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
+    const bool ok = c && xcb_connection_has_error(c) == 0;
+    if (c)
+        xcb_disconnect(c);
+    return ok;
+}
+
 QString singleInstanceLockPath(const QString &name, const QString &display) {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())

@@ -71,6 +71,9 @@ bool claimSingleInstance(const QString &name);
 /// the local server (":0", ":0.0", "unix:0", "unix/:0"), else host and number.
 QString displayKey(const QString &display);
 
+/// Whether an X11 display can be reached as `display` ("" = $DISPLAY).
+bool canOpenDisplay(const QString &display = {});
+
 /// The lock file claimSingleInstance uses for `name` on `display`.
 QString singleInstanceLockPath(const QString &name, const QString &display);
 
