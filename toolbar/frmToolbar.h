@@ -259,6 +259,13 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// empty writes none. The program sets it to the About window's writer.
     static std::function<void()> &sampleEntriesWriter();
 
+    /// The window's single border, in pixels on each side; the strips sit
+    /// inside it.
+    static constexpr int BorderPx = 1;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+
   private:
     void applyGeometry() override;
     double snapX(double twips) const override;
@@ -268,4 +275,5 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
 
     bool m_shown = false;
     QPixmap m_snapshot;
+    QWidget *m_client = nullptr; // the client area inside the border
 };

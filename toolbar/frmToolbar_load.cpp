@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -158,9 +159,13 @@ frmToolbar::frmToolbar()
     pal.setColor(QPalette::Window, kvtoolbar::sysColor(SysColor::ButtonFace));
     setPalette(pal);
 
-    picToolbar = new kvtoolbar::ToolbarStrip(this);
+    // The strips sit inside the window's 1-pixel single border, which the
+    // window's geometry counts: the layout places them in the client area.
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    picToolbar = new kvtoolbar::ToolbarStrip(m_client);
     picToolbar->setObjectName(QStringLiteral("picToolbar"));
-    picSingleButton = new kvtoolbar::ToolbarStrip(this);
+    picSingleButton = new kvtoolbar::ToolbarStrip(m_client);
     picSingleButton->setObjectName(QStringLiteral("picSingleButton"));
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -186,7 +191,8 @@ frmToolbar::frmToolbar()
     Timer1.setInterval(1000);
     Timer1.setEnabled(false);
     Timer2.setInterval(1);
-    Timer2.setEnabled(true);
+    // Tracking runs only while a menu is open; an idle toolbar wakes no one.
+    Timer2.setEnabled(false);
 }
 
 frmToolbar::~frmToolbar() = default;
@@ -202,7 +208,20 @@ double frmToolbar::snapY(double twips) const {
     return double(platform::twipsToPxY(twips)) * platform::screenMetrics().twipsPerPixelY;
 }
 
-void frmToolbar::applyGeometry() { setGeometry(pixelRect()); }
+void frmToolbar::applyGeometry() {
+    const QRect r = pixelRect();
+    setGeometry(r);
+    m_client->setGeometry(BorderPx, BorderPx, std::max(0, r.width() - 2 * BorderPx),
+                          std::max(0, r.height() - 2 * BorderPx));
+}
+
+void frmToolbar::paintEvent(QPaintEvent *event) {
+    platform::Form::paintEvent(event);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Shadow));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
 
 void frmToolbar::ShowNoActivate() {
     m_shown = true;
