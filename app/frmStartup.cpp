@@ -44,7 +44,8 @@ void frmStartup::Form_Load() {
     // Centred across, one window height above the vertical centre.
     const int left = (screenW - width) / 2;
     const int top = (screenH - height) / 2 - height;
-    setGeometry(twipsToPxX(left), twipsToPxY(top), twipsToPxX(width), twipsToPxY(height));
+    setGeometry(
+        platform::onDesktop(QRect(twipsToPxX(left), twipsToPxY(top), twipsToPxX(width), twipsToPxY(height))));
 
     const int imagePx = twipsToPxX(ImageSize);
     Image1->setPixmap(Korvane2::ProgramPixmap(imagePx));

@@ -210,7 +210,7 @@ double frmToolbar::snapY(double twips) const {
 
 void frmToolbar::applyGeometry() {
     const QRect r = pixelRect();
-    setGeometry(r);
+    setGeometry(platform::onDesktop(r));
     m_client->setGeometry(BorderPx, BorderPx, std::max(0, r.width() - 2 * BorderPx),
                           std::max(0, r.height() - 2 * BorderPx));
 }
