@@ -13,6 +13,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QIcon>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -293,6 +294,17 @@ TEST_F(StartTest, NoSplashWhileOption9IsSet) {
     kv::G().StartingUp = kv::True;
     ShowForms::ShowStartupProgress();
     EXPECT_FALSE(platform::isLoaded<frmStartup>());
+}
+
+TEST_F(StartTest, TheIconThemeIsChosenBeforeTheFirstBox) {
+    // ctest runs each test in a process of its own: nothing chose a theme yet.
+    ASSERT_TRUE(QIcon::themeName().isEmpty()) << QIcon::themeName().toStdString();
+    host.running = true;
+    ScriptedUi ui;
+    ui.expectMsgBox(Korvane2::AlreadyRunningMessage);
+    // This path looks up no icon: only the start itself can have set it.
+    EXPECT_FALSE(Korvane2::Main());
+    EXPECT_FALSE(QIcon::themeName().isEmpty());
 }
 
 TEST(SingleInstanceLock, KeyedByUserAndDisplay) {
