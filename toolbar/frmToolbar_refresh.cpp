@@ -100,9 +100,10 @@ void frmToolbar::InitNewButtons() {
         if (!platform::isLoaded<frmMinimize>())
             return;
         frmMinimize &minimize = platform::form<frmMinimize>();
-        // Restoring it from the taskbar brings the toolbar back.
-        if (minimize.isMinimized())
-            minimize.showNormal();
+        // A rebuild brings the toolbar back from the taskbar. Minimised mode
+        // is what the window manager's state said, not the toolkit's guess.
+        if (minimize.MinimizedMode())
+            minimize.Form_Resize();
         minimize.setTop(Top());
         minimize.setLeft(Left());
         minimize.setWidth(Width());
