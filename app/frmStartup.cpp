@@ -5,6 +5,10 @@
 #include "app/ProgramIcon.h"
 #include "platform/Twips.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
 using platform::pxToTwipsX;
 using platform::pxToTwipsY;
 using platform::twipsToPxX;
@@ -14,6 +18,9 @@ namespace {
 constexpr int SplashWidth = 5000; // twips
 constexpr int ImageSize = 480;    // twips: 32 px at normal fonts
 constexpr int Gap = 120;          // twips between the parts
+// How long the splash waits for the X server to expose it before the start
+// goes on; a local server answers in a few milliseconds.
+constexpr qint64 MaxExposeWaitMs = 250;
 } // namespace
 
 frmStartup::frmStartup() {
@@ -72,9 +79,22 @@ void ShowStartupProgress() {
     if (Korvane2::OptionOn(9) || kv::G().StartingUp == 0)
         return;
     frmStartup &splash = platform::form<frmStartup>();
-    if (!splash.isVisible())
-        splash.show();
     splash.Label2->setText(splash.Label2->text() + u'.');
+    if (!splash.isVisible()) {
+        splash.show();
+        // The start keeps the event loop busy, and the X server shows a
+        // mapped window black until it is painted: wait briefly for the
+        // window to be exposed, then paint the whole of it at once.
+        QElapsedTimer waited;
+        waited.start();
+        while (splash.windowHandle() && !splash.windowHandle()->isExposed() &&
+               waited.elapsed() < MaxExposeWaitMs)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                                QEventLoop::WaitForMoreEvents,
+                                            int(MaxExposeWaitMs - waited.elapsed()));
+        splash.repaint();
+        return;
+    }
     splash.Label2->repaint();
 }
 
