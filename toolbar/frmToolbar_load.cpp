@@ -12,10 +12,12 @@
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "platform/SystemImageList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -41,15 +43,37 @@ double screenWidthTwips() { return platform::pxToTwipsX(platform::screenMetrics(
 double px(double n) { return n * platform::screenMetrics().twipsPerPixelX; }
 double pxY(double n) { return n * platform::screenMetrics().twipsPerPixelY; }
 
-// The hourglass for the whole build, put back however the build ends.
+// The hourglass for a build that takes long enough to be seen: a build of
+// a few milliseconds shows none (loading the cursor would cost more than
+// the build). Each step looks at the time; the cursor is put back however
+// the build ends.
+constexpr qint64 WaitCursorAfterMs = 200;
+
 struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor() {
+        started.start();
+        current = this;
+    }
+    ~WaitCursor() {
+        current = nullptr;
+        if (shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    static void stepDone() {
+        if (current && !current->shown && current->started.elapsed() >= WaitCursorAfterMs) {
+            current->shown = true;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    }
+    QElapsedTimer started;
+    bool shown = false;
+    static inline WaitCursor *current = nullptr;
 };
 
 // A step of the build: a failure is shown as "Error: <description> -
 // <number>" and the build goes on with the next step.
 template <class Step> void reportingStep(Step &&step) {
+    WaitCursor::stepDone();
     try {
         step();
     } catch (const platform::KvError &e) {
@@ -301,6 +325,9 @@ void frmToolbar::InitToolbar() {
     const double screenW = screenWidthTwips();
     {
         WaitCursor hourglass;
+        // Every button's icon comes from the system image list: one open
+        // table and one sync for the whole build.
+        platform::iconindex::TableBatch iconTable;
         reportingStep([&] {
             if (FirstBuild)
                 HideWindow();

@@ -84,7 +84,7 @@ void frmToolbar::RefreshToolbar() {
 }
 
 void frmToolbar::InitNewButtons() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The build shows the hourglass itself when it takes long enough.
     skipOnError([&] { Timer1.setEnabled(false); });
     skipOnError([&] { SetPicture1(); });
     skipOnError([&] {
@@ -111,7 +111,6 @@ void frmToolbar::InitNewButtons() {
     });
     skipOnError([&] { ResetPicture1(); });
     skipOnError([&] { Timer1.setEnabled(true); });
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void frmToolbar::UnloadItems() {
