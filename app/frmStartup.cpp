@@ -5,9 +5,10 @@
 #include "app/ProgramIcon.h"
 #include "platform/Twips.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QWindow>
+#include "platform/X11Windows.h"
+
+#include <QPainter>
+#include <qdrawutil.h>
 
 using platform::pxToTwipsX;
 using platform::pxToTwipsY;
@@ -18,18 +19,16 @@ namespace {
 constexpr int SplashWidth = 5000; // twips
 constexpr int ImageSize = 480;    // twips: 32 px at normal fonts
 constexpr int Gap = 120;          // twips between the parts
-// How long the splash waits for the X server to expose it before the start
-// goes on; a local server answers in a few milliseconds.
-constexpr qint64 MaxExposeWaitMs = 250;
 } // namespace
 
 frmStartup::frmStartup() {
-    // A frameless box of its own: no title bar, no taskbar entry.
+    // A frameless box of its own: no title bar, no taskbar entry. Its
+    // edge is painted by hand: a style sheet would cost the start more
+    // than the whole splash.
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("frmStartup"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#frmStartup { border: 2px outset palette(mid); }"));
+    setAutoFillBackground(true);
     Image1 = new QLabel(this);
     Label1 = new QLabel(this);
     Label2 = new QLabel(this);
@@ -39,6 +38,13 @@ frmStartup::frmStartup() {
     dots.setPointSizeF(9.75);
     dots.setBold(true);
     Label2->setFont(dots);
+}
+
+void frmStartup::paintEvent(QPaintEvent *event) {
+    platform::Form::paintEvent(event);
+    // A raised 2-pixel edge: light above and left, dark below and right.
+    QPainter p(this);
+    qDrawShadePanel(&p, rect(), palette(), false, 2);
 }
 
 void frmStartup::Form_Load() {
@@ -81,18 +87,11 @@ void ShowStartupProgress() {
     frmStartup &splash = platform::form<frmStartup>();
     splash.Label2->setText(splash.Label2->text() + u'.');
     if (!splash.isVisible()) {
+        // The start keeps the event loop busy, so the splash could not
+        // paint itself before the start is nearly over: the X server
+        // fills it with its look from the moment it maps it.
+        platform::setServerBackground(&splash, splash.grab().toImage());
         splash.show();
-        // The start keeps the event loop busy, and the X server shows a
-        // mapped window black until it is painted: wait briefly for the
-        // window to be exposed, then paint the whole of it at once.
-        QElapsedTimer waited;
-        waited.start();
-        while (splash.windowHandle() && !splash.windowHandle()->isExposed() &&
-               waited.elapsed() < MaxExposeWaitMs)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                                QEventLoop::WaitForMoreEvents,
-                                            int(MaxExposeWaitMs - waited.elapsed()));
-        splash.repaint();
         return;
     }
     splash.Label2->repaint();

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -275,6 +277,39 @@ QString displayKey(const QString &display) {
         if (!ch.isLetterOrNumber() && ch != u'.' && ch != u'-')
             ch = u'_';
     return name + u'_' + QString::number(number);
+}
+
+bool setServerBackground(QWidget *window, const QImage &image) {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window || image.isNull())
+        return false;
+    xcb_connection_t *c = x11->connection();
+    const auto win = xcb_window_t(window->winId());
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+    if (!geometry)
+        return false;
+    const uint8_t depth = geometry->depth;
+    free(geometry);
+    if (depth != 24 && depth != 32)
+        return false;
+    const QImage rgb =
+        image.convertToFormat(depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, depth, pixmap, win, uint16_t(rgb.width()), uint16_t(rgb.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    // In bands of rows, each well inside the smallest request size a server allows.
+    const int rowsPerBand = std::max(1, 60000 / int(rgb.bytesPerLine()));
+    for (int top = 0; top < rgb.height(); top += rowsPerBand) {
+        const int rows = std::min(rowsPerBand, rgb.height() - top);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(rgb.width()), uint16_t(rows), 0,
+                      int16_t(top), 0, depth, uint32_t(rows * rgb.bytesPerLine()), rgb.constScanLine(top));
+    }
+    xcb_change_window_attributes(c, win, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, pixmap); // the window keeps it while it is its background
+    xcb_flush(c);
+    return true;
 }
 
 bool canOpenDisplay(const QString &display) {

@@ -14,7 +14,6 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QIcon>
-#include <QPaintEvent>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -286,32 +285,6 @@ TEST_F(StartTest, SplashShowsDotsDuringTheStartAndIsGoneAfter) {
     // After the start, progress calls add nothing and show nothing.
     ShowForms::ShowStartupProgress();
     EXPECT_FALSE(platform::isLoaded<frmStartup>());
-}
-
-namespace {
-// Collects what of a window its paint events covered.
-struct PaintedArea : QObject {
-    QRegion area;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            area += static_cast<QPaintEvent *>(event)->region();
-        return false;
-    }
-};
-} // namespace
-
-TEST_F(StartTest, TheSplashIsPaintedWholeAsSoonAsItShows) {
-    kv::G().StartingUp = kv::True;
-    frmStartup &splash = platform::form<frmStartup>();
-    PaintedArea painted;
-    splash.installEventFilter(&painted);
-    ShowForms::ShowStartupProgress(); // no event loop runs after it
-    EXPECT_TRUE(splash.isVisible());
-    EXPECT_TRUE(painted.area.contains(splash.rect()))
-        << "painted only " << painted.area.boundingRect().width() << " x "
-        << painted.area.boundingRect().height();
-    splash.removeEventFilter(&painted);
-    platform::unload<frmStartup>();
 }
 
 TEST_F(StartTest, NoSplashWhileOption9IsSet) {

@@ -1,4 +1,4 @@
-# checks: no_display unix_display signal_exit_saves read_only_folder toolbar_border
+# checks: no_display unix_display signal_exit_saves read_only_folder toolbar_border splash_painted
 """Faults a new user meets: no display, another spelling of the display, a
 logout or kill, a program folder that cannot be written, the toolbar's
 border."""
@@ -170,7 +170,30 @@ def check_toolbar_border(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_splash_painted(s):
+    """The splash screen shows its look from the moment it is mapped, not a
+    black box while the start goes on."""
+    proc = s.start_korvane()
+    os.makedirs(s.artifacts, exist_ok=True)
+    shot = os.path.join(s.artifacts, "splash.png")
+
+    def splash():
+        for w in s.windows():
+            if w["title"] == "korvane-launcher" and w["w"] > 200 and 20 < w["h"] < 120:
+                if s.info(w["id"])["viewable"] and s.pid_of(w["id"]) == proc.pid:
+                    return w
+        return None
+
+    found = poll("the splash screen", splash, interval=0.005)
+    s.run(["import", "-window", found["id"], shot], check=True)
+    mean = float(s.run(["convert", shot, "-colorspace", "gray", "-format", "%[fx:mean]", "info:"]))
+    expect(mean > 0.5, "the splash is dark when first seen (mean grey %.2f)" % mean)
+    s.answer(proc, "alt+n")
+    poll("the toolbar", lambda: s.toolbar(proc))
+
+
 CHECKS = {
+    "splash_painted": check_splash_painted,
     "no_display": check_no_display,
     "unix_display": check_unix_display,
     "signal_exit_saves": check_signal_exit_saves,
