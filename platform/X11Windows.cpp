@@ -280,10 +280,12 @@ QString displayKey(const QString &display) {
 }
 
 bool setServerBackground(QWidget *window, const QImage &image) {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window || image.isNull())
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb") || !window || image.isNull())
         return false;
-    xcb_connection_t *c = x11->connection();
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
     const auto win = xcb_window_t(window->winId());
     xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
     if (!geometry)
