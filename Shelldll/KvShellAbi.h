@@ -12,6 +12,9 @@
 // A server may be unloaded once it agrees to (DllCanUnloadNow), so it never
 // hands out a QString that still points into its own read-only data.
 
+#include "platform/SpecialFolderNames.h"
+#include "platform/XdgDirs.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -148,8 +151,8 @@ using DllCanUnloadNowFn = HResult (*)();
 
 // --------------------------------------------------- registration store
 //
-// One small text file per user, $XDG_CONFIG_HOME/korvane/servers.conf (or
-// ~/.config/korvane/servers.conf), written by the servers themselves when
+// One small text file per user, the config home's korvane/servers.conf
+// (platform/XdgDirs.h), written by the servers themselves when
 // they register:
 //
 //   [{CLSID}]
@@ -171,14 +174,9 @@ struct ClassRegistration {
     QString Interface;
 };
 
-/// The folder of the store: $XDG_CONFIG_HOME/korvane, or ~/.config/korvane
-/// when that variable is unset or not an absolute path.
-inline QString registrationFolder() {
-    QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-    if (!QDir::isAbsolutePath(base))
-        base = QString::fromLocal8Bit(qgetenv("HOME")) + QLatin1String("/.config");
-    return base + QLatin1String("/korvane");
-}
+/// The folder of the store: the config home's "korvane" (see
+/// platform/XdgDirs.h for the config home and the home without $HOME).
+inline QString registrationFolder() { return platform::xdg::configHome() + QLatin1String("/korvane"); }
 
 inline QString registrationStorePath() { return registrationFolder() + QLatin1String("/servers.conf"); }
 
@@ -350,32 +348,8 @@ enum STGM : int32_t {
     STGM_NOSCRATCH = 0x00100000,
 };
 
-/// Special-folder numbers.
-enum SHELLFOLDERS : int32_t {
-    CSIDL_DESKTOP = 0,
-    CSIDL_PROGRAMS = 2,
-    CSIDL_CONTROLS = 3,
-    CSIDL_PRINTERS = 4,
-    CSIDL_PERSONAL = 5,
-    CSIDL_FAVORITES = 6,
-    CSIDL_STARTUP = 7,
-    CSIDL_RECENT = 8,
-    CSIDL_SENDTO = 9,
-    CSIDL_BITBUCKET = 10,
-    CSIDL_STARTMENU = 11,
-    CSIDL_DESKTOPDIRECTORY = 16,
-    CSIDL_DRIVES = 17,
-    CSIDL_NETWORK = 18,
-    CSIDL_NETHOOD = 19,
-    CSIDL_FONTS = 20,
-    CSIDL_TEMPLATES = 21,
-    CSIDL_COMMON_STARTMENU = 22,
-    CSIDL_COMMON_PROGRAMS = 23,
-    CSIDL_COMMON_STARTUP = 24,
-    CSIDL_COMMON_DESKTOPDIRECTORY = 25,
-    CSIDL_APPDATA = 26,
-    CSIDL_PRINTHOOD = 27,
-};
+/// Special-folder numbers: platform::csidl (platform/SpecialFolderNames.h),
+/// the table the program and both shell libraries share.
 
 /// Show commands a client may hand to CreateShellLink. SHOWNORMAL is 5,
 /// "show as it was", not 1; the program itself passes 1, a normal window.

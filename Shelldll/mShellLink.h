@@ -51,9 +51,6 @@ QString quoteExecArgument(const QString &argument);
 /// and "%%" read as "%". Nothing when the quoting is broken.
 std::optional<QStringList> parseExec(const QString &exec);
 
-/// A command-line text split into arguments: blanks separate them, double
-/// quotes group and are dropped.
-QStringList splitArguments(const QString &commandLine);
 /// The arguments joined into one text again, quoting those that hold
 /// blanks or are empty.
 QString joinArguments(const QStringList &arguments);
@@ -62,9 +59,5 @@ QString joinArguments(const QStringList &arguments);
 /// virtual folder (Control Panel, Printers, Recycle Bin, Drives, Network)
 /// or an unknown number. The Startup folder is created when missing.
 std::optional<QString> specialFolderPath(int csidl);
-
-/// The folder xdg-user-dirs names under `key` (such as "XDG_DESKTOP_DIR")
-/// in $XDG_CONFIG_HOME/user-dirs.dirs; `fallback` when it names none.
-QString userDir(const QString &key, const QString &fallback);
 
 } // namespace mShellLink

@@ -2,6 +2,7 @@
 // string escapes (\s \n \t \r \\) and its shell-word parser reads Exec's
 // quoting, which is the double-quote subset of the shell's.
 #include "Shelldll/mShellLink.h"
+#include "platform/CommandLineWords.h"
 
 #include "platform/DesktopEntryFile.h"
 
@@ -110,29 +111,6 @@ std::optional<QStringList> parseExec(const QString &exec) {
     return fields;
 }
 
-QStringList splitArguments(const QString &commandLine) {
-    QStringList out;
-    QString current;
-    bool inQuotes = false, inToken = false;
-    for (QChar c : commandLine) {
-        if (c == u'"') {
-            inQuotes = !inQuotes;
-            inToken = true;
-        } else if (!inQuotes && (c == u' ' || c == u'\t')) {
-            if (inToken)
-                out << current;
-            current.clear();
-            inToken = false;
-        } else {
-            current += c;
-            inToken = true;
-        }
-    }
-    if (inToken)
-        out << current;
-    return out;
-}
-
 QString joinArguments(const QStringList &arguments) {
     QStringList parts;
     for (const QString &a : arguments) {
@@ -150,12 +128,12 @@ std::optional<QByteArray> toDesktopEntry(const LinkData &link, const QString &na
         setString(k.get(), "URL", link.Location);
     } else if (!link.Target.isEmpty()) {
         QStringList fields{quoteExecArgument(link.Target)};
-        for (const QString &a : splitArguments(link.Arguments))
+        for (const QString &a : platform::splitCommandLine(link.Arguments))
             fields << quoteExecArgument(a);
         setString(k.get(), "Type", QStringLiteral("Application"));
         setString(k.get(), "Name", name);
         setString(k.get(), "Exec", fields.join(QLatin1Char(' ')));
-        if (joinArguments(splitArguments(link.Arguments)) != link.Arguments)
+        if (joinArguments(platform::splitCommandLine(link.Arguments)) != link.Arguments)
             setString(k.get(), ArgumentsKey, link.Arguments);
         if (!link.WorkDir.isEmpty())
             setString(k.get(), "Path", link.WorkDir);
@@ -202,7 +180,7 @@ std::optional<LinkData> fromDesktopEntry(const QByteArray &bytes) {
         // The text as it was written, unless Exec was changed since to
         // other arguments: then Exec is what a launcher runs.
         const std::optional<QString> given = getString(k.get(), ArgumentsKey);
-        if (given && splitArguments(*given) == fields->mid(1))
+        if (given && platform::splitCommandLine(*given) == fields->mid(1))
             link.Arguments = *given;
         link.WorkDir = getString(k.get(), "Path").value_or(QString());
         link.IconFile = getString(k.get(), "Icon").value_or(QString());

@@ -1,5 +1,6 @@
 #include "app/FolderSpec.h"
 #include "app/Blanks.h"
+#include "platform/SpecialFolderNames.h"
 
 namespace kv {
 namespace {
@@ -22,24 +23,46 @@ using kv::trimBlanks;
 
 FolderSpec parseSpecial(const QString &command) {
     FolderSpec spec;
-    const qsizetype slash = command.indexOf(u'/');
-    const QString name = trimBlanks(command.left(slash < 0 ? command.size() : slash));
-    const QString options = slash < 0 ? QString() : command.mid(slash + 1);
+    const SpecialItem parts = parseSpecialItem(command);
     // "CSIDL_NAME\item" is one item of the folder, not a listing of it.
-    if (name.size() <= 6 || !isOptionText(options))
+    const qsizetype slash = command.indexOf(u'/');
+    if (parts.hasItem || parts.special.size() <= 6 ||
+        !isOptionText(slash < 0 ? QString() : command.mid(slash + 1)))
         return spec;
-    for (const QChar c : name)
+    for (const QChar c : parts.special)
         if (!(c.isLetterOrNumber() || c == u'_'))
             return spec;
     spec.isSpec = spec.isSpecial = true;
-    spec.special = name;
-    spec.options = withoutBlanks(options);
+    spec.special = parts.special;
+    spec.options = parts.options;
     return spec;
 }
 
 } // namespace
 
 bool FolderSpec::has(QChar option) const { return options.contains(option, Qt::CaseInsensitive); }
+
+bool SpecialItem::has(QChar option) const { return options.contains(option, Qt::CaseInsensitive); }
+
+SpecialItem parseSpecialItem(const QString &command) {
+    SpecialItem out;
+    const QString text = trimBlanks(command);
+    out.isSpecial = text.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive);
+    if (!out.isSpecial)
+        return out;
+    const qsizetype backslash = text.indexOf(u'\\');
+    out.hasItem = backslash >= 0;
+    const QString folder = out.hasItem ? text.left(backslash) : text;
+    out.item = out.hasItem ? trimBlanks(text.mid(backslash + 1)) : QString();
+    const qsizetype slash = folder.indexOf(u'/');
+    out.special = trimBlanks(folder.left(slash < 0 ? folder.size() : slash));
+    out.options = slash < 0 ? QString() : withoutBlanks(folder.mid(slash + 1));
+    return out;
+}
+
+std::optional<int> specialFolderNumber(const QString &name) {
+    return platform::csidl::numberOf(trimBlanks(name));
+}
 
 FolderSpec parseFolderSpec(const QString &command) {
     const QString text = trimBlanks(command);

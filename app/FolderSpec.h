@@ -7,8 +7,13 @@
 // Option letters: X do not expand, U compare with the disk at every
 // opening, S one level of subfolders, E sort by extension, "-" or "_"
 // plain file names. This is the one parser every window uses.
+//
+// A special folder's item is named "CSIDL_NAME\ITEM" (the folder's options
+// may stand before the backslash: "CSIDL_NAME/U\ITEM"); parseSpecialItem
+// reads that form, and every reader of a "CSIDL_" text goes through it.
 
 #include <QString>
+#include <optional>
 
 namespace kv {
 
@@ -24,5 +29,24 @@ struct FolderSpec {
 };
 
 FolderSpec parseFolderSpec(const QString &command);
+
+struct SpecialItem {
+    bool isSpecial = false; // the text begins with "CSIDL_"
+    bool hasItem = false;   // it names an item: a backslash follows the folder
+    QString special;        // "CSIDL_CONTROLS", blanks trimmed
+    QString options;        // option letters as written, blanks removed
+    QString item;           // "Display", blanks trimmed; may be empty
+
+    bool has(QChar option) const; // ignoring case
+};
+
+/// The parts of a special-folder text: "CSIDL_NAME[/OPTIONS][\ITEM]".
+/// Nothing is checked beyond the "CSIDL_" at its start; callers ask
+/// specialFolderNumber for the folder.
+SpecialItem parseSpecialItem(const QString &command);
+
+/// The number of a special folder's "CSIDL_" name (any case); nothing for
+/// a name no special folder has.
+std::optional<int> specialFolderNumber(const QString &name);
 
 } // namespace kv

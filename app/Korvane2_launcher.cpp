@@ -1,5 +1,6 @@
 #include "app/Korvane2_launcher.h"
 
+#include "app/FolderSpec.h"
 #include "app/Korvane2_links.h"
 #include "app/Korvane2_web.h"
 #include "app/NetSearchPort.h"
@@ -62,7 +63,7 @@ void runFindFiles() {
 
 // What RunItem does once the command is trimmed; errors go to its caller.
 void runCommand(QString &command) {
-    if (command.startsWith(QStringLiteral("CSIDL_"), Qt::CaseInsensitive)) {
+    if (kv::parseSpecialItem(command).isSpecial) {
         sFolder::OpenSpecialFolderItem(command, QString(), 1, 0, 0, 0, 0, QString());
         return;
     }
@@ -128,7 +129,7 @@ void RunItemWithFile(const QString &command, const QString &droppedFile) {
     const QString cmd = command.trimmed();
     const QString file = droppedFile.trimmed();
     try {
-        if (cmd.startsWith(QStringLiteral("CSIDL_"), Qt::CaseInsensitive)) {
+        if (kv::parseSpecialItem(cmd).isSpecial) {
             sFolder::OpenSpecialFolderItem(cmd, QString(), 1, 0, 0, 0, 0, u'"' + file + u'"');
         } else if (platform::shell().execute(cmd, {file}, {}, platform::sw::ShowNormal) <= 32) {
             // The dropped path is one argument whatever it holds: never

@@ -1,5 +1,6 @@
 #include "app/ShowForms_contextmenu.h"
 
+#include "app/FolderSpec.h"
 #include "app/Kvshell2Binding.h"
 #include "app/MinimizePort.h"
 #include "platform/KvError.h"
@@ -18,7 +19,9 @@ namespace {
 bool hasShellMenu(const QString &text) {
     if (text.isEmpty())
         return false;
-    for (const char *prefix : {"http", "?", "CSIDL_"})
+    if (kv::parseSpecialItem(text).isSpecial)
+        return false;
+    for (const char *prefix : {"http", "?"})
         if (text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
             return false;
     for (const char *module : {"NetSearch", "FileFind", "FindComputer"})
@@ -38,9 +41,8 @@ int16_t ShowItemContextMenu(QWidget *window, const QString &path, double x, doub
         text += u'/';
     if (hasShellMenu(text)) {
         // A folder spec ("/data/*.txt/S") stands for its folder.
-        const qsizetype star = text.indexOf(u'*');
-        if (star >= 0)
-            text = text.left(star).trimmed();
+        if (const kv::FolderSpec spec = kv::parseFolderSpec(text); spec.isSpec)
+            text = spec.folder;
         QByteArray buffer = text.toUtf8();
         buffer.append('\0');
         const int32_t owner = window ? int32_t(window->winId()) : kv::shell2::DesktopWindow;

@@ -1,14 +1,15 @@
 #include "app/sFolder.h"
 
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
 #include "platform/FileSeam.h"
+#include "platform/SpecialFolderNames.h"
 
 #include <QFileInfo>
 #include <QStringList>
-#include <array>
 #include <optional>
 
 namespace sFolder {
@@ -20,21 +21,6 @@ namespace fs = platform::fs;
 constexpr int BufferSize = 260;
 constexpr QChar EntryMark = QChar(1); // between a line's sort key and the line
 constexpr int ListedItemBase = 5000;  // record numbers above it stand for listed items
-
-struct Name {
-    const char *name;
-    int number;
-};
-constexpr std::array<Name, 23> Names = {{
-    {"CSIDL_DESKTOP", 0},          {"CSIDL_PROGRAMS", 2},        {"CSIDL_CONTROLS", 3},
-    {"CSIDL_PRINTERS", 4},         {"CSIDL_PERSONAL", 5},        {"CSIDL_FAVORITES", 6},
-    {"CSIDL_STARTUP", 7},          {"CSIDL_RECENT", 8},          {"CSIDL_SENDTO", 9},
-    {"CSIDL_BITBUCKET", 10},       {"CSIDL_STARTMENU", 11},      {"CSIDL_DESKTOPDIRECTORY", 16},
-    {"CSIDL_DRIVES", 17},          {"CSIDL_NETWORK", 18},        {"CSIDL_NETHOOD", 19},
-    {"CSIDL_FONTS", 20},           {"CSIDL_TEMPLATES", 21},      {"CSIDL_COMMON_STARTMENU", 22},
-    {"CSIDL_COMMON_PROGRAMS", 23}, {"CSIDL_COMMON_STARTUP", 24}, {"CSIDL_COMMON_DESKTOPDIRECTORY", 25},
-    {"CSIDL_APPDATA", 26},         {"CSIDL_PRINTHOOD", 27},
-}};
 
 QByteArray nulBuffer() { return QByteArray(BufferSize, '\0'); }
 
@@ -105,38 +91,20 @@ std::optional<QStringList> listFolder(int folder) {
     return entries;
 }
 
-QString folderPart(const QString &spec) {
-    const qsizetype slash = spec.indexOf(u'/');
-    return slash < 0 ? spec : spec.left(slash).trimmed();
-}
-
 } // namespace
 
-int CsidlFromName(const QString &name) {
-    for (const Name &n : Names)
-        if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
-            return n.number;
-    return 0;
-}
+int CsidlFromName(const QString &name) { return platform::csidl::numberOf(name).value_or(0); }
 
 int16_t OpenSpecialFolderItem(const QString &command, const QString &itemName, int mode, int x, int y,
                               quintptr ownerWindow, int16_t hide, const QString &extraText) {
     try {
-        QString cmd = command;
-        QString item = itemName;
-        const qsizetype backslash = cmd.indexOf(u'\\');
-        if (backslash >= 0) {
-            item = cmd.mid(backslash + 1).trimmed();
-            cmd = cmd.left(backslash).trimmed();
-        }
+        const kv::SpecialItem target = kv::parseSpecialItem(command);
+        const QString item = target.hasItem ? target.item : itemName;
         if (item.isEmpty())
             return 0;
-        if (cmd.contains(u'/')) {
-            if (cmd.contains(u'X', Qt::CaseInsensitive))
-                return 0; // "X": the entry is not to be opened through the folder
-            cmd = folderPart(cmd);
-        }
-        const int folder = CsidlFromName(cmd);
+        if (target.has(u'X'))
+            return 0; // "X": the entry is not to be opened through the folder
+        const int folder = CsidlFromName(target.special);
         QByteArray itemBuffer = textBuffer(item);
         QByteArray text = nulBuffer();
         if (hide == kv::True)
@@ -156,18 +124,14 @@ int16_t OpenSpecialFolderItem(const QString &command, const QString &itemName, i
 }
 
 int SpecialFolderIcon(const QString &iconSpec) {
-    const qsizetype backslash = iconSpec.indexOf(u'\\');
-    if (backslash < 0)
-        return 0;
-    const QString item = iconSpec.mid(backslash + 1).trimmed();
-    if (item.isEmpty())
+    const kv::SpecialItem target = kv::parseSpecialItem(iconSpec);
+    if (!target.hasItem || target.item.isEmpty())
         return 0;
     try {
         QByteArray text = nulBuffer();
-        QByteArray itemBuffer = textBuffer(item);
+        QByteArray itemBuffer = textBuffer(target.item);
         int32_t value = 0;
-        kv::shell2::DoSpecialFolder(kv::shell2::DesktopWindow,
-                                    CsidlFromName(iconSpec.left(backslash).trimmed()), 3, 0, 0, text,
+        kv::shell2::DoSpecialFolder(kv::shell2::DesktopWindow, CsidlFromName(target.special), 3, 0, 0, text,
                                     itemBuffer, value);
         return value;
     } catch (const std::exception &) {
@@ -177,14 +141,12 @@ int SpecialFolderIcon(const QString &iconSpec) {
 
 void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t first, int16_t last,
                          int16_t &firstItem, int16_t &lastItem, int16_t &itemCount, int16_t &recheck) {
-    QString folderName = spec.trimmed();
+    const kv::SpecialItem folder = kv::parseSpecialItem(spec);
+    const QString &folderName = folder.special;
     const QString menuPath = menuFile.trimmed();
     const int itemNumber = last + ListedItemBase + 1;
-    if (const qsizetype slash = folderName.indexOf(u'/'); slash >= 0) {
-        if (folderName.mid(slash).contains(u'U', Qt::CaseInsensitive))
-            recheck = kv::True;
-        folderName = folderName.left(slash).trimmed();
-    }
+    if (folder.has(u'U'))
+        recheck = kv::True;
     const QString snapshot = snapshotFile(menuPath, folderName);
 
     std::optional<QStringList> entries;
@@ -242,7 +204,7 @@ void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t f
 
 int16_t SpecialFolderChanged(const QString &spec, const QString &menuFile) {
     try {
-        const QString folderName = folderPart(spec.trimmed());
+        const QString folderName = kv::parseSpecialItem(spec).special;
         const QString snapshot = snapshotFile(menuFile.trimmed(), folderName);
         if (!fs::exists(snapshot))
             return kv::False;

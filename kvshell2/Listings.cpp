@@ -1,7 +1,9 @@
 // Where each special folder's items come from on a Linux desktop.
 #include "kvshell2/Shell2.h"
 #include "platform/DesktopEntryFile.h"
+#include "platform/ShownApplications.h"
 #include "platform/SystemImageList.h"
+#include "platform/XdgDirs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,27 +31,11 @@ namespace {
 // the bytes of a character that did not fit whole).
 constexpr int CutCaptionBytes = 40;
 
-QString envDir(const char *var, const QString &fallback) {
-    const QString v = qEnvironmentVariable(var);
-    return !v.isEmpty() && QDir::isAbsolutePath(v) ? v : fallback;
-}
-
-QString home() { return QDir::homePath(); }
-QString configHome() { return envDir("XDG_CONFIG_HOME", home() + QStringLiteral("/.config")); }
-QString dataHome() { return envDir("XDG_DATA_HOME", home() + QStringLiteral("/.local/share")); }
-
-QStringList dirList(const char *var, const QString &fallback) {
-    QString v = qEnvironmentVariable(var);
-    if (v.isEmpty())
-        v = fallback;
-    QStringList out;
-    for (const QString &d : v.split(u':', Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(d))
-            out << QDir::cleanPath(d);
-    return out;
-}
-QStringList dataDirs() { return dirList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")); }
-QStringList configDirs() { return dirList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")); }
+using platform::xdg::configDirs;
+using platform::xdg::configHome;
+using platform::xdg::dataDirs;
+using platform::xdg::dataHome;
+using platform::xdg::home;
 
 // A caption the listing format can carry: no '|' (it ends the name), no
 // line breaks or other control characters.
@@ -123,45 +109,18 @@ QList<Item> folderItems(const QString &folder) {
     return items;
 }
 
-// Desktop entries of the applications folders, the first folder of the
-// search order winning for each desktop id, as menus resolve them.
+// The applications the desktop's menus show, as the program lists them.
 QList<Item> applications(bool userToo, const QString &category) {
-    QStringList roots;
-    if (userToo)
-        roots << dataHome();
-    roots << dataDirs();
-    const QStringList desktops = platform::desktopentry::currentDesktops();
-    QSet<QString> ids;
     QList<Item> items;
-    for (const QString &root : roots) {
-        const QString appsDir = root + QStringLiteral("/applications");
-        QDirIterator it(appsDir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        QStringList files;
-        while (it.hasNext())
-            files << it.next();
-        std::sort(files.begin(), files.end());
-        for (const QString &file : files) {
-            QString id = file.mid(appsDir.size() + 1);
-            id.replace(u'/', u'-');
-            if (ids.contains(id))
-                continue;
-            ids.insert(id); // a hidden entry still hides the same id further down
-            const QHash<QString, QString> entry = platform::desktopentry::read(file);
-            if (!platform::desktopentry::shownInMenus(entry, desktops))
-                continue;
-            if (!category.isEmpty() &&
-                !entry.value(QStringLiteral("Categories")).split(u';', Qt::SkipEmptyParts).contains(category))
-                continue;
-            Item item;
-            item.kind = Item::Kind::Application;
-            item.name = entry.value(QStringLiteral("Name"));
-            item.target = file;
-            item.identity = ii::identityForIconValue(entry.value(QStringLiteral("Icon")));
-            items << item;
-        }
+    for (const platform::desktopentry::ShownApplication &app :
+         platform::desktopentry::shownApplications(platform::xdg::applicationFolders(userToo), category)) {
+        Item item;
+        item.kind = Item::Kind::Application;
+        item.name = app.entry.value(QStringLiteral("Name"));
+        item.target = app.path;
+        item.identity = ii::identityForIconValue(app.entry.value(QStringLiteral("Icon")));
+        items << item;
     }
-    std::sort(items.begin(), items.end(),
-              [](const Item &a, const Item &b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
     return items;
 }
 
@@ -217,6 +176,8 @@ QList<Item> printers() {
     return items;
 }
 
+QString g_mountTable;
+
 // /proc/self/mounts escapes blanks and a few others as \ooo.
 QString unescapeMount(const QByteArray &field) {
     QByteArray out;
@@ -241,7 +202,7 @@ QList<Item> mounts(bool network) {
                                            QStringLiteral("smbfs"), QStringLiteral("fuse.sshfs"),
                                            QStringLiteral("afs"),   QStringLiteral("fuse.rclone")};
     QList<Item> items;
-    QFile f(QStringLiteral("/proc/self/mounts"));
+    QFile f(g_mountTable.isEmpty() ? QStringLiteral("/proc/self/mounts") : g_mountTable);
     if (!f.open(QIODevice::ReadOnly))
         return items;
     QSet<QString> devices;
@@ -396,37 +357,15 @@ QList<Item> fonts() {
 
 } // namespace
 
-QString userDir(const QString &key, const QString &fallbackName) {
-    QFile f(configHome() + QStringLiteral("/user-dirs.dirs"));
-    if (f.open(QIODevice::ReadOnly)) {
-        const QString prefix = QStringLiteral("XDG_%1_DIR=").arg(key);
-        for (const QByteArray &raw : f.readAll().split('\n')) {
-            const QString line = QString::fromUtf8(raw).trimmed();
-            if (!line.startsWith(prefix))
-                continue;
-            QString value = line.mid(prefix.size());
-            if (value.startsWith(u'"') && value.endsWith(u'"') && value.size() >= 2)
-                value = value.mid(1, value.size() - 2);
-            if (value.startsWith(QLatin1String("$HOME")))
-                value = home() + value.mid(5);
-            if (QDir::isAbsolutePath(value))
-                return QDir::cleanPath(value);
-        }
-    }
-    // Without a setting the folder is the home's own subfolder, or the home
-    // itself where the desktop keeps none (documents).
-    return fallbackName.isEmpty() ? home() : home() + u'/' + fallbackName;
-}
-
 QList<Item> listFolder(int folder) {
     using namespace csidl;
     QList<Item> items;
     switch (folder) {
     case Desktop:
-        items = desktopPlaces() + folderItems(userDir(QStringLiteral("DESKTOP"), QStringLiteral("Desktop")));
+        items = desktopPlaces() + folderItems(platform::xdg::desktopDir());
         break;
     case DesktopDirectory:
-        items = folderItems(userDir(QStringLiteral("DESKTOP"), QStringLiteral("Desktop")));
+        items = folderItems(platform::xdg::desktopDir());
         break;
     case Programs:
     case StartMenu:
@@ -444,7 +383,7 @@ QList<Item> listFolder(int folder) {
         items = printers();
         break;
     case Personal:
-        items = folderItems(userDir(QStringLiteral("DOCUMENTS"), QString()));
+        items = folderItems(platform::xdg::documentsDir());
         break;
     case Favorites:
         items = bookmarks(false);
@@ -477,7 +416,7 @@ QList<Item> listFolder(int folder) {
         items = fonts();
         break;
     case Templates:
-        items = folderItems(userDir(QStringLiteral("TEMPLATES"), QStringLiteral("Templates")));
+        items = folderItems(platform::xdg::templatesDir());
         break;
     case AppData:
         items = folderItems(configHome());
@@ -552,5 +491,7 @@ bool writeListing(const QString &file, const QList<Item> &items) {
 }
 
 Item itemForPath(const QString &path) { return pathItem(path); }
+
+void setMountTable(const QString &file) { g_mountTable = file; }
 
 } // namespace kvshell2

@@ -5,6 +5,8 @@
 // this; tests call it directly and replace the two outward seams, the menu
 // presenter and the desktop actions, with doubles.
 
+#include "platform/SpecialFolderNames.h"
+
 #include <QHash>
 #include <QList>
 #include <QPoint>
@@ -15,14 +17,9 @@
 
 namespace kvshell2 {
 
-// The special-folder numbers the program passes (the shell's CSIDL values).
-namespace csidl {
-constexpr int Desktop = 0, Programs = 2, Controls = 3, Printers = 4, Personal = 5, Favorites = 6, Startup = 7,
-              Recent = 8, SendTo = 9, BitBucket = 10, StartMenu = 11, DesktopDirectory = 16, Drives = 17,
-              Network = 18, NetHood = 19, Fonts = 20, Templates = 21, CommonStartMenu = 22,
-              CommonPrograms = 23, CommonStartup = 24, CommonDesktopDirectory = 25, AppData = 26,
-              PrintHood = 27;
-}
+// The special-folder numbers the program passes, from the table the
+// program and both shell libraries share.
+namespace csidl = platform::csidl;
 
 /// One item of a special folder.
 struct Item {
@@ -38,12 +35,13 @@ QList<Item> listFolder(int folder);
 /// The item of that name (ignoring case and surrounding blanks).
 std::optional<Item> findItem(int folder, const QString &name);
 
+/// The mount table the Drives and Network listings read, in the kernel's
+/// format (/proc/self/mounts); an empty name restores that one. A test seam.
+void setMountTable(const QString &file);
+
 /// Writes the listing file the program reads: one line per item, "*",
 /// the name, "|" and its icon number, each line ended by CR LF.
 bool writeListing(const QString &file, const QList<Item> &items);
-
-/// The folder of an xdg user directory ("DESKTOP", "DOCUMENTS", ...).
-QString userDir(const QString &key, const QString &fallbackName);
 
 // Context menus -----------------------------------------------------------
 

@@ -1,5 +1,8 @@
 // Korvane's entry point: the program reads no command line of its own.
 #include "app/Korvane2_main.h"
+#include "customize/CustomizeEntry.h"
+#include "dialogs/InstallDialogs.h"
+#include "netsearch/NetSearchWindows.h"
 #include "platform/FormRegistry.h"
 #include "platform/TerminationSignals.h"
 #include "platform/X11Windows.h"
@@ -39,6 +42,9 @@ int main(int argc, char *argv[]) {
     // never because its last visible window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     kvtoolbar::installProgramHost();
+    kvnetsearch::InstallWindows(frmMinimize::unloaders());
+    kvcust::installCustomizeWindow();
+    kvdialogs::installDialogs();
     // A logout, kill or Ctrl+C runs the normal exit: settings and the
     // toolbar's position are saved as when the user chooses Exit.
     static bool ended = false;

@@ -58,29 +58,6 @@ void runRundll32(const QStringList &argv) {
 
 } // namespace
 
-QStringList splitCommandLine(const QString &commandLine) {
-    QStringList words;
-    QString word;
-    bool inQuotes = false, inWord = false;
-    for (const QChar c : commandLine) {
-        if (c == u'"') {
-            inQuotes = !inQuotes;
-            inWord = true;
-        } else if ((c == u' ' || c == u'\t') && !inQuotes) {
-            if (inWord)
-                words.append(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word.append(c);
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words.append(word);
-    return words;
-}
-
 CommandRunner &commandRunner() {
     static SpawnRunner real;
     return g_runner ? *g_runner : real;

@@ -13,15 +13,14 @@
 // number" when the text cannot name a file at all, 5 when the file exists
 // but cannot be run (a document, a folder).
 
+#include "platform/CommandLineWords.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace platform {
-
-/// The words of a command line, quotes removed.
-QStringList splitCommandLine(const QString &commandLine);
 
 class CommandRunner {
   public:

@@ -1,8 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/FileSeam.h"
-
-#include <QStandardPaths>
+#include "platform/XdgDirs.h"
 
 namespace platform {
 namespace {
@@ -32,8 +31,7 @@ Registry &registry() {
 void setRegistry(Registry *r) { g_registry = r; }
 
 QString FileRegistry::defaultPath() {
-    return fs::join(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                    QStringLiteral("korvane/registry"));
+    return fs::join(xdg::configHome(), QStringLiteral("korvane/registry"));
 }
 
 FileRegistry::FileRegistry(const QString &path) {

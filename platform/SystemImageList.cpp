@@ -13,14 +13,11 @@ namespace {
 
 QStringList iconSearchPaths() {
     QStringList paths;
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    paths << dataHome + QStringLiteral("/icons") << QDir::homePath() + QStringLiteral("/.icons");
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    paths << xdg::dataHome() + QStringLiteral("/icons") << xdg::home() + QStringLiteral("/.icons");
     // The system's own themes count even when XDG_DATA_DIRS leaves them out.
-    dataDirs += QStringLiteral(":/usr/local/share:/usr/share");
-    for (const QString &d : dataDirs.split(u':', Qt::SkipEmptyParts))
+    const QStringList dataDirs = xdg::dataDirs()
+                                 << QStringLiteral("/usr/local/share") << QStringLiteral("/usr/share");
+    for (const QString &d : dataDirs)
         paths << d + QStringLiteral("/icons");
     paths.removeDuplicates();
     return paths;

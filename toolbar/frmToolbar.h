@@ -20,7 +20,8 @@
 //   frmToolbar_menu.cpp      showing and closing a menu under its button
 //   frmToolbar_position.cpp  the position rules and bringing the strip back
 //   frmToolbar_date.cpp      the date label
-//   frmToolbar_fullscreen.cpp the full-screen layout
+//   frmToolbar_fullscreen.cpp the full-screen layout and the application bar
+//   frmToolbar_zone.cpp      the zone timer: auto-hide, deferred drop work
 
 #include "app/MenuRecord.h"
 #include "platform/FormRegistry.h"
@@ -28,7 +29,9 @@
 #include "platform/TwipsGeometry.h"
 #include "toolbar/ToolbarStrip.h"
 
+#include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
@@ -36,8 +39,34 @@
 #include <QVector>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kvtoolbar {
+
+/// The clock and locale the date label reads: the system's unless a test
+/// set its own.
+struct DateSource {
+    std::function<QDateTime()> now;
+    std::optional<QLocale> locale;
+    QDateTime currentDateTime() const;
+    QLocale currentLocale() const;
+};
+DateSource &dateSource();
+void resetDateSource();
+
+/// What the zone timer asks of the desktop besides the pointer's place
+/// (Korvane2::CursorPos): the active window of this program (nullptr when
+/// another program's window is active) and the mouse buttons held anywhere
+/// on the screen (1 left, 2 right). Tests install their own.
+struct ZoneProbe {
+    std::function<QWidget *()> activeWindow;
+    std::function<int()> mouseButtons;
+};
+ZoneProbe &zoneProbe();
+void resetZoneProbe();
+/// The active window as the probe tells it (platform::activeWindow unless a
+/// test installed its own).
+QWidget *activeWindow();
 
 /// Where the toolbar gets a file's icon: the desktop's icon for a path, or
 /// the icon stored under a system image-list number. A null image means
@@ -154,11 +183,19 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void ResetMenu();
     /// Draws button n pressed, or every button raised for n = 0.
     void PressButton(int n);
-    /// Whether button n is drawn pressed (read back from its left line).
+    /// Whether button n is drawn pressed.
     bool IsButtonPressed(int n) const;
+    /// Draws button n pressed or raised, keeping the others as they are.
+    void SetButtonLook(int n, bool pressed);
     /// Seconds on a monotonic clock, never 0, for the tracking deadlines
     /// (TipShowTime, TipHideTime, ReleaseTime; 0 means none).
     static double MonotonicSeconds();
+
+    // ---- tracking ------------------------------------------------------------
+    /// How often the tracking timer ticks while menu mode needs it, ms: fast
+    /// enough that a menu follows the pointer along the buttons at once,
+    /// slow enough that a tick costs nothing noticeable.
+    static constexpr int TrackingIntervalMs = 10;
 
     // ---- position ---------------------------------------------------------------
     /// Applies the position rules as a left-button release at (1, 1) would.
@@ -168,6 +205,31 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// The width three caption buttons take plus 6 px, whole twips (900
     /// when the desktop reports no caption-button width).
     static int CaptionButtonReserve();
+    /// The position rules on a Left: the right-end reserve (option 13), the
+    /// fixed place (option 4), a window wider than the screen, the left
+    /// snap (option 27). `measured` is the width the rules keep clear of
+    /// `reserve`; twips.
+    static double PositionRules(double left, double measured, double windowWidth, double screenWidth,
+                                double reserve);
+    /// A separator gap is a grip for moving: its events go to the surface's.
+    void lblSep_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void lblSep_MouseMove(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void lblSep_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+
+    // ---- zone timer -------------------------------------------------------------------
+    /// Which of the program's windows lies under a screen point (pixels),
+    /// from their known geometry: the menu window and the hover tip above
+    /// the toolbar's strips, the strips above the toolbar window.
+    enum class ZoneWindow { None, Toolbar, MenuStrip, SingleStrip, MenuWindow, Tip };
+    ZoneWindow WindowAt(const QPoint &px) const;
+    /// The zone: the window's horizontal extent from the top of the screen
+    /// down to 15 twips below its bottom edge.
+    bool InZoneAt(const QPoint &px) const;
+    /// Runs the web link a drop left waiting: shows the Web Link dialog
+    /// modally when `showDialog`, else stores the link at once; returns the
+    /// dialog's tag ("SingleButtons" when a single button was written) and
+    /// unloads the dialog. The Web Link dialog's library sets it.
+    static std::function<QString(bool showDialog)> &webLinkDialog();
 
     // ---- date label, full-screen layout -----------------------------------------
     void InitDateFlags();
@@ -175,6 +237,28 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void DoLabelDate();
     void UpdateLabelDate();
     static QString GetTimeFormat();
+    /// The time as the label shows it: hours and minutes, a blank and the
+    /// designator ("2:05 PM", "14:05 "), from `time` in `locale`'s format.
+    static QString GetTimeFormat(const QTime &time, const QLocale &locale);
+    /// The rule itself on a time text with seconds: "2:05:09 PM" gives
+    /// "2:05 PM", "14:05:09" gives "14:05 ".
+    static QString TimeWithoutSeconds(const QString &timeText);
+    /// The label's text in the format the mirrors choose.
+    static QString DateLabelText(const QDateTime &now, const QLocale &locale);
+    void lblDate_DblClick();
+    void lblDate_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    void lblDate_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
+    void lblDate_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    /// The date pop-up's seven entries, the current format ticked.
+    struct DateMenuEntry {
+        QString caption, tag;
+        bool checked = false;
+    };
+    static QList<DateMenuEntry> DoDateMenu();
+    /// Carries out a date entry by its tag; false for a tag that is not one.
+    bool DateMenuCommand(const QString &tag);
+    /// The label's mouse events as the handlers above take them.
+    bool dateLabelEvent(QEvent *event);
     void MaximizeToolbar();
     void RestoreToolbar();
 
@@ -239,7 +323,7 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t CloseArmed = 0;
     int16_t CloseArmedButton = 0;
     int16_t MenuCleared = 0;
-    float TipShowTime = 0, TipHideTime = 0, ReleaseTime = 0;
+    double TipShowTime = 0, TipHideTime = 0, ReleaseTime = 0; // monotonic seconds, 0 = none
     QString LastMenuKey;
     QPoint CursorPoint; // screen pixels
 
@@ -265,12 +349,23 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
 
   protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
   private:
+    /// Connects the zone timer, the surface and the date label (the
+    /// constructor calls it).
+    void installPlacementHandlers();
+    /// The deferred work of a drop, run after the tick that took it.
+    void runDropWork(const QString &tag);
     void applyGeometry() override;
     double snapX(double twips) const override;
     double snapY(double twips) const override;
     void clearMenuButtons();
+    /// Connects the tracking timer and the menu-button strip's mouse events.
+    void connectTracking();
     QString appTitle() const;
 
     bool m_shown = false;

@@ -1,35 +1,61 @@
-// The full-screen layout: the strip as wide as the screen at its left edge.
+// The full-screen layout (the strip as wide as the screen at its left edge)
+// and the application bar that keeps maximised windows below it.
 #include "toolbar/frmToolbar.h"
 
 #include "app/Globals.h"
 #include "platform/DoEvents.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
+#include "toolbar/frmAppBar.h"
 
 using platform::skipOnError;
+
+namespace {
+double screenWidthTwips() { return platform::pxToTwipsX(platform::screenMetrics().screenWidthPx); }
+} // namespace
 
 void frmToolbar::MaximizeToolbar() {
     kv::Globals &g = kv::G();
     if (!g.FullScreen)
         return;
     skipOnError([&] { Timer1.setEnabled(false); });
+    if (g.FullScreen && !g.AutoHide && !AppBarRegistered) {
+        skipOnError([&] { HideWindow(); });
+        skipOnError([&] {
+            // Recorded as the desktop answered: a bar it did not take is
+            // neither counted as registered nor removed later.
+            const bool registered = platform::form<frmAppBar>().RegAppBar();
+            AppBarRegistered = registered ? kv::True : kv::False;
+            if (!registered)
+                platform::unload<frmAppBar>();
+        });
+        skipOnError([] { platform::DoEvents(); });
+    }
     skipOnError([&] { AdjustToolbarHeight(); });
     skipOnError([&] {
-        setWidth(platform::pxToTwipsX(platform::screenMetrics().screenWidthPx));
-        setLeft(0);
-        setTop(ToolbarHomeTop);
+        setWidth(screenWidthTwips());
+        Move(0, ToolbarHomeTop);
     });
     skipOnError([&] { AdjustSingleButtons(); });
-    skipOnError([&] {
-        setLeft(0);
-        setTop(ToolbarHomeTop);
-    });
+    skipOnError([&] { Move(0, ToolbarHomeTop); });
     skipOnError([&] {
         ShowNoActivate();
-        update();
+        repaint();
         platform::DoEvents();
     });
     skipOnError([&] { Timer1.setEnabled(true); });
+}
+
+void frmToolbar::xyzRemoveAppBar() {
+    if (!AppBarRegistered)
+        return;
+    frmAppBar &bar = platform::form<frmAppBar>();
+    bar.hide();
+    bar.RemoveAppBar();
+    AppBarRegistered = kv::False;
+    // The next registration makes a new window.
+    platform::unload<frmAppBar>();
+    platform::DoEvents();
 }
 
 void frmToolbar::RestoreToolbar() {
@@ -39,13 +65,12 @@ void frmToolbar::RestoreToolbar() {
         HideWindow();
     });
     skipOnError([&] { AdjustToolbarHeight(); });
+    skipOnError([&] { xyzRemoveAppBar(); });
     if (g.FullScreen) {
-        skipOnError([&] {
-            setWidth(platform::pxToTwipsX(platform::screenMetrics().screenWidthPx));
-            AdjustSingleButtons();
-            setLeft(0);
-            setTop(ToolbarHomeTop);
-        });
+        // Auto Hide in full-screen mode: the strip stays screen-wide.
+        skipOnError([&] { setWidth(screenWidthTwips()); });
+        skipOnError([&] { AdjustSingleButtons(); });
+        skipOnError([&] { Move(0, ToolbarHomeTop); });
     } else {
         skipOnError([&] {
             if (g.SingleButtonCount < 1) {
@@ -56,15 +81,13 @@ void frmToolbar::RestoreToolbar() {
             }
         });
         skipOnError([&] { setLeft(SavedLeft); });
-        skipOnError([&] {
-            AdjustSingleButtons();
-            AdjustToolbarPosition();
-        });
+        skipOnError([&] { AdjustSingleButtons(); });
+        skipOnError([&] { AdjustToolbarPosition(); });
     }
     skipOnError([&] { setTop(ToolbarHomeTop); });
     skipOnError([&] {
         ShowNoActivate();
-        update();
+        repaint();
         platform::DoEvents();
     });
     skipOnError([&] { Timer1.setEnabled(true); });

@@ -4,6 +4,7 @@
 // drawn in its place.
 #include "toolbar/frmToolbar.h"
 
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/ProgramIcon.h"
 #include "app/sFolder.h"
@@ -86,7 +87,7 @@ std::optional<int> specIndex(const QString &spec) {
 QString resolveCommon(QString spec) {
     if (spec.compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0)
         return kv::G().WebIconFile;
-    if (startsWithCi(spec, QStringLiteral("CSIDL_")) && spec.contains(u'\\')) {
+    if (kv::parseSpecialItem(spec).hasItem) {
         int index = 0;
         const auto &lookup = kvtoolbar::iconSource().specialFolderIndex;
         if (lookup && !platform::skipOnError([&] { index = lookup(spec); }))

@@ -1,40 +1,143 @@
-// The position rules that keep the strip on the screen and clear of a
-// maximised window's caption buttons, and bringing the strip back to its
-// resting place.
+// Moving the strip by its own surface, the position rules that keep it on
+// the screen and clear of a maximised window's caption buttons, and
+// bringing the strip back to its resting place.
 #include "toolbar/frmToolbar.h"
 
 #include "app/Globals.h"
+#include "app/MinimizePort.h"
 #include "app/Options.h"
+#include "app/frmHelp.h"
+#include "platform/FormRegistry.h"
+#include "platform/KvError.h"
 #include "platform/Twips.h"
 
-void frmToolbar::AdjustToolbarPosition() {
+#include <QMouseEvent>
+
+using platform::skipOnError;
+
+namespace {
+
+double screenWidthTwips() { return platform::pxToTwipsX(platform::screenMetrics().screenWidthPx); }
+
+bool tipVisible() { return platform::isLoaded<frmHelp>() && platform::form<frmHelp>().isVisible(); }
+
+// The toolkit's mouse event in twips within the window.
+struct TwipsEvent {
+    int16_t button, shift;
+    float x, y;
+};
+TwipsEvent twipsEvent(const QMouseEvent *e, bool held) {
+    return {int16_t(held ? kvtoolbar::buttonsOf(e->buttons()) : kvtoolbar::buttonOf(e->button())),
+            int16_t(kvtoolbar::shiftOf(e->modifiers())), float(platform::pxToTwipsX(e->position().x())),
+            float(platform::pxToTwipsY(e->position().y()))};
+}
+
+} // namespace
+
+double frmToolbar::PositionRules(double left, double measured, double windowWidth, double screenWidth,
+                                 double reserve) {
+    if (!Korvane2::OptionOn(13) && left + measured > screenWidth - reserve)
+        left = screenWidth - measured - reserve;
+    if (!Korvane2::OptionOn(4))
+        left = screenWidth - measured - reserve;
+    if (windowWidth > screenWidth)
+        left = 0;
+    if (!Korvane2::OptionOn(27) && left < 0)
+        left = 0;
+    return left;
+}
+
+// ---- the surface's mouse events -------------------------------------------------
+
+void frmToolbar::Form_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
+    (void)Button, (void)Shift, (void)Y;
+    Timer1.setEnabled(false);
+    CurSingleButton = 0;
+    CurButton = 0;
+    if (MenuMode) {
+        PressClosedMenu = kv::True;
+        ResetMenu();
+    }
+    GrabOffset = float(X - picToolbar->Width());
+}
+
+void frmToolbar::Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y) {
+    (void)Shift, (void)Y;
+    kv::Globals &g = kv::G();
+    if (tipVisible())
+        skipOnError([] { platform::form<frmHelp>().hide(); });
+    if (!MenuMode)
+        CurButton = 0;
+    CurSingleButton = 0;
+    if (g.ItemDragActive || g.FullScreen || PressClosedMenu)
+        return;
+    // The move pointer tells that the strip can be dragged.
+    if (g.ToolbarMovable && cursor().shape() == Qt::ArrowCursor)
+        setCursor(Qt::SizeHorCursor);
+    if (Button == 1 && g.ToolbarMovable)
+        setLeft(X + Left() - picToolbar->Width() - GrabOffset);
+}
+
+void frmToolbar::Form_MouseUp(int16_t Button, int16_t Shift, float X, float Y) {
+    (void)Shift;
     kv::Globals &g = kv::G();
     Timer1.setEnabled(true);
-    // A press that closed a menu ends with its release and moves nothing.
+    // A press that closed a menu ends with its release and does nothing else.
     if (PressClosedMenu) {
         PressClosedMenu = kv::False;
         return;
     }
+    if (Button == 2) {
+        g.ContextRecord = 0;
+        g.ContextKey = QStringLiteral("Toolbar");
+        if (kv::MinimizePort *popup = kv::minimizePort()) {
+            popup->DoButtonMenu();
+            popup->ShowPopupMenu(this, X, Y);
+        }
+        return;
+    }
     if (g.FullScreen)
         return;
-    const double screenW = platform::pxToTwipsX(platform::screenMetrics().screenWidthPx);
     // Without single buttons the menu-button strip is measured, with a
     // fixed reserve.
     const bool singles = g.SingleButtonCount >= 1;
-    const double w = singles ? Width() : picToolbar->Width();
-    const double d = singles ? CaptionButtonReserve() : 1750;
-    double left = Left();
-    if (!Korvane2::OptionOn(13) && left + w > screenW - d)
-        left = screenW - w - d;
-    if (!Korvane2::OptionOn(4))
-        left = screenW - w - d;
-    if (Width() > screenW)
-        left = 0;
-    if (!Korvane2::OptionOn(27) && left < 0)
-        left = 0;
-    setLeft(left);
+    const double measured = singles ? Width() : picToolbar->Width();
+    const double reserve = singles ? CaptionButtonReserve() : 1750;
+    setLeft(PositionRules(Left(), measured, Width(), screenWidthTwips(), reserve));
     SavedLeft = float(Left());
 }
+
+void frmToolbar::AdjustToolbarPosition() { Form_MouseUp(1, 0, 1, 1); }
+
+void frmToolbar::lblSep_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) {
+    Form_MouseDown(Button, Shift, float(X + lblSep.value(Index).Left), Y);
+}
+void frmToolbar::lblSep_MouseMove(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) {
+    Form_MouseMove(Button, Shift, float(X + lblSep.value(Index).Left), Y);
+}
+void frmToolbar::lblSep_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) {
+    Form_MouseUp(Button, Shift, float(X + lblSep.value(Index).Left), Y);
+}
+
+void frmToolbar::mousePressEvent(QMouseEvent *event) {
+    // A click makes the window active, as a click on a window does; the
+    // toolkit does not do it for a window placed outside the window manager.
+    activateWindow();
+    const TwipsEvent e = twipsEvent(event, false);
+    Form_MouseDown(e.button, e.shift, e.x, e.y);
+}
+void frmToolbar::mouseMoveEvent(QMouseEvent *event) {
+    const TwipsEvent e = twipsEvent(event, true);
+    Form_MouseMove(e.button, e.shift, e.x, e.y);
+}
+void frmToolbar::mouseReleaseEvent(QMouseEvent *event) {
+    const TwipsEvent e = twipsEvent(event, false);
+    Form_MouseUp(e.button, e.shift, e.x, e.y);
+}
+// A double click on the surface does nothing, not even a second press.
+void frmToolbar::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
+
+// ---- back to the resting place ------------------------------------------------------
 
 void frmToolbar::ShowToolbar() {
     if (Height() != ToolbarHomeHeight)

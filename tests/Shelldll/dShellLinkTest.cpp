@@ -235,11 +235,11 @@ TEST_F(ShellLinkObject, GivesTheFoldersThatHaveAPath) {
     home.write(QStringLiteral(".config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
     QString path = QStringLiteral("kept");
     int32_t result = 7;
-    ASSERT_EQ(link->GetSystemFolderPath(0, CSIDL_PRINTERS, &path, &result), kvcom::S_Ok);
+    ASSERT_EQ(link->GetSystemFolderPath(0, platform::csidl::Printers, &path, &result), kvcom::S_Ok);
     EXPECT_EQ(result, Failure);
     EXPECT_EQ(path, QStringLiteral("kept"));
 
-    ASSERT_EQ(link->GetSystemFolderPath(0, CSIDL_DESKTOP, &path, &result), kvcom::S_Ok);
+    ASSERT_EQ(link->GetSystemFolderPath(0, platform::csidl::Desktop, &path, &result), kvcom::S_Ok);
     EXPECT_EQ(result, Success);
     EXPECT_EQ(path, home.path(QStringLiteral("Bureau")));
 }

@@ -1,6 +1,7 @@
 // Link files and special folders, straight from the library's own code.
 #include "Shelldll/mShellLink.h"
 #include "Shelldll/KvShellAbi.h"
+#include "platform/CommandLineWords.h"
 #include "platform/DesktopEntryFile.h"
 #include "tests/Shelldll/TempHome.h"
 
@@ -177,10 +178,12 @@ TEST(ShellLinkFile, RefusesWhatIsNoLink) {
     }
 }
 
-TEST(ShellLinkFile, SplitsAndJoinsCommandLines) {
-    EXPECT_EQ(mShellLink::splitArguments(QStringLiteral("  a \"b c\"  \"\" d\"e f\"")),
-              (QStringList{"a", "b c", "", "de f"}));
+TEST(ShellLinkFile, JoinedArgumentsSplitBackToThemselves) {
     EXPECT_EQ(mShellLink::joinArguments({"a", "b c", ""}), QStringLiteral("a \"b c\" \"\""));
+    const QList<QStringList> cases = {{"a", "b c", ""}, {"tab\there"}, {}, {"/usr/bin/x", "--flag=1"}};
+    for (const QStringList &words : cases)
+        EXPECT_EQ(platform::splitCommandLine(mShellLink::joinArguments(words)), words)
+            << words.join(u'|').toStdString();
 }
 
 TEST(SpecialFolders, MapsEveryNumberToItsLinuxFolder) {

@@ -1,4 +1,5 @@
 #include "app/FolderSpec.h"
+#include "platform/SpecialFolderNames.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,43 @@ TEST(FolderSpec, OptionLettersIgnoreCase) {
     EXPECT_TRUE(spec.has(u's'));
     EXPECT_FALSE(spec.has(u'X'));
     EXPECT_FALSE(spec.has(u'E'));
+}
+
+TEST(FolderSpec, SpecialItemsSplitIntoFolderOptionsAndItem) {
+    const struct {
+        const char *command;
+        bool isSpecial, hasItem;
+        const char *special, *options, *item;
+    } cases[] = {
+        {"CSIDL_CONTROLS\\Display", true, true, "CSIDL_CONTROLS", "", "Display"},
+        {" csidl_drives / u x \\ My Disk ", true, true, "csidl_drives", "ux", "My Disk"},
+        {"CSIDL_PRINTERS\\", true, true, "CSIDL_PRINTERS", "", ""},
+        {"CSIDL_DESKTOP\\a\\b", true, true, "CSIDL_DESKTOP", "", "a\\b"},
+        {"CSIDL_RECENT/U", true, false, "CSIDL_RECENT", "U", ""},
+        {"CSIDL_FOO", true, false, "CSIDL_FOO", "", ""},
+        {"/home/u\\x", false, false, "", "", ""},
+        {"http://example.org/CSIDL_X", false, false, "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        const kv::SpecialItem it = kv::parseSpecialItem(QString::fromUtf8(c.command));
+        EXPECT_EQ(it.isSpecial, c.isSpecial);
+        EXPECT_EQ(it.hasItem, c.hasItem);
+        EXPECT_EQ(it.special, c.special);
+        EXPECT_EQ(it.options, c.options);
+        EXPECT_EQ(it.item, c.item);
+    }
+    EXPECT_TRUE(kv::parseSpecialItem("CSIDL_RECENT/xU\\a").has(u'u'));
+    EXPECT_FALSE(kv::parseSpecialItem("CSIDL_RECENT\\x").has(u'X'));
+}
+
+TEST(FolderSpec, SpecialFolderNumbersComeFromTheSharedTable) {
+    for (const platform::csidl::Named &n : platform::csidl::Names) {
+        const QString name = QString::fromLatin1(n.name);
+        EXPECT_EQ(kv::specialFolderNumber(name), n.number) << n.name;
+        EXPECT_EQ(kv::specialFolderNumber(" " + name.toLower() + " "), n.number) << n.name;
+        EXPECT_EQ(kv::parseFolderSpec(name).special, name);
+    }
+    EXPECT_EQ(kv::specialFolderNumber("CSIDL_FOO"), std::nullopt);
+    EXPECT_EQ(kv::specialFolderNumber("CSIDL_DESKTOP\\x"), std::nullopt);
 }

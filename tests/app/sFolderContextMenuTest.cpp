@@ -55,8 +55,11 @@ TEST_F(ItemContextMenu, FilesAndFoldersGetTheShellMenuAtThePixelPoint) {
     } cases[] = {
         {"  /home/me/notes.txt ", "/home/me/notes.txt"},
         {"C:", "C:/"},
-        {"/data/*.txt/S", "/data/"},
-        {"/data/reports*", "/data/reports"},
+        // A folder spec stands for its folder; other text is a path as it stands.
+        {"/data/*.txt/S", "/data"},
+        {"/data/reports*", "/data"},
+        {"/*.*", "/"},
+        {"/data/a*b/not options", "/data/a*b/not options"},
     };
     for (const Case &c : cases) {
         g_sent.clear();

@@ -138,6 +138,10 @@ TEST_F(SpecialFolders, IconOfAnItemComesFromTheLibrary) {
     EXPECT_EQ(fake.calls[0].folder, 3);
     EXPECT_EQ(fake.calls[0].mode, 3);
     EXPECT_EQ(fake.calls[0].item, "Mouse");
+    // Options before the item name the same folder.
+    EXPECT_EQ(sFolder::SpecialFolderIcon("CSIDL_CONTROLS/u\\Mouse"), 17);
+    ASSERT_EQ(fake.calls.size(), 2);
+    EXPECT_EQ(fake.calls[1].folder, 3);
     kv::shell2::setFunctions({});
     EXPECT_EQ(sFolder::SpecialFolderIcon("CSIDL_CONTROLS\\Mouse"), 0);
 }

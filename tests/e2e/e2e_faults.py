@@ -106,20 +106,17 @@ def check_read_only_folder(s):
         raise CheckFailed("cannot make a private mount namespace here: " + probe.stderr.decode())
     proc = start_read_only(s)
     index = len(s.korvane) - 1
-    boxes = 0
-    while True:
-        box = poll("a message box or the finished start",
-                   lambda: s.message_box(proc) or (s.minimize_window(proc) and s.toolbar(proc) and "started"))
-        if box == "started":
-            break
-        boxes += 1
-        if boxes == 1:
-            shot = os.path.join(s.artifacts, "read_only_first_box.png")
-            os.makedirs(s.artifacts, exist_ok=True)
-            s.run(["import", "-window", "root", shot])
-        close_box(s, box, "Return" if boxes == 1 else "alt+n")
-        expect(boxes <= 2, "more than one error box and the start-up question")
-    expect(boxes == 2, "%d boxes at the first start" % boxes)
+    # First the one box about the files it cannot write, then the first
+    # start's question; the start then ends without another box.
+    box = poll("the box naming the file", lambda: s.message_box(proc))
+    os.makedirs(s.artifacts, exist_ok=True)
+    s.run(["import", "-window", "root", os.path.join(s.artifacts, "read_only_first_box.png")])
+    expect(len([l for l in log_of(s, index).splitlines() if "could not write" in l]) >= 1,
+           "a box before any write failed")
+    close_box(s, box, "Return")
+    close_box(s, poll("the start-up question", lambda: s.message_box(proc)), "alt+n")
+    poll("the start to finish", lambda: s.minimize_window(proc) and s.toolbar(proc))
+    expect(s.message_box(proc) is None, "another box at the first start")
     lines = [l for l in log_of(s, index).splitlines() if "could not write" in l]
     expect(lines and "Read-only file system" in lines[0] and s.prog in lines[0], "standard error: %r" % lines)
 

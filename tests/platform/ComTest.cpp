@@ -57,7 +57,7 @@ TEST(Com, SelfRegistrationMakesTheClassCreatable) {
     ASSERT_TRUE(link);
     QString path;
     int32_t result = 0;
-    EXPECT_EQ(link->GetSystemFolderPath(0, KVShell::CSIDL_APPDATA, &path, &result), kvcom::S_Ok);
+    EXPECT_EQ(link->GetSystemFolderPath(0, platform::csidl::AppData, &path, &result), kvcom::S_Ok);
     EXPECT_EQ(result, KVShell::Success);
     EXPECT_EQ(path, home.config());
 

@@ -1,0 +1,103 @@
+#include "platform/AppBar.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace platform {
+
+namespace {
+
+xcb_connection_t *connection() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &free);
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+class X11AppBars final : public AppBars {
+  public:
+    bool newBar(QWidget &window) override {
+        if (!connection())
+            return false;
+        // A dock window: no frame, no focus, never in a taskbar, and it
+        // takes no input (it lies under the toolbar anyway).
+        window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        window.setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+        window.setAttribute(Qt::WA_ShowWithoutActivating);
+        window.setAttribute(Qt::WA_TransparentForMouseEvents);
+        window.setGeometry(0, 0, 1, 1);
+        return window.winId() != 0;
+    }
+
+    bool setTopBand(QWidget &window, int widthPx, int heightPx) override {
+        xcb_connection_t *c = connection();
+        if (!c || widthPx <= 0 || heightPx < 0)
+            return false;
+        const auto id = xcb_window_t(window.winId());
+        // left, right, top, bottom, then the start and end of each band:
+        // left y, right y, top x, bottom x.
+        const std::array<uint32_t, 12> partial{0, 0, uint32_t(heightPx),    0, 0, 0, 0,
+                                               0, 0, uint32_t(widthPx - 1), 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                            32, uint32_t(partial.size()), partial.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
+                            partial.data());
+        xcb_flush(c);
+        window.show();
+        return true;
+    }
+
+    void removeBar(QWidget &window) override {
+        xcb_connection_t *c = connection();
+        if (c && window.internalWinId()) {
+            const auto id = xcb_window_t(window.winId());
+            xcb_delete_property(c, id, atom(c, "_NET_WM_STRUT_PARTIAL"));
+            xcb_delete_property(c, id, atom(c, "_NET_WM_STRUT"));
+            xcb_flush(c);
+        }
+        window.hide();
+    }
+
+    std::optional<bool> strutsSupported() override {
+        xcb_connection_t *c = connection();
+        if (!c)
+            return std::nullopt;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> r(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096),
+                                   nullptr),
+            &free);
+        if (!r || r->type != XCB_ATOM_ATOM || r->format != 32)
+            return std::nullopt;
+        const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL");
+        const xcb_atom_t strut = atom(c, "_NET_WM_STRUT");
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
+        const int n = xcb_get_property_value_length(r.get()) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < n; ++i)
+            if (atoms[i] == partial || atoms[i] == strut)
+                return true;
+        return false;
+    }
+};
+
+AppBars *g_override = nullptr;
+
+} // namespace
+
+AppBars &appBars() {
+    static X11AppBars x11;
+    return g_override ? *g_override : x11;
+}
+
+void setAppBars(AppBars *bars) { g_override = bars; }
+
+} // namespace platform

@@ -1,0 +1,178 @@
+#pragma once
+// Where a freedesktop desktop keeps a user's files: the XDG base folders
+// (config, data, cache, runtime and the system search lists), the home
+// folder and the user's own folders of user-dirs.dirs.
+//
+// Header-only on purpose: the shell libraries (KVSHELL1, KVSHELL2) link
+// nothing of the program and must find the same folders the program finds,
+// or the two would keep one store in two places.
+//
+// The rules every caller shares:
+// - a variable counts only when it holds an absolute path; otherwise its
+//   default applies, as the base-directory rules demand;
+// - the home folder is $HOME when that is an absolute path, else the home
+//   the password database gives the user, else the temporary folder, so
+//   that no store ever lands at the file system's root ("/.config");
+// - the runtime folder is $XDG_RUNTIME_DIR, else the temporary folder
+//   (callers put the user's id into the names they keep there);
+// - every answer is worked out at the call, so a changed environment takes
+//   effect at once.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::xdg {
+
+namespace detail {
+
+inline QString absoluteOrEmpty(const QString &path) {
+    return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+}
+
+inline QString variable(const char *name) { return absoluteOrEmpty(QFile::decodeName(qgetenv(name))); }
+
+/// The absolute folders of a colon-separated list; `fallback` when the
+/// variable is unset or names none.
+inline QStringList folderList(const char *name, const QString &fallback) {
+    QStringList out;
+    for (const QString &d : QFile::decodeName(qgetenv(name)).split(u':', Qt::SkipEmptyParts))
+        if (!absoluteOrEmpty(d).isEmpty())
+            out << absoluteOrEmpty(d);
+    if (out.isEmpty())
+        out = fallback.split(u':');
+    out.removeDuplicates();
+    return out;
+}
+
+/// The user's home as the password database has it; empty when it has none.
+inline QString passwordHome() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return {};
+    return absoluteOrEmpty(QFile::decodeName(found->pw_dir));
+}
+
+} // namespace detail
+
+/// The user's home folder (see the rules above).
+inline QString home() {
+    QString h = detail::variable("HOME");
+    if (h.isEmpty())
+        h = detail::passwordHome();
+    return h.isEmpty() ? QDir::cleanPath(QDir::tempPath()) : h;
+}
+
+namespace detail {
+
+inline QString underHome(const char *name, const char *below) {
+    const QString v = variable(name);
+    return v.isEmpty() ? home() + QLatin1String(below) : v;
+}
+
+} // namespace detail
+
+/// $XDG_CONFIG_HOME, else ~/.config.
+inline QString configHome() { return detail::underHome("XDG_CONFIG_HOME", "/.config"); }
+/// $XDG_DATA_HOME, else ~/.local/share.
+inline QString dataHome() { return detail::underHome("XDG_DATA_HOME", "/.local/share"); }
+/// $XDG_CACHE_HOME, else ~/.cache.
+inline QString cacheHome() { return detail::underHome("XDG_CACHE_HOME", "/.cache"); }
+
+/// $XDG_RUNTIME_DIR, else the temporary folder.
+inline QString runtimeDir() {
+    const QString r = detail::variable("XDG_RUNTIME_DIR");
+    return r.isEmpty() ? QDir::cleanPath(QDir::tempPath()) : r;
+}
+
+/// The system data folders, most important first ($XDG_DATA_DIRS, else
+/// /usr/local/share and /usr/share).
+inline QStringList dataDirs() {
+    return detail::folderList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+}
+/// The system configuration folders ($XDG_CONFIG_DIRS, else /etc/xdg).
+inline QStringList configDirs() { return detail::folderList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")); }
+
+/// The applications folders in search order: the data home's, then each
+/// system data folder's ("…/applications").
+inline QStringList applicationFolders(bool userToo = true) {
+    QStringList roots;
+    if (userToo)
+        roots << dataHome();
+    roots << dataDirs();
+    QStringList out;
+    for (const QString &r : roots)
+        out << r + QStringLiteral("/applications");
+    out.removeDuplicates();
+    return out;
+}
+
+/// A value of user-dirs.dirs: a double-quoted "$HOME", "$HOME/…" or
+/// absolute path, backslash escapes resolved. Nothing when malformed.
+inline std::optional<QString> parseUserDirValue(QString v, const QString &homeFolder) {
+    v = v.trimmed();
+    if (v.size() < 2 || !v.startsWith(u'"') || !v.endsWith(u'"'))
+        return std::nullopt;
+    QString text;
+    for (qsizetype i = 1; i + 1 < v.size(); ++i) {
+        if (v[i] == u'\\' && i + 2 < v.size())
+            ++i;
+        text += v[i];
+    }
+    if (text == QLatin1String("$HOME"))
+        return homeFolder;
+    if (text.startsWith(QLatin1String("$HOME/")))
+        return QDir::cleanPath(homeFolder + text.mid(5));
+    if (text.startsWith(u'/'))
+        return QDir::cleanPath(text);
+    return std::nullopt;
+}
+
+/// The folder `bytes` (a user-dirs.dirs) names under `key` ("XDG_DESKTOP_DIR");
+/// nothing when it names none. As when the shell reads the file, the last
+/// assignment of a key counts; comments and malformed lines are skipped.
+inline std::optional<QString> parseUserDirs(const QByteArray &bytes, const QString &key,
+                                            const QString &homeFolder) {
+    std::optional<QString> found;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).trimmed() == key)
+            if (const std::optional<QString> value = parseUserDirValue(line.mid(eq + 1), homeFolder))
+                found = value;
+    }
+    return found;
+}
+
+/// The user's folder of `key` ("XDG_DESKTOP_DIR") from config home's
+/// user-dirs.dirs; `fallback` when the file names none.
+inline QString userDir(const QString &key, const QString &fallback) {
+    QFile f(configHome() + QStringLiteral("/user-dirs.dirs"));
+    if (!f.open(QIODevice::ReadOnly))
+        return fallback;
+    return parseUserDirs(f.readAll(), key, home()).value_or(fallback);
+}
+
+/// The three user folders the shell knows, with the defaults a desktop
+/// without user-dirs.dirs uses.
+inline QString desktopDir() {
+    return userDir(QStringLiteral("XDG_DESKTOP_DIR"), home() + QStringLiteral("/Desktop"));
+}
+inline QString documentsDir() { return userDir(QStringLiteral("XDG_DOCUMENTS_DIR"), home()); }
+inline QString templatesDir() {
+    return userDir(QStringLiteral("XDG_TEMPLATES_DIR"), home() + QStringLiteral("/Templates"));
+}
+
+} // namespace platform::xdg

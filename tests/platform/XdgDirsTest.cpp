@@ -1,0 +1,153 @@
+#include "platform/XdgDirs.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace xdg = platform::xdg;
+
+namespace {
+
+// Sets variables for one test and puts the old values back afterwards.
+class Env {
+  public:
+    void set(const char *name, const char *value) {
+        m_saved.push_back(
+            {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        value ? qputenv(name, value) : qunsetenv(name);
+    }
+    ~Env() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            it->second ? qputenv(it->first, *it->second) : qunsetenv(it->first);
+    }
+
+  private:
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> m_saved;
+};
+
+QString passwordHome() {
+    const passwd *pw = getpwuid(getuid());
+    return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? QDir::cleanPath(QFile::decodeName(pw->pw_dir))
+                                                    : QString();
+}
+
+} // namespace
+
+TEST(XdgDirs, BaseFoldersFollowAbsoluteVariablesElseTheHome) {
+    const struct {
+        const char *home, *config, *data, *cache, *runtime;
+        const char *wantConfig, *wantData, *wantCache;
+    } cases[] = {
+        {"/h/u", nullptr, nullptr, nullptr, nullptr, "/h/u/.config", "/h/u/.local/share", "/h/u/.cache"},
+        {"/h/u/", "/c//x/", "/d", "/k", "/run/user/7", "/c/x", "/d", "/k"},
+        // relative or empty values do not count
+        {"/h/u", "rel/c", "", "./k", "rel", "/h/u/.config", "/h/u/.local/share", "/h/u/.cache"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.home);
+        Env env;
+        env.set("HOME", c.home);
+        env.set("XDG_CONFIG_HOME", c.config);
+        env.set("XDG_DATA_HOME", c.data);
+        env.set("XDG_CACHE_HOME", c.cache);
+        env.set("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(xdg::configHome(), QLatin1String(c.wantConfig));
+        EXPECT_EQ(xdg::dataHome(), QLatin1String(c.wantData));
+        EXPECT_EQ(xdg::cacheHome(), QLatin1String(c.wantCache));
+        const QString runtime = c.runtime && c.runtime[0] == '/' ? QString::fromLatin1(c.runtime)
+                                                                 : QDir::cleanPath(QDir::tempPath());
+        EXPECT_EQ(xdg::runtimeDir(), runtime);
+    }
+}
+
+TEST(XdgDirs, WithoutAUsableHomeTheUsersOwnHomeCountsNeverTheRoot) {
+    const QString own = passwordHome();
+    const QString want = own.isEmpty() ? QDir::cleanPath(QDir::tempPath()) : own;
+    for (const char *home : {static_cast<const char *>(nullptr), "", "relative/home"}) {
+        SCOPED_TRACE(home ? home : "(unset)");
+        Env env;
+        env.set("HOME", home);
+        env.set("XDG_CONFIG_HOME", nullptr);
+        env.set("XDG_DATA_HOME", nullptr);
+        EXPECT_EQ(xdg::home(), want);
+        EXPECT_EQ(xdg::configHome(), want + "/.config");
+        EXPECT_EQ(xdg::dataHome(), want + "/.local/share");
+        EXPECT_NE(xdg::configHome(), QStringLiteral("/.config"));
+    }
+}
+
+TEST(XdgDirs, SearchListsKeepAbsoluteFoldersInOrderElseTheDefaults) {
+    const struct {
+        const char *dataDirs, *configDirs;
+        QStringList wantData, wantConfig;
+    } cases[] = {
+        {nullptr, nullptr, {"/usr/local/share", "/usr/share"}, {"/etc/xdg"}},
+        {"/opt/s/:rel::/usr/share:/opt/s",
+         "/etc/site:/etc/xdg",
+         {"/opt/s", "/usr/share"},
+         {"/etc/site", "/etc/xdg"}},
+        {"rel:also", "", {"/usr/local/share", "/usr/share"}, {"/etc/xdg"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dataDirs ? c.dataDirs : "(unset)");
+        Env env;
+        env.set("HOME", "/h");
+        env.set("XDG_DATA_HOME", nullptr);
+        env.set("XDG_DATA_DIRS", c.dataDirs);
+        env.set("XDG_CONFIG_DIRS", c.configDirs);
+        EXPECT_EQ(xdg::dataDirs(), c.wantData);
+        EXPECT_EQ(xdg::configDirs(), c.wantConfig);
+        QStringList apps{"/h/.local/share/applications"};
+        for (const QString &d : c.wantData)
+            apps << d + "/applications";
+        EXPECT_EQ(xdg::applicationFolders(), apps);
+        EXPECT_EQ(xdg::applicationFolders(false), apps.mid(1));
+    }
+}
+
+TEST(XdgDirs, UserDirsFileIsReadAsTheShellWouldSourceIt) {
+    const QString home = QStringLiteral("/home/u");
+    const struct {
+        const char *text;
+        std::optional<QString> want;
+    } cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "/home/u/Desktop"},
+        {"XDG_DESKTOP_DIR=\"$HOME\"", "/home/u"},
+        {"  XDG_DESKTOP_DIR = \"/data/My \\\"Desk\\\"\"  \r\n", "/data/My \"Desk\""},
+        {"XDG_DESKTOP_DIR=\"$HOME/a/../b/\"", "/home/u/b"},
+        {"XDG_DESKTOP_DIR=\"$HOME/one\"\nXDG_DESKTOP_DIR=\"$HOME/two\"", "/home/u/two"},
+        {"XDG_DESKTOP_DIR=\"$HOME/one\"\nXDG_DESKTOP_DIR=\"relative\"", "/home/u/one"},
+        {"# XDG_DESKTOP_DIR=\"/commented\"", std::nullopt},
+        {"XDG_DESKTOP_DIR=relative/path", std::nullopt},
+        {"XDG_DESKTOP_DIR=\"$HOMEX/y\"", std::nullopt},
+        {"XDG_DESKTOP_DIR=\"", std::nullopt},
+        {"XDG_DESKTOP_DIRS=\"/other\"\nMY_XDG_DESKTOP_DIR=\"/other\"", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(xdg::parseUserDirs(c.text, QStringLiteral("XDG_DESKTOP_DIR"), home), c.want);
+    }
+}
+
+TEST(XdgDirs, UserFoldersComeFromTheConfigHomesFileElseTheirDefaults) {
+    QTemporaryDir dir;
+    Env env;
+    env.set("HOME", QFile::encodeName(dir.path()).constData());
+    env.set("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(xdg::desktopDir(), dir.path() + "/Desktop");
+    EXPECT_EQ(xdg::documentsDir(), dir.path());
+    EXPECT_EQ(xdg::templatesDir(), dir.path() + "/Templates");
+    QDir().mkpath(dir.path() + "/.config");
+    QFile f(dir.path() + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
+    f.close();
+    EXPECT_EQ(xdg::desktopDir(), dir.path() + "/Bureau");
+    EXPECT_EQ(xdg::documentsDir(), QStringLiteral("/srv/docs"));
+    EXPECT_EQ(xdg::templatesDir(), dir.path() + "/Templates");
+}

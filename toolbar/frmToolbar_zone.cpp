@@ -1,0 +1,329 @@
+// The zone timer: it watches the pointer and the windows around the
+// toolbar, closes the menu when another program becomes active, shows what
+// a drop left for it, brings the strip back when the pointer reaches it,
+// rebuilds after a change of screen width, refreshes the date label and
+// carries out Auto Hide. It is the one timer that runs while the toolbar
+// is idle: every 300 ms with the pointer away, every 100 ms near the strip,
+// and each tick asks the desktop only for the pointer's place.
+#include "toolbar/frmToolbar.h"
+
+#include "app/Globals.h"
+#include "app/Options.h"
+#include "app/ShowForms_windows.h"
+#include "app/frmHelp.h"
+#include "menus/frmQMenu.h"
+#include "platform/InputState.h"
+#include "platform/KvError.h"
+#include "platform/PointerButtons.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+#include "toolbar/MenuWindowPort.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+using platform::skipOnError;
+
+namespace kvtoolbar {
+
+ZoneProbe &zoneProbe() {
+    static ZoneProbe probe;
+    return probe;
+}
+
+void resetZoneProbe() { zoneProbe() = ZoneProbe{}; }
+
+QWidget *activeWindow() {
+    const ZoneProbe &p = zoneProbe();
+    return p.activeWindow ? p.activeWindow() : platform::activeWindow();
+}
+
+} // namespace kvtoolbar
+
+namespace {
+
+const QString CustomizeOpenMessage =
+    QStringLiteral("Dragging items onto the toolbar is not allowed if the Customize window is opened.");
+const QString UnsupportedDropMessage = QStringLiteral(
+    "Dragging items other than files, folders and Web links is not supported. Graphical objects and virtual "
+    "objects such as My Computer or Recycle Bin cannot be dragged onto Korvane.");
+
+int buttonsDown() {
+    const kvtoolbar::ZoneProbe &p = kvtoolbar::zoneProbe();
+    return p.mouseButtons ? p.mouseButtons() : platform::mouseButtonsDown();
+}
+
+frmHelp *loadedTip() { return platform::isLoaded<frmHelp>() ? &platform::form<frmHelp>() : nullptr; }
+frmQMenu *loadedMenu() { return platform::isLoaded<frmQMenu>() ? &platform::form<frmQMenu>() : nullptr; }
+
+void hideTip() {
+    if (frmHelp *tip = loadedTip(); tip && tip->isVisible())
+        tip->hide();
+}
+
+double pxY(double n) { return n * platform::screenMetrics().twipsPerPixelY; }
+
+bool isTag(const QString &tag, const char *name) {
+    return tag.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// Hands a widget's events to a function.
+class EventRelay final : public QObject {
+  public:
+    EventRelay(QObject *parent, std::function<bool(QEvent *)> handler)
+        : QObject(parent), m_handler(std::move(handler)) {}
+    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
+
+  private:
+    std::function<bool(QEvent *)> m_handler;
+};
+
+// The window commands reach the loaded toolbar through this.
+class LoadedToolbarLayout final : public ShowForms::ToolbarLayout {
+  public:
+    void MaximizeToolbar() override {
+        if (platform::isLoaded<frmToolbar>())
+            platform::form<frmToolbar>().MaximizeToolbar();
+    }
+    void RestoreToolbar() override {
+        if (platform::isLoaded<frmToolbar>())
+            platform::form<frmToolbar>().RestoreToolbar();
+    }
+    void xyzRemoveAppBar() override {
+        if (platform::isLoaded<frmToolbar>())
+            platform::form<frmToolbar>().xyzRemoveAppBar();
+    }
+    void InitNewButtons() override {
+        if (platform::isLoaded<frmToolbar>())
+            platform::form<frmToolbar>().InitNewButtons();
+    }
+};
+
+} // namespace
+
+std::function<QString(bool)> &frmToolbar::webLinkDialog() {
+    static std::function<QString(bool)> dialog;
+    return dialog;
+}
+
+void frmToolbar::installPlacementHandlers() {
+    Timer1.onTimer = [this] { Timer1_Timer(); };
+    static LoadedToolbarLayout layout;
+    ShowForms::setToolbarLayout(&layout);
+    // The surface shows the move pointer as the pointer passes over it;
+    // the strips keep their own.
+    setMouseTracking(true);
+    picToolbar->setCursor(Qt::ArrowCursor);
+    picSingleButton->setCursor(Qt::ArrowCursor);
+    // Only mouse events reach the toolbar: the label also sees events while
+    // the window is taken apart.
+    lblDate->installEventFilter(new EventRelay(lblDate, [this](QEvent *e) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return dateLabelEvent(e);
+        default:
+            return false;
+        }
+    }));
+    // A new screen size is read afresh; the next tick sees the new width.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::geometryChanged, this, [] { platform::resetScreenMetrics(); });
+}
+
+// ---- where the pointer is ---------------------------------------------------------
+
+frmToolbar::ZoneWindow frmToolbar::WindowAt(const QPoint &px) const {
+    if (kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow(); menu.visible()) {
+        const QRect r(platform::twipsToPxX(menu.left()), platform::twipsToPxY(menu.top()),
+                      platform::twipsToPxX(menu.width()), platform::twipsToPxY(menu.height()));
+        if (r.contains(px))
+            return ZoneWindow::MenuWindow;
+    }
+    if (const frmHelp *tip = loadedTip(); tip && tip->isVisible() && tip->frameGeometry().contains(px))
+        return ZoneWindow::Tip;
+    if (!Visible())
+        return ZoneWindow::None;
+    const QRect window(platform::twipsToPxX(Left()), platform::twipsToPxY(Top()),
+                       platform::twipsToPxX(Width()), platform::twipsToPxY(Height()));
+    if (!window.contains(px))
+        return ZoneWindow::None;
+    // The strips lie in the window's client area, clipped by it.
+    const QPoint local = px - window.topLeft();
+    const auto inStrip = [&](const kvtoolbar::ToolbarStrip *strip) {
+        return strip->Visible() &&
+               QRect(platform::twipsToPxX(strip->Left()), platform::twipsToPxY(strip->Top()),
+                     platform::twipsToPxX(strip->Width()), platform::twipsToPxY(strip->Height()))
+                   .contains(local);
+    };
+    if (inStrip(picSingleButton))
+        return ZoneWindow::SingleStrip;
+    if (inStrip(picToolbar))
+        return ZoneWindow::MenuStrip;
+    return ZoneWindow::Toolbar;
+}
+
+bool frmToolbar::InZoneAt(const QPoint &px) const {
+    const double x = platform::pxToTwipsX(px.x());
+    const double y = platform::pxToTwipsY(px.y());
+    return x > Left() && x < Left() + Width() && y < Top() + Height() + 15;
+}
+
+// ---- the tick -----------------------------------------------------------------------
+
+void frmToolbar::Timer1_Timer() {
+    kv::Globals &g = kv::G();
+    frmQMenu *menu = loadedMenu();
+
+    // Another program's window became active: the open menu closes.
+    skipOnError([&] {
+        QWidget *active = kvtoolbar::activeWindow();
+        if (!active || (active != this && active != loadedTip() && active != menu))
+            ResetMenu();
+    });
+    if (g.Minimized) {
+        skipOnError([] { hideTip(); });
+        return;
+    }
+    // The next drag takes its source window afresh.
+    if (!g.DragOverToolbar && g.DragSourceKnown)
+        g.DragSourceKnown = kv::False;
+
+    if (DropPending) {
+        skipOnError([] { hideTip(); });
+        skipOnError([&] { ResetMenu(); });
+        skipOnError([&] { activateWindow(); });
+        // Each drop is handled once: its flag and tag are taken before
+        // anything is shown, and the box or dialog comes from the event loop
+        // once this tick has returned, so the timer keeps ticking meanwhile.
+        const QString tag = Timer1.Tag;
+        Timer1.Tag.clear();
+        DropPending = kv::False;
+        QTimer::singleShot(0, this, [this, tag] { runDropWork(tag); });
+        if (isTag(tag, "MSG") || isTag(tag, "MSG2"))
+            return;
+    }
+
+    // The drop targets take drags again once no button is held.
+    if (g.DropsDisabled && (buttonsDown() & 3) == 0)
+        g.DropsDisabled = kv::False;
+
+    // A menu that an outside drag opened closes when the drag has gone.
+    if (g.DragOverToolbar) {
+        skipOnError([&] {
+            const ZoneWindow under = WindowAt(Korvane2::CursorPos());
+            if (under != ZoneWindow::MenuStrip && under != ZoneWindow::MenuWindow &&
+                (buttonsDown() & 3) == 0) {
+                MenuMode = kv::True;
+                ResetMenu();
+            }
+        });
+    }
+
+    QPoint pointer;
+    ZoneWindow under = ZoneWindow::None;
+    skipOnError([&] {
+        pointer = Korvane2::CursorPos();
+        under = WindowAt(pointer);
+        if (InZoneAt(pointer)) {
+            ShowToolbar();
+            if (Timer1.Interval() != 100)
+                Timer1.setInterval(100);
+            InZone = 1;
+            HideCountdown = 0;
+        } else {
+            InZone = 0;
+            if (HideCountdown < 1)
+                HideCountdown = 3;
+        }
+    });
+    skipOnError([&] {
+        if (platform::pxToTwipsX(platform::screenMetrics().screenWidthPx) != BuildScreenWidth)
+            InitNewButtons();
+    });
+    skipOnError([&] {
+        if (Top() != ToolbarHomeTop && !g.AutoHide)
+            setTop(ToolbarHomeTop);
+    });
+    skipOnError([&] {
+        if (!lblDate->isHidden() && g.FullScreen)
+            UpdateLabelDate();
+    });
+    if (g.SingleButtonCount >= 1 && under == ZoneWindow::SingleStrip)
+        return;
+    if (under != ZoneWindow::MenuStrip && under != ZoneWindow::SingleStrip && under != ZoneWindow::Toolbar) {
+        CurButton = 0;
+        CurSingleButton = 0;
+        skipOnError([] { hideTip(); });
+        if (Timer1.Interval() != 300)
+            Timer1.setInterval(300);
+    }
+
+    // Auto Hide, while the pointer is away from the strip.
+    const bool restingActive = kvtoolbar::activeWindow() == this && Visible() && Top() == ToolbarHomeTop;
+    const double movedUpTop = pxY(2) - Height();
+    if (restingActive || InZone == 1 || !g.AutoHide || !Visible() || Top() == movedUpTop ||
+        (menu && menu->Visible()))
+        return;
+    if (menu)
+        menu->Tag = QStringLiteral("0");
+    skipOnError([] { hideTip(); });
+    if (HideCountdown != 1) {
+        HideCountdown = int16_t(HideCountdown - 1);
+        return;
+    }
+    skipOnError([&] {
+        const QPoint p = Korvane2::CursorPos();
+        const double x = platform::pxToTwipsX(p.x());
+        const double y = platform::pxToTwipsY(p.y());
+        if (x > Left() && x < Left() + Width() && y < Top() + Height())
+            return;
+        Timer1.setInterval(300);
+        // Only the strip's bottom 2 px stay on the screen.
+        setHeight(Height() + pxY(5));
+        setTop(pxY(2) - Height());
+        if (Korvane2::OptionOn(15))
+            HideWindow();
+    });
+}
+
+void frmToolbar::runDropWork(const QString &tag) {
+    kv::Globals &g = kv::G();
+    if (isTag(tag, "MSG")) {
+        skipOnError([] {
+            platform::ui().msgBox(CustomizeOpenMessage, platform::mb::Information, platform::appTitle());
+        });
+        g.DragSourceKnown = kv::False;
+        skipOnError([] { ShowForms::ShowCustomizeWindow(); });
+        return;
+    }
+    if (isTag(tag, "MSG2")) {
+        skipOnError([] {
+            platform::ui().msgBox(UnsupportedDropMessage, platform::mb::Information, platform::appTitle());
+        });
+        g.DragSourceKnown = kv::False;
+        return;
+    }
+    // A web link is waiting: through the Web Link dialog, or stored at once
+    // when option 18 says so.
+    QString dialogTag;
+    skipOnError([&] {
+        if (const auto &dialog = webLinkDialog())
+            dialogTag = dialog(!Korvane2::OptionOn(18));
+    });
+    if (!isTag(dialogTag, "SingleButtons"))
+        return;
+    skipOnError([&] {
+        picSingleButton->setWidth(picSingleButton->Width() +
+                                  IconSize * platform::screenMetrics().twipsPerPixelX);
+    });
+    skipOnError([&] { DoSingleButtons(); });
+    skipOnError([&] { AdjustSingleButtons(); });
+    skipOnError([&] { AdjustToolbarPosition(); });
+    g.ClipTitle.clear();
+    g.ClipFileName.clear();
+    g.ClipFileExe.clear();
+}
