@@ -19,16 +19,18 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def switches(pid):
-    total = 0
+    """Context switches per thread: {tid: count}."""
+    counts = {}
     for status in glob.glob("/proc/%d/task/*/status" % pid):
+        tid = int(status.split("/")[4])
         try:
             with open(status) as f:
                 for line in f:
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
+                        counts[tid] = counts.get(tid, 0) + int(line.split()[1])
         except FileNotFoundError:
             pass  # a thread that ended meanwhile
-    return total
+    return counts
 
 
 def cpu_seconds(pid):
@@ -69,10 +71,14 @@ def main():
             proc.terminate()
             proc.wait(timeout=10)
         desk.close()
-    wakeups = (s1 - s0) / (t1 - t0)
-    share = 100.0 * (c1 - c0) / (t1 - t0)
-    print("watched:   %.1f s" % (t1 - t0))
-    print("wake-ups:  %.2f per second (target <= 3) %s" % (wakeups, "met" if wakeups <= 3 else "MISSED"))
+    span = t1 - t0
+    per_thread = {tid: (s1.get(tid, 0) - s0.get(tid, 0)) / span for tid in s1}
+    wakeups = sum(per_thread.values())
+    share = 100.0 * (c1 - c0) / span
+    print("watched:   %.1f s" % span)
+    print("wake-ups:  %.2f per second, all threads (target <= 3) %s" % (wakeups, "met" if wakeups <= 3 else "MISSED"))
+    for tid, rate in sorted(per_thread.items()):
+        print("           %.2f per second in thread %d%s" % (rate, tid, " (the main thread)" if tid == proc.pid else ""))
     print("CPU:       %.3f %% of a core (target < 0.1 %%) %s" % (share, "met" if share < 0.1 else "MISSED"))
     print("(CPU time is counted in 1/%d s; over %.0f s one tick is %.3f %%)" % (TICKS, t1 - t0,
                                                                                 100.0 / TICKS / (t1 - t0)))
