@@ -1,16 +1,18 @@
 #include "platform/X11Windows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -332,17 +334,22 @@ QString singleInstanceLockPath(const QString &name, const QString &display) {
 }
 
 bool claimSingleInstance(const QString &name) {
-    // Held for the whole run; the operating system's end of the process
-    // leaves a file that the next claim recognises as stale by its pid.
-    static std::unique_ptr<QLockFile> held;
-    if (held)
+    // An advisory lock held for the whole run: the kernel drops it when the
+    // process ends however it ends, so no stale lock is ever left to judge,
+    // and nothing is written or synced at every start.
+    static int held = -1;
+    if (held >= 0)
         return true;
-    auto lock =
-        std::make_unique<QLockFile>(singleInstanceLockPath(name, QString::fromLocal8Bit(qgetenv("DISPLAY"))));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    const QString path = singleInstanceLockPath(name, QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true; // no runtime folder to lock in: run rather than refuse
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
         return false;
-    held = std::move(lock);
+    }
+    held = fd;
     return true;
 }
 
