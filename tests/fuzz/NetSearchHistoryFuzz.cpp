@@ -1,29 +1,26 @@
-// nsearch.dat, the query history: whatever it holds, at most ten one-line
-// queries, the last ones of the file, which the history file written
-// again gives back unchanged.
+// The Net Search history file: any bytes give at most ten queries, each
+// one line; written and read again, they are the same; a new query is the
+// newest of at most ten.
 #include "netsearch/NetSearchRules.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using kvfuzz::check;
-namespace ns = kvnetsearch;
+using namespace kvnetsearch;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QByteArray bytes = kvfuzz::bytes(data, size);
-    const QStringList history = ns::ParseHistory(bytes);
-    check(history.size() <= ns::HistorySize, "at most ten queries");
+    const QByteArray input = kvfuzz::bytes(data, size);
+    const QStringList history = ParseHistory(input);
+    check(history.size() <= HistorySize, "at most ten queries");
     for (const QString &query : history)
         check(!query.contains(u'\n'), "a query is one line");
-    check(ns::ParseHistory(ns::HistoryText(history)) == history,
-          "the history written again reads back the same");
+    check(ParseHistory(HistoryText(history)) == history, "a written history reads back the same");
 
-    // The history with one more query keeps the newest ten, cleaned.
-    const QString typed = QString::fromUtf8(bytes.left(64));
-    const QString query = ns::CleanQuery(typed);
+    const QString query = CleanQuery(QString::fromUtf8(input.left(64)));
     check(!query.contains(u'\n') && !query.contains(u'\r') && !query.startsWith(u' ') &&
               !query.endsWith(u' '),
           "a cleaned query is one line without outer blanks");
-    const QStringList longer = ns::ParseHistory(ns::HistoryText(history + QStringList{query}));
-    check(longer.size() == std::min<qsizetype>(history.size() + 1, ns::HistorySize) && longer.last() == query,
+    const QStringList longer = ParseHistory(HistoryText(history + QStringList{query}));
+    check(longer.size() == std::min<qsizetype>(history.size() + 1, HistorySize) && longer.last() == query,
           "a new query is the newest of at most ten");
     return 0;
 }
