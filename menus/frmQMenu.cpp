@@ -1,5 +1,6 @@
 #include "menus/frmQMenu.h"
 
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/frmHelp.h"
 #include "app/sFolder.h"
@@ -432,7 +433,7 @@ bool frmQMenu::UpdateMenu() {
         for (const kvmenus::clsFolder &f : *CurFolders) {
             if (f.UpdateFolder != kv::True)
                 continue;
-            if (f.FolderName.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive)) {
+            if (kv::parseSpecialItem(f.FolderName).isSpecial) {
                 if (sFolder::SpecialFolderChanged(f.FolderName, f.FileName) == kv::True)
                     return true;
                 continue;
