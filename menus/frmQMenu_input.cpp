@@ -129,6 +129,10 @@ void frmQMenu::Form_KeyDown(int16_t KeyCode, int16_t) {
         return;
     }
     HighlightHeld = true;
+    // The keyboard holds the highlight from now on, wherever the pointer
+    // is; the focus timer would say so only at its next tick, and an Enter
+    // typed before it would be lost.
+    PointerLeft = 0;
     if ((KeyCode == key::PageDown || KeyCode == key::End) && CurrentPage == SlideCount)
         return;
     if ((KeyCode == key::PageUp || KeyCode == key::Home) && CurrentPage == 0)

@@ -347,3 +347,19 @@ TEST_F(MenuInput, HandedOnInputTakesTheFocusAndClearsTheHeldButton) {
     m.xMouseMove(float(m.Lbl[2].Top));
     EXPECT_EQ(m.HighlightedItem, 2);
 }
+
+TEST_F(MenuInput, EnterRightAfterALetterStartsTheItemWhereverThePointerIs) {
+    frmQMenu &m = open(QStringLiteral("F2"),
+                       menu(QStringLiteral("BMENU002.MNU"), {{"Paint", {}, {}}, {"Notes", {}, {}}}));
+    // The focus timer last found the pointer elsewhere; the keys come
+    // before its next tick.
+    m.PointerLeft = 1;
+    m.Form_KeyDown(platform::keyCodeOf(Qt::Key_N), 0);
+    m.Form_KeyPress('n');
+    EXPECT_EQ(m.HighlightedItem, 2);
+    ui.expectMsgBox(
+        QStringLiteral("Empty string in the File Field. Check your entries in the Customize page."));
+    m.Form_KeyDown(key::Return, 0);
+    m.Form_KeyPress(key::Return);
+    EXPECT_EQ(toolbar, QStringList{"ResetMenu"});
+}
