@@ -1,0 +1,12 @@
+#pragma once
+// The item dialogs' part of the program's start.
+
+namespace kvdialogs {
+
+/// Installs the window entries "frmLibrary", "frmProperties" and
+/// "frmWebLink", the exit's unloader of the Properties dialog, and puts
+/// back under menu-file names any menus that an interrupted reordering of
+/// the menu buttons left parked.
+void installDialogs();
+
+} // namespace kvdialogs

@@ -1,0 +1,128 @@
+#include "dialogs/MenuButtonsApply.h"
+
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+
+#include <QFile>
+#include <QSet>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = platform::fs;
+
+namespace kvdialogs::menubuttons {
+
+namespace {
+
+const QString TransientExt = QStringLiteral("XXX");
+
+// An exclusive lock on the Menus folder for the length of the two passes,
+// so that a second copy starting meanwhile does not take parked menus for
+// leftovers. A lock that cannot be had without waiting is reported so.
+class FolderLock {
+  public:
+    FolderLock(const QString &folder, bool wait) {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            m_locked = ::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0;
+    }
+    ~FolderLock() {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    bool busy() const { return m_fd >= 0 && !m_locked; }
+
+  private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
+QStringList recoverUnlocked(const QString &menusDir) {
+    QStringList recovered;
+    for (const QString &name : fs::list(menusDir, QStringLiteral("*.xxx"))) {
+        const int number = kv::menuFileNumber(name);
+        QString target = number > 0 ? kv::menuFileName(number, kv::MnuExt) : QString();
+        if (target.isEmpty() || !fs::findName(menusDir, target).isEmpty())
+            target = kv::menuFileName(kv::nextMenuFileNumber(menusDir, kv::MnuExt), kv::MnuExt);
+        if (fs::rename(fs::join(menusDir, name), fs::join(menusDir, target)))
+            recovered << target;
+    }
+    return recovered;
+}
+
+bool sameRecord(const kv::MenuRecord &a, const kv::MenuRecord &b) {
+    return a.FileTitle == b.FileTitle && a.FileName == b.FileName && a.FileExe == b.FileExe;
+}
+
+// Whether the folder still holds exactly the listed files, each with the
+// record 1 the list was read from.
+bool unchanged(const QString &menusDir, const QVector<ButtonEntry> &entries) {
+    QSet<QString> listed;
+    for (const ButtonEntry &e : entries)
+        listed.insert(e.path);
+    QSet<QString> present;
+    for (const QString &name : fs::list(menusDir, QStringLiteral("*.mnu")))
+        present.insert(fs::join(menusDir, name));
+    if (listed != present || listed.size() != entries.size())
+        return false;
+    for (const ButtonEntry &e : entries) {
+        const auto record = kv::readRecord(e.path, 1);
+        if (!record || !sameRecord(*record, e.asRead))
+            return false;
+    }
+    return true;
+}
+
+ApplyResult failed(const QString &menusDir, const QString &path) {
+    recoverUnlocked(menusDir);
+    ApplyResult result;
+    result.outcome = Outcome::Failed;
+    result.error = platform::formatError(platform::KvError(
+        platform::err::PathFileAccessError,
+        platform::errorDescription(platform::err::PathFileAccessError) + QStringLiteral(": ") + path));
+    return result;
+}
+
+} // namespace
+
+QStringList finishInterruptedRenames(const QString &menusDir) {
+    FolderLock lock(menusDir, false);
+    if (lock.busy())
+        return {};
+    return recoverUnlocked(menusDir);
+}
+
+ApplyResult apply(const QString &menusDir, const QVector<ButtonEntry> &entries) {
+    FolderLock lock(menusDir, true);
+    recoverUnlocked(menusDir);
+    if (!unchanged(menusDir, entries))
+        return {Outcome::Stale, {}, {}};
+
+    // Pass 1: record 1 written, then the transient name of the list's place.
+    QStringList parked;
+    for (int k = 1; k <= entries.size(); ++k) {
+        const ButtonEntry &e = entries[k - 1];
+        kv::MenuRecord record = e.asRead;
+        record.FileTitle = e.title;
+        record.FileExe = e.hidden ? QStringLiteral("/h") : QString();
+        if (!sameRecord(record, e.asRead) && !kv::writeRecord(e.path, 1, record))
+            return failed(menusDir, e.path);
+        const QString transient = fs::join(menusDir, kv::menuFileName(k, TransientExt));
+        if (fs::exists(transient) || !fs::rename(e.path, transient))
+            return failed(menusDir, e.path);
+        parked << transient;
+    }
+    // Pass 2: the menu-file names in the list's order.
+    ApplyResult result;
+    for (int k = 1; k <= parked.size(); ++k) {
+        const QString target = fs::join(menusDir, kv::menuFileName(k, kv::MnuExt));
+        if (!fs::findName(menusDir, kv::menuFileName(k, kv::MnuExt)).isEmpty() ||
+            !fs::rename(parked[k - 1], target))
+            return failed(menusDir, parked[k - 1]);
+        result.newPaths << target;
+    }
+    return result;
+}
+
+} // namespace kvdialogs::menubuttons

@@ -1,0 +1,65 @@
+#pragma once
+// Shared pieces of the dialogs' tests: a host that records the toolbar
+// refreshes asked of it, icon files of one colour, and menu files.
+
+#include "app/Korvane2_edit.h"
+#include "app/MenuRecord.h"
+#include "platform/FileSeam.h"
+#include "tests/support/ProgramFolder.h"
+#include "toolbar/frmToolbar.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QStringList>
+
+namespace kvtest {
+
+class RecordingHost : public Korvane2::EditHost {
+  public:
+    RecordingHost() { Korvane2::setEditHost(this); }
+    ~RecordingHost() override { Korvane2::setEditHost(nullptr); }
+    QStringList calls;
+    void FocusToolbar() override { calls << QStringLiteral("FocusToolbar"); }
+    void RestoreFromTaskbar() override { calls << QStringLiteral("RestoreFromTaskbar"); }
+    void DeletePasteSB(const QString &, int16_t) override { calls << QStringLiteral("DeletePasteSB"); }
+    void SetPicture1() override { calls << QStringLiteral("SetPicture1"); }
+    void DoSingleButtons() override { calls << QStringLiteral("DoSingleButtons"); }
+    void AdjustSingleButtons() override { calls << QStringLiteral("AdjustSingleButtons"); }
+    void AdjustToolbarPosition() override { calls << QStringLiteral("AdjustToolbarPosition"); }
+    void ShowToolbar() override { calls << QStringLiteral("ShowToolbar"); }
+    void ResetPicture1() override { calls << QStringLiteral("ResetPicture1"); }
+    void InitNewButtons() override { calls << QStringLiteral("InitNewButtons"); }
+    void RefreshMenu(const QString &key) override { calls << QStringLiteral("RefreshMenu ") + key; }
+    void RemoveQMenu(const QString &key) override { calls << QStringLiteral("RemoveQMenu ") + key; }
+    int count(const QString &call) const { return int(calls.count(call)); }
+};
+
+/// A 16 x 16 icon file of one colour.
+inline QByteArray iconBytes(QColor colour) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "ICO");
+    return bytes;
+}
+
+inline QByteArray records(const QVector<kv::MenuRecord> &list) {
+    QByteArray bytes;
+    for (const kv::MenuRecord &r : list)
+        bytes += kv::encodeRecord(r);
+    return bytes;
+}
+
+/// Icons drawn from image files as they stand, numbers as nothing, so a
+/// test sees exactly which file was drawn.
+inline void plainIconSource() {
+    kvtoolbar::IconSource source;
+    source.forPath = [](const QString &path, int) { return QImage(path); };
+    source.forIndex = [](int, int) { return QImage(); };
+    source.specialFolderIndex = [](const QString &) { return 0; };
+    kvtoolbar::setIconSource(source);
+}
+
+} // namespace kvtest

@@ -1,0 +1,244 @@
+#include "app/Globals.h"
+#include "app/IconAsker.h"
+#include "app/WindowEntries.h"
+#include "dialogs/IconLibraryFiles.h"
+#include "dialogs/frmLibrary.h"
+#include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace lib = kvdialogs::library;
+using kvtest::ProgramFolder;
+
+namespace {
+
+struct RecordingAsker : kv::IconAsker {
+    QStringList specs;
+    void TakeLibraryIcon(const QString &spec) override { specs << spec; }
+};
+
+const QString ResetMessage = QStringLiteral("The library initialization files have been reset.");
+const QString MissingMessage = QStringLiteral(
+    "Icon Library cannot be found in your system. You need to reinstall the program to fix this error.");
+
+// ---- the files ---------------------------------------------------------------
+
+TEST(IconLibraryFiles, CaptionIsTheCapitalisedBaseCutPastElevenCharacters) {
+    const struct {
+        const char *file, *caption;
+    } cases[] = {
+        {"ARROW.ICO", "Arrow"},
+        {"abcdefghijk.ico", "Abcdefghijk"},
+        {"abcdefghijkl.ico", "Abcdefghi .."},
+        {"mixedCase.ico", "Mixedcase"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lib::captionText(QString::fromLatin1(c.file)), QString::fromLatin1(c.caption)) << c.file;
+}
+
+TEST(IconLibraryFiles, CellsFillRowsOfFiveAndTheCanvasGrows) {
+    // Canvas 5620 wide and 4400 high with cells of 880 x 480 (15 twips per pixel).
+    lib::CellPlacer placer(5620, 4400, 880, 480);
+    const int lefts[] = {200, 1280, 2360, 3440, 4520, 200};
+    const int tops[] = {100, 100, 100, 100, 100, 980};
+    for (int i = 0; i < 6; ++i) {
+        const auto p = placer.next();
+        EXPECT_EQ(p.left, lefts[i]) << i;
+        EXPECT_EQ(p.top, tops[i]) << i;
+    }
+    EXPECT_EQ(placer.canvasHeight(), 4400);
+    // Row 5 starts at top 3620: 3620 + 480 passes 4400 - 500.
+    for (int i = 6; i < 21; ++i)
+        placer.next();
+    EXPECT_EQ(placer.canvasHeight(), 4400 + 480 + 1000);
+}
+
+TEST(IconLibraryFiles, CategoryLinesNamingPathsOutsideIconsAreRefused) {
+    ProgramFolder folder;
+    folder.write(QStringLiteral("Icons/Arrows.ini"),
+                 "b.ico\r\n\r\n   \r\n../../secret.ico\r\n..\\x.ico\r\nsub/c.ico\r\n..\r\na.ico  \r\n");
+    EXPECT_EQ(lib::readCategoryFile(folder.path(QStringLiteral("Icons/Arrows.ini"))),
+              (QStringList{QStringLiteral("b.ico"), QStringLiteral("a.ico  ")}));
+}
+
+TEST(IconLibraryFiles, CategoriesAreSortedAndNeverShareTheAllCategoriesCache) {
+    ProgramFolder folder;
+    for (const char *name : {"zeta.ini", "Alpha.ini", "CAT.ini", "cat-.ini", "notes.txt"})
+        folder.write(QStringLiteral("Icons/") + QString::fromLatin1(name), "a.ico\r\n");
+    const QStringList names = lib::categoryNames(kv::G().IconsDir);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("cat-"), QStringLiteral("CAT"),
+                                  QStringLiteral("zeta")}));
+    QStringList bases{lib::cacheBase(0, {})};
+    for (int i = 0; i < names.size(); ++i)
+        bases << lib::cacheBase(i + 1, names[i]);
+    EXPECT_EQ(bases, (QStringList{QStringLiteral("CAT"), QStringLiteral("Alpha"), QStringLiteral("cat--"),
+                                  QStringLiteral("CAT-"), QStringLiteral("zeta")}));
+}
+
+TEST(IconLibraryFiles, AllCategoriesLeavesOutHiddenAndReadOnlyIcons) {
+    ProgramFolder folder;
+    for (const char *name : {"a.ico", "B.ICO", ".hidden.ico", "locked.ico", "c.png"})
+        folder.write(QStringLiteral("Icons/") + QString::fromLatin1(name), kvtest::iconBytes(Qt::red));
+    QFile(folder.path(QStringLiteral("Icons/locked.ico"))).setPermissions(QFile::ReadOwner);
+    EXPECT_EQ(lib::allIconNames(kv::G().IconsDir),
+              (QStringList{QStringLiteral("a.ico"), QStringLiteral("B.ICO")}));
+}
+
+// ---- the window -----------------------------------------------------------------
+
+class LibraryWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char *name : {"a.ico", "b.ico", "c.ico"})
+            folder.write(QStringLiteral("Icons/") + QString::fromLatin1(name), kvtest::iconBytes(Qt::red));
+        folder.write(QStringLiteral("Icons/Arrows.ini"), "c.ico\r\n\r\nmissing.ico\r\na.ico\r\n");
+        folder.write(QStringLiteral("Icons/Empty.ini"), "gone.ico\r\n");
+        folder.write(QStringLiteral("Icons/Pairs.ini"), "b.ico\r\n");
+    }
+    void TearDown() override { kv::setIconAsker(nullptr); }
+    frmLibrary &open() { return platform::form<frmLibrary>(); }
+    static int row(frmLibrary &w, const QString &category) { return int(w.categories.indexOf(category)) + 1; }
+    static void show(frmLibrary &w, const QString &category) {
+        w.List1->setCurrentRow(row(w, category)); // the list's click
+    }
+    static QStringList specs(frmLibrary &w, int view) {
+        QStringList out;
+        const frmLibrary::View &v = w.views[view];
+        for (int i = v.firstCell; i <= v.lastCell; ++i)
+            out << w.cells[i].spec;
+        return out;
+    }
+    ProgramFolder folder;
+};
+
+TEST_F(LibraryWindow, ACategoryListsItsExistingIconsSortedAndCachesThem) {
+    frmLibrary &w = open();
+    EXPECT_EQ(kv::G().LibraryOpen, kv::True);
+    EXPECT_EQ(specs(w, 0).size(), 3);
+    EXPECT_TRUE(w.isVisible() && w.views[0].canvas->isVisible()); // All Categories shows at once
+    show(w, QStringLiteral("Arrows"));
+    EXPECT_EQ(w.CurrentView, row(w, QStringLiteral("Arrows")));
+    EXPECT_EQ(specs(w, w.CurrentView),
+              (QStringList{QStringLiteral("\\icons\\a.ico"), QStringLiteral("\\icons\\c.ico")}));
+    EXPECT_EQ(folder.read(QStringLiteral("Icons/Arrows15.ics")), QByteArray("a.ico\r\nc.ico\r\n"));
+    EXPECT_FALSE(QImage(folder.path(QStringLiteral("Icons/Arrows15.dat")), "BMP").isNull());
+    EXPECT_FALSE(w.views[w.CurrentView].bar->isEnabled()); // the canvas never grew
+
+    // A new window instance builds the view from its cache files alone.
+    platform::unload<frmLibrary>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QFile::remove(folder.path(QStringLiteral("Icons/Arrows.ini")));
+    folder.write(QStringLiteral("Icons/Arrows.ini"), "b.ico\r\n");
+    frmLibrary &again = open();
+    show(again, QStringLiteral("Arrows"));
+    EXPECT_TRUE(again.FromCache);
+    EXPECT_EQ(specs(again, again.CurrentView),
+              (QStringList{QStringLiteral("\\icons\\a.ico"), QStringLiteral("\\icons\\c.ico")}));
+}
+
+TEST_F(LibraryWindow, AnEmptyViewBlocksNoOtherCategory) {
+    frmLibrary &w = open();
+    show(w, QStringLiteral("Empty"));
+    EXPECT_TRUE(specs(w, w.CurrentView).isEmpty());
+    show(w, QStringLiteral("Pairs"));
+    EXPECT_EQ(w.CurrentView, row(w, QStringLiteral("Pairs")));
+    EXPECT_EQ(specs(w, w.CurrentView), QStringList{QStringLiteral("\\icons\\b.ico")});
+}
+
+TEST_F(LibraryWindow, OkHandsTheSelectedCellOfTheShownViewToTheAsker) {
+    frmLibrary &w = open();
+    RecordingAsker asker;
+    kv::setIconAsker(&asker);
+    w.cmdOK_Click(); // nothing selected: nothing sent
+    EXPECT_TRUE(asker.specs.isEmpty());
+
+    show(w, QStringLiteral("Arrows"));
+    const int arrowsView = w.CurrentView;
+    w.Lbl_MouseDown(w.views[arrowsView].lastCell); // c.ico
+    show(w, QStringLiteral("Pairs"));
+    w.cmdOK_Click(); // the selection belongs to its view
+    EXPECT_TRUE(asker.specs.isEmpty());
+    show(w, QStringLiteral("Arrows"));
+    w.cmdOK_Click();
+    w.cmdOK_Click();
+    EXPECT_EQ(asker.specs, (QStringList{QStringLiteral("\\icons\\c.ico"), QStringLiteral("\\icons\\c.ico")}));
+    EXPECT_TRUE(w.isVisible());
+
+    // A left press on the empty canvas clears the selection; other buttons keep it.
+    w.Pic2_MouseDown(arrowsView, Qt::RightButton);
+    EXPECT_NE(w.views[arrowsView].selected, 0);
+    w.Pic2_MouseDown(arrowsView, Qt::LeftButton);
+    EXPECT_EQ(w.views[arrowsView].selected, 0);
+
+    // An asker that has gone takes nothing.
+    w.Lbl_DblClick(w.views[arrowsView].firstCell);
+    EXPECT_EQ(asker.specs.size(), 3);
+    kv::withdrawIconAsker(&asker);
+    w.cmdOK_Click();
+    EXPECT_EQ(asker.specs.size(), 3);
+}
+
+TEST_F(LibraryWindow, CancelHidesAndTheNextOpeningFindsTheSameViewAndSelection) {
+    frmLibrary &w = open();
+    show(w, QStringLiteral("Arrows"));
+    const int view = w.CurrentView;
+    w.Lbl_MouseDown(w.views[view].firstCell);
+    w.cmdCancel_Click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(kv::G().LibraryOpen, kv::True);
+    kvdialogs::installLibraryEntry();
+    kv::openWindow(QStringLiteral("frmLibrary"));
+    EXPECT_EQ(&open(), &w);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.CurrentView, view);
+    EXPECT_EQ(w.views[view].selected, w.views[view].firstCell);
+}
+
+TEST_F(LibraryWindow, RefreshReportsOnlyTheErrorWhenTheArchiveIsMissing) {
+    frmLibrary &w = open();
+    show(w, QStringLiteral("Arrows"));
+    ASSERT_TRUE(folder.exists(QStringLiteral("Icons/CAT15.dat")));
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(MissingMessage);
+    w.cmdRefresh_Click();
+    EXPECT_EQ(ui.shownBoxes.size(), 1);
+    EXPECT_FALSE(platform::isLoaded<frmLibrary>());
+    EXPECT_EQ(kv::G().LibraryOpen, kv::False);
+    for (const char *cache :
+         {"Icons/CAT15.dat", "Icons/CAT15.ics", "Icons/Arrows15.dat", "Icons/Arrows15.ics"})
+        EXPECT_FALSE(folder.exists(QString::fromLatin1(cache))) << cache;
+}
+
+TEST_F(LibraryWindow, RefreshUnpacksTheArchiveAndSaysSo) {
+    // One entry: a 20-byte name, a 4-byte length L, L + 1 bytes.
+    QByteArray archive = QByteArray("new.ico").leftJustified(20, ' ');
+    const QByteArray icon = kvtest::iconBytes(Qt::blue);
+    const qint32 length = qint32(icon.size() - 1);
+    archive += QByteArray(reinterpret_cast<const char *>(&length), 4) + icon;
+    folder.write(QStringLiteral("icon.lib"), archive);
+    frmLibrary &w = open();
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(ResetMessage);
+    w.cmdRefresh_Click();
+    EXPECT_TRUE(folder.exists(QStringLiteral("Icons/new.ico")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Icons/CAT15.ics")));
+    EXPECT_FALSE(platform::isLoaded<frmLibrary>());
+}
+
+TEST_F(LibraryWindow, AGrownCanvasScrollsByHundredTwipsPerUnit) {
+    for (int i = 0; i < 30; ++i)
+        folder.write(QStringLiteral("Icons/n%1.ico").arg(i, 2, 10, QLatin1Char('0')),
+                     kvtest::iconBytes(Qt::green));
+    frmLibrary &w = open();
+    frmLibrary::View &v = w.views[0];
+    EXPECT_GT(v.canvasHeight, w.frameHeight());
+    EXPECT_EQ(v.bar->maximum(), platform::roundHalfEven((v.canvasHeight - w.frameHeight()) / 100.0));
+    v.bar->setValue(3);
+    EXPECT_EQ(v.canvas->y(), platform::twipsToPxY(-300));
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "app/Globals.h"
+#include "dialogs/MenuButtonsApply.h"
+#include "dialogs/frmProperties.h"
+#include "dialogs/mTreeView.h"
+#include "platform/DoEvents.h"
+#include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QTabBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using kv::MenuRecord;
+using kvtest::ProgramFolder;
+using kvtest::RecordingHost;
+namespace fs = platform::fs;
+namespace mbu = kvdialogs::menubuttons;
+
+namespace {
+
+// A menu button's file: record 1 the button, record 2 one item unique to it.
+QByteArray menu(const QString &title, const QString &exe = {},
+                const QString &icon = QStringLiteral("button")) {
+    return kvtest::records(
+        {{title, icon, exe}, {title + QStringLiteral(" item"), {}, QStringLiteral("/bin/") + title}});
+}
+
+class MenuButtons : public ::testing::Test {
+  protected:
+    void SetUp() override { kvtest::plainIconSource(); }
+    void TearDown() override { kvtoolbar::resetIconSource(); }
+    frmProperties &openPage() {
+        frmProperties &p = platform::form<frmProperties>();
+        p.TabStrip1->setCurrentIndex(1);
+        return p;
+    }
+    QStringList titlesOnDisk() const {
+        QStringList out;
+        for (const QString &name : kv::menuFiles(kv::G().MenusDir, kv::MnuExt))
+            out << kv::readRecord(fs::join(kv::G().MenusDir, name), 1)->FileTitle;
+        return out;
+    }
+    // Every menu's items, whatever its file is called now.
+    QStringList itemsOnDisk() const {
+        QStringList out;
+        for (const QString &name : fs::list(kv::G().MenusDir))
+            out << kv::readRecord(fs::join(kv::G().MenusDir, name), 2)->FileTitle;
+        out.sort();
+        return out;
+    }
+    static QTreeWidgetItem *node(frmProperties &p, int i) { return p.TreeView1->topLevelItem(i); }
+    ProgramFolder folder;
+    RecordingHost host;
+};
+
+TEST_F(MenuButtons, ReorderedListRenumbersTheFilesAndRebuildsOnce) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));
+    folder.write(QStringLiteral("Menus/BMENU003.MNU"), menu(QStringLiteral("Three")));
+    frmProperties &p = openPage();
+    ASSERT_EQ(p.TreeView1->topLevelItemCount(), 3);
+    // 3, 1, 2: Three goes up twice.
+    p.TreeView1->setCurrentItem(node(p, 2));
+    p.cmdUp_Click();
+    p.cmdUp_Click();
+    EXPECT_EQ(node(p, 0)->text(0), QStringLiteral("Three"));
+    EXPECT_EQ(node(p, 0)->data(0, kvdialogs::role::Key).toString(), QStringLiteral("B5"));
+    platform::resetDoEventsCount();
+    EXPECT_TRUE(p.cmdApply_Click());
+    EXPECT_EQ(platform::doEventsCount(), 0); // nothing runs between the renaming passes
+    EXPECT_EQ(titlesOnDisk(),
+              (QStringList{QStringLiteral("Three"), QStringLiteral("One"), QStringLiteral("Two")}));
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU001.MNU")), 2)->FileTitle,
+              QStringLiteral("Three item"));
+    EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*.xxx")), QStringList{});
+    EXPECT_EQ(host.count(QStringLiteral("InitNewButtons")), 1);
+    EXPECT_TRUE(p.cmdApply_Click()); // untouched since: nothing written again
+    EXPECT_EQ(host.count(QStringLiteral("InitNewButtons")), 1);
+}
+
+TEST_F(MenuButtons, TickBoxesAreTheHiddenMarksOfEachButtonEvenWithEqualTitles) {
+    const struct {
+        const char *exe;
+        bool ticked;
+        const char *stored; // after Apply with the tick unchanged
+    } cases[] = {{" /H ", false, "/h"}, {"xyz", true, ""}, {"", true, ""}};
+    int n = 0;
+    for (const auto &c : cases)
+        folder.write(QStringLiteral("Menus/BMENU00%1.MNU").arg(++n),
+                     menu(QStringLiteral("Separator"), QString::fromLatin1(c.exe)));
+    folder.write(QStringLiteral("Menus/BMENU004.MNU"), menu(QStringLiteral("Separator")));
+    frmProperties &p = openPage();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mTreeView::IsTreeItemChecked(node(p, i)), cases[i].ticked) << i;
+    // Untick the last of four same-titled buttons: only its file is hidden.
+    mTreeView::SetTreeItemChecked(node(p, 3), false);
+    ASSERT_TRUE(p.cmdApply_Click());
+    for (int i = 0; i < 4; ++i) {
+        const QString exe =
+            kv::readRecord(folder.path(QStringLiteral("Menus/BMENU00%1.MNU").arg(i + 1)), 1)->FileExe;
+        EXPECT_EQ(exe, i < 3 ? QString::fromLatin1(cases[i].stored) : QStringLiteral("/h")) << i;
+    }
+}
+
+TEST_F(MenuButtons, UpAndDownAtTheEndsOnlyBeep) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));
+    frmProperties &p = openPage();
+    p.MenuButtonsApplied = true;
+    kvtest::ScriptedUi ui;
+    p.cmdUp_Click(); // no node selected
+    p.TreeView1->setCurrentItem(node(p, 0));
+    p.cmdUp_Click();
+    p.TreeView1->setCurrentItem(node(p, 1));
+    p.cmdDown_Click();
+    EXPECT_EQ(ui.beeps, 3);
+    EXPECT_TRUE(p.MenuButtonsApplied);
+    // A moved node keeps its tick.
+    mTreeView::SetTreeItemChecked(node(p, 1), false);
+    p.cmdUp_Click();
+    EXPECT_EQ(node(p, 0)->text(0), QStringLiteral("Two"));
+    EXPECT_FALSE(mTreeView::IsTreeItemChecked(node(p, 0)));
+    EXPECT_EQ(p.TreeView1->currentItem(), node(p, 0));
+    EXPECT_FALSE(p.MenuButtonsApplied);
+}
+
+TEST_F(MenuButtons, ADropMovesTheDraggedButtonBeforeTheTargetEvenWithTheSameTitle) {
+    for (int i = 1; i <= 3; ++i)
+        folder.write(QStringLiteral("Menus/BMENU00%1.MNU").arg(i),
+                     menu(QStringLiteral("Separator"), {}, QStringLiteral("x%1").arg(i)));
+    frmProperties &p = openPage();
+    QTreeWidgetItem *last = node(p, 2);
+    p.TreeView1_MouseDown(last);
+    p.TreeView1_DragDrop(node(p, 0));
+    EXPECT_EQ(node(p, 0), last);
+    p.TreeView1_DragDrop(last); // onto itself: nothing moves
+    EXPECT_EQ(node(p, 0), last);
+    ASSERT_TRUE(p.cmdApply_Click());
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU001.MNU")), 1)->FileName,
+              QStringLiteral("x3"));
+}
+
+TEST_F(MenuButtons, ATitleEditedInPlaceIsStoredCutToItsField) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    frmProperties &p = openPage();
+    node(p, 0)->setText(0, QString(60, u'T'));
+    ASSERT_TRUE(p.cmdApply_Click());
+    EXPECT_EQ(titlesOnDisk(), QStringList{QString(50, u'T')});
+}
+
+TEST_F(MenuButtons, FilesChangedSinceTheFillAreRefusedUntouched) {
+    const struct {
+        const char *name;
+        void (*change)(const ProgramFolder &);
+    } cases[] = {
+        {"a new button",
+         [](const ProgramFolder &f) {
+             f.write(QStringLiteral("Menus/BMENU003.MNU"), menu(QStringLiteral("New")));
+         }},
+        {"a button renamed elsewhere",
+         [](const ProgramFolder &f) {
+             f.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Other")));
+         }},
+        {"a button deleted",
+         [](const ProgramFolder &f) { QFile::remove(f.path(QStringLiteral("Menus/BMENU001.MNU"))); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder f;
+        f.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+        f.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));
+        frmProperties &p = openPage();
+        p.TreeView1->setCurrentItem(node(p, 1));
+        p.cmdUp_Click();
+        c.change(f);
+        const QStringList before = titlesOnDisk();
+        kvtest::ScriptedUi ui;
+        ui.expectMsgBox(mbu::StaleMessage);
+        EXPECT_FALSE(p.cmdApply_Click());
+        EXPECT_EQ(titlesOnDisk(), before);
+        EXPECT_FALSE(p.MenuButtonsApplied);
+        platform::unload<frmProperties>();
+    }
+}
+
+TEST_F(MenuButtons, AFailureMidwayIsReportedAndLosesNoMenu) {
+    for (int i = 1; i <= 3; ++i)
+        folder.write(QStringLiteral("Menus/BMENU00%1.MNU").arg(i), menu(QStringLiteral("M%1").arg(i)));
+    const QStringList items = itemsOnDisk();
+    for (const auto op : {platform::fs::Op::Rename, platform::fs::Op::Write}) {
+        frmProperties &p = openPage();
+        p.TreeView1->setCurrentItem(node(p, 0));
+        p.cmdDown_Click();
+        p.cmdDown_Click();
+        node(p, 0)->setText(0, QStringLiteral("Renamed"));
+        node(p, 1)->setText(0, QStringLiteral("Renamed too"));
+        // The second file of the list can be neither written nor renamed.
+        const QString second = node(p, 1)->data(0, kvdialogs::role::Path).toString();
+        fs::setFailureHook([&](fs::Op o, const QString &path) { return o == op && path == second; });
+        kvtest::ScriptedUi ui;
+        ui.expectMsgBox(QStringLiteral("Error: Path/File access error: %1 - 75").arg(second));
+        EXPECT_FALSE(p.cmdApply_Click());
+        fs::clearFailureHook();
+        EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*.xxx")), QStringList{});
+        EXPECT_EQ(itemsOnDisk(), items);
+        EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*.mnu")).size(), 3);
+        EXPECT_EQ(p.TreeView1->topLevelItemCount(), 3); // the list reads the files afresh
+        platform::unload<frmProperties>();
+    }
+}
+
+TEST(MenuButtonsRecovery, ParkedMenusAreRenamedBackNeverDeleted) {
+    ProgramFolder folder;
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("Kept")));
+    folder.write(QStringLiteral("Menus/BMENU001.XXX"), menu(QStringLiteral("Parked1")));
+    folder.write(QStringLiteral("Menus/bmenu007.xxx"), menu(QStringLiteral("Parked7")));
+    const QStringList recovered = mbu::finishInterruptedRenames(kv::G().MenusDir);
+    EXPECT_EQ(recovered, (QStringList{QStringLiteral("BMENU002.MNU"), QStringLiteral("BMENU007.MNU")}));
+    EXPECT_EQ(fs::list(kv::G().MenusDir),
+              (QStringList{QStringLiteral("BMENU001.MNU"), QStringLiteral("BMENU002.MNU"),
+                           QStringLiteral("BMENU007.MNU")}));
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU002.MNU")), 1)->FileTitle,
+              QStringLiteral("Parked1"));
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU007.MNU")), 1)->FileTitle,
+              QStringLiteral("Parked7"));
+}
+
+TEST_F(MenuButtons, ApplyFinishesAParkedMenuFirst) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    frmProperties &p = openPage();
+    // An earlier Apply, interrupted, left a menu parked after the fill.
+    folder.write(QStringLiteral("Menus/BMENU002.XXX"), menu(QStringLiteral("Parked")));
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(mbu::StaleMessage); // the parked menu is back, and new to the list
+    EXPECT_FALSE(p.cmdApply_Click());
+    EXPECT_EQ(titlesOnDisk(), (QStringList{QStringLiteral("One"), QStringLiteral("Parked")}));
+}
+
+TEST(TreeTickBoxes, AClickOnTheBoxInvertsTheStateElsewhereItIsRead) {
+    QTreeWidget tree;
+    tree.resize(200, 100);
+    auto *item = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Item")});
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    auto *plain = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Plain")});
+    plain->setFlags(plain->flags() & ~Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(mTreeView::SetTreeItemChecked(item, true));
+    EXPECT_FALSE(mTreeView::SetTreeItemChecked(plain, true));
+    EXPECT_FALSE(mTreeView::IsTreeItemChecked(plain));
+    tree.show();
+    const QRect r = tree.visualItemRect(item);
+    QPoint onBox;
+    for (int x = r.left(); x < r.right(); ++x)
+        if (mTreeView::IsOnTickBox(&tree, item, QPoint(x, r.center().y()))) {
+            onBox = QPoint(x, r.center().y());
+            break;
+        }
+    ASSERT_FALSE(onBox.isNull());
+    EXPECT_FALSE(mTreeView::GetCheckAfterClick(&tree, onBox));
+    EXPECT_TRUE(mTreeView::GetCheckAfterClick(&tree, QPoint(r.right() - 5, r.center().y())));
+    EXPECT_FALSE(mTreeView::GetCheckAfterClick(&tree, QPoint(5, 95))); // no item there
+}
+
+} // namespace

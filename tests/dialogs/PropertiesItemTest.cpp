@@ -1,0 +1,245 @@
+#include "app/Globals.h"
+#include "app/IconAsker.h"
+#include "app/WindowEntries.h"
+#include "dialogs/InstallDialogs.h"
+#include "dialogs/frmLibrary.h"
+#include "dialogs/frmProperties.h"
+#include "platform/DoEvents.h"
+#include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/ScriptedUi.h"
+#include "toolbar/frmMinimize.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using kv::MenuRecord;
+using kvtest::ProgramFolder;
+using kvtest::RecordingHost;
+
+namespace {
+
+const QString Mismatch = QStringLiteral("Cannot modify this item. Record mismatch.");
+const QString MenuFile = QStringLiteral("Menus/BMENU002.MNU");
+
+class PropertiesItem : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder.write(MenuFile, kvtest::records({{QStringLiteral("Office"), QStringLiteral("button"), {}},
+                                                {QStringLiteral("Editor"), QStringLiteral("\\icons\\a.ico"),
+                                                 QStringLiteral("/usr/bin/editor")},
+                                                {QString(), QString(), QStringLiteral("/usr/bin/blank")}}));
+        folder.write(QStringLiteral("Icons/a.ico"), kvtest::iconBytes(Qt::red));
+        folder.write(QStringLiteral("Icons/W95MBX02.ICO"), kvtest::iconBytes(Qt::blue));
+        kvtest::plainIconSource();
+    }
+    void TearDown() override { kvtoolbar::resetIconSource(); }
+
+    // The pop-up command's opening on record n of the menu "F3".
+    frmProperties &openOn(int record, const QString &key = QStringLiteral("F3")) {
+        const MenuRecord r = *kv::readRecord(folder.path(MenuFile), record);
+        kv::Globals &g = kv::G();
+        g.ContextKey = key;
+        g.ContextFile = folder.path(MenuFile);
+        g.ContextRecord = int16_t(record);
+        g.ContextTitle = r.FileTitle;
+        g.ContextFileName = r.FileName;
+        g.ContextFileExe = r.FileExe;
+        kvdialogs::installDialogs();
+        kv::openWindow(QStringLiteral("frmProperties"));
+        return platform::form<frmProperties>();
+    }
+    MenuRecord record(int n) const { return *kv::readRecord(folder.path(MenuFile), n); }
+    void changeOnDisk(int n, const QString &title) {
+        MenuRecord r = record(n);
+        r.FileTitle = title;
+        kv::writeRecord(folder.path(MenuFile), n, r);
+    }
+
+    ProgramFolder folder;
+    RecordingHost host;
+};
+
+TEST_F(PropertiesItem, ApplyWritesTheBoxesOnceAndRefreshesTheMenu) {
+    frmProperties &p = openOn(2);
+    p.txtTitle->setText(QStringLiteral("  Notes  "));
+    p.txtCommand->setText(QStringLiteral("/usr/bin/notes"));
+    platform::resetDoEventsCount();
+    EXPECT_TRUE(p.cmdApply_Click());
+    // Nothing else may run between the mismatch test and the write.
+    EXPECT_EQ(platform::doEventsCount(), 0);
+    EXPECT_EQ(record(2).FileTitle, QStringLiteral("Notes"));
+    EXPECT_EQ(record(2).FileExe, QStringLiteral("/usr/bin/notes"));
+    EXPECT_EQ(p.txtTitle->text(), QStringLiteral("Notes"));
+    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 1);
+    EXPECT_TRUE(p.cmdApply_Click()); // the same boxes again: nothing to write
+    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 1);
+}
+
+TEST_F(PropertiesItem, ARecordChangedElsewhereIsNeitherWrittenNorRestored) {
+    struct Case {
+        const char *name;
+        bool applyFirst;
+        void (*act)(frmProperties &);
+    };
+    const Case cases[] = {
+        {"Apply", false, [](frmProperties &p) { EXPECT_FALSE(p.cmdApply_Click()); }},
+        {"OK", false, [](frmProperties &p) { p.cmdOK_Click(); }},
+        {"Cancel after Apply", true, [](frmProperties &p) { p.cmdCancel_Click(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmProperties &p = openOn(2);
+        p.txtTitle->setText(QStringLiteral("Mine"));
+        if (c.applyFirst) {
+            ASSERT_TRUE(p.cmdApply_Click());
+        }
+        changeOnDisk(2, QStringLiteral("Theirs"));
+        kvtest::ScriptedUi ui;
+        ui.expectMsgBox(Mismatch);
+        c.act(p);
+        EXPECT_EQ(record(2).FileTitle, QStringLiteral("Theirs"));
+        if (!c.applyFirst) { // a refused OK keeps the dialog and the edits
+            EXPECT_EQ(p.txtTitle->text(), QStringLiteral("Mine"));
+        }
+        platform::unload<frmProperties>();
+        changeOnDisk(2, QStringLiteral("Editor"));
+    }
+}
+
+TEST_F(PropertiesItem, OkClosesOnlyAfterASuccessfulWrite) {
+    frmProperties &p = openOn(2);
+    p.txtTitle->setText(QStringLiteral("Mine"));
+    changeOnDisk(2, QStringLiteral("Theirs"));
+    {
+        kvtest::ScriptedUi ui;
+        ui.expectMsgBox(Mismatch);
+        p.cmdOK_Click();
+    }
+    ASSERT_TRUE(platform::isLoaded<frmProperties>());
+    EXPECT_TRUE(p.isVisible());
+    changeOnDisk(2, QStringLiteral("Editor"));
+    p.cmdOK_Click();
+    EXPECT_FALSE(platform::isLoaded<frmProperties>());
+    EXPECT_EQ(kv::G().PropertiesOpen, kv::False);
+    EXPECT_EQ(record(2).FileTitle, QStringLiteral("Mine"));
+}
+
+TEST_F(PropertiesItem, CancelRestoresWhatThisOpeningWroteEvenFromEmptyValues) {
+    const struct {
+        const char *name;
+        int record;
+        bool apply;
+    } cases[] = {{"empty title and icon", 3, true}, {"with title", 2, true}, {"nothing applied", 2, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MenuRecord before = record(c.record);
+        frmProperties &p = openOn(c.record);
+        p.txtTitle->setText(QStringLiteral("Changed"));
+        p.txtIcon->setText(QStringLiteral("http"));
+        if (c.apply) {
+            ASSERT_TRUE(p.cmdApply_Click());
+        }
+        host.calls.clear();
+        p.cmdCancel_Click();
+        const MenuRecord after = record(c.record);
+        EXPECT_EQ(after.FileTitle, before.FileTitle);
+        EXPECT_EQ(after.FileName, before.FileName);
+        EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), c.apply ? 1 : 0);
+        EXPECT_FALSE(platform::isLoaded<frmProperties>());
+    }
+}
+
+TEST_F(PropertiesItem, FolderItemsAndMissingFilesAreRefused) {
+    frmProperties &p = openOn(2);
+    p.ItemRecord = 5002;
+    {
+        kvtest::ScriptedUi ui;
+        ui.expectMsgBox(QStringLiteral("Cannot modify a folder item."));
+        EXPECT_FALSE(p.cmdApply_Click());
+    }
+    p.ItemRecord = 2;
+    p.txtTitle->setText(QStringLiteral("X"));
+    QFile::remove(folder.path(MenuFile));
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(Mismatch);
+    EXPECT_FALSE(p.cmdApply_Click());
+    EXPECT_FALSE(folder.exists(MenuFile)); // never created
+}
+
+TEST_F(PropertiesItem, AMenuButtonKeepsItsCommandAndRebuildsTheButtons) {
+    frmProperties &p = openOn(1, QStringLiteral("B2"));
+    EXPECT_FALSE(p.txtCommand->isEnabled());
+    EXPECT_FALSE(p.cmdSelectFile->isEnabled());
+    p.txtTitle->setText(QStringLiteral("Work"));
+    EXPECT_TRUE(p.cmdApply_Click());
+    EXPECT_EQ(record(1).FileTitle, QStringLiteral("Work"));
+    EXPECT_EQ(host.count(QStringLiteral("InitNewButtons")), 1);
+    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu B2")), 0);
+}
+
+TEST_F(PropertiesItem, ThePreviewDrawsEachKindOfIconSpec) {
+    frmProperties &p = openOn(2);
+    const QPalette pal = QApplication::palette();
+    const QColor face = pal.color(QPalette::Active, QPalette::Button);
+    const struct {
+        const char *spec;
+        QColor centre;
+    } cases[] = {
+        {"", face},
+        {"\\ICONS\\A.ICO", Qt::red},  // the program's icons, any case
+        {"New", Qt::blue},            // names no file: the fallback icon
+        {"CSIDL_CONTROLS", Qt::blue}, // a special folder, not an item of one
+        {"button", face},             // a raised frame only
+    };
+    for (const auto &c : cases) {
+        p.DrawIcon(QString::fromLatin1(c.spec));
+        EXPECT_EQ(p.PixImage.pixel(8, 8), c.centre.rgb()) << c.spec;
+    }
+    EXPECT_EQ(p.PixImage.pixel(0, 5), pal.color(QPalette::Active, QPalette::Light).rgb());
+    EXPECT_EQ(p.PixImage.pixel(31, 5), pal.color(QPalette::Active, QPalette::Dark).rgb());
+}
+
+TEST_F(PropertiesItem, TheLibrarysIconGoesIntoTheBoxesUntilApplyAndClosesWithTheDialog) {
+    frmProperties &p = openOn(2);
+    p.cmdLibrary_Click();
+    ASSERT_TRUE(platform::isLoaded<frmLibrary>());
+    ASSERT_EQ(kv::iconAsker(), &p);
+    frmLibrary &library = platform::form<frmLibrary>();
+    library.Lbl_DblClick(library.views[0].firstCell); // a.ico
+    EXPECT_EQ(p.txtIcon->text(), QStringLiteral("\\icons\\a.ico"));
+    EXPECT_EQ(p.PixImage.pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(record(2).FileName, QStringLiteral("\\icons\\a.ico")); // as before: nothing written
+    library.cmdCancel_Click();
+    // Esc closes the dialog, and the hidden Library with it.
+    p.Form_KeyDown(Qt::Key_Escape);
+    EXPECT_FALSE(platform::isLoaded<frmProperties>());
+    EXPECT_FALSE(platform::isLoaded<frmLibrary>());
+    EXPECT_EQ(kv::iconAsker(), nullptr);
+}
+
+TEST_F(PropertiesItem, EnterPreviewsWithoutWritingAndTheExitUnloads) {
+    frmProperties &p = openOn(2);
+    p.txtTitle->setText(QStringLiteral("A & B"));
+    p.Form_KeyDown(Qt::Key_Return);
+    EXPECT_EQ(p.Label1->text(), QStringLiteral("A & B"));
+    EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
+    EXPECT_TRUE(platform::isLoaded<frmProperties>());
+    frmMinimize::unloaders().at(QStringLiteral("frmProperties"))();
+    EXPECT_FALSE(platform::isLoaded<frmProperties>());
+}
+
+TEST_F(PropertiesItem, ASecondOpeningTakesTheNewEntry) {
+    frmProperties &p = openOn(2);
+    p.txtTitle->setText(QStringLiteral("First"));
+    ASSERT_TRUE(p.cmdApply_Click());
+    frmProperties &again = openOn(3);
+    EXPECT_EQ(&again, &p);
+    EXPECT_EQ(again.ItemRecord, 3);
+    EXPECT_EQ(again.txtCommand->text(), QStringLiteral("/usr/bin/blank"));
+    again.cmdCancel_Click(); // nothing written for record 3
+    EXPECT_EQ(record(2).FileTitle, QStringLiteral("First"));
+}
+
+} // namespace

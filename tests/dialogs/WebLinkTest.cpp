@@ -1,0 +1,160 @@
+#include "app/Globals.h"
+#include "app/WebLinkRequest.h"
+#include "dialogs/InstallDialogs.h"
+#include "dialogs/frmURL.h"
+#include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using kv::MenuRecord;
+using kv::WebLinkRequest;
+using kvtest::ProgramFolder;
+using kvtest::RecordingHost;
+using Target = kv::WebLinkRequest::Target;
+
+namespace {
+
+const MenuRecord Item{QStringLiteral("Item"), QString(), QStringLiteral("/bin/item")};
+
+TEST(WebLinkAddress, OnlyTheFirstLineOfAnHttpOrHttpsAddressIsKept) {
+    const struct {
+        const char *text, *address;
+    } cases[] = {
+        {"http://example.org/a", "http://example.org/a"},
+        {"  HTTPS://example.org  ", "HTTPS://example.org"},
+        {"http://example.org/a\r\nrm -rf ~", "http://example.org/a"},
+        {"ftp://example.org", ""},
+        {"http://", ""},
+        {"javascript:alert(1)", ""},
+        {"example.org", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frmURL::validAddress(QString::fromLatin1(c.text)), QString::fromLatin1(c.address))
+            << c.text;
+}
+
+class WebLink : public ::testing::Test {
+  protected:
+    WebLinkRequest request(Target target) const {
+        WebLinkRequest r;
+        r.target = target;
+        r.title = QStringLiteral("  Example  ");
+        r.address = QStringLiteral("https://example.org/");
+        return r;
+    }
+    ProgramFolder folder;
+    RecordingHost host;
+};
+
+TEST_F(WebLink, AMenuButtonsLinkIsAppendedAfterItsLastWholeRecord) {
+    // A damaged file: two records and part of a third.
+    folder.write(QStringLiteral("Menus/BMENU003.MNU"), kvtest::records({Item, Item}) + QByteArray(100, 'x'));
+    WebLinkRequest r = request(Target::MenuButton);
+    r.file = folder.path(QStringLiteral("Menus/bmenu003.mnu")); // found ignoring case
+    r.buttonNumber = 3;
+    frmURL dialog(r);
+    EXPECT_TRUE(dialog.UpdateToolbar());
+    const QVector<MenuRecord> stored = kv::readRecords(folder.path(QStringLiteral("Menus/BMENU003.MNU")));
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[2].FileTitle, QStringLiteral("Example"));
+    EXPECT_EQ(stored[2].FileName, QStringLiteral("http"));
+    EXPECT_EQ(stored[2].FileExe, QStringLiteral("https://example.org/"));
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("ShowToolbar"), QStringLiteral("RefreshMenu F3")}));
+}
+
+TEST_F(WebLink, ANewSingleButtonTakesAFreeNumberAndOverwritesNothing) {
+    folder.write(QStringLiteral("Menus/BMENU001.BTN"), kvtest::records({Item}));
+    folder.write(QStringLiteral("Menus/bmenu003.btn"), kvtest::records({Item}));
+    kv::G().SingleButtonCount = 1; // out of step with the files
+    WebLinkRequest r = request(Target::NewSingleButton);
+    r.file = kv::G().MenusDir;
+    kv::setPendingWebLink(r);
+    // The toolbar's drop work, storing without the dialog.
+    kvdialogs::installDialogs();
+    EXPECT_EQ(frmToolbar::webLinkDialog()(false), QStringLiteral("SingleButtons"));
+    EXPECT_EQ(kv::readRecords(folder.path(QStringLiteral("Menus/bmenu003.btn"))).value(0).FileTitle,
+              Item.FileTitle);
+    const QVector<MenuRecord> added = kv::readRecords(folder.path(QStringLiteral("Menus/BMENU004.BTN")));
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].FileExe, QStringLiteral("https://example.org/"));
+    EXPECT_EQ(frmToolbar::webLinkDialog()(false), QString()); // nothing waits any more
+}
+
+TEST_F(WebLink, AMenuItemLinkGoesWhereTheDropWasNotWhereTheContextPointsLater) {
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records({Item, Item, Item}));
+    folder.write(QStringLiteral("Menus/BMENU005.MNU"), kvtest::records({Item, Item}));
+    WebLinkRequest r = request(Target::MenuItem);
+    r.contextKey = QStringLiteral("F2");
+    r.file = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+    r.record = 3;
+    kv::setPendingWebLink(r);
+    // A pop-up command on another menu between the drop and the tick.
+    kv::Globals &g = kv::G();
+    g.ContextKey = QStringLiteral("F5");
+    g.ContextFile = folder.path(QStringLiteral("Menus/BMENU005.MNU"));
+    g.ContextRecord = 2;
+    g.OptionString[17] = u'1'; // stored without the dialog
+    kvdialogs::finishWebLink();
+    QCoreApplication::sendPostedEvents(); // finished from the event loop, after the tick
+    EXPECT_FALSE(kv::hasPendingWebLink());
+    EXPECT_EQ(kv::readRecords(folder.path(QStringLiteral("Menus/BMENU005.MNU"))).size(), 2);
+    const QVector<MenuRecord> target = kv::readRecords(folder.path(QStringLiteral("Menus/BMENU002.MNU")));
+    ASSERT_EQ(target.size(), 4);
+    EXPECT_EQ(target[2].FileExe, QStringLiteral("https://example.org/"));
+}
+
+TEST_F(WebLink, TheDialogShowsAfterTheTickAndOkStoresWhatTheBoxesHold) {
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records({Item}));
+    WebLinkRequest r = request(Target::MenuButton);
+    r.file = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+    r.buttonNumber = 2;
+    kv::setPendingWebLink(r);
+    kvdialogs::finishWebLink(); // the tick: nothing modal inside it
+    EXPECT_EQ(kv::readRecords(r.file).size(), 1);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<frmURL *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        EXPECT_EQ(dialog->txtTitle->text(), QStringLiteral("Example"));
+        dialog->txtAddress->setText(QStringLiteral("not an address"));
+        {
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(QStringLiteral(
+                "This is not a web address. Enter an address that begins with http:// or https://."));
+            dialog->cmdOK_Click(); // refused: the dialog stays
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->txtTitle->clear();
+        dialog->txtAddress->setText(QStringLiteral("http://example.org/b"));
+        dialog->cmdOK_Click();
+    });
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(shown);
+    const QVector<MenuRecord> stored = kv::readRecords(r.file);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1].FileTitle, QString());
+    EXPECT_EQ(stored[1].FileExe, QStringLiteral("http://example.org/b"));
+}
+
+TEST_F(WebLink, CancelStoresNothingAndTheTickBoxStillSetsTheOption) {
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records({Item}));
+    WebLinkRequest r = request(Target::MenuButton);
+    r.file = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+    kv::G().ClipTitle = QStringLiteral("waiting");
+    frmURL dialog(r);
+    dialog.Check1->setChecked(true);
+    dialog.Check1_Click();
+    dialog.cmdCancel_Click();
+    EXPECT_EQ(kv::G().OptionString.at(17), u'1');
+    EXPECT_TRUE(kv::G().ClipTitle.isEmpty());
+    EXPECT_EQ(kv::readRecords(r.file).size(), 1);
+}
+
+} // namespace
