@@ -356,8 +356,17 @@ void frmCust::txtFile_KeyDown(int KeyCode, int) {
         return;
     }
     txtFile->setFocus();
-    // The icon Library calls UpdateField with its choice in the Icon box.
+    // The Library shows without waiting; its OK comes back through
+    // TakeLibraryIcon.
     kv::openWindow(QStringLiteral("frmLibrary"));
+    kv::setIconAsker(this);
+}
+
+void frmCust::TakeLibraryIcon(const QString &spec) {
+    txtFile->setText(spec);
+    UpdateField();
+    raise();
+    activateWindow();
 }
 
 void frmCust::txtCommand_KeyDown(int KeyCode, int) {
