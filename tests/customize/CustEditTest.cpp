@@ -2,6 +2,7 @@
 // and moves.
 #include "tests/customize/CustFixture.h"
 
+#include "app/Korvane2_edit.h"
 #include "app/WindowEntries.h"
 
 #include <QApplication>
@@ -451,6 +452,21 @@ TEST_F(CustEdit, TheIconLibraryHandsItsChoiceBackAndClosesWithTheWindow) {
     EXPECT_EQ(kv::iconAsker(), nullptr);
     kv::clearWindowEntries();
     kv::setIconLibraryCloser({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustEdit, APathLongerThanItsFieldIsRefusedNotCut) {
+    frmCust &w = openArrangement();
+    select(w, "M3");
+    const QString longPath = u'/' + QString(300, u'x');
+    w.txtCommand->setMaxLength(400);
+    w.txtCommand->setText(longPath);
+    ui.expectMsgBox(Korvane2::PathTooLongMessage);
+    w.cmdOK_Click();
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, QStringLiteral("/bin/true"));
 }
 
 } // namespace
