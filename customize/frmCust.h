@@ -255,6 +255,4 @@ class frmCust : public platform::Form, public kv::IconAsker {
     bool isSingleButton(const Node *node) const;
     void setPanelEnabled(bool enabled);
     void restoreMadeShortcuts();
-    bool m_closing = false;
-    bool m_exitCancelled = false;
 };
