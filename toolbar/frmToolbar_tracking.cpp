@@ -12,6 +12,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
+#include "app/MinimizePort.h"
 #include "app/frmHelp.h"
 #include "platform/InputCodes.h"
 #include "platform/InputState.h"
@@ -220,8 +221,15 @@ void frmToolbar::picToolbar_MouseUp(int16_t Button, int16_t Shift, float, float)
             g.ContextFileName.clear();
             g.ContextFileExe.clear();
         }
-        // The button's pop-up menu is shown by the pop-up menus' code.
         ResetMenu();
+        // The button's pop-up menu, filled for the context item, at the pointer.
+        skipOnError([&] {
+            if (kv::MinimizePort *popup = kv::minimizePort()) {
+                popup->DoButtonMenu();
+                popup->ShowPopupMenu(this, pxToTwipsX(CursorPoint.x()) - Left(),
+                                     pxToTwipsY(CursorPoint.y()) - Top());
+            }
+        });
         return;
     }
     if (Button == 1) {

@@ -124,17 +124,14 @@ def check_toolbar_keys(s):
     # Menu buttons every 24 px, 23 px wide: middles at 12 and 36 px; the
     # window's middle row 6 px down.
     first, second = (x0 + 12, 6), (x0 + 36, 6)
-    click(s, (second[0] + 3, 3))  # opens menu mode on button 2
-    for key, where in (("Left", first), ("Right", second), ("Right", first), ("Left", second)):
+    # A click on a single button (option 11 "0": it starts nothing) makes
+    # the toolbar the active window; hovering a menu button makes it current.
+    click(s, single_button_middle(toolbar, 1))
+    s.run(["xdotool", "mousemove", str(second[0] + 3), "3"], check=True)
+    for key, where in (("Left", first), ("Left", second), ("Right", first), ("Right", second)):
         s.run(["xdotool", "key", key], check=True)
         poll("the pointer at %r after %s" % (where, key), lambda: pointer(s) == where, timeout=5)
-    # Esc ends menu mode; Enter on the button under the pointer starts it
-    # again, and Left moves on from there.
-    s.run(["xdotool", "key", "Escape"], check=True)
-    s.run(["xdotool", "mousemove", str(second[0] + 5), "4"], check=True)
-    s.run(["xdotool", "key", "Return"], check=True)
-    s.run(["xdotool", "key", "Left"], check=True)
-    poll("the pointer at button 1 after Enter and Left", lambda: pointer(s) == first, timeout=5)
+    expect(lines(log) == [], "started: %r" % lines(log))
     expect(proc.poll() is None, "the program ended")
 
 

@@ -3,6 +3,7 @@
 // and tip deadlines on the monotonic clock; the tracking timer at rest.
 #include "tests/toolbar/MenuModeFixture.h"
 
+#include "app/MinimizePort.h"
 #include "app/ShowForms_mainmenu.h"
 
 class MenuTracking : public kvtest::MenuModeFixture {};
@@ -302,31 +303,65 @@ TEST_F(MenuTracking, ClosingTheMenuCancelsAPendingTip) {
     EXPECT_FALSE(tb.Timer2.Enabled());
 }
 
-TEST_F(MenuTracking, RightReleaseTakesTheButtonAsContextAndClosesTheMenu) {
+namespace {
+struct PopupDouble : kv::MinimizePort {
+    QStringList calls;
+    void DoButtonMenu() override { calls << QStringLiteral("fill ") + kv::G().ContextKey; }
+    void ShowPopupMenu(QWidget *, double x, double y) override {
+        calls << QStringLiteral("show %1 %2").arg(x).arg(y);
+    }
+};
+} // namespace
+
+TEST_F(MenuTracking, RightClickOnTheOpenMenusButtonClosesItTheNextShowsThePopup) {
+    PopupDouble popup;
+    kv::setMinimizePort(&popup);
     frmToolbar &tb = build();
     kv::Globals &g = kv::G();
-    struct Case {
-        int button;
-        QString key, title, file;
-        int16_t record;
-    };
-    const QString file2 = tb.lblButton[2].Tag;
-    for (const Case &c : {Case{1, "B1", "", "", 0}, Case{2, "B2", "T&1", file2, 1}}) {
-        g.ContextTitle = QStringLiteral("old");
-        open(tb, c.button == 1 ? 2 : 1);
-        // The pointer came to the button with no mouse button held.
-        pointAt(tb, c.button);
-        tb.picToolbar_MouseMove(0, 0, 0, 0);
-        tb.CloseArmed = kv::False;
-        tb.picToolbar_MouseUp(2, 0, 0, 0);
-        EXPECT_EQ(g.ContextKey, c.key);
-        EXPECT_EQ(g.ContextRecord, c.record);
-        EXPECT_EQ(g.ContextTitle, c.title);
-        EXPECT_EQ(g.ContextFile, c.file);
-        EXPECT_EQ(tb.LastMenuKey, c.button == 1 ? QStringLiteral("B1") : QStringLiteral("F2"));
-        EXPECT_FALSE(tb.MenuMode);
-        EXPECT_FALSE(fake.m_visible);
-    }
+    open(tb, 2);
+    // The pointer came to the button with no mouse button held.
+    tb.picToolbar_MouseMove(0, 0, 0, 0);
+    click(tb, 2);
+    EXPECT_FALSE(tb.MenuMode);
+    EXPECT_FALSE(fake.m_visible);
+    EXPECT_TRUE(popup.calls.isEmpty());
+
+    click(tb, 2);
+    EXPECT_EQ(g.ContextKey, QStringLiteral("B2"));
+    EXPECT_EQ(g.ContextRecord, 1);
+    EXPECT_EQ(g.ContextTitle, QStringLiteral("T&1")); // record 1 of the button's file
+    EXPECT_EQ(g.ContextFile, tb.lblButton[2].Tag);
+    EXPECT_EQ(tb.LastMenuKey, QStringLiteral("F2"));
+    const QPoint p = Korvane2::CursorPos();
+    EXPECT_EQ(popup.calls,
+              (QStringList{QStringLiteral("fill B2"), QStringLiteral("show %1 %2")
+                                                          .arg(platform::pxToTwipsX(p.x()) - tb.Left())
+                                                          .arg(platform::pxToTwipsY(p.y()) - tb.Top())}));
+    kv::setMinimizePort(nullptr);
+}
+
+TEST_F(MenuTracking, RightClickOnTheMainButtonGivesAnEmptyContext) {
+    PopupDouble popup;
+    kv::setMinimizePort(&popup);
+    frmToolbar &tb = build();
+    kv::Globals &g = kv::G();
+    g.ContextTitle = g.ContextFile = QStringLiteral("old");
+    pointAt(tb, 1);
+    click(tb, 2);
+    EXPECT_EQ(g.ContextKey, QStringLiteral("B1"));
+    EXPECT_EQ(tb.LastMenuKey, QStringLiteral("B1"));
+    EXPECT_EQ(g.ContextRecord, 0);
+    EXPECT_TRUE(g.ContextTitle.isEmpty());
+    EXPECT_TRUE(g.ContextFile.isEmpty());
+    EXPECT_EQ(popup.calls.value(0), QStringLiteral("fill B1"));
+
+    // A button whose label holds no file shows no pop-up.
+    popup.calls.clear();
+    tb.lblButton[2].Tag.clear();
+    pointAt(tb, 2);
+    click(tb, 2);
+    EXPECT_TRUE(popup.calls.isEmpty());
+    kv::setMinimizePort(nullptr);
 }
 
 TEST_F(MenuTracking, ItemDragSpringsMenusOpenButNotTheMainOne) {
@@ -367,4 +402,29 @@ TEST_F(MenuTracking, PressedButtonKeepsItsRightLineOnlyBeforeAGap) {
     tb.PressButton(0);
     for (int n = 1; n <= 3; ++n)
         EXPECT_FALSE(tb.IsButtonPressed(n));
+}
+
+TEST_F(MenuTracking, HidingTheFocusedMenuGivesTheFocusBackToTheToolbar) {
+    frmToolbar &tb = build();
+    kvtoolbar::resetZoneProbe();
+    kvtoolbar::setMenuWindow(nullptr); // the program's menu window
+    kvtoolbar::MenuWindowPort &port = kvtoolbar::menuWindow();
+    frmQMenu &menu = qmenu();
+    menu.Move(0, 600);
+    menu.setWidth(1500);
+    menu.setHeight(1500);
+    port.showNoActivate();
+    port.setFocus();
+    ASSERT_EQ(platform::activeWindow(), &menu);
+    port.hide();
+    EXPECT_FALSE(menu.Visible());
+    EXPECT_EQ(platform::activeWindow(), &tb);
+
+    // A menu hidden while another program is active takes nothing from it.
+    port.showNoActivate();
+    now += 1; // every request has gone stale
+    const QWidget *before = platform::activeWindow();
+    ASSERT_NE(before, &menu);
+    port.hide();
+    EXPECT_EQ(platform::activeWindow(), before);
 }
