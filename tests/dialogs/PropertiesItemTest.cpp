@@ -219,13 +219,16 @@ TEST_F(PropertiesItem, TheLibrarysIconGoesIntoTheBoxesUntilApplyAndClosesWithThe
     EXPECT_EQ(kv::iconAsker(), nullptr);
 }
 
-TEST_F(PropertiesItem, EnterPreviewsWithoutWritingAndTheExitUnloads) {
+TEST_F(PropertiesItem, EnterPreviewsWithoutWritingAndTheUnloadersClose) {
     frmProperties &p = openOn(2);
     p.txtTitle->setText(QStringLiteral("A & B"));
     p.Form_KeyDown(Qt::Key_Return);
     EXPECT_EQ(p.Label1->text(), QStringLiteral("A & B"));
     EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
     EXPECT_TRUE(platform::isLoaded<frmProperties>());
+    p.cmdLibrary_Click();
+    frmMinimize::unloaders().at(QStringLiteral("frmLibrary"))();
+    EXPECT_FALSE(platform::isLoaded<frmLibrary>());
     frmMinimize::unloaders().at(QStringLiteral("frmProperties"))();
     EXPECT_FALSE(platform::isLoaded<frmProperties>());
 }
