@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 using kv::MenuRecord;
@@ -131,7 +132,11 @@ TEST_F(PropertiesItem, CancelRestoresWhatThisOpeningWroteEvenFromEmptyValues) {
         const char *name;
         int record;
         bool apply;
-    } cases[] = {{"empty title and icon", 3, true}, {"with title", 2, true}, {"nothing applied", 2, false}};
+        bool buttonsPage; // Cancel pressed on the Menu Buttons page
+    } cases[] = {{"empty title and icon", 3, true, false},
+                 {"with title", 2, true, false},
+                 {"nothing applied", 2, false, false},
+                 {"on the other page", 2, true, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const MenuRecord before = record(c.record);
@@ -142,11 +147,14 @@ TEST_F(PropertiesItem, CancelRestoresWhatThisOpeningWroteEvenFromEmptyValues) {
             ASSERT_TRUE(p.cmdApply_Click());
         }
         host.calls.clear();
+        if (c.buttonsPage)
+            p.TabStrip1->setCurrentIndex(1);
         p.cmdCancel_Click();
         const MenuRecord after = record(c.record);
-        EXPECT_EQ(after.FileTitle, before.FileTitle);
-        EXPECT_EQ(after.FileName, before.FileName);
-        EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), c.apply ? 1 : 0);
+        const bool restored = c.apply && !c.buttonsPage;
+        EXPECT_EQ(after.FileTitle, c.apply && !restored ? QStringLiteral("Changed") : before.FileTitle);
+        EXPECT_EQ(after.FileName, c.apply && !restored ? QStringLiteral("http") : before.FileName);
+        EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), restored ? 1 : 0);
         EXPECT_FALSE(platform::isLoaded<frmProperties>());
     }
 }
