@@ -151,8 +151,8 @@ using DllCanUnloadNowFn = HResult (*)();
 
 // --------------------------------------------------- registration store
 //
-// One small text file per user, $XDG_CONFIG_HOME/korvane/servers.conf (or
-// ~/.config/korvane/servers.conf), written by the servers themselves when
+// One small text file per user, the config home's korvane/servers.conf
+// (platform/XdgDirs.h), written by the servers themselves when
 // they register:
 //
 //   [{CLSID}]

@@ -3,8 +3,13 @@
 // of its items asks the shell library for that item's icon number.
 //  - ExpandSpecialFolder of a 300-item listing (the library stand-in only
 //    writes a prepared listing) against writing the same records;
-//  - the shell library's listing of a 300-file desktop folder and its
-//    icon number of one item, against a raw listing of that folder.
+//  - the shell library's listing of a 300-file desktop folder, against
+//    the same necessary work done plainly: reading the folder, stat of
+//    each entry, each file's MIME type (which the listing needs for its
+//    icons) and a plain write of a listing file of as many lines;
+//  - its icon number of one item, against reading the folder with a stat
+//    of each entry (to find the item by its caption) and the MIME type of
+//    that one file.
 #include "app/Globals.h"
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
@@ -15,8 +20,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,14 +106,35 @@ QString desktopWith300() {
     return desktop;
 }
 
-int rawCount(const QByteArray &folder) {
+// The plain floor of a listing: every visible entry read and stat'ed, and
+// the MIME type of each one `typed` accepts.
+template <class Typed> int plainListing(const QByteArray &folder, Typed typed) {
+    static const QMimeDatabase mime;
     int n = 0;
     DIR *d = opendir(folder.constData());
-    while (dirent *e = d ? readdir(d) : nullptr)
-        n += e->d_name[0] != '.';
+    while (dirent *e = d ? readdir(d) : nullptr) {
+        if (e->d_name[0] == '.')
+            continue;
+        const QByteArray path = folder + '/' + e->d_name;
+        struct stat st {};
+        if (stat(path.constData(), &st) != 0)
+            continue;
+        ++n;
+        if (typed(e->d_name))
+            benchmark::DoNotOptimize(mime.mimeTypeForFile(QFile::decodeName(path)));
+    }
     if (d)
         closedir(d);
     return n;
+}
+
+// A listing file of `lines` lines written plainly (no safe rewrite).
+void writePlainly(const QString &file, int lines) {
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    for (int i = 0; i < lines; ++i)
+        f.write("*item " + QByteArray::number(i) + ".txt|" + QByteArray::number(i % 40) + "\r\n");
 }
 
 void BM_Shell2Listing300(benchmark::State &state) {
@@ -114,13 +142,17 @@ void BM_Shell2Listing300(benchmark::State &state) {
     QTemporaryDir out;
     QByteArray file = QFile::encodeName(out.filePath(QStringLiteral("sfdata.dat"))) + '\0';
     QByteArray item(260, '\0');
+    const QString plainFile = out.filePath(QStringLiteral("plain.dat"));
     kvbench::RatioTimer t;
     for (auto _ : state) {
         t.measure(state, [&] {
             kvshell2::doSpecialFolder(0, kvshell2::csidl::DesktopDirectory, 0, 0, 0, file.data(), item.data(),
                                       nullptr);
         });
-        t.base([&] { benchmark::DoNotOptimize(rawCount(native)); });
+        t.base([&] {
+            const int count = plainListing(native, [](const char *) { return true; });
+            writePlainly(plainFile, count);
+        });
     }
     t.report(state);
 }
@@ -138,7 +170,10 @@ void BM_Shell2ItemIcon300(benchmark::State &state) {
             kvshell2::doSpecialFolder(0, kvshell2::csidl::DesktopDirectory, 3, 0, 0, text.data(), item.data(),
                                       &value);
         });
-        t.base([&] { benchmark::DoNotOptimize(rawCount(native)); });
+        t.base([&] {
+            benchmark::DoNotOptimize(
+                plainListing(native, [](const char *name) { return qstrcmp(name, "item 150.txt") == 0; }));
+        });
         if (value <= 0) {
             state.SkipWithError("no icon number");
             break;

@@ -2,8 +2,10 @@
 // first record of every menu and single-button file, and drawing each
 // button's icon through the system image list. The fixture is a program
 // folder with 10 menu buttons and 10 single buttons whose icons are files
-// of several types, image-list numbers and one special-folder item; the
-// baseline reads the same 20 files raw.
+// of several types, image-list numbers and one special-folder item. The
+// baseline does the same necessary work the plain way: it reads the 20
+// files and draws each button's icon straight from the theme (the file's
+// MIME type looked up, its theme icon drawn at the toolbar's size).
 #include "app/Globals.h"
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
@@ -16,9 +18,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
+
+constexpr int IconSizePx = 32; // the toolbar's icons where the desktop gives no size
 
 // Answers every box with its default button at once (none is expected).
 class QuietUi : public platform::UiServices {
@@ -84,10 +92,25 @@ struct ProgramFolder {
         platform::setUiServices(nullptr);
         kv::resetGlobals();
     }
-    void readRaw() const {
+    /// The floor: every file read and its first record's icon drawn
+    /// straight from the theme; a number or a special-folder item as a
+    /// generic document.
+    void readAndDrawPlainly() const {
+        static const QMimeDatabase mime;
         platform::fs::list(kv::G().MenusDir, QStringLiteral("*"));
-        for (const QString &f : menuFiles)
-            benchmark::DoNotOptimize(platform::fs::read(f));
+        for (const QString &f : menuFiles) {
+            const std::optional<QByteArray> bytes = platform::fs::read(f);
+            const QString icon =
+                QString::fromUtf8(bytes.value_or(QByteArray()).mid(kv::TitleWidth, kv::NameWidth)).trimmed();
+            const QMimeType type = QFileInfo(icon).isFile() ? mime.mimeTypeForFile(icon) : QMimeType();
+            const QString name = type.isValid() ? type.iconName() : QStringLiteral("text-x-generic");
+            QImage image(IconSizePx, IconSizePx, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            QIcon::fromTheme(name, QIcon::fromTheme(QStringLiteral("text-x-generic")))
+                .paint(&painter, image.rect());
+            benchmark::DoNotOptimize(image);
+        }
     }
 };
 
@@ -98,7 +121,7 @@ void BM_ToolbarBuild10x10(benchmark::State &state) {
     kvbench::RatioTimer t;
     for (auto _ : state) {
         t.measure(state, [&] { tb.InitToolbar(); });
-        t.base([&] { folder.readRaw(); });
+        t.base([&] { folder.readAndDrawPlainly(); });
         if (tb.MenuButtonCount != 11 || kv::G().SingleButtonCount != 10) {
             state.SkipWithError("wrong button count");
             break;
@@ -114,7 +137,7 @@ void BM_ToolbarLoad10x10(benchmark::State &state) {
     kvbench::RatioTimer t;
     for (auto _ : state) {
         t.measure(state, [&] { platform::form<frmToolbar>(); });
-        t.base([&] { folder.readRaw(); });
+        t.base([&] { folder.readAndDrawPlainly(); });
         state.PauseTiming();
         platform::unloadAllForms();
         state.ResumeTiming();

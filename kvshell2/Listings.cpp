@@ -176,6 +176,8 @@ QList<Item> printers() {
     return items;
 }
 
+QString g_mountTable;
+
 // /proc/self/mounts escapes blanks and a few others as \ooo.
 QString unescapeMount(const QByteArray &field) {
     QByteArray out;
@@ -200,7 +202,7 @@ QList<Item> mounts(bool network) {
                                            QStringLiteral("smbfs"), QStringLiteral("fuse.sshfs"),
                                            QStringLiteral("afs"),   QStringLiteral("fuse.rclone")};
     QList<Item> items;
-    QFile f(QStringLiteral("/proc/self/mounts"));
+    QFile f(g_mountTable.isEmpty() ? QStringLiteral("/proc/self/mounts") : g_mountTable);
     if (!f.open(QIODevice::ReadOnly))
         return items;
     QSet<QString> devices;
@@ -489,5 +491,7 @@ bool writeListing(const QString &file, const QList<Item> &items) {
 }
 
 Item itemForPath(const QString &path) { return pathItem(path); }
+
+void setMountTable(const QString &file) { g_mountTable = file; }
 
 } // namespace kvshell2

@@ -35,6 +35,10 @@ QList<Item> listFolder(int folder);
 /// The item of that name (ignoring case and surrounding blanks).
 std::optional<Item> findItem(int folder, const QString &name);
 
+/// The mount table the Drives and Network listings read, in the kernel's
+/// format (/proc/self/mounts); an empty name restores that one. A test seam.
+void setMountTable(const QString &file);
+
 /// Writes the listing file the program reads: one line per item, "*",
 /// the name, "|" and its icon number, each line ended by CR LF.
 bool writeListing(const QString &file, const QList<Item> &items);

@@ -6,7 +6,7 @@
 //
 // A server registers itself: its DllRegisterServer writes its class, its
 // own path and its identifiers into the per-user registration store
-// ($XDG_CONFIG_HOME/korvane/servers.conf). createInstance finds the class
+// (the config home's korvane/servers.conf). createInstance finds the class
 // there, loads the library and asks its class factory for an object.
 // Loaded libraries stay loaded until freeUnusedLibraries finds that they
 // agree to go (DllCanUnloadNow).

@@ -2,6 +2,7 @@
 
 #include "platform/GioApps.h"
 #include "platform/KvError.h"
+#include "platform/XdgDirs.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -69,7 +70,7 @@ bool FileSearchService::execute(const QString &, const QString &command) {
     const QString tool = installedTool();
     if (!m.hasMatch() || tool.isEmpty())
         return false;
-    const QString folder = m.captured(1).isEmpty() ? QDir::homePath() : m.captured(1);
+    const QString folder = m.captured(1).isEmpty() ? xdg::home() : m.captured(1);
     return gio::launch(tool, {folder}, folder);
 }
 

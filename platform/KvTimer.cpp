@@ -2,6 +2,12 @@
 
 namespace platform {
 
+namespace {
+bool g_realTicking = true;
+}
+
+void KvTimer::setRealTicking(bool on) { g_realTicking = on; }
+
 KvTimer::KvTimer(QObject *parent) : QObject(parent) {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { fire(); });
@@ -18,7 +24,7 @@ void KvTimer::setEnabled(bool enabled) {
 }
 
 void KvTimer::restart() {
-    if (isTicking())
+    if (isTicking() && g_realTicking)
         m_timer.start(m_interval);
     else
         m_timer.stop();

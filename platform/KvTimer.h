@@ -30,6 +30,12 @@ public:
     /// whether it ran.
     bool fire();
 
+    /// Whether timers tick on their own (the default). Unit tests switch
+    /// this off for the whole process, so a tick happens only when the test
+    /// calls fire(): a handler that pumps events can then never let a timer
+    /// run behind the test's back, however slow the machine.
+    static void setRealTicking(bool on);
+
     /// Free text the owner keeps with the timer (used as a message slot).
     QString Tag;
 

@@ -39,7 +39,7 @@ void setRegistry(Registry *r);
 
 /// The store read from one file (see above); a missing file is empty.
 /// The default store is "korvane/registry" in the user's configuration
-/// folder ($XDG_CONFIG_HOME).
+/// folder (the config home of platform/XdgDirs.h).
 class FileRegistry : public Registry {
   public:
     explicit FileRegistry(const QString &path);

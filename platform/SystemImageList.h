@@ -42,9 +42,9 @@ namespace platform::iconindex {
 inline const QString UnknownIdentity = QStringLiteral("mime:application/octet-stream");
 inline constexpr const char *TableHeader = "# Korvane system image list 1";
 
-/// The table file: $XDG_CONFIG_HOME/korvane/system-image-list (~/.config
-/// when the variable is unset), read at every call so a changed
-/// environment takes effect at once.
+/// The table file: the config home's korvane/system-image-list (see
+/// platform/XdgDirs.h), worked out at every call so a changed environment
+/// takes effect at once.
 inline QString tableFile() { return xdg::configHome() + QStringLiteral("/korvane/system-image-list"); }
 
 namespace detail {

@@ -29,6 +29,7 @@ struct StripCell {
     double Left = 0, Top = 0, Width = 0, Height = 0;
     QString Tag;
     bool Visible = false;
+    bool Pressed = false; // a menu button drawn pressed
 };
 
 /// A vertical frame or etched line (twips, in the strip).

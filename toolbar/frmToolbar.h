@@ -64,6 +64,9 @@ struct ZoneProbe {
 };
 ZoneProbe &zoneProbe();
 void resetZoneProbe();
+/// The active window as the probe tells it (platform::activeWindow unless a
+/// test installed its own).
+QWidget *activeWindow();
 
 /// Where the toolbar gets a file's icon: the desktop's icon for a path, or
 /// the icon stored under a system image-list number. A null image means
@@ -180,11 +183,19 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void ResetMenu();
     /// Draws button n pressed, or every button raised for n = 0.
     void PressButton(int n);
-    /// Whether button n is drawn pressed (read back from its left line).
+    /// Whether button n is drawn pressed.
     bool IsButtonPressed(int n) const;
+    /// Draws button n pressed or raised, keeping the others as they are.
+    void SetButtonLook(int n, bool pressed);
     /// Seconds on a monotonic clock, never 0, for the tracking deadlines
     /// (TipShowTime, TipHideTime, ReleaseTime; 0 means none).
     static double MonotonicSeconds();
+
+    // ---- tracking ------------------------------------------------------------
+    /// How often the tracking timer ticks while menu mode needs it, ms: fast
+    /// enough that a menu follows the pointer along the buttons at once,
+    /// slow enough that a tick costs nothing noticeable.
+    static constexpr int TrackingIntervalMs = 10;
 
     // ---- position ---------------------------------------------------------------
     /// Applies the position rules as a left-button release at (1, 1) would.
@@ -312,7 +323,7 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t CloseArmed = 0;
     int16_t CloseArmedButton = 0;
     int16_t MenuCleared = 0;
-    float TipShowTime = 0, TipHideTime = 0, ReleaseTime = 0;
+    double TipShowTime = 0, TipHideTime = 0, ReleaseTime = 0; // monotonic seconds, 0 = none
     QString LastMenuKey;
     QPoint CursorPoint; // screen pixels
 
@@ -348,6 +359,8 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     double snapX(double twips) const override;
     double snapY(double twips) const override;
     void clearMenuButtons();
+    /// Connects the tracking timer and the menu-button strip's mouse events.
+    void connectTracking();
     QString appTitle() const;
 
     bool m_shown = false;

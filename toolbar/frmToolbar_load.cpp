@@ -111,9 +111,10 @@ frmToolbar::frmToolbar()
 
     Timer1.setInterval(1000);
     Timer1.setEnabled(false);
-    Timer2.setInterval(1);
+    Timer2.setInterval(TrackingIntervalMs);
     Timer2.setEnabled(true);
     installPlacementHandlers();
+    connectTracking();
 }
 
 frmToolbar::~frmToolbar() = default;
@@ -364,7 +365,7 @@ void frmToolbar::InitToolbar() {
         reportingStep([&] {
             Timer1.setInterval(1000);
             Timer1.setEnabled(true);
-            Timer2.setInterval(1);
+            Timer2.setInterval(TrackingIntervalMs);
         });
     }
     FirstBuild = kv::False;

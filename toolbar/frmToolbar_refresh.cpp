@@ -144,14 +144,7 @@ void frmToolbar::OpenMenu(QString mnuKey) {
             fail(platform::err::InvalidProcedureCall);
 
         // Button n pressed, without raising the others.
-        LinTB1[n].Color = kvtoolbar::SysColor::ButtonShadow;
-        LinTB2[n].Color = kvtoolbar::SysColor::Highlight3D;
-        if (n != MenuButtonCount) {
-            const kvtoolbar::StripCell &cell = lblButton[n];
-            LinTB2[n].Visible =
-                cell.Left + cell.Width + 4 * platform::screenMetrics().twipsPerPixelX < lblButton[n + 1].Left;
-        }
-        picToolbar->update();
+        SetButtonLook(n, true);
 
         frmQMenu &menu = platform::form<frmQMenu>();
         menu.ResetQMenu();

@@ -12,10 +12,12 @@
 #include "app/ShowForms_windows.h"
 #include "app/frmHelp.h"
 #include "menus/frmQMenu.h"
+#include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/PointerButtons.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "toolbar/MenuWindowPort.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -32,6 +34,11 @@ ZoneProbe &zoneProbe() {
 
 void resetZoneProbe() { zoneProbe() = ZoneProbe{}; }
 
+QWidget *activeWindow() {
+    const ZoneProbe &p = zoneProbe();
+    return p.activeWindow ? p.activeWindow() : platform::activeWindow();
+}
+
 } // namespace kvtoolbar
 
 namespace {
@@ -41,11 +48,6 @@ const QString CustomizeOpenMessage =
 const QString UnsupportedDropMessage = QStringLiteral(
     "Dragging items other than files, folders and Web links is not supported. Graphical objects and virtual "
     "objects such as My Computer or Recycle Bin cannot be dragged onto Korvane.");
-
-QWidget *activeWindow() {
-    const kvtoolbar::ZoneProbe &p = kvtoolbar::zoneProbe();
-    return p.activeWindow ? p.activeWindow() : QApplication::activeWindow();
-}
 
 int buttonsDown() {
     const kvtoolbar::ZoneProbe &p = kvtoolbar::zoneProbe();
@@ -120,9 +122,9 @@ void frmToolbar::installPlacementHandlers() {
 // ---- where the pointer is ---------------------------------------------------------
 
 frmToolbar::ZoneWindow frmToolbar::WindowAt(const QPoint &px) const {
-    if (const frmQMenu *menu = loadedMenu(); menu && menu->Visible()) {
-        const QRect r(platform::twipsToPxX(menu->Left()), platform::twipsToPxY(menu->Top()),
-                      platform::twipsToPxX(menu->Width()), platform::twipsToPxY(menu->Height()));
+    if (kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow(); menu.visible()) {
+        const QRect r(platform::twipsToPxX(menu.left()), platform::twipsToPxY(menu.top()),
+                      platform::twipsToPxX(menu.width()), platform::twipsToPxY(menu.height()));
         if (r.contains(px))
             return ZoneWindow::MenuWindow;
     }
@@ -163,7 +165,7 @@ void frmToolbar::Timer1_Timer() {
 
     // Another program's window became active: the open menu closes.
     skipOnError([&] {
-        QWidget *active = activeWindow();
+        QWidget *active = kvtoolbar::activeWindow();
         if (!active || (active != this && active != loadedTip() && active != menu))
             ResetMenu();
     });
@@ -246,7 +248,7 @@ void frmToolbar::Timer1_Timer() {
     }
 
     // Auto Hide, while the pointer is away from the strip.
-    const bool restingActive = activeWindow() == this && Visible() && Top() == ToolbarHomeTop;
+    const bool restingActive = kvtoolbar::activeWindow() == this && Visible() && Top() == ToolbarHomeTop;
     const double movedUpTop = pxY(2) - Height();
     if (restingActive || InZone == 1 || !g.AutoHide || !Visible() || Top() == movedUpTop ||
         (menu && menu->Visible()))

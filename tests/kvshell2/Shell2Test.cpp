@@ -132,11 +132,39 @@ TEST_F(Shell2, ListsTheSourcesOfEachSpecialFolder) {
         EXPECT_EQ(names(kvshell2::listFolder(c.folder)), c.expected) << "folder " << c.folder;
 }
 
-TEST_F(Shell2, DrivesAreMountedFoldersOfRealDevices) {
-    for (const Item &it : kvshell2::listFolder(csidl::Drives)) {
-        EXPECT_TRUE(QFileInfo(it.target).isDir()) << it.target.toStdString();
-        EXPECT_TRUE(it.identity.startsWith(QLatin1String("icon:drive-")));
-    }
+TEST_F(Shell2, DrivesAreMountedFoldersOfRealDevicesAndNetworkTheRemoteOnes) {
+    const QByteArray usb = home.mkdir("mnt/usb stick").toUtf8().replace(" ", "\\040");
+    const QByteArray again = home.mkdir("mnt/again").toUtf8();
+    const QByteArray nfs = home.mkdir("mnt/nfs").toUtf8();
+    const QByteArray smb = home.mkdir("mnt/smb").toUtf8();
+    const QString table = home.write("mounts", "/dev/sda1 / ext4 rw 0 0\n"
+                                               "proc /proc proc rw 0 0\n"
+                                               "/dev/sdb1 " +
+                                                   usb +
+                                                   " vfat rw 0 0\n"
+                                                   "/dev/sdb1 " +
+                                                   again +
+                                                   " vfat rw 0 0\n"
+                                                   "/dev/sdc1 /no/such/folder ext4 rw 0 0\n"
+                                                   "server:/export " +
+                                                   nfs +
+                                                   " nfs4 rw 0 0\n"
+                                                   "//host/share " +
+                                                   smb +
+                                                   " cifs rw 0 0\n"
+                                                   "short line\n");
+    kvshell2::setMountTable(table);
+    const QList<Item> drives = kvshell2::listFolder(csidl::Drives);
+    const QList<Item> network = kvshell2::listFolder(csidl::Network);
+    kvshell2::setMountTable({});
+    ASSERT_EQ(names(drives), (QStringList{"File System", "usb stick"}));
+    EXPECT_EQ(drives[0].target, QStringLiteral("/"));
+    EXPECT_EQ(drives[1].target, home.path("mnt/usb stick"));
+    for (const Item &it : drives)
+        EXPECT_EQ(it.identity, QStringLiteral("icon:drive-harddisk"));
+    ASSERT_EQ(names(network), (QStringList{"nfs", "smb"}));
+    EXPECT_EQ(network[1].target, home.path("mnt/smb"));
+    EXPECT_EQ(network[0].identity, QStringLiteral("icon:folder-remote"));
 }
 
 TEST_F(Shell2, ListingFileCarriesNameAndIconNumberPerLine) {

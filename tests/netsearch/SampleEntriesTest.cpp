@@ -62,6 +62,13 @@ class SampleEntries : public testing::Test {
                          (relative.isEmpty() ? "" : "/" + relative));
     }
     QVector<MenuRecord> read(const QString &name) const { return kv::readRecords(dir.path("Menus/" + name)); }
+    /// The sample menu whose first record has `title`; none when missing.
+    QVector<MenuRecord> menuTitled(const QString &title) const {
+        for (const QString &name : kv::menuFiles(dir.path("Menus"), kv::MnuExt))
+            if (const QVector<MenuRecord> menu = read(name); menu.value(0).FileTitle == title)
+                return menu;
+        return {};
+    }
 
     kvtest::TempDesktop home;
     kvtest::ProgramFolder dir;
@@ -238,4 +245,64 @@ TEST_F(SampleEntries, WithoutAnAccessoriesFolderTheUtilityApplicationsAreTheAcce
                                                 {"archiver", archiver, archiver},
                                                 {"Calculator", calc, calc},
                                                 {"Tool", tool, tool}}));
+}
+
+TEST_F(SampleEntries, PathsLongerThanTheirFieldAreLeftOut) {
+    // File names of 240 bytes make paths longer than the 260-byte field.
+    const QString tooLong = QString(240, u'L') + ".desktop";
+    const QString calc =
+        home.write(".local/share/applications/Calc.desktop", "[Desktop Entry]\nName=Calculator\n");
+    home.write(".local/share/applications/" + tooLong, "[Desktop Entry]\nName=Long\n");
+    const QByteArray utility =
+        "[Desktop Entry]\nType=Application\nExec=/bin/true\nCategories=Utility;\nName=";
+    const QString tool = home.write("sys/share/applications/tool.desktop", utility + "Tool");
+    home.write("sys/share/applications/" + tooLong, utility + "Long Tool");
+    defaults = {{"txt", home.write("sys/share/applications/" + QString(240, u'T') + ".desktop", "")},
+                {"bmp", tool}};
+    ASSERT_FALSE(kv::fitsField(apps(tooLong), kv::NameWidth));
+
+    frmAbout about;
+    about.IncludeCommonFiles();
+    EXPECT_EQ(menuTitled("Programs"),
+              (QVector<MenuRecord>{{"Programs", "\\icons\\PROGRAMS.ICO", ""}, {"Calculator", calc, calc}}));
+    EXPECT_EQ(menuTitled("Accessories"),
+              (QVector<MenuRecord>{{"Accessories", "\\icons\\CLIP01.ICO", ""}, {"Tool", tool, tool}}));
+    // No button for the text program; the bitmap program's follows the modules.
+    EXPECT_EQ(read("BMENU003.BTN").value(0).FileExe, tool);
+    EXPECT_FALSE(dir.exists("Menus/BMENU004.BTN"));
+}
+
+TEST_F(SampleEntries, DocumentsMenuListsAnExistingRecentFolderElseTheRecentList) {
+    // A data home whose recent folder fits a field by itself, but not with
+    // the pattern and options of a folder spec after it.
+    const QString base = home.path("d/");
+    const QString deep =
+        base + QString(kv::ExeWidth - 4 - base.size() - int(qstrlen("/RecentDocuments")), u'x');
+    const struct {
+        const char *what;
+        QString dataHome;
+        bool makeFolder;
+        bool asFolder;
+    } cases[] = {
+        {"a recent-documents folder", home.path(".local/share"), true, true},
+        {"no folder", home.path("fresh/share"), false, false},
+        {"a folder whose spec would not fit", deep, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : QDir(dir.path("Menus")).entryList(QDir::Files))
+            QFile::remove(dir.path("Menus/" + name));
+        qputenv("XDG_DATA_HOME", c.dataHome.toUtf8());
+        const QString recent = c.dataHome + "/RecentDocuments";
+        if (c.makeFolder) {
+            ASSERT_TRUE(QDir().mkpath(recent));
+        }
+        frmAbout about;
+        about.IncludeCommonFiles();
+        const QVector<MenuRecord> expected{
+            {"Documents", "\\icons\\FOLDER21.ICO", ""},
+            c.asFolder ? MenuRecord{"Recent Documents Folder", recent, recent + "/*.*/u"}
+                       : MenuRecord{"Recent Documents Folder", "\\icons\\FOLDER21.ICO", "CSIDL_RECENT/u"}};
+        EXPECT_EQ(menuTitled("Documents"), expected);
+    }
 }

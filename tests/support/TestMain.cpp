@@ -1,6 +1,7 @@
 // The main of every unit-test executable: a Qt application on the
 // offscreen platform, and a listener that gives each test a fresh program
 // state (globals, windows, screen metrics, UI services, file failures).
+#include "platform/KvTimer.h"
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
@@ -37,6 +38,8 @@ int main(int argc, char **argv) {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("cache"))));
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // Timers tick only when a test fires them.
+    platform::KvTimer::setRealTicking(false);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshState);
     return RUN_ALL_TESTS();
 }

@@ -66,7 +66,7 @@ TEST_F(ToolbarBuild, MenuButtonCellsSeparatorsAndHiddenButtons) {
     EXPECT_TRUE(tb.Timer1.Enabled());
     EXPECT_EQ(tb.Timer1.Interval(), 1000);
     EXPECT_TRUE(tb.Timer2.Enabled());
-    EXPECT_EQ(tb.Timer2.Interval(), 1);
+    EXPECT_EQ(tb.Timer2.Interval(), frmToolbar::TrackingIntervalMs);
     EXPECT_EQ(kv::G().ToolbarLoaded, kv::True);
 }
 

@@ -1,0 +1,280 @@
+// Menu mode: a press on a menu button opens its menu, the open menu follows
+// the pointer along the buttons, a release over the menu hands the click to
+// it, a second click on the button closes it, and the hover tip of a button
+// whose menu opened comes and goes on its deadlines.
+//
+// The tracking timer runs only while there is something to follow: menu
+// mode, an open menu, a pending tip deadline or an item drag. Each tick asks
+// the X server for the pointer alone; which of our windows lies under it is
+// known from their geometry.
+#include "toolbar/frmToolbar.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_text.h"
+#include "app/MenuRecord.h"
+#include "app/frmHelp.h"
+#include "platform/InputState.h"
+#include "platform/KvError.h"
+#include "platform/Twips.h"
+#include "toolbar/MenuWindowPort.h"
+
+using platform::pxToTwipsX;
+using platform::pxToTwipsY;
+using platform::skipOnError;
+using platform::twipsToPxX;
+using platform::twipsToPxY;
+
+namespace {
+
+QString tipText(const QStringList &titles, int n) { return Korvane2::EscapeAmpersands(titles.value(n)); }
+
+/// The button number the menu window's tag holds; 0 for none or no number.
+int menuTagNumber() { return kvtoolbar::menuWindow().tag().toInt(); }
+
+bool isTipWindow(const QWidget *w) {
+    return w && platform::isLoaded<frmHelp>() && w == &platform::form<frmHelp>();
+}
+
+} // namespace
+
+void frmToolbar::connectTracking() {
+    Timer2.onTimer = [this] { Timer2_Timer(); };
+    picToolbar->onMouseDown = [this](int button, int shift, double x, double y) {
+        // A click makes the toolbar the active window, as a click on any
+        // window does; its menu mode relies on that.
+        platform::requestActivation(this);
+        picToolbar_MouseDown(int16_t(button), int16_t(shift), float(x), float(y));
+    };
+    picToolbar->onMouseMove = [this](int button, int shift, double x, double y) {
+        picToolbar_MouseMove(int16_t(button), int16_t(shift), float(x), float(y));
+    };
+    picToolbar->onMouseUp = [this](int button, int shift, double x, double y) {
+        picToolbar_MouseUp(int16_t(button), int16_t(shift), float(x), float(y));
+    };
+}
+
+void frmToolbar::GetCurButton() {
+    kv::Globals &g = kv::G();
+    kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
+    const int16_t previous = CurButton;
+    CurButton = 0;
+    CursorPoint = Korvane2::CursorPos();
+    const ZoneWindow under = WindowAt(CursorPoint);
+    const double pointerX = pxToTwipsX(CursorPoint.x());
+    const double x = pointerX - Left();
+    const double y = pxToTwipsY(CursorPoint.y());
+    const double px = platform::screenMetrics().twipsPerPixelX;
+
+    for (int n = 1; n <= MenuButtonCount && n < lblButton.size(); ++n) {
+        if (lblButton[n].Left <= x && x <= lblButton[n].Left + lblButton[n].Width + 2 * px) {
+            CurButton = int16_t(n);
+            break;
+        }
+    }
+    const QWidget *active = kvtoolbar::activeWindow();
+    if (CurButton == 0 && active && (active == this || active == menu.window())) {
+        if (pointerX < Left())
+            CurButton = 1;
+        else if (pointerX > Left() + picToolbar->Width())
+            CurButton = MenuButtonCount;
+    }
+    if (CurButton == 0 &&
+        (under == ZoneWindow::MenuStrip || under == ZoneWindow::Toolbar || under == ZoneWindow::SingleStrip))
+        CurButton = previous;
+    if (y > Top() + Height() + 2 * platform::screenMetrics().twipsPerPixelY)
+        CurButton = 0;
+    if (g.DragOverToolbar)
+        g.ToolbarMouseHeld = kv::False;
+    if (under == ZoneWindow::MenuWindow && (g.ToolbarMouseHeld || g.ItemDragActive))
+        skipOnError([&] { menu.mouseMove(float(y - menu.top() - 50)); });
+    if (menu.visible() && CurButton == 0) {
+        if (under == ZoneWindow::MenuWindow && kvtoolbar::activeWindow() != menu.window())
+            skipOnError([&] { menu.setFocus(); });
+        CurButton = int16_t(menuTagNumber());
+    }
+}
+
+int16_t frmToolbar::dragCurButton() const { return CurButton; }
+
+void frmToolbar::picToolbar_MouseDown(int16_t Button, int16_t, float, float) {
+    GetCurButton();
+    if (Button != 1)
+        return;
+    PressButton(CurButton);
+    MenuMode = kv::True;
+    // The menu itself opens at the next tick.
+    if (!Timer2.Enabled())
+        Timer2.setEnabled(true);
+}
+
+void frmToolbar::picToolbar_MouseMove(int16_t Button, int16_t Shift, float X, float Y) {
+    kv::Globals &g = kv::G();
+    if (testAttribute(Qt::WA_SetCursor) && !g.ItemDragActive)
+        unsetCursor();
+    const bool held = Button != 0;
+    if (held && !g.ToolbarMouseHeld)
+        skipOnError([] { Korvane2::ShowToolTip(QString()); });
+    g.ToolbarMouseHeld = held ? kv::True : kv::False;
+    const int16_t previous = CurButton;
+    GetCurButton();
+    if (held && CloseArmedButton != CurButton) {
+        CloseArmed = kv::False;
+        CloseArmedButton = 0;
+    }
+    if (!held && kvtoolbar::menuWindow().visible()) {
+        CloseArmedButton = CurButton;
+        CloseArmed = kv::True;
+    }
+    if (CurButton != previous && !MenuMode)
+        skipOnError([&] { Korvane2::ShowToolTip(tipText(ButtonTitles, CurButton)); });
+    if (Timer1.Interval() != 100)
+        Timer1.setInterval(100);
+    if (MenuMode)
+        picToolbar_MouseDown(1, Shift, X, Y);
+}
+
+void frmToolbar::picToolbar_MouseUp(int16_t Button, int16_t Shift, float, float) {
+    kv::Globals &g = kv::G();
+    kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
+    g.ToolbarMouseHeld = kv::False;
+    CursorPoint = Korvane2::CursorPos();
+    const ZoneWindow under = WindowAt(CursorPoint);
+
+    if (under == ZoneWindow::MenuWindow) {
+        // A press on a button dragged into its menu: the release counts
+        // only once the menu has been up for half a second.
+        if (MonotonicSeconds() <= ReleaseTime)
+            return;
+        const double x = pxToTwipsX(CursorPoint.x()) - menu.left();
+        const double y = pxToTwipsY(CursorPoint.y()) - menu.top() - 50;
+        skipOnError([&] { menu.mouseUp(Button, Shift, float(x), float(y)); });
+        return;
+    }
+    GetCurButton();
+    if (CloseArmed && CloseArmedButton == CurButton) {
+        // The second click on the button of the open menu.
+        ResetMenu();
+        return;
+    }
+    CloseArmed = kv::True;
+    CloseArmedButton = CurButton;
+
+    if (Button == 2) {
+        if (CurButton >= 2) {
+            LastMenuKey = QStringLiteral("F") + QString::number(CurButton);
+            g.ContextKey = QStringLiteral("B") + QString::number(CurButton);
+            g.ContextRecord = 1;
+            g.ContextFileName.clear();
+            g.ContextTitle.clear();
+            g.ContextFileExe.clear();
+            g.ContextFile = CurButton < lblButton.size() ? lblButton[CurButton].Tag : QString();
+            if (g.ContextFile.isEmpty())
+                return;
+            if (const auto record = kv::readRecord(g.ContextFile, 1)) {
+                g.ContextFileName = record->FileName.trimmed();
+                g.ContextTitle = record->FileTitle.trimmed();
+                g.ContextFileExe = record->FileExe.trimmed();
+            }
+        } else if (CurButton == 1) {
+            g.ContextKey = LastMenuKey = QStringLiteral("B1");
+            g.ContextRecord = 0;
+            g.ContextFile.clear();
+            g.ContextTitle.clear();
+            g.ContextFileName.clear();
+            g.ContextFileExe.clear();
+        }
+        // The button's pop-up menu is shown by the pop-up menus' code.
+        ResetMenu();
+        return;
+    }
+    if (Button == 1) {
+        // The open menu's button stays pressed and its menu stays open.
+        const int keep = menu.visible() ? menuTagNumber() : 0;
+        for (int i = 1; i <= MenuButtonCount; ++i)
+            if (i != keep)
+                SetButtonLook(i, false);
+    }
+}
+
+void frmToolbar::Timer2_Timer() {
+    kv::Globals &g = kv::G();
+    kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
+
+    auto raiseFrom2 = [this] {
+        for (int i = 2; i <= MenuButtonCount; ++i)
+            SetButtonLook(i, false);
+    };
+
+    if (g.ItemDragActive) {
+        // Menus spring open under a dragged item; the main menu takes none.
+        GetCurButton();
+        const ZoneWindow under = WindowAt(Korvane2::CursorPos());
+        if (under == ZoneWindow::MenuStrip) {
+            if (CurButton >= 2) {
+                if (!IsButtonPressed(CurButton))
+                    picToolbar_MouseDown(1, 0, 0, 0);
+                ShowMenu(CurButton);
+            } else if (CurButton == 1) {
+                skipOnError([&] { menu.hide(); });
+                raiseFrom2();
+            }
+        } else if (under == ZoneWindow::SingleStrip && menu.visible()) {
+            skipOnError([&] { menu.hide(); });
+            raiseFrom2();
+        }
+        return;
+    }
+
+    const double now = MonotonicSeconds();
+    if (TipHideTime > 0 && now > TipHideTime) {
+        skipOnError([] { Korvane2::ShowToolTip(QString()); });
+        TipHideTime = 0;
+    }
+    if (TipShowTime > 0 && now > TipShowTime) {
+        if (WindowAt(Korvane2::CursorPos()) == ZoneWindow::MenuStrip && !g.ToolbarMouseHeld) {
+            skipOnError([&] { Korvane2::ShowToolTip(tipText(ButtonTitles, CurButton)); });
+            TipHideTime = now + 1.5;
+        } else {
+            TipHideTime = 0;
+        }
+        TipShowTime = 0;
+    }
+    if (menu.visible()) {
+        const QWidget *active = kvtoolbar::activeWindow();
+        if (active != this && active != menu.window() && !isTipWindow(active)) {
+            // Another program became active: the menu closes.
+            MenuMode = kv::True;
+            ResetMenu();
+            Timer1.setEnabled(true);
+            return;
+        }
+        if (!MenuMode)
+            MenuMode = kv::True;
+    }
+    if (!MenuMode) {
+        // Nothing left to follow: the timer rests until the next press.
+        if (TipShowTime == 0 && TipHideTime == 0)
+            Timer2.setEnabled(false);
+        return;
+    }
+    GetCurButton();
+    if (g.DragOverToolbar && CurButton == 1)
+        return;
+    if (CurButton <= 0) {
+        if (menu.visible()) {
+            const int shown = menuTagNumber();
+            for (int n = 1; n <= MenuButtonCount; ++n) {
+                if (IsButtonPressed(n) && n != shown) {
+                    ShowMenu(int16_t(n));
+                    break;
+                }
+            }
+        } else {
+            ResetMenu();
+        }
+        return;
+    }
+    if (!IsButtonPressed(CurButton))
+        picToolbar_MouseDown(1, 0, 0, 0);
+    ShowMenu(CurButton);
+}
