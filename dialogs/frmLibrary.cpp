@@ -106,7 +106,8 @@ void LibraryCanvas::mouseDoubleClickEvent(QMouseEvent *event) {
 // ---- window ----------------------------------------------------------------
 
 frmLibrary::frmLibrary() {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog frame without minimise or maximise, kept out of the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral(" Icon Library"));
     List1 = new QListWidget(this);
     Pic1 = new QFrame(this);

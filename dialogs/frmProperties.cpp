@@ -40,7 +40,8 @@ QToolButton *labelButton(const QString &caption, const QString &tip, QWidget *pa
 } // namespace
 
 frmProperties::frmProperties() {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog frame without minimise or maximise, kept out of the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     buildControls();
 }
 
