@@ -4,6 +4,8 @@
 #include "Shelldll/mShellLink.h"
 #include "platform/CommandLineWords.h"
 
+#include "platform/DesktopEntryFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -27,41 +29,23 @@ struct KeyFileFree {
 };
 using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
 
-/// A string value with the escapes desktop entries use. GLib's own setter
-/// leaves a tab inside a value raw, a control character that makes the
-/// entry invalid; every tab is escaped here.
-QString escapeValue(const QString &value) {
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == u'\\')
-            out += QLatin1String("\\\\");
-        else if (c == u'\n')
-            out += QLatin1String("\\n");
-        else if (c == u'\r')
-            out += QLatin1String("\\r");
-        else if (c == u'\t')
-            out += QLatin1String("\\t");
-        else if (c == u' ' && i == 0)
-            out += QLatin1String("\\s"); // a leading blank would be read as padding
-        else
-            out += c;
-    }
-    return out;
-}
-
 void setString(GKeyFile *k, const char *key, const QString &value) {
-    g_key_file_set_value(k, Group, key, escapeValue(value).toUtf8().constData());
+    g_key_file_set_value(k, Group, key, platform::desktopentry::escape(value).toUtf8().constData());
 }
 
-/// The string value of `key`; nothing when it is missing or not UTF-8.
+/// The string value of `key` with its escapes resolved by the rule every
+/// reader of Korvane's entries shares; nothing when it is missing or not
+/// UTF-8.
 std::optional<QString> getString(GKeyFile *k, const char *key) {
-    gchar *v = g_key_file_get_string(k, Group, key, nullptr);
+    gchar *v = g_key_file_get_value(k, Group, key, nullptr);
     if (!v)
         return std::nullopt;
-    QString s = QString::fromUtf8(v);
+    const QByteArray raw(v);
     g_free(v);
-    return s;
+    QString s = QString::fromUtf8(raw);
+    if (s.toUtf8() != raw)
+        return std::nullopt;
+    return platform::desktopentry::unescape(s);
 }
 
 int32_t getInt(GKeyFile *k, const char *key, int32_t fallback) {
@@ -73,7 +57,7 @@ int32_t getInt(GKeyFile *k, const char *key, int32_t fallback) {
 
 bool isReserved(QChar c) {
     static const QString reserved = QString::fromLatin1(" \t\n\"'\\><~|&;$*?#()`");
-    return reserved.contains(c);
+    return reserved.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f;
 }
 
 /// Field codes a launcher replaces with files, addresses or names; a link

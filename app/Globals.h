@@ -54,6 +54,12 @@ struct Globals {
 
     int16_t SingleButtonCount = 0;
 
+    // Set once a failed write was shown this run (later ones go to
+    // standard error only); set when the settings file exists but cannot
+    // be read, so that this run neither cleans up nor overwrites it.
+    int16_t WriteFailureShown = 0;
+    bool SettingsUnreadable = false;
+
     // How web addresses are opened, found once per run.
     QString BrowserDdeService, BrowserPath;
     int16_t UseDde = 0, UseUrlFile = 0;

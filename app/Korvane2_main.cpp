@@ -152,7 +152,9 @@ bool Main() {
     skipOnError([] { ShowForms::ShowStartupProgress(); });
     platform::DoEvents();
 
-    if (!OptionOn(32))
+    // Settings that could not be read are no first start: deleting the
+    // .dat files or asking the first-start questions would lose them.
+    if (!OptionOn(32) && !g.SettingsUnreadable)
         CleanUpForNewVersion();
 
     skipOnError([] { startHost().InitWebLinkIcon(); });
@@ -162,7 +164,7 @@ bool Main() {
     if (!OptionOn(9))
         skipOnError([] { platform::unload<frmStartup>(); });
 
-    if (!OptionOn(1))
+    if (!OptionOn(1) && !g.SettingsUnreadable)
         FirstStartQuestions();
     g.StartingUp = kv::False;
     return true;

@@ -1,5 +1,6 @@
 #include "app/MenuRecord.h"
 #include "app/Blanks.h"
+#include "app/FileReports.h"
 
 #include "platform/FileSeam.h"
 #include "platform/Twips.h"
@@ -96,8 +97,12 @@ QVector<QByteArray> splitRecords(const QByteArray &bytes) {
 // Replaces the file whole under the name given, and drops any entry whose
 // name differs from it only in case, so one file remains.
 bool replaceFile(const QString &path, const QByteArray &bytes) {
-    const QString folder = folderOf(path);
-    return fs::writeCanonical(folder.isEmpty() ? QStringLiteral(".") : folder, nameOf(path), bytes);
+    const QString folder = folderOf(path).isEmpty() ? QStringLiteral(".") : folderOf(path);
+    QStringList kept;
+    if (!fs::writeCanonical(folder, nameOf(path), bytes, &kept))
+        return false;
+    kv::reportKeptTwins(folder, nameOf(path), kept);
+    return true;
 }
 
 bool writeJoined(const QString &path, const QVector<QByteArray> &records) {

@@ -1,8 +1,12 @@
 #include "app/Options.h"
 
+#include "app/FileReports.h"
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "platform/UiServices.h"
+
+#include <cstdio>
 
 namespace fs = platform::fs;
 
@@ -25,6 +29,7 @@ QString normalised(const QByteArray &bytes) {
 void ReadOptions() {
     kv::Globals &g = kv::G();
     const QString path = fs::resolve(g.AppDir, SettingsFileName);
+    g.SettingsUnreadable = false;
     if (!fs::exists(path)) {
         // A missing file is created empty at once; its "0" options make
         // this the first start.
@@ -32,18 +37,34 @@ void ReadOptions() {
         g.OptionString = normalised({});
         return;
     }
-    g.OptionString = normalised(fs::read(path).value_or(QByteArray()));
+    const std::optional<QByteArray> bytes = fs::read(path);
+    if (!bytes) {
+        // A file that exists but cannot be read holds settings all the
+        // same: this run must neither clean up nor overwrite it.
+        g.SettingsUnreadable = true;
+        const QString text = QStringLiteral("Korvane could not read its settings file \"%1\": %2.\r\n"
+                                            "It is left as it is and will not be changed in this run.")
+                                 .arg(path, fs::lastError());
+        std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
+        platform::ui().msgBox(text, platform::mb::OKOnly | platform::mb::Exclamation);
+        g.OptionString = normalised({});
+        return;
+    }
+    g.OptionString = normalised(*bytes);
 }
 
 void SaveOptions() {
     kv::Globals &g = kv::G();
+    if (g.SettingsUnreadable)
+        return;
     const QByteArray bytes = normalised(g.OptionString.toLatin1()).toLatin1();
     // The new file replaces the old one only once it is complete: a failed
     // save keeps the settings, so the next start does not take itself for
     // a first start and rerun the version clean-up.
-    if (!fs::writeCanonical(g.AppDir, SettingsFileName, bytes))
-        throw platform::KvError(platform::err::PathFileAccessError,
-                                platform::errorDescription(platform::err::PathFileAccessError));
+    QStringList kept;
+    if (!fs::writeCanonical(g.AppDir, SettingsFileName, bytes, &kept))
+        throw platform::writeFailure(fs::join(g.AppDir, SettingsFileName));
+    kv::reportKeptTwins(g.AppDir, SettingsFileName, kept);
 }
 
 bool OptionOn(int pos) {

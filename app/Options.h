@@ -10,11 +10,15 @@ inline const QString SettingsFileName = QStringLiteral("kvane300.dat");
 
 /// The start's reading rule: 32 "0", overlaid with up to 32 bytes of the
 /// file, every character other than "1" made "0". A missing file is
-/// created empty.
+/// created empty. A file that exists but cannot be read is reported and
+/// marks the run (G().SettingsUnreadable): nothing cleans it up or
+/// overwrites it.
 void ReadOptions();
 
 /// Writes the 32 characters safely: the old file stays until the new one
-/// is complete. Throws platform::KvError when it cannot be written.
+/// is complete. Throws platform::KvError (a write failure naming the file)
+/// when it cannot be written. Writes nothing in a run whose settings file
+/// could not be read.
 void SaveOptions();
 
 /// Whether option `pos` (1 to 32) is "1".

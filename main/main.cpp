@@ -1,5 +1,8 @@
 // Korvane's entry point: the program reads no command line of its own.
 #include "app/Korvane2_main.h"
+#include "netsearch/NetSearchWindows.h"
+#include "toolbar/frmMinimize.h"
+#include "customize/CustomizeEntry.h"
 #include "dialogs/InstallDialogs.h"
 #include "toolbar/frmMinimize_host.h"
 
@@ -14,6 +17,8 @@ int main(int argc, char *argv[]) {
     // never because its last visible window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     kvtoolbar::installProgramHost();
+    kvnetsearch::InstallWindows(frmMinimize::unloaders());
+    kvcust::installCustomizeWindow();
     kvdialogs::installDialogs();
     if (!Korvane2::Main())
         return 0;

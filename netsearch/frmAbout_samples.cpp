@@ -226,6 +226,7 @@ void frmAbout::GetExe(QString &Exe, QString &sTitle) {
 
 void frmAbout::IncludeCommonFiles() {
     kv::Globals &g = kv::G();
+    SamplesComplete = false;
     try {
         platform::DoEvents();
         if (!fs::isFolder(g.MenusDir) && !fs::makeFolder(g.MenusDir))
@@ -311,6 +312,7 @@ void frmAbout::IncludeCommonFiles() {
         writeMenu({{QStringLiteral("Control Panel"), QStringLiteral("\\icons\\ctrpanel.ico"), {}},
                    {QStringLiteral("Control Panel Items"), QStringLiteral("\\icons\\ctrpanel.ico"),
                     QStringLiteral("CSIDL_CONTROLS")}});
+        SamplesComplete = true;
     } catch (const platform::KvError &e) {
         platform::ui().msgBox(
             QStringLiteral(

@@ -62,8 +62,36 @@ inline QStringList messageLocales() {
     return names;
 }
 
-/// A value with its escapes (\s \n \t \r \\) resolved; a backslash before
-/// any other character stands for that character, a trailing one for itself.
+/// A value as written into an entry: a backslash doubled, newline, return
+/// and tab as \n \r \t, a blank at either end as \s (readers trim the
+/// ends), and every other control character as \xHH, for which the format
+/// has no escape of its own. Every value so written reads back to itself.
+inline QString escape(const QString &value) {
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (c == u'\\')
+            out += QLatin1String("\\\\");
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c == u' ' && (i == 0 || i + 1 == value.size()))
+            out += QLatin1String("\\s");
+        else if (c < 0x20 || c == 0x7f)
+            out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        else
+            out += value[i];
+    }
+    return out;
+}
+
+/// A value with its escapes (\s \n \t \r \\, and \xHH for a control
+/// character) resolved; a backslash before any other character stands for
+/// that character, a trailing one for itself.
 inline QString unescape(const QString &value) {
     QString out;
     out.reserve(value.size());
@@ -86,6 +114,24 @@ inline QString unescape(const QString &value) {
         case 'r':
             out += u'\r';
             break;
+        case 'x': {
+            const auto hex = [](QChar h) {
+                return h.isDigit()                ? h.unicode() - u'0'
+                       : (h >= u'a' && h <= u'f') ? h.unicode() - u'a' + 10
+                       : (h >= u'A' && h <= u'F') ? h.unicode() - u'A' + 10
+                                                  : -1;
+            };
+            const int high = i + 2 < value.size() ? hex(value[i + 1]) : -1;
+            const int low = i + 2 < value.size() ? hex(value[i + 2]) : -1;
+            const int code = high * 16 + low;
+            if (high >= 0 && low >= 0 && (code < 0x20 || code == 0x7f)) {
+                out += QChar(code);
+                i += 2;
+            } else {
+                out += c;
+            }
+            break;
+        }
         default:
             out += c;
             break;

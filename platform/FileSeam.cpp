@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,19 +18,31 @@ namespace platform::fs {
 namespace {
 
 FailureHook g_hook;
+thread_local int g_lastErrno = 0;
 
-bool injected(Op op, const QString &path) { return g_hook && g_hook(op, path); }
+// Remembers why an operation failed and answers false for it.
+bool failed(int error) {
+    g_lastErrno = error != 0 ? error : EIO;
+    return false;
+}
+
+bool injected(Op op, const QString &path) {
+    if (!g_hook || !g_hook(op, path))
+        return false;
+    g_lastErrno = EIO;
+    return true;
+}
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
 } // namespace
 
+QString lastError() { return QString::fromLocal8Bit(std::strerror(g_lastErrno != 0 ? g_lastErrno : EIO)); }
+
 void setFailureHook(FailureHook hook) { g_hook = std::move(hook); }
 void clearFailureHook() { g_hook = nullptr; }
 
-QString withSlash(const QString &folder) {
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
+QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 QString join(const QString &folder, const QString &name) {
     if (folder.isEmpty())
@@ -140,10 +154,23 @@ qint64 size(const QString &path) {
 std::optional<QByteArray> read(const QString &path) {
     if (injected(Op::Read, path))
         return std::nullopt;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        failed(errno);
         return std::nullopt;
-    return f.readAll();
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        failed(EIO);
+        return std::nullopt;
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        failed(EIO);
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool writeSafely(const QString &path, const QByteArray &bytes) {
@@ -152,10 +179,12 @@ bool writeSafely(const QString &path, const QByteArray &bytes) {
     const QFileInfo info(path);
     QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.kvtmp-XXXXXX"));
     tmp.setAutoRemove(true);
+    errno = 0;
     if (!tmp.open())
-        return false;
+        return failed(errno);
+    errno = 0;
     if (tmp.write(bytes) != bytes.size() || !tmp.flush() || ::fsync(tmp.handle()) != 0)
-        return false;
+        return failed(errno);
     // Keep the original's permissions; a fresh file gets the usual 0644.
     struct stat st {};
     const mode_t mode = ::stat(native(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
@@ -164,37 +193,67 @@ bool writeSafely(const QString &path, const QByteArray &bytes) {
     if (injected(Op::Rename, path))
         return false;
     if (::rename(native(tmp.fileName()).constData(), native(path).constData()) != 0)
-        return false;
+        return failed(errno);
     tmp.setAutoRemove(false);
     return true;
 }
 
-bool writeCanonical(const QString &folder, const QString &canonicalName, const QByteArray &bytes) {
+QString freeName(const QString &folder, const QString &name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + u'~' + QString::number(n) + ext;
+        if (findName(folder, candidate).isEmpty())
+            return candidate;
+    }
+}
+
+bool writeCanonical(const QString &folder, const QString &canonicalName, const QByteArray &bytes,
+                    QStringList *keptAs) {
+    // What readers found under this name until now: the exact-case file,
+    // else an entry in another case.
+    const QString current = findName(folder, canonicalName);
+    const std::optional<QByteArray> replaced =
+        current.isEmpty() ? std::optional<QByteArray>() : read(join(folder, current));
     if (!writeSafely(join(folder, canonicalName), bytes))
         return false;
     // Compare names, not patterns: a name may hold '*' or '?'.
-    for (const QString &other : list(folder, QStringLiteral("*"), Kind::Files))
-        if (other != canonicalName && other.compare(canonicalName, Qt::CaseInsensitive) == 0)
-            remove(join(folder, other));
+    for (const QString &other : list(folder, QStringLiteral("*"), Kind::Files)) {
+        if (other == canonicalName || other.compare(canonicalName, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString path = join(folder, other);
+        const std::optional<QByteArray> twin = read(path);
+        if (twin && replaced && *twin == *replaced) {
+            remove(path);
+            continue;
+        }
+        // Never dropped unread or unlike: another file that only shares
+        // the name ignoring case moves aside to a name of its own.
+        const QString kept = freeName(folder, other);
+        if (rename(path, join(folder, kept)) && keptAs)
+            keptAs->append(kept);
+    }
     return true;
 }
 
 bool remove(const QString &path) {
     if (injected(Op::Remove, path))
         return false;
-    return ::unlink(native(path).constData()) == 0;
+    return ::unlink(native(path).constData()) == 0 || failed(errno);
 }
 
 bool rename(const QString &from, const QString &to) {
     if (injected(Op::Rename, from) || injected(Op::Rename, to))
         return false;
-    return ::rename(native(from).constData(), native(to).constData()) == 0;
+    return ::rename(native(from).constData(), native(to).constData()) == 0 || failed(errno);
 }
 
 bool makeFolder(const QString &path) {
     if (injected(Op::MakeDir, path))
         return false;
-    return QDir().mkpath(path);
+    errno = 0;
+    return QDir().mkpath(path) || failed(errno);
 }
 
 bool copy(const QString &from, const QString &to) {

@@ -54,9 +54,21 @@ std::optional<QByteArray> read(const QString &path);
 
 /// Writes `bytes` as the new contents of `path` safely (see above).
 bool writeSafely(const QString &path, const QByteArray &bytes);
-/// Writes `folder`/`canonicalName` safely and then removes any entry whose
-/// name differs from it only in case, so one canonical file remains.
-bool writeCanonical(const QString &folder, const QString &canonicalName, const QByteArray &bytes);
+/// Writes `folder`/`canonicalName` safely, replacing the file that
+/// findName gives for it. A file whose name differs only in case is removed
+/// when it holds exactly the bytes replaced (an old copy under another
+/// case); any other such file is a file of its own (Linux names are
+/// case-sensitive) and is kept under a free name, which `keptAs` receives.
+bool writeCanonical(const QString &folder, const QString &canonicalName, const QByteArray &bytes,
+                    QStringList *keptAs = nullptr);
+/// `name` with "~N" before its extension, for the lowest N that no entry of
+/// `folder` holds in any case.
+QString freeName(const QString &folder, const QString &name);
+
+/// The system's reason for the last failed read, write, rename, removal or
+/// folder creation of this thread ("Read-only file system", "No space left
+/// on device"); an injected failure reads as an input/output error.
+QString lastError();
 
 bool remove(const QString &path);
 /// Renames, replacing an existing target.

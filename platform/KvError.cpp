@@ -1,23 +1,43 @@
 #include "platform/KvError.h"
 
+#include "platform/FileSeam.h"
+
 namespace platform {
 
 KvError::KvError(int number, const QString &description)
     : std::runtime_error(description.toStdString()), Number(number), Description(description) {}
 
+KvError writeFailure(const QString &path) {
+    KvError e(err::PathFileAccessError, errorDescription(err::PathFileAccessError));
+    e.File = path;
+    e.Reason = fs::lastError();
+    return e;
+}
+
 QString errorDescription(int number) {
     switch (number) {
-    case err::InvalidProcedureCall: return QStringLiteral("Invalid procedure call or argument");
-    case err::BadFileName: return QStringLiteral("Bad file name or number");
-    case err::FileNotFound: return QStringLiteral("File not found");
-    case err::FileAlreadyOpen: return QStringLiteral("File already open");
-    case err::DiskFull: return QStringLiteral("Disk full");
-    case err::PermissionDenied: return QStringLiteral("Permission denied");
-    case err::PathFileAccessError: return QStringLiteral("Path/File access error");
-    case err::PathNotFound: return QStringLiteral("Path not found");
-    case err::ObjectRequired: return QStringLiteral("Object required");
-    case err::CannotCreateObject: return QStringLiteral("ActiveX component can't create object");
-    default: return QStringLiteral("Application-defined or object-defined error");
+    case err::InvalidProcedureCall:
+        return QStringLiteral("Invalid procedure call or argument");
+    case err::BadFileName:
+        return QStringLiteral("Bad file name or number");
+    case err::FileNotFound:
+        return QStringLiteral("File not found");
+    case err::FileAlreadyOpen:
+        return QStringLiteral("File already open");
+    case err::DiskFull:
+        return QStringLiteral("Disk full");
+    case err::PermissionDenied:
+        return QStringLiteral("Permission denied");
+    case err::PathFileAccessError:
+        return QStringLiteral("Path/File access error");
+    case err::PathNotFound:
+        return QStringLiteral("Path not found");
+    case err::ObjectRequired:
+        return QStringLiteral("Object required");
+    case err::CannotCreateObject:
+        return QStringLiteral("ActiveX component can't create object");
+    default:
+        return QStringLiteral("Application-defined or object-defined error");
     }
 }
 

@@ -11,11 +11,19 @@ namespace platform {
 /// A failure carrying the toolkit's error number and its description, the
 /// two things Korvane's messages show ("Error: <description> - <number>").
 class KvError : public std::runtime_error {
-public:
+  public:
     KvError(int number, const QString &description);
     int Number;
     QString Description;
+    // For a file that could not be written: the file and the system's
+    // reason, so that the report can name both.
+    QString File;
+    QString Reason;
 };
+
+/// Error 75 for a file that could not be written, carrying the file and
+/// the reason the file seam gave for its last failure.
+KvError writeFailure(const QString &path);
 
 // The toolkit's error numbers that Korvane's code tests or shows.
 namespace err {

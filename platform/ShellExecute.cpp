@@ -103,6 +103,11 @@ QString internetShortcutAddress(const QByteArray &contents) {
 }
 
 int DesktopShell::execute(const QString &file, const QStringList &arguments, const QString &folder, int) {
+    return open(file, arguments, folder, kMaxLinkHops);
+}
+
+int DesktopShell::open(const QString &file, const QStringList &arguments, const QString &folder,
+                       int linksLeft) {
     if (file.isEmpty())
         return se::FileNotFound;
 
@@ -137,11 +142,16 @@ int DesktopShell::execute(const QString &file, const QStringList &arguments, con
     if (isDesktopEntry(path)) {
         const QHash<QString, QString> entry = desktopEntryValues(path);
         if (entry.value(QStringLiteral("Type")) == QLatin1String("Link")) {
-            // A link to a location: open what it points at, once.
+            // A link to a location opens what it points at. Links may point
+            // at links (a file:// address is the path it names), so only a
+            // few are followed: a link that leads back to itself, however
+            // spelled, ends as a failed start instead of recursing.
             const QString target = entry.value(QStringLiteral("URL"));
-            if (target.isEmpty() || isDesktopEntry(target))
+            if (target.isEmpty())
                 return se::NoAssociation;
-            return execute(target, arguments, folder, sw::ShowNormal);
+            if (linksLeft <= 0)
+                return se::AccessDenied;
+            return open(target, arguments, folder, linksLeft - 1);
         }
         return gio::launch(path, arguments, folder) ? se::Started : se::AccessDenied;
     }

@@ -64,6 +64,13 @@ class DesktopShell : public Shell {
     int execute(const QString &file, const QStringList &arguments, const QString &folder,
                 int showCmd) override;
     int findExecutable(const QString &file, QString &program) override;
+
+    /// How many links (Type=Link entries) one start follows before it gives
+    /// up with 5: enough for a link to a link, too few for a loop to matter.
+    static constexpr int kMaxLinkHops = 8;
+
+  private:
+    int open(const QString &file, const QStringList &arguments, const QString &folder, int linksLeft);
 };
 
 /// A test double: records every call and answers through the hooks

@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -246,21 +247,42 @@ bool SizeRestoredFilter::nativeEventFilter(const QByteArray &eventType, void *me
     return true;
 }
 
+QString displayKey(const QString &display) {
+    // The key follows the X connection's own reading of the name: ":0",
+    // ":0.0", "unix:0" and "unix/:0" all reach the local socket of display
+    // 0, and the screen number after the dot never makes another display.
+    char *host = nullptr;
+    int number = 0;
+    const QByteArray raw = display.trimmed().toLocal8Bit();
+    if (raw.isEmpty() || !xcb_parse_display(raw.constData(), &host, &number, nullptr)) {
+        QString key = display.trimmed();
+        for (QChar &ch : key)
+            if (!ch.isLetterOrNumber())
+                ch = u'_';
+        return key;
+    }
+    QString name = QString::fromLocal8Bit(host);
+    free(host);
+    QString protocol;
+    if (const int slash = name.indexOf(u'/'); slash >= 0) {
+        protocol = name.left(slash);
+        name = name.mid(slash + 1);
+    }
+    const bool local = protocol == QLatin1String("unix") || name.isEmpty() || name == QLatin1String("unix");
+    if (local)
+        return QString::number(number);
+    for (QChar &ch : name)
+        if (!ch.isLetterOrNumber() && ch != u'.' && ch != u'-')
+            ch = u'_';
+    return name + u'_' + QString::number(number);
+}
+
 QString singleInstanceLockPath(const QString &name, const QString &display) {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
-    // ":0" and ":0.0" name the same display: the screen number after the
-    // display number does not make another one.
-    QString key = display.trimmed();
-    const int colon = key.lastIndexOf(u':');
-    const int dot = key.indexOf(u'.', colon + 1);
-    if (colon >= 0 && dot > colon)
-        key.truncate(dot);
-    for (QChar &ch : key)
-        if (!ch.isLetterOrNumber())
-            ch = u'_';
-    return QDir(runtime).filePath(QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(key));
+    return QDir(runtime).filePath(
+        QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
 }
 
 bool claimSingleInstance(const QString &name) {

@@ -67,6 +67,10 @@ class SizeRestoredFilter : public QAbstractNativeEventFilter {
 /// lock left by a process that died is taken over.
 bool claimSingleInstance(const QString &name);
 
+/// One key per X display, whatever its spelling: the display number for
+/// the local server (":0", ":0.0", "unix:0", "unix/:0"), else host and number.
+QString displayKey(const QString &display);
+
 /// The lock file claimSingleInstance uses for `name` on `display`.
 QString singleInstanceLockPath(const QString &name, const QString &display);
 

@@ -191,7 +191,6 @@ void frmMinimize::runUnloader(const QString &name) {
 }
 
 void frmMinimize::Form_Unload(int &cancel) {
-    (void)cancel; // the exit is never cancelled
     m_exiting = true;
     kv::Globals &g = kv::G();
     skipOnError([&] {
@@ -217,6 +216,13 @@ void frmMinimize::Form_Unload(int &cancel) {
         if (g.CustomizeOpen == kv::True)
             runUnloader(QStringLiteral("frmCust"));
     });
+    if (g.CustomizeOpen == kv::True) {
+        // The user answered Cancel to saving the changed Customize tree:
+        // the program goes on running with the window open.
+        cancel = 1;
+        m_exiting = false;
+        return;
+    }
     skipOnError([&] {
         if (g.ToolbarLoaded == kv::True)
             platform::unload<frmToolbar>();

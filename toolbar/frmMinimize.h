@@ -28,7 +28,8 @@ class frmMinimize : public platform::Form, public platform::TwipsGeometry {
     /// The restore handler: hides this window, shows the toolbar again and
     /// makes it the active window.
     void Form_Resize();
-    /// The program's exit; never cancels.
+    /// The program's exit; cancelled only when an open Customize window
+    /// stays open (its save question answered Cancel).
     void Form_Unload(int &cancel) override;
 
     // ---- window geometry, twips ------------------------------------------

@@ -3,6 +3,7 @@
 #include "toolbar/frmToolbar.h"
 
 #include "app/AppPaths.h"
+#include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "app/Options.h"
@@ -14,6 +15,8 @@
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QtEndian>
 #include <cmath>
@@ -49,7 +52,7 @@ template <class Step> void reportingStep(Step &&step) {
     try {
         step();
     } catch (const platform::KvError &e) {
-        platform::ui().msgBox(platform::formatError(e), platform::mb::Information);
+        kv::reportError(e);
     } catch (const std::exception &e) {
         platform::ui().msgBox(platform::formatError(platform::KvError(platform::err::InvalidProcedureCall,
                                                                       QString::fromUtf8(e.what()))),
@@ -57,9 +60,75 @@ template <class Step> void reportingStep(Step &&step) {
     }
 }
 
-void writeSampleEntries() {
-    if (auto &writer = frmToolbar::sampleEntriesWriter())
+// The sample set is written as a unit: into a hidden folder beside Menus/,
+// which replaces the empty Menus/ in one rename once it is complete. A
+// start ended half-way leaves Menus/ without entries, so the next start
+// writes the set again instead of keeping a part of it.
+const QString SamplesStagingName = QStringLiteral(".menus-samples");
+const QString SamplesCompleteMark = QStringLiteral(".samples-complete");
+
+bool hasMenuEntries(const QString &menus) {
+    return !fs::list(menus, QStringLiteral("*.MNU")).isEmpty() ||
+           !fs::list(menus, QStringLiteral("*.BTN")).isEmpty();
+}
+
+void removeTree(const QString &folder) {
+    if (fs::isFolder(folder))
+        QDir(folder).removeRecursively();
+}
+
+// Moves a complete staged set in: whatever else Menus/ holds goes into the
+// staging folder first, so that Menus/ is empty and the rename replaces it
+// at once.
+bool moveSamplesIn(const QString &staging, const QString &menus) {
+    for (const QString &name : fs::list(menus, QStringLiteral("*"), fs::Kind::Both))
+        if (!fs::rename(fs::join(menus, name), fs::join(staging, name)))
+            return false;
+    if (!fs::rename(staging, menus))
+        return false;
+    fs::remove(fs::join(menus, SamplesCompleteMark));
+    return true;
+}
+
+// True when Menus/ holds a complete sample set (or entries of its own).
+bool writeSampleEntries() {
+    auto &writer = frmToolbar::sampleEntriesWriter();
+    if (!writer)
+        return true;
+    kv::Globals &g = kv::G();
+    const QString menus = fs::withSlash(g.MenusDir);
+    QString trimmed = menus;
+    trimmed.chop(1);
+    const QString staging = fs::join(QFileInfo(trimmed).path(), SamplesStagingName) + u'/';
+    if (fs::isFolder(staging)) {
+        // A complete set whose move was cut short is finished; anything
+        // else there is a part of a set and is written again.
+        if (fs::exists(fs::join(staging, SamplesCompleteMark)) && !hasMenuEntries(menus) &&
+            moveSamplesIn(staging, trimmed))
+            return true;
+        removeTree(staging);
+    }
+    if (hasMenuEntries(menus)) {
+        writer(); // finds the entries and writes nothing
+        return true;
+    }
+    if (!fs::makeFolder(staging))
+        throw platform::writeFailure(staging);
+    g.MenusDir = staging;
+    bool complete = false;
+    try {
         writer();
+        complete = true;
+    } catch (...) {
+    }
+    g.MenusDir = menus;
+    if (!complete || !fs::writeSafely(fs::join(staging, SamplesCompleteMark), QByteArray())) {
+        removeTree(staging);
+        return false;
+    }
+    if (!moveSamplesIn(staging, trimmed))
+        throw platform::writeFailure(trimmed);
+    return true;
 }
 
 } // namespace
@@ -68,8 +137,13 @@ std::function<void()> &frmToolbar::sampleEntriesWriter() {
     static std::function<void()> writer = [] {
 #if defined(KV_HAVE_FRMABOUT)
         // The About window is loaded hidden just for the writer and goes again.
-        platform::form<frmAbout>().IncludeCommonFiles();
+        frmAbout &about = platform::form<frmAbout>();
+        about.IncludeCommonFiles();
+        const bool complete = about.SamplesComplete;
         platform::unload<frmAbout>();
+        if (!complete) // already reported; the set is not taken in
+            throw platform::KvError(platform::err::PathFileAccessError,
+                                    platform::errorDescription(platform::err::PathFileAccessError));
 #endif
     };
     return writer;
@@ -233,8 +307,7 @@ void frmToolbar::InitToolbar() {
             // Opening the position file for reading creates it when missing.
             const QString path = fs::resolve(g.AppDir, PositionFileName);
             if (!fs::exists(path) && !fs::writeSafely(path, QByteArray()))
-                throw platform::KvError(platform::err::PathFileAccessError,
-                                        platform::errorDescription(platform::err::PathFileAccessError));
+                throw platform::writeFailure(path);
             SavedLeft = ReadToolbarPosition(g.AppDir);
         });
         reportingStep([&] {
@@ -296,8 +369,9 @@ void frmToolbar::InitToolbar() {
             const bool hasEntries = !fs::list(g.MenusDir, QStringLiteral("*.MNU")).isEmpty() ||
                                     !fs::list(g.MenusDir, QStringLiteral("*.BTN")).isEmpty();
             if (!Korvane2::OptionOn(2)) {
-                writeSampleEntries();
-                Korvane2::SetOption(2, true);
+                // The first start counts as done only with the whole set.
+                if (writeSampleEntries())
+                    Korvane2::SetOption(2, true);
                 g.FullScreen = kv::False;
                 Korvane2::SetOption(14, false);
                 g.ToolbarMovable = kv::True;
@@ -401,8 +475,7 @@ void frmToolbar::UpdateToolbarPosition() {
         bytes.resize(4);
     qToLittleEndian<float>(SavedLeft, bytes.data());
     if (!fs::writeSafely(path, bytes))
-        throw platform::KvError(platform::err::PathFileAccessError,
-                                platform::errorDescription(platform::err::PathFileAccessError));
+        throw platform::writeFailure(path);
 }
 
 // ---- unload -----------------------------------------------------------------
@@ -410,8 +483,20 @@ void frmToolbar::UpdateToolbarPosition() {
 void frmToolbar::Form_Unload(int &cancel) {
     (void)cancel;
     skipOnError([&] { Timer1.setEnabled(false); });
-    skipOnError([] { Korvane2::SaveOptions(); });
-    skipOnError([&] { UpdateToolbarPosition(); });
+    // What this run changed is lost when it cannot be saved: say so.
+    QList<platform::KvError> failures;
+    const auto save = [&](auto &&step) {
+        try {
+            step();
+        } catch (const platform::KvError &e) {
+            failures << e;
+        } catch (const std::exception &) {
+        }
+    };
+    save([] { Korvane2::SaveOptions(); });
+    save([this] { UpdateToolbarPosition(); });
+    if (!failures.isEmpty())
+        kv::reportExitSaveFailures(failures);
     skipOnError([&] { UnloadItems(); });
     kv::G().ToolbarLoaded = kv::False;
 }

@@ -111,9 +111,24 @@ void frmToolbar::installPlacementHandlers() {
     Timer1.onTimer = [this] { Timer1_Timer(); };
     static LoadedToolbarLayout layout;
     ShowForms::setToolbarLayout(&layout);
-    // The surface shows the move pointer as the pointer passes over it.
+    // The surface shows the move pointer as the pointer passes over it;
+    // the strips keep their own.
     setMouseTracking(true);
-    lblDate->installEventFilter(new EventRelay(this, [this](QEvent *e) { return dateLabelEvent(e); }));
+    picToolbar->setCursor(Qt::ArrowCursor);
+    picSingleButton->setCursor(Qt::ArrowCursor);
+    // Only mouse events reach the toolbar: the label also sees events while
+    // the window is taken apart.
+    lblDate->installEventFilter(new EventRelay(lblDate, [this](QEvent *e) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return dateLabelEvent(e);
+        default:
+            return false;
+        }
+    }));
     // A new screen size is read afresh; the next tick sees the new width.
     if (QScreen *screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::geometryChanged, this, [] { platform::resetScreenMetrics(); });

@@ -2,8 +2,10 @@
 #include "Shelldll/mShellLink.h"
 #include "Shelldll/KvShellAbi.h"
 #include "platform/CommandLineWords.h"
+#include "platform/DesktopEntryFile.h"
 #include "tests/Shelldll/TempHome.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using mShellLink::LinkData;
@@ -47,6 +49,43 @@ TEST(ShellLinkFile, RoundTripsEveryField) {
         EXPECT_EQ(back->IconIndex, c.link.IconIndex);
         EXPECT_EQ(back->ShowCmd, c.link.ShowCmd);
         EXPECT_EQ(back->Location, c.link.Location);
+    }
+}
+
+TEST(ShellLinkFile, EveryControlCharacterReadsBackToItself) {
+    kvtest::TempHome t;
+    const QString file = t.path(QStringLiteral("Korvane.lnk"));
+    for (char16_t byte = 1; byte < 32; ++byte) {
+        SCOPED_TRACE(int(byte));
+        const QString c(QChar{byte});
+        // At either end, where readers trim, and inside.
+        LinkData link{c + QStringLiteral("/opt/a") + c + QStringLiteral("b") + c,
+                      c + QStringLiteral("/w") + c,
+                      c + QStringLiteral("x") + c + QStringLiteral(" y") + c,
+                      c + QStringLiteral("i.png") + c,
+                      2,
+                      1,
+                      ""};
+        ASSERT_TRUE(mShellLink::saveLink(file, link));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        for (char b : bytes)
+            ASSERT_TRUE(b == '\n' || uchar(b) >= 32) << "a raw control character in the entry";
+        const std::optional<LinkData> back = mShellLink::loadLink(file);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->Target, link.Target);
+        EXPECT_EQ(back->WorkDir, link.WorkDir);
+        EXPECT_EQ(back->Arguments, link.Arguments);
+        EXPECT_EQ(back->IconFile, link.IconFile);
+        // The program's own reader of desktop entries reads the same.
+        const QHash<QString, QString> entry = platform::desktopentry::parse(bytes, {});
+        EXPECT_EQ(entry.value(QStringLiteral("Path")), link.WorkDir);
+        EXPECT_EQ(entry.value(QStringLiteral("Icon")), link.IconFile);
+
+        LinkData place{"", "", "", "", 0, 1, c + QStringLiteral("trash:///") + c};
+        ASSERT_TRUE(mShellLink::saveLink(file, place));
+        EXPECT_EQ(mShellLink::loadLink(file).value_or(LinkData{}).Location, place.Location);
     }
 }
 

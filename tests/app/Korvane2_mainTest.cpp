@@ -13,6 +13,8 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -132,6 +134,30 @@ TEST_F(StartTest, FirstStartCleansUpAsksAndSavesTheFirstStartOptions) {
     EXPECT_EQ(ui.shownBoxes.at(0).title, QStringLiteral("Korvane"));
     EXPECT_EQ(kv::G().StartingUp, 0);
     EXPECT_EQ(platform::appTitle(), QStringLiteral("Korvane"));
+}
+
+TEST_F(StartTest, UnreadableSettingsAreReportedAndNeitherCleanedUpNorOverwritten) {
+    const QByteArray settings = optionsWith({2, 5, 21}).toLatin1(); // no option 32: would clean up
+    folder.write(QStringLiteral("kvane300.dat"), settings);
+    folder.write(QStringLiteral("toolbarp.dat"), "\x10\x00\x00\x00");
+    folder.write(QStringLiteral("Icons/grid.DAT"), "x");
+    platform::fs::setFailureHook([](platform::fs::Op op, const QString &path) {
+        return op == platform::fs::Op::Read && path.endsWith(QLatin1String("kvane300.dat"));
+    });
+    ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("Korvane could not read its settings file \"%1kvane300.dat\": %2.\r\n"
+                                   "It is left as it is and will not be changed in this run.")
+                        .arg(kv::G().AppDir, QString::fromLocal8Bit(strerror(EIO))));
+
+    EXPECT_TRUE(Korvane2::Main());
+    Korvane2::SetOption(7, true);
+    Korvane2::SaveOptions(); // as the toolbar's build and exit do
+    platform::fs::clearFailureHook();
+
+    EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), settings);
+    EXPECT_TRUE(folder.exists(QStringLiteral("toolbarp.dat")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("Icons/grid.DAT")));
+    EXPECT_FALSE(host.log.join(u' ').contains(QStringLiteral("shortcut")));
 }
 
 TEST_F(StartTest, StartupQuestionIsSkippedOrDeclined) {
@@ -277,4 +303,15 @@ TEST(SingleInstanceLock, KeyedByUserAndDisplay) {
     EXPECT_NE(platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":10")), a);
     EXPECT_TRUE(a.contains(QString::number(getuid())));
     EXPECT_FALSE(QFileInfo(a).fileName().contains(u':'));
+}
+
+TEST(SingleInstanceLock, EverySpellingOfOneDisplayGivesOneKey) {
+    const auto key = [](const char *display) {
+        return platform::singleInstanceLockPath(QStringLiteral("korvane"), QString::fromLatin1(display));
+    };
+    for (const char *same : {":3.0", "unix:3", "unix:3.0", "unix/:3", " :3 "})
+        EXPECT_EQ(key(same), key(":3")) << same;
+    for (const char *other : {":30", "unix:4", "otherhost:3", "otherhost:3.1"})
+        EXPECT_NE(key(other), key(":3")) << other;
+    EXPECT_EQ(key("otherhost:3.1"), key("otherhost:3"));
 }

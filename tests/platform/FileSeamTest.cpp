@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -16,12 +19,24 @@ void put(const QString &path, const QByteArray &bytes) {
 } // namespace
 
 TEST(Wildcard, MatchesAsTheDesktopDoes) {
-    const struct { const char *pattern, *name; bool match; } cases[] = {
-        {"*.*", "README", true},       {"*.*", "a.b.c", true},        {"*", ".hidden", true},
-        {"*.mnu", "BMENU001.MNU", true}, {"*.MNU", "bmenu001.mnu", true}, {"*.mnu", "BMENU001.MNUX", false},
-        {"*.mnu", "mnu", false},       {"BMENU???.BTN", "bmenu012.btn", true},
-        {"BMENU???.BTN", "BMENU01.BTN", false}, {"a*b*c", "aXXbYYc", true}, {"a*b*c", "aXXbYY", false},
-        {"*.txt", "notes.txt.bak", false}, {"?", "", false},           {"", "", true},
+    const struct {
+        const char *pattern, *name;
+        bool match;
+    } cases[] = {
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*", ".hidden", true},
+        {"*.mnu", "BMENU001.MNU", true},
+        {"*.MNU", "bmenu001.mnu", true},
+        {"*.mnu", "BMENU001.MNUX", false},
+        {"*.mnu", "mnu", false},
+        {"BMENU???.BTN", "bmenu012.btn", true},
+        {"BMENU???.BTN", "BMENU01.BTN", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"*.txt", "notes.txt.bak", false},
+        {"?", "", false},
+        {"", "", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(fs::wildcardMatch(QString::fromUtf8(c.pattern), QString::fromUtf8(c.name)), c.match)
@@ -70,6 +85,65 @@ TEST(FileSeam, CanonicalWriteLeavesOneFile) {
     ASSERT_TRUE(fs::writeCanonical(dir.path(), "A?.TXT", "x"));
     EXPECT_TRUE(fs::exists(dir.filePath("ab.txt")));
     EXPECT_FALSE(fs::exists(dir.filePath("a?.txt")));
+}
+
+TEST(FileSeam, CanonicalWriteKeepsATwinThatHoldsSomethingElse) {
+    // Linux names are case-sensitive: a twin is an old copy only when it
+    // holds exactly what the write replaced.
+    struct Case {
+        const char *what;
+        QByteArray exact; // the canonical file before the write ("" none)
+        QByteArray twin;  // bmenu001.mnu
+        bool twinKept;
+    } cases[] = {
+        {"twin is the file replaced", "", "menu A", false},
+        {"twin is a copy of the file replaced", "menu A", "menu A", false},
+        {"twin is another menu", "menu A", "menu B", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        if (!c.exact.isEmpty())
+            put(dir.filePath("BMENU001.MNU"), c.exact);
+        put(dir.filePath("bmenu001.mnu"), c.twin);
+        put(dir.filePath("bmenu001~1.mnu"), "taken");
+        QStringList kept;
+        ASSERT_TRUE(fs::writeCanonical(dir.path(), "BMENU001.MNU", "new", &kept));
+        EXPECT_EQ(*fs::read(dir.filePath("BMENU001.MNU")), "new");
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("bmenu001.mnu")));
+        if (c.twinKept) {
+            EXPECT_EQ(kept, QStringList{"bmenu001~2.mnu"});
+            EXPECT_EQ(*fs::read(dir.filePath("bmenu001~2.mnu")), c.twin);
+        } else {
+            EXPECT_TRUE(kept.isEmpty());
+        }
+        EXPECT_EQ(*fs::read(dir.filePath("bmenu001~1.mnu")), "taken");
+    }
+}
+
+TEST(FileSeam, ATwinThatCannotBeReadIsKeptNotDeleted) {
+    QTemporaryDir dir;
+    put(dir.filePath("BMENU001.MNU"), "menu A");
+    put(dir.filePath("Bmenu001.mnu"), "menu A");
+    fs::setFailureHook(
+        [&](fs::Op op, const QString &p) { return op == fs::Op::Read && p.endsWith("Bmenu001.mnu"); });
+    QStringList kept;
+    EXPECT_TRUE(fs::writeCanonical(dir.path(), "BMENU001.MNU", "new", &kept));
+    fs::clearFailureHook();
+    EXPECT_EQ(kept, QStringList{"Bmenu001~1.mnu"});
+    EXPECT_EQ(*fs::read(dir.filePath("Bmenu001~1.mnu")), "menu A");
+}
+
+TEST(FileSeam, AFailureTellsTheSystemsReason) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(fs::read(dir.filePath("missing")).has_value());
+    EXPECT_EQ(fs::lastError(), QString::fromLocal8Bit(strerror(ENOENT)));
+    EXPECT_FALSE(fs::writeSafely(dir.filePath("no folder/file"), "x"));
+    EXPECT_EQ(fs::lastError(), QString::fromLocal8Bit(strerror(ENOENT)));
+    fs::setFailureHook([](fs::Op, const QString &) { return true; });
+    EXPECT_FALSE(fs::writeSafely(dir.filePath("file"), "x"));
+    fs::clearFailureHook();
+    EXPECT_EQ(fs::lastError(), QString::fromLocal8Bit(strerror(EIO)));
 }
 
 TEST(FileSeam, InjectedFailuresReachEveryOperation) {

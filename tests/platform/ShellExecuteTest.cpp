@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using kvtest::XdgSandbox;
@@ -85,6 +86,39 @@ TEST_F(ShellTest, ShellLinkStoredAsDesktopEntryStarts) {
     const auto launch = box.waitForLaunch();
     ASSERT_TRUE(launch);
     EXPECT_EQ(launch->program, QStringLiteral("target"));
+}
+
+TEST_F(ShellTest, LinksThatLeadBackToThemselvesFailInsteadOfRecursing) {
+    const QString self = folder + QStringLiteral("/Loop me.lnk");
+    const QString a = folder + QStringLiteral("/a.desktop");
+    const QString b = folder + QStringLiteral("/b.lnk");
+    const QString selfUrl = QUrl::fromLocalFile(self).toString(QUrl::FullyEncoded);
+    write(QStringLiteral("Loop me.lnk"),
+          "[Desktop Entry]\nType=Link\nName=L\nURL=" + selfUrl.toUtf8() + "\n");
+    write(QStringLiteral("a.desktop"),
+          "[Desktop Entry]\nType=Link\nName=A\nURL=" + QUrl::fromLocalFile(b).toString().toUtf8() + "\n");
+    write(QStringLiteral("b.lnk"), "[Desktop Entry]\nType=Link\nName=B\nURL=" + a.toUtf8() + "\n");
+    for (const QString &link : {self, a, b}) {
+        SCOPED_TRACE(link.toStdString());
+        EXPECT_EQ(shell.execute(link, {}, folder, platform::sw::ShowNormal), se::AccessDenied);
+    }
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
+TEST_F(ShellTest, LinkToALinkOpensWhatTheLastOnePointsAt) {
+    QDir().mkpath(folder + QStringLiteral("/Sub dir"));
+    const QString inner = folder + QStringLiteral("/inner.lnk");
+    write(QStringLiteral("inner.lnk"),
+          "[Desktop Entry]\nType=Link\nName=I\nURL=" +
+              QUrl::fromLocalFile(folder + QStringLiteral("/Sub dir")).toString().toUtf8() + "\n");
+    const QString outer = write(
+        QStringLiteral("outer.lnk"),
+        "[Desktop Entry]\nType=Link\nName=O\nURL=" + QUrl::fromLocalFile(inner).toString().toUtf8() + "\n");
+    EXPECT_GT(shell.execute(outer, {}, {}, platform::sw::ShowNormal), 32);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("kvfiles"));
+    EXPECT_EQ(launch->arguments, QStringList{folder + QStringLiteral("/Sub dir")});
 }
 
 TEST_F(ShellTest, FolderOpensInTheFileManager) {

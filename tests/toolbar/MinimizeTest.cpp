@@ -125,7 +125,10 @@ TEST_F(Minimize, ExitClosesTheWindowsInOrderAndSavesTheSettings) {
     g.CustomizeOpen = kv::True;
     for (const char *name : {"frmAppBar", "frmNetSearch", "frmProperties", "frmCust"}) {
         const QString window = QString::fromLatin1(name);
-        frmMinimize::unloaders()[window] = [this, window] {
+        frmMinimize::unloaders()[window] = [this, window, &g] {
+            // A window's unload clears its open flag.
+            if (window == QStringLiteral("frmCust"))
+                g.CustomizeOpen = kv::False;
             log << window +
                        (platform::isLoaded<frmToolbar>() ? QString() : QStringLiteral(" after the toolbar"));
         };

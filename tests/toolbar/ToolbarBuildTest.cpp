@@ -7,7 +7,9 @@
 #include "platform/KvError.h"
 
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 using kvtest::ToolbarFixture;
 using kvtoolbar::SysColor;
@@ -307,10 +309,13 @@ TEST_F(ToolbarBuild, AFailingStepIsReportedAndTheBuildGoesOn) {
     fs::setFailureHook([](fs::Op op, const QString &path) {
         return op == fs::Op::Write && path.endsWith(QLatin1String("toolbarp.dat"));
     });
-    ui.expectMsgBox(platform::formatError(platform::KvError(
-        platform::err::PathFileAccessError, platform::errorDescription(platform::err::PathFileAccessError))));
+    // The box names the file and the system's reason.
+    ui.expectMsgBox(
+        QStringLiteral("Korvane could not write \"%1\": %2.\r\nChanges to it will not be kept in this run.")
+            .arg(fs::join(kv::G().AppDir, QStringLiteral("toolbarp.dat")),
+                 QString::fromLocal8Bit(strerror(EIO))));
     frmToolbar &tb = toolbar();
-    EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
+    EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Exclamation);
     EXPECT_EQ(tb.SavedLeft, 0);
     EXPECT_EQ(kv::G().SingleButtonCount, 1);
     EXPECT_TRUE(tb.Visible());

@@ -3,6 +3,7 @@
 #include "tests/toolbar/ToolbarFixture.h"
 
 #include "app/Options.h"
+#include "platform/KvError.h"
 
 #include <QtEndian>
 
@@ -149,4 +150,63 @@ TEST_F(ToolbarStart, PressThatClosedAMenuOnlyEndsThatState) {
     tb.AdjustToolbarPosition();
     EXPECT_DOUBLE_EQ(tb.Left(), -600);
     EXPECT_EQ(tb.PressClosedMenu, kv::False);
+}
+
+TEST_F(ToolbarStart, TheSampleSetComesInWholeOrNotAtAll) {
+    // What an earlier first start, ended while writing, may have left.
+    struct Case {
+        const char *what;
+        QStringList leftInStaging; // ".samples-complete" marks a set written whole
+        bool writerFails;
+        QStringList menus; // Menus/ afterwards
+        bool firstStartDone;
+        int writerRuns;
+    } cases[] = {
+        {"nothing left", {}, false, {"BMENU001.BTN", "BMENU001.MNU", "BMENU002.MNU"}, true, 1},
+        {"a part of a set",
+         {"BMENU001.BTN", "BMENU001.MNU"},
+         false,
+         {"BMENU001.BTN", "BMENU001.MNU", "BMENU002.MNU"},
+         true,
+         1},
+        {"a whole set not yet moved in",
+         {"BMENU001.BTN", "BMENU001.MNU", ".samples-complete"},
+         false,
+         {"BMENU001.BTN", "BMENU001.MNU"},
+         true,
+         0},
+        {"the writer fails half-way", {}, true, {}, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::ProgramFolder pf;
+        kv::G().OptionString = QString(32, u'0');
+        option(4, true);
+        for (const QString &name : c.leftInStaging)
+            pf.write(QStringLiteral(".menus-samples/") + name, "left");
+        pf.write(QStringLiteral("Menus/readme.txt"), "mine");
+        pf.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+        int calls = 0;
+        frmToolbar::sampleEntriesWriter() = [&] {
+            ++calls;
+            const QString menus = kv::G().MenusDir;
+            ASSERT_TRUE(
+                kv::writeRecords(menus + QStringLiteral("BMENU001.BTN"), {{QStringLiteral("A"), {}, {}}}));
+            ASSERT_TRUE(
+                kv::writeRecords(menus + QStringLiteral("BMENU001.MNU"), {{QStringLiteral("B"), {}, {}}}));
+            if (c.writerFails)
+                throw platform::KvError(platform::err::PathFileAccessError, QStringLiteral("disk full"));
+            ASSERT_TRUE(
+                kv::writeRecords(menus + QStringLiteral("BMENU002.MNU"), {{QStringLiteral("C"), {}, {}}}));
+        };
+        toolbar();
+        platform::unloadAllForms();
+        EXPECT_EQ(fs::list(pf.path(QStringLiteral("Menus")), QStringLiteral("BMENU*")), c.menus);
+        EXPECT_EQ(pf.read(QStringLiteral("Menus/readme.txt")), "mine");
+        EXPECT_FALSE(pf.exists(QStringLiteral(".menus-samples")));
+        EXPECT_FALSE(pf.exists(QStringLiteral("Menus/.samples-complete")));
+        EXPECT_EQ(Korvane2::OptionOn(2), c.firstStartDone);
+        EXPECT_EQ(calls, c.writerRuns);
+        EXPECT_EQ(kv::G().MenusDir, pf.path(QStringLiteral("Menus")) + u'/');
+    }
 }

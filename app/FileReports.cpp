@@ -1,0 +1,61 @@
+#include "app/FileReports.h"
+
+#include "app/Globals.h"
+#include "platform/FileSeam.h"
+#include "platform/UiServices.h"
+
+#include <cstdio>
+
+namespace kv {
+namespace {
+
+void toStandardError(const QString &line) {
+    std::fprintf(stderr, "korvane: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+QString cannotWrite(const QString &path, const QString &reason) {
+    return QStringLiteral("Korvane could not write \"%1\": %2.").arg(path, reason);
+}
+
+} // namespace
+
+void reportWriteFailure(const QString &path, const QString &reason) {
+    const QString text = cannotWrite(path, reason);
+    toStandardError(text);
+    if (G().WriteFailureShown)
+        return;
+    G().WriteFailureShown = True;
+    platform::ui().msgBox(text + QStringLiteral("\r\nChanges to it will not be kept in this run."),
+                          platform::mb::OKOnly | platform::mb::Exclamation);
+}
+
+void reportError(const platform::KvError &e) {
+    if (!e.File.isEmpty())
+        reportWriteFailure(e.File, e.Reason);
+    else
+        platform::ui().msgBox(platform::formatError(e), platform::mb::Information);
+}
+
+void reportExitSaveFailures(const QList<platform::KvError> &failures) {
+    QStringList lines;
+    for (const platform::KvError &e : failures) {
+        lines << (e.File.isEmpty() ? platform::formatError(e) : cannotWrite(e.File, e.Reason));
+        toStandardError(lines.back());
+    }
+    platform::ui().msgBox(lines.join(QStringLiteral("\r\n")) +
+                              QStringLiteral("\r\nThe settings of this run are lost."),
+                          platform::mb::OKOnly | platform::mb::Exclamation);
+}
+
+void reportKeptTwins(const QString &folder, const QString &name, const QStringList &keptAs) {
+    for (const QString &kept : keptAs) {
+        const QString text = QStringLiteral("Another file named \"%1\" apart from letter case held "
+                                            "something else; it is kept as \"%2\".")
+                                 .arg(platform::fs::join(folder, name), platform::fs::join(folder, kept));
+        toStandardError(text);
+        platform::ui().msgBox(text, platform::mb::OKOnly | platform::mb::Information);
+    }
+}
+
+} // namespace kv

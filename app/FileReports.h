@@ -1,0 +1,27 @@
+#pragma once
+// Telling the user about files Korvane could not write. A read-only program
+// folder or a full disk makes every later write fail too, so the user sees
+// one box per run naming the file and the system's reason; every failure
+// also goes to standard error. A failed save at exit always shows its box:
+// it is the last moment the user can still act on it.
+
+#include "platform/KvError.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+/// Reports that `path` could not be written for `reason`.
+void reportWriteFailure(const QString &path, const QString &reason);
+/// Reports `e`: a write failure (e.File set) as above, any other error in
+/// the form "Error: <description> - <number>".
+void reportError(const platform::KvError &e);
+/// Reports the saves at exit that failed, in one box.
+void reportExitSaveFailures(const QList<platform::KvError> &failures);
+/// Reports files of `folder` that shared `name` apart from letter case and
+/// were kept under the names `keptAs` instead of being overwritten.
+void reportKeptTwins(const QString &folder, const QString &name, const QStringList &keptAs);
+
+} // namespace kv

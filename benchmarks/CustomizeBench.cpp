@@ -1,0 +1,143 @@
+// The Customize window on 50 menu buttons of 40 items: opening it (the tree
+// built, the buttons' icons drawn, every menu loaded) against reading the
+// same 50 files raw, and Update Toolbar (the whole set staged, backed up
+// and swapped in) against writing the same bytes once with safe rewrites.
+// The toolbar's own rebuild is left out: a host that does nothing stands
+// in for it.
+#include "app/Globals.h"
+#include "app/Korvane2_edit.h"
+#include "app/MenuRecord.h"
+#include "benchmarks/BenchSupport.h"
+#include "customize/frmCust.h"
+#include "platform/FileSeam.h"
+#include "platform/FormRegistry.h"
+#include "platform/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class QuietUi : public platform::UiServices {
+  public:
+    int msgBox(const QString &, int, const QString &) override { return platform::mb::No; }
+    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
+    void beep() override {}
+    int popupMenu(const QList<platform::PopupItem> &, const QPoint &) override { return -1; }
+    QStringList openFiles(const platform::OpenFileRequest &) override { return {}; }
+    QString browseFolder(const platform::BrowseFolderRequest &) override { return {}; }
+};
+
+class IdleToolbar : public Korvane2::EditHost {
+  public:
+    void FocusToolbar() override {}
+    void RestoreFromTaskbar() override {}
+    void DeletePasteSB(const QString &, int16_t) override {}
+    void SetPicture1() override {}
+    void DoSingleButtons() override {}
+    void AdjustSingleButtons() override {}
+    void AdjustToolbarPosition() override {}
+    void ShowToolbar() override {}
+    void ResetPicture1() override {}
+    void InitNewButtons() override {}
+    void RefreshMenu(const QString &) override {}
+    void RemoveQMenu(const QString &) override {}
+};
+
+constexpr int Buttons = 50;
+constexpr int Items = 40;
+
+struct CustomizeFolder {
+    QTemporaryDir dir;
+    QStringList files;
+    QVector<QByteArray> contents;
+    QuietUi quiet;
+    IdleToolbar host;
+
+    CustomizeFolder() {
+        const QString app = platform::fs::withSlash(dir.path());
+        for (const char *sub : {"Menus", "Icons", "ShellLink", "docs"})
+            QDir().mkpath(app + QLatin1String(sub));
+        const char *exts[] = {"txt", "pdf", "png", "odt", "sh", "html", "zip", "mp3", "py", "csv"};
+        QStringList docs;
+        for (const char *ext : exts) {
+            const QString path = app + QStringLiteral("docs/doc.") + QLatin1String(ext);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+            docs << path;
+        }
+        kv::resetGlobals();
+        kv::Globals &g = kv::G();
+        g.AppDir = app;
+        g.MenusDir = app + QStringLiteral("Menus/");
+        g.IconsDir = app + QStringLiteral("Icons/");
+        g.ShellLinkDir = app + QStringLiteral("ShellLink/");
+        for (int i = 1; i <= Buttons; ++i) {
+            QVector<kv::MenuRecord> records{{QStringLiteral("Menu %1").arg(i), docs[i % 10], QString()}};
+            for (int k = 0; k < Items; ++k)
+                records.append({QStringLiteral("Item %1").arg(k), docs[k % 10], docs[k % 10]});
+            const QString path = g.MenusDir + kv::menuFileName(i, kv::MnuExt);
+            kv::writeRecords(path, records);
+            files << path;
+            contents << *platform::fs::read(path);
+        }
+        platform::setUiServices(&quiet);
+        Korvane2::setEditHost(&host);
+    }
+    ~CustomizeFolder() {
+        platform::unloadAllForms();
+        Korvane2::setEditHost(nullptr);
+        platform::setUiServices(nullptr);
+        kv::resetGlobals();
+    }
+};
+
+void BM_CustomizeOpen50x40(benchmark::State &state) {
+    CustomizeFolder folder;
+    kvbench::RatioTimer t;
+    // Warm: the icon theme and the MIME database are loaded once.
+    platform::form<frmCust>();
+    platform::unloadAllForms();
+    for (auto _ : state) {
+        t.measure(state, [&] { platform::form<frmCust>(); });
+        t.base([&] {
+            for (const QString &f : folder.files)
+                benchmark::DoNotOptimize(platform::fs::read(f));
+        });
+        if (platform::form<frmCust>().Tree.Count() != 2 + Buttons * (1 + Items)) {
+            state.SkipWithError("menus not loaded");
+            break;
+        }
+        state.PauseTiming();
+        platform::unloadAllForms();
+        state.ResumeTiming();
+    }
+    t.report(state);
+}
+BENCHMARK(BM_CustomizeOpen50x40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CustomizeUpdateToolbar50x40(benchmark::State &state) {
+    CustomizeFolder folder;
+    frmCust &w = platform::form<frmCust>();
+    const QString scratch = folder.dir.path() + QStringLiteral("/scratch/");
+    QDir().mkpath(scratch);
+    kvbench::RatioTimer t;
+    for (auto _ : state) {
+        t.measure(state, [&] { w.cmdSave_Click(); });
+        t.base([&] {
+            for (int i = 0; i < folder.contents.size(); ++i)
+                platform::fs::writeSafely(scratch + QString::number(i), folder.contents[i]);
+        });
+        if (!platform::isLoaded<frmCust>() ||
+            *platform::fs::read(folder.files.last()) != folder.contents.last()) {
+            state.SkipWithError("the set was not written");
+            break;
+        }
+    }
+    t.report(state);
+}
+BENCHMARK(BM_CustomizeUpdateToolbar50x40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

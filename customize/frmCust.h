@@ -1,0 +1,232 @@
+#pragma once
+// The Customize window: the whole arrangement of the toolbar as one tree
+// (a root "Menu Buttons" with each menu button and its items, a root
+// "Single Buttons" with each single button), a Properties panel with the
+// Title, Icon and File boxes, an edit toolbar under the tree, and Update
+// Toolbar, which writes the tree back as the whole set of menu files.
+// Nothing reaches the menu files before Update Toolbar.
+//
+// The implementation is split by concern: frmCust_load.cpp (set-up,
+// layout, closing), frmCust_tree.cpp (building the tree, node pictures),
+// frmCust_toolbar.cpp (the edit toolbar and its drawn pictures),
+// frmCust_edit.cpp (the tree's commands, pop-up rules, undo, moves),
+// frmCust_panel.cpp (applying the panel, the pickers), frmCust_save.cpp
+// (Update Toolbar).
+
+#include "customize/CustTreeModel.h"
+#include "platform/FormRegistry.h"
+#include "platform/KvTimer.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <utility>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QToolBar;
+class QTreeView;
+
+namespace kvcust {
+struct clsFile {
+    QString FileName; // the icon spec
+    QString FileExe;  // the command; "/h" marks a hidden menu button
+};
+struct clsUndo {
+    QString FileTitle, FileName, FileExe;
+};
+} // namespace kvcust
+
+class frmCust : public platform::Form {
+    Q_OBJECT
+  public:
+    using Node = kvcust::CustTreeModel::Node;
+
+    frmCust();
+    ~frmCust() override;
+
+    // ---- set-up, layout, closing ---------------------------------------
+    void Form_Load() override;
+    void Form_Resize();
+    /// Asks whether to save a changed tree; `Cancel` 1 keeps the window.
+    void Form_QueryUnload(int &Cancel);
+    void Form_Unload(int &cancel) override;
+    void cmdCancel_Click();
+    void ArrangeFields();
+    /// The entry at which the Options menu starts its second column, for
+    /// `count` entries (a position counted from 0).
+    static int OptionsColumnBreak(int count);
+
+    /// Opens the window, or raises it when it is open already.
+    static void ShowCustomizeWindow();
+    /// The unload the program's exit runs. True when the window closed;
+    /// false when the user chose Cancel and it stays open.
+    static bool UnloadForExit();
+
+    // ---- the tree --------------------------------------------------------
+    void BuildMenuTree();
+    void LoadMenuItems(const QString &MenuFile, const QString &ButtonKey);
+    void SetNodeIcon(QString &IconSpec, const QString &NodeKey, int16_t Hidden);
+    void TreeView1_Expand(Node *node);
+    void TreeView1_MouseUp(int button);
+    bool TreeView1_AfterLabelEdit(Node *node, const QString &newText);
+    void Timer1_Timer();
+
+    // ---- edit toolbar ----------------------------------------------------
+    void InitEditToolbar();
+    void DrawButtonImage();
+    void DrawSepImage();
+    void DrawUnknownImage();
+    void Toolbar1_ButtonClick(const QString &key);
+
+    // ---- commands --------------------------------------------------------
+    void SetPopupMenuState();
+    void ShowNodeProperties();
+    void mnuPopupAddButton_Click();
+    void mnuPopupAddMenuItem_Click();
+    void mnuPopupSeparator_Click();
+    void mnuPopupInsertButton_Click();
+    void mnuPopupInsertMenuItem_Click();
+    void mnuPopupCut_Click();
+    void mnuPopupCopy_Click();
+    void mnuPopupPaste_Click();
+    void mnuPopupRemove_Click();
+    void mnuPopupUndo_Click();
+    void mnuPopupHideButton_Click();
+    void mnuPopupSort_Click();
+    void mnuPopupRename_Click();
+    /// The built-in module entries ("NetSearch", "FileFind", ...).
+    void InsertModule(const QString &title, const QString &iconSpec, const QString &command);
+    void SaveUndo();
+    void UndoDelete();
+    void MoveUp();
+    void MoveDown();
+    void MoveButtonNode(int16_t After);
+    void MoveItemNode(int16_t After);
+
+    // ---- the Properties panel --------------------------------------------
+    void cmdOK_Click();
+    /// The icon Library hands a chosen icon back through here.
+    void UpdateField();
+    void cmdBrowseFiles_Click();
+    void cmdBrowseFolders_Click();
+    void AddFiles();
+    void SetFileFields(const QString &Path);
+    void BrowseForFolder();
+    void BrowseForFile();
+    static QString GetToken(QString &Text, const QString &Delim);
+    void chkSelect_GotFocus(int Index);
+    void txtFile_KeyDown(int KeyCode, int Shift);
+    void txtCommand_KeyDown(int KeyCode, int Shift);
+    void cmdLibrary_Click();
+
+    // ---- Update Toolbar ----------------------------------------------------
+    void cmdSave_Click();
+
+    // ---- the tree and its records -----------------------------------------
+    kvcust::CustTreeModel Tree;
+    /// One record per node under its key, ignoring case.
+    QHash<QString, kvcust::clsFile> NodeFiles;
+    kvcust::clsFile nodeFile(const QString &key) const { return NodeFiles.value(key.toLower()); }
+    void setNodeFile(const QString &key, const kvcust::clsFile &file) {
+        NodeFiles.insert(key.toLower(), file);
+    }
+    void removeNodeFile(const QString &key) { NodeFiles.remove(key.toLower()); }
+    Node *SelectedItem() const;
+    void SelectNode(Node *node);
+
+    // Key counters: wide, so that a long session never runs out of keys.
+    int32_t ButtonKeyCount = 0;
+    int32_t ItemKeyCount = 0;
+    int SelIndex = 1;
+    int16_t Dirty = 0;
+    QString TreeClipTitle, TreeClipFileName, TreeClipFileExe;
+    QVector<std::pair<QString, kvcust::clsUndo>> UndoList; // old key, entry
+    QString UndoPrevKey, UndoParentKey;
+    int16_t PickerShown = 0, PickForIcon = 0, PickFolderForFile = 0, InsertAfter = 0, AddingFiles = 0,
+            SaveStarted = 0, LabelButtonDown = 0, ModifierDown = 0, NodeDragActive = 0;
+    QString FileDialogFolder, FolderDialogFolder, SeparatorMessage;
+    Node *CurNode = nullptr;
+    QString NodeImageKey;
+    /// Menu files that could not be read when the tree was built: every
+    /// save leaves them as they are.
+    QStringList UnreadableFiles;
+    /// The parent of the entry the last delete removed, where an undo puts
+    /// it back when its old neighbour is gone.
+    QString UndoHomeKey;
+
+    // Shortcuts to virtual folders made for entries of this tree, with
+    // their contents: a clean-up of unreferenced shortcuts before Update
+    // Toolbar must not lose them, so Update Toolbar writes back any that
+    // went missing.
+    QHash<QString, QByteArray> MadeShortcuts;
+
+    /// The pictures: the edit toolbar's and the tree's, by key.
+    QHash<QString, QPixmap> ImgIcons, ImageList1;
+
+    /// The pop-up menu's entries by name, with their state.
+    struct PopupEntry {
+        QString Name, Caption;
+        bool Enabled = true, Checked = false, Visible = true;
+    };
+    QVector<PopupEntry> mnuPopup;
+    PopupEntry *popupEntry(const QString &name);
+
+    /// The Options menu's entries, in menu order.
+    QVector<QAction *> OptionEntries;
+
+    // ---- controls ----------------------------------------------------------
+    QMenuBar *MenuBar = nullptr;
+    QMenu *mnuFile1 = nullptr, *mnuOptionS = nullptr;
+    QWidget *Client = nullptr; // the area below the menu bar
+    QLabel *lblMenuTree = nullptr, *lblProperties = nullptr;
+    QTreeView *TreeView1 = nullptr;
+    QToolBar *Toolbar1 = nullptr;
+    QWidget *picProperties = nullptr, *picFiles = nullptr;
+    QGroupBox *fraSelect = nullptr, *fraBrowse = nullptr;
+    QCheckBox *chkSelect[2] = {nullptr, nullptr};
+    QPushButton *cmdBrowseFiles = nullptr, *cmdBrowseFolders = nullptr;
+    QLineEdit *txtTitle = nullptr, *txtFile = nullptr, *txtCommand = nullptr;
+    QLabel *lblTitle = nullptr, *lblIcon = nullptr, *lblFile = nullptr;
+    QLabel *cmdAllFiles = nullptr, *cmdLibrary = nullptr, *cmdSelectFile = nullptr,
+           *cmdSelectFolder = nullptr;
+    QPushButton *cmdOK = nullptr, *cmdSave = nullptr, *cmdCancel = nullptr;
+    platform::KvTimer Timer1;
+
+    /// The window's outer size in twips (as the layout counts it).
+    double OuterWidth() const;
+    double OuterHeight() const;
+    void setOuterSize(double widthTwips, double heightTwips);
+    /// Places a control at twips relative to its parent.
+    static void place(QWidget *w, double left, double top, double width, double height);
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void createControls();
+    void createMenus();
+    void tickOptions();
+    Node *newNode(Node *relative, kvcust::CustTreeModel::Relation relation, bool buttonKey,
+                  const QString &text, const QString &image, const kvcust::clsFile &file);
+    void commonEnding(Node *node, bool showProperties);
+    QString nextButtonKey();
+    QString nextItemKey();
+    bool isRoot(const Node *node) const;
+    bool isMenuButton(const Node *node) const;
+    bool isSingleButton(const Node *node) const;
+    void setPanelEnabled(bool enabled);
+    void restoreMadeShortcuts();
+    bool m_closing = false;
+    bool m_exitCancelled = false;
+};

@@ -1,0 +1,455 @@
+// The Properties panel: applying the Title, Icon and File boxes to the
+// selected entry, the pickers that fill them, and the label-buttons.
+#include "customize/frmCust.h"
+
+#include "app/BrowseFolder.h"
+#include "app/Globals.h"
+#include "app/Korvane2_links.h"
+#include "app/Korvane2_text.h"
+#include "app/MenuRecord.h"
+#include "app/WindowEntries.h"
+#include "platform/DoEvents.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+#include "platform/UiServices.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTreeView>
+
+namespace fs = platform::fs;
+using platform::skipOnError;
+
+namespace {
+
+const QString RootMessage =
+    QStringLiteral("This option is disabled if the selected item in the Menu Tree is the Korvane icon.");
+constexpr int CsidlDesktop = 0;
+constexpr int CsidlStartMenu = 11;
+constexpr int KeyF2 = 113;
+constexpr int KeyF3 = 114;
+
+bool sameIgnoringCase(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+void showError(const platform::KvError &e) {
+    platform::ui().msgBox(platform::formatError(e), platform::mb::Information);
+}
+
+// The name a virtual folder's shortcut takes.
+QString virtualFolderName(const QString &location) {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("trash:///"), QStringLiteral("Recycle Bin")},
+        {QStringLiteral("computer:///"), QStringLiteral("My Computer")},
+        {QStringLiteral("network:///"), QStringLiteral("Network")},
+    };
+    const QString name = names.value(location);
+    if (!name.isEmpty())
+        return name;
+    QString scheme = location.section(u':', 0, 0);
+    if (!scheme.isEmpty())
+        scheme[0] = scheme[0].toUpper();
+    return scheme;
+}
+
+} // namespace
+
+// ---- apply -------------------------------------------------------------------
+
+void frmCust::cmdOK_Click() {
+    skipOnError([&] {
+        txtTitle->setText(txtTitle->text().trimmed());
+        txtFile->setText(txtFile->text().trimmed());
+        txtCommand->setText(txtCommand->text().trimmed());
+    });
+    Node *sel = SelectedItem();
+    if (!sel || isRoot(sel)) {
+        if (SaveStarted == 1)
+            return;
+        txtTitle->clear();
+        txtFile->clear();
+        txtCommand->clear();
+        platform::ui().msgBox(RootMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+        TreeView1->setFocus();
+        return;
+    }
+    SelIndex = Tree.IndexOf(sel);
+    const QString key = sel->Key;
+    if (sel->Unreadable) {
+        // The entry only stands for a file that could not be read.
+        if (SaveStarted != 1)
+            platform::ui().beep();
+        return;
+    }
+    if (AddingFiles == 0 && kv::isSeparator(nodeFile(key).FileName)) {
+        if (SaveStarted == 1)
+            return;
+        txtTitle->setText(sel->Text);
+        txtFile->clear();
+        txtCommand->clear();
+        platform::ui().msgBox(SeparatorMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+        return;
+    }
+    if (SaveStarted == 0)
+        Dirty = 1;
+    platform::DoEvents();
+
+    QString command = txtCommand->text();
+    if (command.left(4).compare(QStringLiteral("www."), Qt::CaseInsensitive) == 0)
+        command = QStringLiteral("http://") + command;
+    if (command.left(4).compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0)
+        command.replace(u'\\', u'/');
+    // A secure address is a web address as well.
+    const bool web = command.left(7).compare(QStringLiteral("http://"), Qt::CaseInsensitive) == 0 ||
+                     command.left(8).compare(QStringLiteral("https://"), Qt::CaseInsensitive) == 0;
+    txtCommand->setText(command);
+    if (web) {
+        const QString icon = txtFile->text();
+        if (icon.isEmpty() || (!icon.startsWith(u'\\') && !QFileInfo(icon).isFile()))
+            txtFile->setText(QStringLiteral("http"));
+    }
+
+    // The node is looked up again: events ran in between.
+    Node *node = Tree.Find(key);
+    if (!node)
+        return;
+    QString spec = txtFile->text().trimmed();
+    const int16_t hidden = sameIgnoringCase(txtCommand->text().trimmed(), QStringLiteral("/h")) ? -1 : 0;
+    CurNode = node;
+    SetNodeIcon(spec, key, hidden);
+    setNodeFile(key, {spec, txtCommand->text().trimmed()});
+    Tree.SetText(node, txtTitle->text().trimmed());
+    SelectNode(node);
+    SelIndex = Tree.IndexOf(node);
+    ShowNodeProperties();
+}
+
+void frmCust::UpdateField() {
+    Timer1.setInterval(1000);
+    Timer1.setEnabled(true);
+    cmdOK_Click();
+}
+
+// ---- Add File... and Folder ----------------------------------------------------
+
+namespace {
+QString startFolder(QCheckBox *const chk[2], const QString &fallback) {
+    QString folder = fallback;
+    skipOnError([&] {
+        if (chk[0]->isChecked())
+            folder = Korvane2::GetSpecialFolderPath(CsidlStartMenu);
+        else if (chk[1]->isChecked())
+            folder = Korvane2::GetSpecialFolderPath(CsidlDesktop);
+    });
+    return folder;
+}
+} // namespace
+
+void frmCust::cmdBrowseFiles_Click() {
+    Node *sel = SelectedItem();
+    if (!sel || sel->Key.startsWith(u'Q', Qt::CaseInsensitive)) {
+        platform::ui().msgBox(RootMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+        TreeView1->setFocus();
+        return;
+    }
+    AddingFiles = 1;
+    SelIndex = Tree.IndexOf(sel);
+    Timer1.setEnabled(false);
+    Timer1.setInterval(1000);
+    PickerShown = 1;
+    AddFiles();
+    txtTitle->setFocus();
+    AddingFiles = 0;
+    ShowNodeProperties();
+    SelectNode(Tree.At(SelIndex));
+    Timer1.setEnabled(true);
+}
+
+void frmCust::AddFiles() {
+    try {
+        Node *sel = SelectedItem();
+        SelIndex = Tree.IndexOf(sel);
+        const bool oneFile =
+            sel && sel->Parent && sameIgnoringCase(sel->Parent->Key.trimmed(), QStringLiteral("QM"));
+        QString result = BrowseFolder::ChooseFiles(startFolder(chkSelect, FileDialogFolder),
+                                                   oneFile ? QStringLiteral("Select one file.")
+                                                           : QStringLiteral("Select one or more files."),
+                                                   oneFile ? 0 : 1, quintptr(winId()));
+        result += QString(2, QChar(0));
+        QStringList pieces;
+        while (true) {
+            const QString piece = GetToken(result, QString(QChar(0)));
+            if (piece.trimmed().isEmpty())
+                break;
+            pieces << piece;
+        }
+        if (pieces.isEmpty())
+            return;
+        if (pieces.size() == 1) {
+            if (!pieces.first().trimmed().isEmpty())
+                SetFileFields(pieces.first());
+            Dirty = 1;
+            return;
+        }
+        InsertAfter = 1;
+        const QString folder = pieces.first();
+        for (int i = 1; i < pieces.size(); ++i) {
+            const QString path = fs::join(folder, pieces[i]).trimmed();
+            if (!path.isEmpty())
+                SetFileFields(path);
+            if (i + 1 < pieces.size()) {
+                Node *current = SelectedItem();
+                if (current && current->Parent &&
+                    sameIgnoringCase(current->Parent->Key, QStringLiteral("QM2")))
+                    mnuPopupInsertButton_Click();
+                else
+                    mnuPopupInsertMenuItem_Click();
+            }
+        }
+        InsertAfter = 0;
+        Dirty = 1;
+    } catch (const platform::KvError &e) {
+        showError(e);
+        InsertAfter = 0;
+    }
+}
+
+void frmCust::SetFileFields(const QString &Path) {
+    txtFile->setText(Path.trimmed());
+    const QString icon = txtFile->text();
+    const int slash = icon.lastIndexOf(u'/');
+    FileDialogFolder = slash >= 0 ? icon.left(slash + 1) : QString();
+    skipOnError([&] { txtTitle->setText(Korvane2::TitleFromPath(Path)); });
+    chkSelect[0]->setChecked(false);
+    chkSelect[1]->setChecked(false);
+    txtCommand->setText(txtFile->text().trimmed());
+    cmdOK_Click();
+}
+
+void frmCust::cmdBrowseFolders_Click() {
+    Node *sel = SelectedItem();
+    if (!sel || sel->Key.startsWith(u'Q', Qt::CaseInsensitive)) {
+        platform::ui().msgBox(RootMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+        TreeView1->setFocus();
+        return;
+    }
+    AddingFiles = 1;
+    SelIndex = Tree.IndexOf(sel);
+    Timer1.setEnabled(false);
+    Timer1.setInterval(1000);
+    PickerShown = 1;
+    BrowseForFolder();
+    txtTitle->setFocus();
+    Timer1.setEnabled(true);
+    AddingFiles = 0;
+    ShowNodeProperties();
+}
+
+void frmCust::BrowseForFolder() {
+    const QString chosen = BrowseFolder::BrowseForFolder(
+        QStringLiteral("To select a folder, highlight it and click OK."), FolderDialogFolder);
+    if (!chosen.isEmpty()) {
+        if (QFileInfo(chosen).isDir()) {
+            FolderDialogFolder = chosen;
+            if (PickFolderForFile == 1) {
+                txtCommand->setText(chosen.trimmed());
+            } else {
+                txtFile->setText(chosen);
+                txtTitle->setText(platform::fs::withSlash(chosen).section(u'/', -2, -2).trimmed());
+                txtCommand->setText(txtFile->text().trimmed());
+            }
+            cmdOK_Click();
+        } else {
+            // A folder with no path of its own (the trash, the computer):
+            // reached through a shortcut made for it.
+            const QString name = Korvane2::TrimAtNull(virtualFolderName(chosen));
+            const QString link = kv::G().ShellLinkDir + name + QStringLiteral(".lnk");
+            if (Korvane2::CreateObjectShortcut(link, chosen) == kv::True) {
+                if (const auto bytes = fs::read(link))
+                    MadeShortcuts.insert(link, *bytes);
+                if (PickFolderForFile == 1) {
+                    txtCommand->setText(link);
+                } else {
+                    txtTitle->setText(name);
+                    txtFile->setText(link);
+                    txtCommand->setText(link);
+                }
+                cmdOK_Click();
+            } else {
+                platform::ui().msgBox(QStringLiteral("Unable to access the selected folder."),
+                                      platform::mb::Information);
+            }
+            FolderDialogFolder.clear();
+        }
+        Dirty = 1;
+    }
+    PickForIcon = 0;
+    PickerShown = 0;
+    Timer1.setEnabled(false);
+}
+
+void frmCust::BrowseForFile() {
+    try {
+        const QString path =
+            Korvane2::TrimAtNull(BrowseFolder::ChooseFiles(startFolder(chkSelect, FileDialogFolder),
+                                                           QStringLiteral("Select one file."), 0,
+                                                           quintptr(winId())))
+                .trimmed();
+        if (!path.isEmpty()) {
+            (PickForIcon == 1 ? txtFile : txtCommand)->setText(path);
+            FileDialogFolder = path.left(path.lastIndexOf(u'/') + 1);
+            chkSelect[0]->setChecked(false);
+            chkSelect[1]->setChecked(false);
+        }
+    } catch (const platform::KvError &e) {
+        showError(e);
+    }
+    PickForIcon = 0;
+}
+
+QString frmCust::GetToken(QString &Text, const QString &Delim) {
+    const int at = int(Text.indexOf(Delim, 0, Qt::CaseInsensitive));
+    if (at < 0) {
+        const QString all = Text;
+        Text.clear();
+        return all;
+    }
+    const QString token = Text.left(at);
+    Text = Text.mid(at + 1);
+    return token;
+}
+
+void frmCust::chkSelect_GotFocus(int Index) { chkSelect[Index == 0 ? 1 : 0]->setChecked(false); }
+
+// ---- keys of the boxes and the label-buttons -------------------------------------
+
+void frmCust::txtFile_KeyDown(int KeyCode, int) {
+    if (KeyCode != KeyF2 && KeyCode != KeyF3)
+        return;
+    Node *sel = SelectedItem();
+    if (!sel || isRoot(sel)) {
+        platform::ui().msgBox(QStringLiteral("Korvane Icon cannot be changed."), platform::mb::Information);
+        return;
+    }
+    if (kv::isSeparator(nodeFile(sel->Key).FileName)) {
+        txtTitle->setText(sel->Text);
+        txtFile->clear();
+        txtCommand->clear();
+        platform::ui().msgBox(SeparatorMessage, platform::mb::Information);
+        return;
+    }
+    const QString before = txtFile->text();
+    Timer1.setEnabled(false);
+    Timer1.setInterval(1000);
+    PickerShown = 1;
+    if (KeyCode == KeyF2) {
+        PickForIcon = 1;
+        txtFile->setFocus();
+        BrowseForFile();
+        Timer1.setEnabled(true);
+        if (!sameIgnoringCase(txtFile->text(), before))
+            cmdOK_Click();
+        return;
+    }
+    txtFile->setFocus();
+    // The icon Library calls UpdateField with its choice in the Icon box.
+    kv::openWindow(QStringLiteral("frmLibrary"));
+}
+
+void frmCust::txtCommand_KeyDown(int KeyCode, int) {
+    if (KeyCode != KeyF2)
+        return;
+    Node *sel = SelectedItem();
+    if (!sel || isRoot(sel)) {
+        platform::ui().msgBox(QStringLiteral("Korvane Icon cannot be changed."), platform::mb::Information);
+        return;
+    }
+    if (kv::isSeparator(nodeFile(sel->Key).FileName)) {
+        txtTitle->setText(sel->Text);
+        txtFile->clear();
+        txtCommand->clear();
+        platform::ui().msgBox(SeparatorMessage, platform::mb::Information);
+        return;
+    }
+    const QString before = txtCommand->text();
+    Timer1.setEnabled(false);
+    Timer1.setInterval(1000);
+    PickerShown = 1;
+    PickForIcon = 0;
+    if (PickFolderForFile == 1)
+        BrowseForFolder();
+    else
+        BrowseForFile();
+    if (!sameIgnoringCase(txtCommand->text(), before))
+        cmdOK_Click();
+    Timer1.setEnabled(true);
+    txtCommand->setFocus();
+}
+
+void frmCust::cmdLibrary_Click() {
+    if (LabelButtonDown != 1)
+        return;
+    txtFile_KeyDown(KeyF3, 0);
+    PickerShown = 0;
+    Timer1.setEnabled(false);
+}
+
+bool frmCust::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const int button = mouse->button() == Qt::RightButton ? 2 : mouse->button() == Qt::LeftButton ? 1 : 4;
+        QTimer::singleShot(0, this, [this, button] { TreeView1_MouseUp(button); });
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if ((watched == txtTitle || watched == txtFile || watched == txtCommand) && enter) {
+            cmdOK_Click();
+            return true;
+        }
+        const int code = key->key() == Qt::Key_F2 ? KeyF2 : key->key() == Qt::Key_F3 ? KeyF3 : 0;
+        if (watched == txtFile && code) {
+            txtFile_KeyDown(code, 0);
+            return true;
+        }
+        if (watched == txtCommand && code == KeyF2) {
+            txtCommand_KeyDown(code, 0);
+            return true;
+        }
+    }
+    auto *label = qobject_cast<QLabel *>(watched);
+    if (label &&
+        (label == cmdAllFiles || label == cmdLibrary || label == cmdSelectFile || label == cmdSelectFolder)) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            LabelButtonDown = mouse->button() == Qt::LeftButton    ? 1
+                              : mouse->button() == Qt::RightButton ? 2
+                                                                   : 4;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (!label->rect().contains(mouse->position().toPoint()) || LabelButtonDown != 1)
+                return true;
+            QTimer::singleShot(0, this, [this, label] {
+                if (label == cmdLibrary) {
+                    cmdLibrary_Click();
+                } else if (label == cmdAllFiles) {
+                    txtFile_KeyDown(KeyF2, 0);
+                } else if (label == cmdSelectFile) {
+                    txtCommand_KeyDown(KeyF2, 0);
+                } else {
+                    PickFolderForFile = 1;
+                    txtCommand_KeyDown(KeyF2, 0);
+                    PickFolderForFile = 0;
+                }
+            });
+            return true;
+        }
+    }
+    return platform::Form::eventFilter(watched, event);
+}

@@ -1,0 +1,85 @@
+// Update Toolbar: the tree written back as the whole set of menu files,
+// then the toolbar rebuilt from them.
+#include "customize/frmCust.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_edit.h"
+#include "customize/MenuSetWriter.h"
+#include "platform/DoEvents.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+#include "platform/UiServices.h"
+
+#include <QApplication>
+
+using platform::skipOnError;
+
+namespace {
+
+const QString FailureText =
+    QStringLiteral("A critical error has been encountered while Korvane is saving your changes.");
+const QString RestoreText = QStringLiteral("Now Korvane will try to resortre your previous data.");
+
+} // namespace
+
+void frmCust::restoreMadeShortcuts() {
+    for (auto it = MadeShortcuts.constBegin(); it != MadeShortcuts.constEnd(); ++it)
+        if (!platform::fs::exists(it.key()))
+            platform::fs::writeSafely(it.key(), it.value());
+}
+
+void frmCust::cmdSave_Click() {
+    kv::Globals &g = kv::G();
+    try {
+        skipOnError([] { Korvane2::editHost().RestoreFromTaskbar(); });
+        platform::DoEvents();
+        platform::DoEvents();
+        SaveStarted = 1;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cmdOK_Click();
+        SaveStarted = 0;
+        Dirty = 0;
+
+        kvcust::MenuSet set;
+        set.KeptFiles = UnreadableFiles;
+        auto record = [&](const Node *node) {
+            if (node->Key.isEmpty()) // an item list never loaded
+                throw platform::KvError(platform::err::ObjectRequired,
+                                        platform::errorDescription(platform::err::ObjectRequired));
+            const kvcust::clsFile file = nodeFile(node->Key);
+            return kv::MenuRecord{node->Text, file.FileName, file.FileExe};
+        };
+        if (Node *qm = Tree.Find(QStringLiteral("QM")))
+            for (const auto &button : qm->Children) {
+                if (button->Unreadable)
+                    continue;
+                kvcust::MenuButtonFile file{record(button.get()), {}};
+                for (const auto &item : button->Children)
+                    file.Items << record(item.get());
+                set.MenuButtons << file;
+            }
+        if (Node *qm2 = Tree.Find(QStringLiteral("QM2")))
+            for (const auto &single : qm2->Children)
+                if (!single->Unreadable)
+                    set.SingleButtons << record(single.get());
+
+        // Shortcuts made for this tree that a clean-up removed meanwhile.
+        restoreMadeShortcuts();
+        kvcust::writeMenuSet(g.MenusDir, set);
+        Korvane2::editHost().InitNewButtons();
+        QApplication::restoreOverrideCursor();
+    } catch (const platform::KvError &e) {
+        SaveStarted = 0;
+        QApplication::restoreOverrideCursor();
+        platform::ui().msgBox(FailureText + QStringLiteral("\r\n") + platform::formatError(e) +
+                                  QStringLiteral("\r\n") + RestoreText,
+                              platform::mb::OKOnly | platform::mb::Critical);
+        // The writer has already put the old set back (or never touched it).
+        Dirty = 0;
+        skipOnError([] { Korvane2::editHost().InitNewButtons(); });
+        skipOnError([] {
+            if (platform::isLoaded<frmCust>())
+                platform::unload<frmCust>();
+        });
+    }
+}

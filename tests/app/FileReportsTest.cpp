@@ -1,0 +1,51 @@
+// Failed writes and kept case twins as the user learns of them.
+#include "app/FileReports.h"
+#include "app/Globals.h"
+#include "app/MenuRecord.h"
+#include "platform/FileSeam.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = platform::fs;
+using kvtest::ScriptedUi;
+
+TEST(FileReports, AFailedWriteIsShownOnceARunNamingFileAndReason) {
+    ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("Korvane could not write \"/ro/kvane300.dat\": Read-only file system.\r\n"
+                                   "Changes to it will not be kept in this run."));
+    kv::reportWriteFailure(QStringLiteral("/ro/kvane300.dat"), QStringLiteral("Read-only file system"));
+    kv::reportWriteFailure(QStringLiteral("/ro/toolbarp.dat"), QStringLiteral("Read-only file system"));
+    EXPECT_EQ(ui.shownBoxes.size(), 1);
+}
+
+TEST(FileReports, AFailedSaveAtExitIsShownEvenAfterAnEarlierReport) {
+    ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("Korvane could not write \"/full/a.dat\": No space left on device.\r\n"
+                                   "Changes to it will not be kept in this run."));
+    kv::reportWriteFailure(QStringLiteral("/full/a.dat"), QStringLiteral("No space left on device"));
+    platform::KvError settings = platform::writeFailure(QStringLiteral("/full/kvane300.dat"));
+    settings.Reason = QStringLiteral("No space left on device");
+    platform::KvError position = platform::writeFailure(QStringLiteral("/full/toolbarp.dat"));
+    position.Reason = QStringLiteral("No space left on device");
+    ui.expectMsgBox(
+        QStringLiteral("Korvane could not write \"/full/kvane300.dat\": No space left on device.\r\n"
+                       "Korvane could not write \"/full/toolbarp.dat\": No space left on device.\r\n"
+                       "The settings of this run are lost."));
+    kv::reportExitSaveFailures({settings, position});
+}
+
+TEST(FileReports, AMenuFileOfAnotherCaseIsKeptAndReported) {
+    kvtest::ProgramFolder pf;
+    pf.write(QStringLiteral("Menus/BMENU001.MNU"), QByteArray(570, 'a'));
+    pf.write(QStringLiteral("Menus/bmenu001.mnu"), QByteArray(570, 'b'));
+    ScriptedUi ui;
+    const QString menus = kv::G().MenusDir;
+    ui.expectMsgBox(QStringLiteral("Another file named \"%1\" apart from letter case held something else; "
+                                   "it is kept as \"%2\".")
+                        .arg(fs::join(menus, QStringLiteral("BMENU001.MNU")),
+                             fs::join(menus, QStringLiteral("bmenu001~1.mnu"))));
+    ASSERT_TRUE(kv::writeRecords(menus + QStringLiteral("BMENU001.MNU"), {{QStringLiteral("T"), {}, {}}}));
+    EXPECT_EQ(pf.read(QStringLiteral("Menus/bmenu001~1.mnu")), QByteArray(570, 'b'));
+}

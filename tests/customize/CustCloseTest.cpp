@@ -1,0 +1,87 @@
+// Closing the window: the save question, and the program's exit.
+#include "tests/customize/CustFixture.h"
+
+#include "app/WindowEntries.h"
+#include "customize/CustomizeEntry.h"
+#include "toolbar/frmMinimize.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using kvtest::CustFixture;
+using kvtest::menu;
+
+const QString Question = QStringLiteral("Do you want to save your changes before you exit?");
+
+class CustClose : public CustFixture {
+  protected:
+    frmCust &openChanged() {
+        frmCust &w = open();
+        select(w, "M1");
+        w.mnuPopupInsertMenuItem_Click();
+        return w;
+    }
+    static void pump() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(CustClose, TheQuestionComesOnlyForAChangedTree) {
+    const struct {
+        int answer;
+        bool stays;
+        int rebuilds;
+    } cases[] = {
+        {platform::mb::Cancel, true, 0}, {platform::mb::No, false, 0}, {platform::mb::Yes, false, 1}};
+    for (const auto &c : cases) {
+        writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("One"), 1));
+        const QByteArray before = menuBytes(QStringLiteral("BMENU001.MNU"));
+        const int rebuilds = toolbar.rebuilds;
+        frmCust &w = openChanged();
+        ui.expectMsgBox(Question, c.answer);
+        w.cmdCancel_Click();
+        pump();
+        EXPECT_EQ(platform::isLoaded<frmCust>(), c.stays) << c.answer;
+        EXPECT_EQ(kv::G().CustomizeOpen, c.stays ? kv::True : kv::False);
+        EXPECT_EQ(toolbar.rebuilds - rebuilds, c.rebuilds);
+        EXPECT_EQ(menuBytes(QStringLiteral("BMENU001.MNU")) != before, c.answer == platform::mb::Yes);
+        platform::unloadAllForms();
+        QFile::remove(folder.path(QStringLiteral("Menus/BMENU001.MNU")));
+    }
+    // Unchanged: nothing asked; reopened, the state starts afresh.
+    frmCust &w = open();
+    w.cmdCancel_Click();
+    pump();
+    EXPECT_FALSE(platform::isLoaded<frmCust>());
+    frmCust &again = open();
+    EXPECT_EQ(again.Dirty, 0);
+    EXPECT_TRUE(again.UndoList.isEmpty());
+}
+
+TEST_F(CustClose, CancelAtTheProgramsExitKeepsTheProgramRunning) {
+    kvcust::installCustomizeWindow();
+    EXPECT_TRUE(kv::openWindow(QStringLiteral("frmCust")));
+    frmCust &w = platform::form<frmCust>();
+    w.Timer1.fire();
+    select(w, "QM2");
+    w.mnuPopupAddButton_Click();
+    ASSERT_EQ(w.Dirty, 1);
+    int ended = 0;
+    frmMinimize::endProcess() = [&] { ++ended; };
+    platform::form<frmMinimize>();
+
+    ui.expectMsgBox(Question, platform::mb::Cancel);
+    EXPECT_FALSE(platform::unload<frmMinimize>());
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(platform::isLoaded<frmCust>());
+    EXPECT_TRUE(platform::isLoaded<frmMinimize>());
+
+    ui.expectMsgBox(Question, platform::mb::No);
+    EXPECT_TRUE(platform::unload<frmMinimize>());
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(platform::isLoaded<frmCust>());
+    frmMinimize::endProcess() = [] { QCoreApplication::exit(0); };
+    frmMinimize::unloaders().erase(QStringLiteral("frmCust"));
+    kv::clearWindowEntries();
+}
+
+} // namespace

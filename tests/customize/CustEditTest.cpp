@@ -1,0 +1,284 @@
+// The tree's commands: the pop-up menu's rules, applying the panel, undo
+// and moves.
+#include "tests/customize/CustFixture.h"
+
+#include <QApplication>
+
+namespace {
+
+using kvtest::CustFixture;
+using kvtest::menu;
+using kvtest::rec;
+
+const QString Sep = QStringLiteral("MenuLineSeparator");
+
+class CustEdit : public CustFixture {
+  protected:
+    // B1 "Menu" with an item (M3) and a separator (M4); B2 a toolbar
+    // separator; B3 a hidden button with one item (M5); single buttons M1
+    // and a separator M2.
+    frmCust &openArrangement() {
+        writeMenu(QStringLiteral("BMENU001.MNU"),
+                  {rec(QStringLiteral("Menu")), rec(QStringLiteral("Item"), {}, QStringLiteral("/bin/true")),
+                   rec(QStringLiteral("-"), Sep)});
+        writeMenu(QStringLiteral("BMENU002.MNU"), {rec(QStringLiteral("Bar"), Sep)});
+        writeMenu(QStringLiteral("BMENU003.MNU"),
+                  {rec(QStringLiteral("Hidden"), {}, QStringLiteral("/h")), rec(QStringLiteral("H1"))});
+        writeMenu(QStringLiteral("BMENU001.BTN"),
+                  {rec(QStringLiteral("Single"), {}, QStringLiteral("/bin/ls"))});
+        writeMenu(QStringLiteral("BMENU002.BTN"), {rec(QStringLiteral("-"), Sep)});
+        return open();
+    }
+    QString popupState(frmCust &w) {
+        QString state;
+        for (const char *name :
+             {"mnuNetSearch", "mnuDesktopItems", "mnuPopupAddButton", "mnuPopupInsertButton",
+              "mnuPopupHideButton", "mnuPopupAddMenuItem", "mnuPopupInsertMenuItem", "mnuPopupSeparator",
+              "mnuPopupCut", "mnuPopupCopy", "mnuPopupPaste", "mnuPopupRemove", "mnuPopupRename"})
+            state += w.popupEntry(QString::fromLatin1(name))->Enabled ? u'1' : u'0';
+        return state;
+    }
+};
+
+TEST_F(CustEdit, PopupEntriesFollowTheKindOfTheSelection) {
+    frmCust &w = openArrangement();
+    w.TreeClipTitle = QStringLiteral("clip");
+    // NetSearch DesktopItems AddButton InsertButton HideButton AddMenuItem
+    // InsertMenuItem Separator Cut Copy Paste Delete Rename
+    const struct {
+        const char *key;
+        const char *state;
+    } cases[] = {
+        {"QM", "0010000000000"}, {"QM2", "1010000000100"}, {"B1", "1111110100111"}, {"B2", "1111010100110"},
+        {"M3", "1110011111111"}, {"M4", "1110011111110"},  {"M1", "1011000111111"}, {"M2", "1011000111111"},
+    };
+    for (const auto &c : cases) {
+        select(w, QString::fromLatin1(c.key));
+        w.SetPopupMenuState();
+        EXPECT_EQ(popupState(w), QString::fromLatin1(c.state)) << c.key;
+        EXPECT_EQ(w.SelIndex, w.Tree.IndexOf(node(w, QString::fromLatin1(c.key))));
+    }
+    select(w, "B3");
+    w.SetPopupMenuState();
+    EXPECT_TRUE(w.popupEntry(QStringLiteral("mnuPopupHideButton"))->Checked);
+    EXPECT_TRUE(w.popupEntry(QStringLiteral("mnuPopupSort"))->Enabled == false);
+    select(w, "B1");
+    w.SetPopupMenuState();
+    EXPECT_FALSE(w.popupEntry(QStringLiteral("mnuPopupHideButton"))->Checked);
+    EXPECT_TRUE(w.popupEntry(QStringLiteral("mnuPopupSort"))->Enabled);
+    EXPECT_FALSE(w.popupEntry(QStringLiteral("mnuPopupUndo"))->Enabled);
+
+    // An empty clipboard disables Paste; a delete enables Undo everywhere.
+    w.TreeClipTitle.clear();
+    select(w, "M3");
+    w.mnuPopupRemove_Click();
+    for (const char *key : {"QM", "QM2", "B1", "M1"}) {
+        select(w, QString::fromLatin1(key));
+        w.SetPopupMenuState();
+        EXPECT_FALSE(w.popupEntry(QStringLiteral("mnuPopupPaste"))->Enabled) << key;
+        EXPECT_TRUE(w.popupEntry(QStringLiteral("mnuPopupUndo"))->Enabled) << key;
+    }
+}
+
+TEST_F(CustEdit, RightClickShowsThePopupAndRunsTheChosenEntry) {
+    frmCust &w = openArrangement();
+    select(w, "M3");
+    w.Timer1.fire(); // opening the button started the one-second guard
+    ui.expectPopup(QStringLiteral("Insert Menu Item"));
+    w.TreeView1_MouseUp(2);
+    ASSERT_EQ(ui.shownPopups.size(), 1);
+    EXPECT_EQ(childTexts(w, "B1"), (QStringList{"New Menu Item", "Item", "-"}));
+    EXPECT_EQ(w.Dirty, 1);
+    // While the one-second guard runs, the tree's clicks do nothing.
+    w.Timer1.setEnabled(true);
+    w.TreeView1_MouseUp(2);
+    EXPECT_EQ(ui.shownPopups.size(), 1);
+}
+
+TEST_F(CustEdit, ApplyCompletesWebAddressesAndChoosesTheWebIcon) {
+    folder.write(QStringLiteral("existing.ico"), "x");
+    const QString existing = folder.path(QStringLiteral("existing.ico"));
+    const struct {
+        QString file, icon, wantFile, wantIcon;
+    } cases[] = {
+        {"www.example.com", "", "http://www.example.com", "http"},
+        {"http:\\\\host\\a\\b", "", "http://host/a/b", "http"},
+        {"https:\\\\h\\x", "\\icons\\x.ico", "https://h/x", "\\icons\\x.ico"},
+        {"http://h/", "/no/such.ico", "http://h/", "http"},
+        {"http://h/", existing, "http://h/", existing},
+        {"http://h/", folder.path(), "http://h/", "http"},
+        {"  /bin/ls  ", "  \\icons\\a.ico ", "/bin/ls", "\\icons\\a.ico"},
+        {"/h", "", "/h", ""},
+    };
+    frmCust &w = openArrangement();
+    for (const auto &c : cases) {
+        select(w, "M3");
+        w.txtTitle->setText(QStringLiteral("  Title  "));
+        w.txtFile->setText(c.icon);
+        w.txtCommand->setText(c.file);
+        w.cmdOK_Click();
+        const kvcust::clsFile stored = w.nodeFile(QStringLiteral("M3"));
+        EXPECT_EQ(stored.FileExe, c.wantFile) << c.file.toStdString();
+        EXPECT_EQ(stored.FileName, c.wantIcon) << c.file.toStdString();
+        EXPECT_EQ(node(w, "M3")->Text, QStringLiteral("Title"));
+    }
+    EXPECT_EQ(w.Dirty, 1);
+}
+
+TEST_F(CustEdit, ApplyRefusesRootsAndSeparatorsUnlessSaving) {
+    frmCust &w = openArrangement();
+    select(w, "QM");
+    w.txtTitle->setText(QStringLiteral("x"));
+    ui.expectMsgBox(
+        QStringLiteral("This option is disabled if the selected item in the Menu Tree is the Korvane icon."));
+    w.cmdOK_Click();
+    EXPECT_TRUE(w.txtTitle->text().isEmpty());
+
+    select(w, "M4");
+    w.txtTitle->setText(QStringLiteral("renamed"));
+    w.txtFile->setText(QStringLiteral("/bin/x"));
+    ui.expectMsgBox(w.SeparatorMessage);
+    w.cmdOK_Click();
+    EXPECT_EQ(w.txtTitle->text(), QStringLiteral("-"));
+    EXPECT_TRUE(w.txtFile->text().isEmpty());
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M4")).FileName, Sep);
+    EXPECT_EQ(w.Dirty, 0);
+
+    // During Update Toolbar both guards stay silent.
+    w.SaveStarted = 1;
+    w.cmdOK_Click();
+    select(w, "QM");
+    w.cmdOK_Click();
+    EXPECT_EQ(w.Dirty, 0);
+
+    // Typing the separator marker into an entry's Icon box makes it one.
+    w.SaveStarted = 0;
+    select(w, "M3");
+    w.txtFile->setText(Sep);
+    w.cmdOK_Click();
+    EXPECT_EQ(node(w, "M3")->Image, QStringLiteral("sep"));
+}
+
+TEST_F(CustEdit, UndoPutsTheDeletedEntryBackAtItsPlace) {
+    frmCust &w = openArrangement();
+    const struct {
+        const char *key;
+        const char *parent;
+        QStringList after;
+    } cases[] = {
+        {"M4", "B1", {"Item", "-"}}, // the last item, after its neighbour
+        {"M3", "B1", {"Item", "-"}}, // the first item, before the new first
+        {"M5", "B3", {"H1"}},        // the only item
+        {"M1", "QM2", {"Single", "-"}},
+    };
+    for (const auto &c : cases) {
+        // Keys are new after every undo: find the entry by its place.
+        const QString parentKey = QString::fromLatin1(c.parent);
+        select(w, QString::fromLatin1(c.key));
+        const QString key = w.SelectedItem()->Key;
+        w.mnuPopupRemove_Click();
+        EXPECT_EQ(node(w, key), nullptr);
+        w.UndoDelete();
+        EXPECT_EQ(childTexts(w, parentKey), c.after) << c.key;
+        EXPECT_NE(w.SelectedItem()->Key, key) << "a restored entry takes a new key";
+        EXPECT_EQ(w.SelectedItem()->Parent, node(w, parentKey));
+        // A second undo only beeps.
+        const int beeps = ui.beeps;
+        w.UndoDelete();
+        EXPECT_EQ(ui.beeps, beeps + 1);
+    }
+}
+
+TEST_F(CustEdit, UndoOfAButtonRestoresItWithItsItemsAmongTheButtons) {
+    frmCust &w = openArrangement();
+    select(w, "B1");
+    ui.expectMsgBox(
+        QStringLiteral("You have selected to delete the entire menu.\r\nDo you want to continue ?"),
+        platform::mb::Yes);
+    w.mnuPopupRemove_Click();
+    select(w, "B2");
+    w.mnuPopupRemove_Click(); // a toolbar separator: no items, no question
+    EXPECT_EQ(childTexts(w, "QM"), (QStringList{"Hidden"}));
+    w.UndoDelete();
+    // Only the last delete comes back, as a button (a "B" key), not an item.
+    EXPECT_EQ(childTexts(w, "QM"), (QStringList{"Bar", "Hidden"}));
+    EXPECT_TRUE(w.SelectedItem()->Key.startsWith(u'B'));
+    EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileName, Sep);
+}
+
+TEST_F(CustEdit, UndoWhoseNeighbourMovedFallsBackToTheParentAndSaysSo) {
+    frmCust &w = openArrangement();
+    select(w, "M4");
+    w.mnuPopupRemove_Click();
+    // Its neighbour is re-created under a new key by a move.
+    select(w, "M3");
+    w.mnuPopupInsertMenuItem_Click();
+    select(w, "M3");
+    w.MoveUp();
+    ui.expectMsgBox(
+        QStringLiteral("The deleted entry could not go back to its old place, which has changed since. "
+                       "It was put back at the end of its menu."));
+    w.UndoDelete();
+    EXPECT_EQ(childTexts(w, "B1"), (QStringList{"Item", "New Menu Item", "-"}));
+    EXPECT_TRUE(w.UndoList.isEmpty());
+}
+
+TEST_F(CustEdit, MovesStayAmongSiblingsAndReKeyTheEntries) {
+    frmCust &w = openArrangement();
+    for (const char *key : {"B1", "M3", "M1", "QM", "QM2"}) {
+        const int beeps = ui.beeps;
+        select(w, QString::fromLatin1(key));
+        w.MoveUp();
+        EXPECT_EQ(ui.beeps, beeps + 1) << key;
+    }
+    for (const char *key : {"B3", "M4", "M2"}) {
+        const int beeps = ui.beeps;
+        select(w, QString::fromLatin1(key));
+        w.MoveDown();
+        EXPECT_EQ(ui.beeps, beeps + 1) << key;
+    }
+    EXPECT_EQ(w.Dirty, 0);
+
+    select(w, "B1");
+    w.MoveDown();
+    EXPECT_EQ(childTexts(w, "QM"), (QStringList{"Bar", "Menu", "Hidden"}));
+    const frmCust::Node *moved = w.SelectedItem();
+    EXPECT_EQ(moved->Text, QStringLiteral("Menu"));
+    EXPECT_EQ(node(w, "B1"), nullptr);
+    EXPECT_EQ(childTexts(w, moved->Key), (QStringList{"Item", "-"}));
+    EXPECT_EQ(node(w, "M3"), nullptr) << "its items take new keys";
+    EXPECT_EQ(w.nodeFile(moved->Children.front()->Key).FileExe, QStringLiteral("/bin/true"));
+    EXPECT_EQ(w.txtTitle->text(), QStringLiteral("Menu"));
+    EXPECT_EQ(w.Dirty, 1);
+
+    select(w, "M2");
+    w.MoveUp();
+    EXPECT_EQ(childTexts(w, "QM2"), (QStringList{"-", "Single"}));
+}
+
+TEST_F(CustEdit, KeysOutgrowSixteenBits) {
+    frmCust &w = openArrangement();
+    w.ItemKeyCount = 32767;
+    select(w, "M3");
+    w.mnuPopupInsertMenuItem_Click();
+    EXPECT_EQ(w.SelectedItem()->Key, QStringLiteral("M32768"));
+}
+
+TEST_F(CustEdit, AddedEntriesTakeTheirDefaults) {
+    frmCust &w = openArrangement();
+    select(w, "M1");
+    w.mnuPopupAddButton_Click(); // a single button, at the end
+    EXPECT_EQ(childTexts(w, "QM2"), (QStringList{"Single", "-", "New Button"}));
+    select(w, "M3");
+    w.mnuPopupAddButton_Click(); // a menu button with one item
+    const frmCust::Node *button = w.SelectedItem();
+    EXPECT_EQ(button->Parent, node(w, "QM"));
+    EXPECT_EQ(childTexts(w, button->Key), (QStringList{"New Menu Item"}));
+    EXPECT_EQ(w.nodeFile(button->Key).FileName, QStringLiteral("Button"));
+    select(w, "B2");
+    w.mnuPopupSeparator_Click();
+    EXPECT_TRUE(w.SelectedItem()->Key.startsWith(u'B'));
+    EXPECT_EQ(childTexts(w, "QM").mid(0, 3), (QStringList{"Menu", "Separator", "Bar"}));
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// Update Toolbar: the written files byte by byte, and a failure at every
+// step of the save leaving the old set whole.
+#include "tests/customize/CustFixture.h"
+
+#include "customize/MenuSetWriter.h"
+#include "platform/FileSeam.h"
+
+#include <QDir>
+
+namespace {
+
+using kvtest::CustFixture;
+using kvtest::fileBytes;
+using kvtest::menu;
+using kvtest::rec;
+using platform::fs::Op;
+
+class CustSave : public CustFixture {
+  protected:
+    void writeOldSet() {
+        writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("Empty"), 0));
+        writeMenu(QStringLiteral("BMENU002.MNU"), menu(QStringLiteral("Two"), 2, QStringLiteral("/h")));
+        writeMenu(QStringLiteral("bmenu003.mnu"), menu(QStringLiteral("Five"), 5));
+        writeMenu(QStringLiteral("BMENU001.BTN"),
+                  {rec(QStringLiteral("Single"), {}, QStringLiteral("/bin/ls"))});
+    }
+    /// Every menu-set file of a folder with its bytes.
+    QMap<QString, QByteArray> snapshot(const QString &relative) {
+        QMap<QString, QByteArray> files;
+        QDir dir(folder.path(relative));
+        for (const QString &name : dir.entryList(QDir::Files))
+            files.insert(name, folder.read(relative + u'/' + name));
+        return files;
+    }
+};
+
+TEST_F(CustSave, WritesTheTreeAsConsecutiveFilesAndBacksUpTheOldSet) {
+    writeOldSet();
+    const auto before = snapshot(QStringLiteral("Menus"));
+    frmCust &w = open();
+    // A title longer than its field, a new single button, the order of
+    // the single buttons changed.
+    select(w, "B1");
+    w.txtTitle->setMaxLength(100);
+    w.txtTitle->setText(QString(60, u'T'));
+    w.cmdOK_Click();
+    select(w, "M1");
+    w.mnuPopupInsertButton_Click();
+    w.txtTitle->setText(QStringLiteral("Added"));
+    w.txtCommand->setText(QStringLiteral("/bin/added"));
+    ASSERT_EQ(w.Dirty, 1);
+
+    w.cmdSave_Click(); // takes the boxes' last edits first
+    EXPECT_EQ(w.Dirty, 0);
+    EXPECT_EQ(toolbar.rebuilds, 1);
+    EXPECT_TRUE(platform::isLoaded<frmCust>());
+    const auto after = snapshot(QStringLiteral("Menus"));
+    const QMap<QString, QByteArray> expected = {
+        {"BMENU001.MNU", fileBytes({rec(QString(50, u'T'))})},
+        {"BMENU002.MNU", fileBytes(menu(QStringLiteral("Two"), 2, QStringLiteral("/h")))},
+        {"BMENU003.MNU", fileBytes(menu(QStringLiteral("Five"), 5))},
+        {"BMENU001.BTN",
+         fileBytes({rec(QStringLiteral("Added"), QStringLiteral("Button"), QStringLiteral("/bin/added"))})},
+        {"BMENU002.BTN", fileBytes({rec(QStringLiteral("Single"), {}, QStringLiteral("/bin/ls"))})},
+    };
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(snapshot(QStringLiteral("Menus/Temp")), before);
+
+    // Saving again writes the same files; the backup is then the first result.
+    w.cmdSave_Click();
+    EXPECT_EQ(snapshot(QStringLiteral("Menus")), expected);
+    EXPECT_EQ(snapshot(QStringLiteral("Menus/Temp")), expected);
+}
+
+TEST_F(CustSave, NoButtonsLeftDeletesEveryFileOfThatKind) {
+    writeOldSet();
+    frmCust &w = open();
+    for (const char *key : {"B1", "B2", "B3"}) {
+        select(w, QString::fromLatin1(key));
+        if (!node(w, QString::fromLatin1(key))->Children.empty())
+            ui.expectMsgBox(
+                QStringLiteral("You have selected to delete the entire menu.\r\nDo you want to continue ?"),
+                platform::mb::Yes);
+        w.mnuPopupRemove_Click();
+    }
+    w.cmdSave_Click();
+    EXPECT_EQ(snapshot(QStringLiteral("Menus")).keys(), (QStringList{"BMENU001.BTN"}));
+}
+
+TEST_F(CustSave, AFailureAtAnyStepLeavesTheOldSetWhole) {
+    const struct {
+        const char *what;
+        Op op;
+        const char *pathEnd;
+    } cases[] = {
+        {"staging a new file", Op::Write, "BMENU002.MNU.new"},
+        {"making the backup folder", Op::MakeDir, "Temp/"},
+        {"emptying the backup", Op::Remove, "Temp/BMENU009.MNU"},
+        {"moving an old file into the backup", Op::Rename, "Temp/BMENU001.BTN"},
+        {"writing the marker", Op::Write, ".menu-set-swap"},
+        {"swapping a new file in", Op::Rename, "BMENU002.MNU.new"},
+        {"moving an old file outside the new set", Op::Rename, "Menus/bmenu003.mnu"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::unloadAllForms();
+        QDir(folder.path(QStringLiteral("Menus"))).removeRecursively();
+        QDir().mkpath(folder.path(QStringLiteral("Menus")));
+        writeOldSet();
+        if (c.op != Op::MakeDir)
+            folder.write(QStringLiteral("Menus/Temp/BMENU009.MNU"),
+                         fileBytes(menu(QStringLiteral("Older"), 1)));
+        const auto before = snapshot(QStringLiteral("Menus"));
+        frmCust &w = open();
+        select(w, "B3");
+        w.mnuPopupInsertButton_Click(); // four menu buttons now
+        const int rebuilds = toolbar.rebuilds;
+        const Op op = c.op;
+        const QString end = QString::fromLatin1(c.pathEnd);
+        platform::fs::setFailureHook([op, end](Op o, const QString &path) {
+            return o == op && (path.endsWith(end) || (path + u'/').endsWith(end));
+        });
+        ui.expectMsgBox(
+            QStringLiteral("A critical error has been encountered while Korvane is saving your "
+                           "changes.\r\nError: Path/File access error - 75\r\nNow Korvane will try to "
+                           "resortre your previous data."));
+        w.cmdSave_Click();
+        platform::fs::clearFailureHook();
+        EXPECT_EQ(snapshot(QStringLiteral("Menus")), before);
+        EXPECT_EQ(toolbar.rebuilds, rebuilds + 1);
+        EXPECT_FALSE(platform::isLoaded<frmCust>());
+        EXPECT_EQ(kv::G().CustomizeOpen, kv::False);
+    }
+}
+
+TEST_F(CustSave, AnInterruptedSwapIsFinishedAndAnUnfinishedStagingDropped) {
+    const QString menus = folder.path(QStringLiteral("Menus"));
+    writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("Old"), 1));
+    writeMenu(QStringLiteral("BMENU002.MNU"), menu(QStringLiteral("Old two"), 1));
+    folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), fileBytes(menu(QStringLiteral("New"), 2)));
+    // Without the marker the staged set was never complete.
+    EXPECT_TRUE(kvcust::recoverMenuSet(menus));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Menus/BMENU001.MNU.new")));
+    EXPECT_EQ(menuBytes(QStringLiteral("BMENU001.MNU")), fileBytes(menu(QStringLiteral("Old"), 1)));
+
+    // With it, the new set is put in place whole.
+    folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), fileBytes(menu(QStringLiteral("New"), 2)));
+    folder.write(QStringLiteral("Menus/.menu-set-swap"), "new BMENU001.MNU");
+    EXPECT_TRUE(kvcust::recoverMenuSet(menus));
+    EXPECT_EQ(menuBytes(QStringLiteral("BMENU001.MNU")), fileBytes(menu(QStringLiteral("New"), 2)));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Menus/BMENU002.MNU")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Menus/.menu-set-swap")));
+}
+
+TEST_F(CustSave, AShortcutMadeForAnEntrySurvivesACleanUpBeforeTheSave) {
+    frmCust &w = open();
+    const QString link = kv::G().ShellLinkDir + QStringLiteral("Recycle Bin.lnk");
+    folder.write(QStringLiteral("ShellLink/Recycle Bin.lnk"), "[Desktop Entry]\nType=Link\nURL=trash:///\n");
+    w.MadeShortcuts.insert(link, folder.read(QStringLiteral("ShellLink/Recycle Bin.lnk")));
+    QFile::remove(link); // the menus' clean-up of unreferenced shortcuts
+    w.cmdSave_Click();
+    EXPECT_EQ(folder.read(QStringLiteral("ShellLink/Recycle Bin.lnk")),
+              QByteArray("[Desktop Entry]\nType=Link\nURL=trash:///\n"));
+}
+
+} // namespace

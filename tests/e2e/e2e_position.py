@@ -1,0 +1,218 @@
+# checks: full_screen_reserves_top auto_hide_gives_edge_back normal_restores_saved_left auto_hide_returns_at_top_edge drag_moves_and_saves date_in_full_screen
+"""Where the toolbar sits: full screen with its reserved top edge, Auto Hide,
+normal mode at the saved place, dragging the strip, the date label.
+
+The modes are chosen in the settings file before a start (the options
+persist from run to run, as the main menu's commands leave them)."""
+
+import ctypes
+import ctypes.util
+import os
+import struct
+import subprocess
+
+from korvane_e2e import (SCREEN_W, CheckFailed, expect, expect_ended, first_start, options, poll, spawn)
+
+BASE = (1, 2, 4, 16, 21, 24, 32)  # the options a first start leaves, with the date label on
+BAND = 17  # a 24 px toolbar whose top lies 6 px above the screen reserves 17 rows
+
+
+def restart(s, proc, opts, left_twips=None, drop_single_buttons=False):
+    """Ends the running copy as a taskbar would, sets the options (and the
+    saved place) and starts the program again."""
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the program")
+    with open(s.path("kvane300.dat"), "wb") as f:
+        f.write(options(*opts))
+    if left_twips is not None:
+        with open(s.path("toolbarp.dat"), "wb") as f:
+            f.write(struct.pack("<f", left_twips))
+    if drop_single_buttons:
+        menus = s.path("Menus")
+        for name in os.listdir(menus):
+            if name.upper().endswith(".BTN"):
+                os.remove(os.path.join(menus, name))
+    again = s.start_korvane()
+    toolbar = poll("the toolbar", lambda: s.toolbar(again))
+    poll("the start to finish", lambda: s.minimize_window(again))
+    return again, toolbar
+
+
+def workarea_top(s):
+    text = s.run(["xprop", "-root", "_NET_WORKAREA"])
+    if "=" not in text:
+        return None
+    return int(text.split("=", 1)[1].split(",")[1])
+
+
+def maximise(s, wid):
+    """Asks the window manager to maximise a window, as its title-bar button
+    does: a _NET_WM_STATE client message to the root window."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    dpy = x11.XOpenDisplay(s.display.encode())
+    expect(dpy, "cannot open " + s.display)
+    ev = Event()
+    ev.xclient.type = 33  # ClientMessage
+    ev.xclient.window = int(wid, 16)
+    ev.xclient.message_type = x11.XInternAtom(dpy, b"_NET_WM_STATE", 0)
+    ev.xclient.format = 32
+    ev.xclient.data[0] = 1  # add
+    ev.xclient.data[1] = x11.XInternAtom(dpy, b"_NET_WM_STATE_MAXIMIZED_VERT", 0)
+    ev.xclient.data[2] = x11.XInternAtom(dpy, b"_NET_WM_STATE_MAXIMIZED_HORZ", 0)
+    ev.xclient.data[3] = 1  # from an application
+    mask = (1 << 19) | (1 << 20)  # SubstructureNotify, SubstructureRedirect
+    x11.XSendEvent(dpy, x11.XDefaultRootWindow(dpy), 0, mask, ctypes.byref(ev))
+    x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)
+
+
+def screenshot(s, name):
+    os.makedirs(s.artifacts, exist_ok=True)
+    shot = os.path.join(s.artifacts, name + ".png")
+    s.run(["import", "-window", "root", shot])
+    return shot
+
+
+def dark_pixels(shot, x, y, w, h):
+    """How many pixels of the rectangle are darker than mid-grey."""
+    out = subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-colorspace", "Gray",
+                          "-threshold", "50%", "-negate", "-format", "%[fx:mean*w*h]", "info:"],
+                         capture_output=True, text=True, timeout=20).stdout
+    return int(round(float(out or "0")))
+
+
+def full_screen(s):
+    proc, _ = first_start(s, "alt+n")
+    return restart(s, proc, BASE + (14,))
+
+
+def check_full_screen_reserves_top(s):
+    proc, toolbar = full_screen(s)
+    expect(toolbar["x"] == 0 and toolbar["w"] == SCREEN_W and toolbar["y"] == -6,
+           "full-screen toolbar at %r" % toolbar)
+    poll("the work area to start below the band", lambda: workarea_top(s) == BAND)
+
+    xterm = spawn(["xterm", "-title", "kv-e2e-max", "-geometry", "60x10+300+300"], env=s.env,
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(xterm)
+    win = poll("the maximised xterm", lambda: [
+        w for w in s.windows() if w["title"] == "kv-e2e-max" and s.info(w["id"])["viewable"]])[0]
+    maximise(s, win["id"])
+    poll("the xterm to be maximised", lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in s.run(
+        ["xprop", "-id", win["id"], "_NET_WM_STATE"]))
+    extents = s.run(["xprop", "-id", win["id"], "_NET_FRAME_EXTENTS"]).split("=", 1)[1]
+    frame_top_extent = int(extents.split(",")[2])
+    win = [w for w in s.windows() if w["id"] == win["id"]][0]
+    frame_top = win["y"] - frame_top_extent
+    expect(win["h"] > 500, "the xterm was not maximised: %r" % win)
+    expect(frame_top == BAND, "the maximised xterm's frame starts at %d, not right below the band" % frame_top)
+    # The toolbar still lies over it.
+    expect(s.toolbar(proc) is not None, "the toolbar is gone")
+    screenshot(s, "position-full-screen-xterm")
+
+    # The exit gives the edge back.
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the program")
+    poll("the work area to start at the top again", lambda: workarea_top(s) == 0)
+
+
+def check_auto_hide_gives_edge_back(s):
+    proc, _ = full_screen(s)
+    poll("the reserved band", lambda: workarea_top(s) == BAND)
+    proc, toolbar = restart(s, proc, BASE + (14, 3))
+    expect(toolbar["x"] == 0 and toolbar["w"] == SCREEN_W, "Auto Hide in full screen: toolbar at %r" % toolbar)
+    poll("the edge to be given back", lambda: workarea_top(s) == 0)
+    proc, _ = restart(s, proc, BASE + (14,))
+    poll("the edge to be taken again", lambda: workarea_top(s) == BAND)
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_normal_restores_saved_left(s):
+    proc, _ = first_start(s, "alt+n")
+    proc, toolbar = restart(s, proc, BASE + (14,), left_twips=3000.0)
+    expect(toolbar["x"] == 0, "full-screen toolbar at %d" % toolbar["x"])
+    # Full screen leaves the saved place alone; normal mode goes back to it.
+    proc, toolbar = restart(s, proc, BASE)
+    expect(toolbar["x"] == 200 and toolbar["w"] < SCREEN_W, "normal toolbar at %r, not at 200 px" % toolbar)
+    poll("no reserved band", lambda: workarea_top(s) == 0)
+
+
+def check_auto_hide_returns_at_top_edge(s):
+    proc, _ = first_start(s, "alt+n")
+    proc, toolbar = restart(s, proc, BASE + (3,))
+    home_x, home_h = toolbar["x"], toolbar["h"]
+    other = spawn(["xmessage", "-center", "-title", "kv-e2e-other", "another program"], env=s.env,
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(other)
+    win = poll("another program's window", lambda: [
+        w for w in s.windows() if w["title"] == "kv-e2e-other" and s.info(w["id"])["viewable"]])[0]
+    s.run(["xdotool", "windowactivate", "--sync", win["id"]])
+    s.run(["xdotool", "mousemove", "500", "500"], check=True)
+    # One tick to leave the zone, two counting down, the third moving it up:
+    # 2 px of the strip stay on the screen.
+    hidden = poll("the toolbar to move up", lambda: (lambda t: t if t and t["y"] == 2 - t["h"] else None)(
+        s.toolbar(proc)), timeout=5)
+    expect(hidden["h"] == home_h + 5, "hidden toolbar %r" % hidden)
+    screenshot(s, "position-auto-hidden")
+    s.run(["xdotool", "mousemove", str(home_x + 5), "0"], check=True)
+    back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 else None)(
+        s.toolbar(proc)), timeout=3)
+    expect(back["h"] == home_h and back["x"] == home_x, "toolbar back at %r" % back)
+
+
+def check_drag_moves_and_saves(s):
+    proc, _ = first_start(s, "alt+n")
+    # Without single buttons the surface is the strip's last 100 twips.
+    proc, toolbar = restart(s, proc, BASE, drop_single_buttons=True)
+    grip_x, grip_y = toolbar["x"] + toolbar["w"] - 3, 5
+    s.run(["xdotool", "mousemove", str(grip_x), str(grip_y)], check=True)
+    s.run(["xdotool", "mousedown", "1"], check=True)
+    for step in range(1, 5):
+        s.run(["xdotool", "mousemove", str(grip_x - 50 * step), str(grip_y)], check=True)
+    s.run(["xdotool", "mouseup", "1"], check=True)
+    moved = poll("the toolbar to move", lambda: (lambda t: t if t and t["x"] == toolbar["x"] - 200 else None)(
+        s.toolbar(proc)), timeout=5)
+    expect(moved["y"] == -6, "the drag moved the toolbar vertically: %r" % moved)
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the program")
+    saved = struct.unpack("<f", s.read("toolbarp.dat")[:4])[0]
+    expect(abs(saved - moved["x"] * 15) < 1, "toolbarp.dat holds %r for a toolbar at %d px" % (saved, moved["x"]))
+
+
+def check_date_in_full_screen(s):
+    proc, toolbar = full_screen(s)
+    shot = screenshot(s, "position-date-full-screen")
+    # The short date stands at the right end of the strip; left of it the
+    # strip is empty.
+    label = dark_pixels(shot, SCREEN_W - 160, 0, 150, 17)
+    empty = dark_pixels(shot, SCREEN_W - 400, 2, 150, 12)
+    expect(label > 20, "no text at the strip's right end (%d dark pixels)" % label)
+    expect(empty < label, "the strip's middle is as dark as the date (%d, %d)" % (empty, label))
+    expect(proc.poll() is None, "the program ended")
+
+
+CHECKS = {
+    "full_screen_reserves_top": check_full_screen_reserves_top,
+    "auto_hide_gives_edge_back": check_auto_hide_gives_edge_back,
+    "normal_restores_saved_left": check_normal_restores_saved_left,
+    "auto_hide_returns_at_top_edge": check_auto_hide_returns_at_top_edge,
+    "drag_moves_and_saves": check_drag_moves_and_saves,
+    "date_in_full_screen": check_date_in_full_screen,
+}
