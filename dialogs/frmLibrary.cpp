@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -383,7 +384,10 @@ void frmLibrary::cmdRefresh_Click() {
     const kv::Globals &g = kv::G();
     {
         BusyPointer busy;
+        const QPointer<frmLibrary> self(this);
         platform::DoEvents();
+        if (!self || !platform::isLoaded<frmLibrary>())
+            return; // closed meanwhile
         lib::clearLibraryCache(g.IconsDir);
         // Without the archive the unpacking reports the error itself, and
         // nothing was reset.

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -188,7 +189,8 @@ bool frmProperties::cmdApply_Click() {
 
 void frmProperties::cmdOK_Click() {
     hide();
-    platform::DoEvents();
+    if (!yieldOnce())
+        return;
     if (cmdApply_Click()) {
         platform::unload<frmProperties>();
         return;
@@ -201,10 +203,19 @@ void frmProperties::cmdOK_Click() {
 
 void frmProperties::cmdCancel_Click() {
     hide();
-    platform::DoEvents();
+    if (!yieldOnce())
+        return;
     if (!MenuButtonsPage && WrittenSinceOpening)
         CancelFileItem();
     platform::unload<frmProperties>();
+}
+
+bool frmProperties::yieldOnce() {
+    // Pending events run before the write; one of them may close the
+    // dialog (the Customize window's load does), which ends the command.
+    const QPointer<frmProperties> self(this);
+    platform::DoEvents();
+    return self && platform::isLoaded<frmProperties>() && &platform::form<frmProperties>() == self.data();
 }
 
 void frmProperties::Form_KeyDown(int keyCode) {

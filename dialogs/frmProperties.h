@@ -161,6 +161,8 @@ class frmProperties : public platform::Form, public kv::IconAsker {
 
   private:
     void buildControls();
+    /// Lets pending events run; false when the dialog was closed meanwhile.
+    bool yieldOnce();
     void refreshByKey();
     bool recordHoldsStored();
     void drawImages();

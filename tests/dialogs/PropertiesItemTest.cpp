@@ -159,6 +159,26 @@ TEST_F(PropertiesItem, CancelRestoresWhatThisOpeningWroteEvenFromEmptyValues) {
     }
 }
 
+TEST_F(PropertiesItem, ADialogClosedByAnEventBeforeTheWriteWritesNothing) {
+    for (const bool ok : {true, false}) {
+        frmProperties &p = openOn(2);
+        p.txtTitle->setText(QStringLiteral("Mine"));
+        if (!ok) {
+            ASSERT_TRUE(p.cmdApply_Click());
+        }
+        // The Customize window's load, say, closes the dialog meanwhile.
+        QMetaObject::invokeMethod(
+            qApp, [] { platform::unload<frmProperties>(); }, Qt::QueuedConnection);
+        if (ok)
+            p.cmdOK_Click();
+        else
+            p.cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(record(2).FileTitle, ok ? QStringLiteral("Editor") : QStringLiteral("Mine")) << ok;
+        EXPECT_FALSE(platform::isLoaded<frmProperties>());
+    }
+}
+
 TEST_F(PropertiesItem, FolderItemsAndMissingFilesAreRefused) {
     frmProperties &p = openOn(2);
     p.ItemRecord = 5002;
