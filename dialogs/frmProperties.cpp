@@ -30,14 +30,6 @@ void place(QWidget *w, double left, double top, double width, double height) {
                    std::max(1, twipsToPxY(height)));
 }
 
-QToolButton *labelButton(const QString &caption, const QString &tip, QWidget *parent) {
-    auto *b = new QToolButton(parent);
-    b->setText(caption);
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    return b;
-}
-
 } // namespace
 
 frmProperties::frmProperties() {
@@ -76,14 +68,20 @@ void frmProperties::buildControls() {
     txtCommand->setMaxLength(kv::ExeWidth);
     for (QLineEdit *box : {txtTitle, txtIcon, txtCommand})
         box->setAcceptDrops(false);
-    cmdAllFiles = labelButton(QStringLiteral("File"), QStringLiteral("Select Icon From File"), Picture1);
-    cmdLibrary = labelButton(QStringLiteral("Library"), QStringLiteral("Select Icon from Library"), Picture1);
-    cmdSelectFile = labelButton(QStringLiteral("File"), QStringLiteral("Select File"), Picture1);
-    cmdSelectFolder = labelButton(QStringLiteral("Folder"), QStringLiteral("Select Folder"), Picture1);
-    connect(cmdAllFiles, &QToolButton::clicked, this, [this] { cmdAllFiles_Click(); });
-    connect(cmdLibrary, &QToolButton::clicked, this, [this] { cmdLibrary_Click(); });
-    connect(cmdSelectFile, &QToolButton::clicked, this, [this] { cmdSelectFile_Click(); });
-    connect(cmdSelectFolder, &QToolButton::clicked, this, [this] { cmdSelectFolder_Click(); });
+    const auto labelButton = [this](const QString &caption, const QString &tip) {
+        auto *b = new kvcust::LabelButton(caption, LabelButtons, Picture1);
+        b->setToolTip(tip);
+        return b;
+    };
+    cmdAllFiles = labelButton(QStringLiteral("File"), QStringLiteral("Select Icon From File"));
+    cmdLibrary = labelButton(QStringLiteral("Library"), QStringLiteral("Select Icon from Library"));
+    cmdSelectFile = labelButton(QStringLiteral("File"), QStringLiteral("Select File"));
+    cmdSelectFolder = labelButton(QStringLiteral("Folder"), QStringLiteral("Select Folder"));
+    // A click acts only after a press with the left button.
+    connect(cmdAllFiles, &kvcust::LabelButton::clicked, this, [this] { cmdAllFiles_Click(); });
+    connect(cmdLibrary, &kvcust::LabelButton::clicked, this, [this] { cmdLibrary_Click(); });
+    connect(cmdSelectFile, &kvcust::LabelButton::clicked, this, [this] { cmdSelectFile_Click(); });
+    connect(cmdSelectFolder, &kvcust::LabelButton::clicked, this, [this] { cmdSelectFolder_Click(); });
 
     Frame1 = new QGroupBox(QStringLiteral("Change Item"), this);
     cmdFile = new QPushButton(QStringLiteral("File"), Frame1);
