@@ -200,6 +200,8 @@ TEST_F(PropertiesItem, AMenuButtonKeepsItsCommandAndRebuildsTheButtons) {
     frmProperties &p = openOn(1, QStringLiteral("B2"));
     EXPECT_FALSE(p.txtCommand->isEnabled());
     EXPECT_FALSE(p.cmdSelectFile->isEnabled());
+    EXPECT_TRUE(p.cmdSelectFolder->engravedShown());
+    EXPECT_TRUE(p.cmdLibrary->isEnabled() && p.cmdAllFiles->isEnabled()); // the icon's stay usable
     p.txtTitle->setText(QStringLiteral("Work"));
     EXPECT_TRUE(p.cmdApply_Click());
     EXPECT_EQ(record(1).FileTitle, QStringLiteral("Work"));
