@@ -141,6 +141,13 @@ void frmCust::createControls() {
         if (Node *node = Tree.nodeFor(index))
             TreeView1_Expand(node);
     });
+    connect(TreeView1, &QTreeView::collapsed, this, [this] {
+        if (PickerShown == 1)
+            return;
+        ShowNodeProperties();
+        Timer1.setInterval(1000);
+        Timer1.setEnabled(true);
+    });
     // The panel follows the selection, whether the mouse or the keys moved it.
     connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (PickerShown == 0)

@@ -1,10 +1,11 @@
 #include "platform/X11Windows.h"
 
+#include "platform/XdgDirs.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -278,11 +279,8 @@ QString displayKey(const QString &display) {
 }
 
 QString singleInstanceLockPath(const QString &name, const QString &display) {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return QDir(runtime).filePath(
-        QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
+    return QDir(xdg::runtimeDir())
+        .filePath(QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
 }
 
 bool claimSingleInstance(const QString &name) {

@@ -384,3 +384,34 @@ TEST_F(CustLabelButtons, PressDragAndReleaseActOnlyForTheLeftButton) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CustEdit, BuiltInModulesGoWhereTheSelectionSays) {
+    frmCust &w = openArrangement();
+    const struct {
+        const char *select, *entry, *parent;
+        int place; // among the parent's children
+        const char *title, *icon, *command;
+    } cases[] = {
+        {"QM2", "Net Search", "QM2", 2, "Net Search", "\\icons\\netsrch.ico", "NetSearch"},
+        {"M1", "Find Files", "QM2", 0, "Find Files", "\\icons\\filefind.ico", "FileFind"},
+        {"B1", "Control Panel Items", "B1", 2, "Control Panel", "\\icons\\ctrpanel.ico", "CSIDL_CONTROLS"},
+        {"M3", "Printers Folder Items", "B1", 0, "Printers Folder", "\\icons\\print01.ico", "CSIDL_PRINTERS"},
+    };
+    for (const auto &c : cases) {
+        select(w, QString::fromLatin1(c.select));
+        w.Timer1.fire();
+        ui.expectPopup(QString::fromLatin1(c.entry));
+        w.TreeView1_MouseUp(2);
+        const frmCust::Node *made = w.SelectedItem();
+        ASSERT_TRUE(made) << c.entry;
+        EXPECT_EQ(made->Parent, node(w, QString::fromLatin1(c.parent))) << c.entry;
+        EXPECT_EQ(made->row(), c.place) << c.entry;
+        EXPECT_EQ(made->Text, QString::fromLatin1(c.title));
+        EXPECT_EQ(w.nodeFile(made->Key).FileName, QString::fromLatin1(c.icon));
+        EXPECT_EQ(w.nodeFile(made->Key).FileExe, QString::fromLatin1(c.command));
+    }
+}
+
+} // namespace
