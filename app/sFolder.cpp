@@ -93,6 +93,10 @@ std::optional<QStringList> listFolder(int folder) {
 
 } // namespace
 
+QString ExpandedMenuFile(const QString &menuFile) { return expandedMenuFile(menuFile); }
+
+QString TitleWithNumber(const QString &caption, int number) { return titleWithNumber(caption, number); }
+
 int CsidlFromName(const QString &name) { return platform::csidl::numberOf(name).value_or(0); }
 
 int16_t OpenSpecialFolderItem(const QString &command, const QString &itemName, int mode, int x, int y,

@@ -29,4 +29,11 @@ void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t f
 /// -1 when the folder's items differ from the menu's snapshot, else 0.
 int16_t SpecialFolderChanged(const QString &spec, const QString &menuFile);
 
+/// The expanded menu file beside a menu file: its name upper-cased with
+/// "mfd" for its last three characters ("BMENU001.mfd").
+QString ExpandedMenuFile(const QString &menuFile);
+/// A title field of an expanded menu file: the caption, a NUL and the
+/// record number, the caption cut so that the whole number always fits.
+QString TitleWithNumber(const QString &caption, int number);
+
 } // namespace sFolder

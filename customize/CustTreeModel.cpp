@@ -1,5 +1,6 @@
 #include "customize/CustTreeModel.h"
 
+#include <QMimeData>
 #include <algorithm>
 
 namespace kvcust {
@@ -212,7 +213,21 @@ bool CustTreeModel::setData(const QModelIndex &index, const QVariant &value, int
 Qt::ItemFlags CustTreeModel::flags(const QModelIndex &index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+           Qt::ItemIsDropEnabled;
+}
+
+QStringList CustTreeModel::mimeTypes() const { return {DragMimeType}; }
+
+QMimeData *CustTreeModel::mimeData(const QModelIndexList &indexes) const {
+    if (indexes.isEmpty() || DragMimeType.isEmpty() || (canDrag && !canDrag()))
+        return nullptr;
+    const Node *node = nodeFor(indexes.first());
+    if (!node || node->Key.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(DragMimeType, node->Key.toUtf8());
+    return data;
 }
 
 } // namespace kvcust

@@ -70,6 +70,15 @@ class CustTreeModel : public QAbstractItemModel {
     /// takes the new text, false keeps the old one.
     std::function<bool(Node *, const QString &)> afterLabelEdit;
 
+    /// Dragging a node carries its key under this type; `canDrag` may
+    /// refuse a drag before it starts.
+    QString DragMimeType;
+    std::function<bool()> canDrag;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+
     QModelIndex indexFor(const Node *node) const;
     Node *nodeFor(const QModelIndex &index) const;
 

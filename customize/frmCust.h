@@ -14,6 +14,7 @@
 // (Update Toolbar).
 
 #include "customize/CustTreeModel.h"
+#include "customize/LabelButton.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
 
@@ -78,7 +79,19 @@ class frmCust : public platform::Form {
     void TreeView1_Expand(Node *node);
     void TreeView1_MouseUp(int button);
     bool TreeView1_AfterLabelEdit(Node *node, const QString &newText);
+    /// The tree's keys (Qt key code and modifiers); true when the key was
+    /// taken and must not reach the tree.
+    bool TreeView1_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void Timer1_Timer();
+    /// A node dragged onto `target` inside the tree.
+    void TreeView1_DragDrop(Node *target, Node *dragged);
+    /// Files (local paths, in their order) or text dropped from another
+    /// program; they go to the selected entry.
+    void TreeView1_OLEDragDrop(const QStringList &paths, const QString &text);
+    /// The web address in dropped or typed text: its first line, trimmed,
+    /// a whole http or https address, encoded; "" when there is none.
+    static QString WebAddressOf(const QString &text);
+    static const QString NodeMimeType;
 
     // ---- edit toolbar ----------------------------------------------------
     void InitEditToolbar();
@@ -152,7 +165,7 @@ class frmCust : public platform::Form {
     QVector<std::pair<QString, kvcust::clsUndo>> UndoList; // old key, entry
     QString UndoPrevKey, UndoParentKey;
     int16_t PickerShown = 0, PickForIcon = 0, PickFolderForFile = 0, InsertAfter = 0, AddingFiles = 0,
-            SaveStarted = 0, LabelButtonDown = 0, ModifierDown = 0, NodeDragActive = 0;
+            SaveStarted = 0, ModifierDown = 0, NodeDragActive = 0;
     QString FileDialogFolder, FolderDialogFolder, SeparatorMessage;
     Node *CurNode = nullptr;
     QString NodeImageKey;
@@ -182,6 +195,10 @@ class frmCust : public platform::Form {
 
     /// The Options menu's entries, in menu order.
     QVector<QAction *> OptionEntries;
+    QAction *optionEntry(const QString &name) const;
+    /// A click on the Options entry of that name (its tick as before the
+    /// click).
+    void OptionEntry_Click(const QString &name);
 
     // ---- controls ----------------------------------------------------------
     QMenuBar *MenuBar = nullptr;
@@ -196,8 +213,13 @@ class frmCust : public platform::Form {
     QPushButton *cmdBrowseFiles = nullptr, *cmdBrowseFolders = nullptr;
     QLineEdit *txtTitle = nullptr, *txtFile = nullptr, *txtCommand = nullptr;
     QLabel *lblTitle = nullptr, *lblIcon = nullptr, *lblFile = nullptr;
-    QLabel *cmdAllFiles = nullptr, *cmdLibrary = nullptr, *cmdSelectFile = nullptr,
-           *cmdSelectFolder = nullptr;
+    /// The four label-buttons beside the Icon and File boxes, one group.
+    kvcust::LabelButtonGroup LabelButtons;
+    kvcust::LabelButton *cmdAllFiles = nullptr, *cmdLibrary = nullptr, *cmdSelectFile = nullptr,
+                        *cmdSelectFolder = nullptr;
+    void cmdAllFiles_Click();
+    void cmdSelectFile_Click();
+    void cmdSelectFolder_Click();
     QPushButton *cmdOK = nullptr, *cmdSave = nullptr, *cmdCancel = nullptr;
     platform::KvTimer Timer1;
 
@@ -215,8 +237,10 @@ class frmCust : public platform::Form {
 
   private:
     void createControls();
+    bool treeDragEvent(QEvent *event);
     void createMenus();
     void tickOptions();
+    void tickPair(const char *on, const char *off);
     Node *newNode(Node *relative, kvcust::CustTreeModel::Relation relation, bool buttonKey,
                   const QString &text, const QString &image, const kvcust::clsFile &file);
     void commonEnding(Node *node, bool showProperties);

@@ -88,14 +88,6 @@ const OptionRow OptionRows[] = {
     {"mnuOptionReset", "Reset Help Tip Dialog"},
 };
 
-QLabel *labelButton(QWidget *parent, const QString &caption, const QString &tip) {
-    auto *label = new QLabel(caption, parent);
-    label->setFrameShape(QFrame::Box);
-    label->setAlignment(Qt::AlignCenter);
-    label->setToolTip(tip);
-    return label;
-}
-
 } // namespace
 
 frmCust::frmCust() {
@@ -130,9 +122,16 @@ void frmCust::createControls() {
     TreeView1->setModel(&Tree);
     TreeView1->header()->hide();
     TreeView1->setIconSize(QSize(16, 16));
-    // In-place editing starts only from Rename.
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // In-place editing starts with F2, a click on the selected node, or
+    // Rename; never with a double click, which opens a node.
+    TreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     TreeView1->viewport()->installEventFilter(this);
+    TreeView1->setDragEnabled(true);
+    TreeView1->setAcceptDrops(true);
+    TreeView1->viewport()->setAcceptDrops(true);
+    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    Tree.DragMimeType = NodeMimeType;
+    Tree.canDrag = [this] { return PickerShown == 0 && !Timer1.Enabled(); };
     TreeView1->installEventFilter(this);
     Tree.setImages(&ImageList1);
     Tree.afterLabelEdit = [this](Node *node, const QString &text) {
@@ -141,6 +140,13 @@ void frmCust::createControls() {
     connect(TreeView1, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (Node *node = Tree.nodeFor(index))
             TreeView1_Expand(node);
+    });
+    connect(TreeView1, &QTreeView::collapsed, this, [this] {
+        if (PickerShown == 1)
+            return;
+        ShowNodeProperties();
+        Timer1.setInterval(1000);
+        Timer1.setEnabled(true);
     });
     // The panel follows the selection, whether the mouse or the keys moved it.
     connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
@@ -179,12 +185,28 @@ void frmCust::createControls() {
     lblTitle = new QLabel(QStringLiteral("Title"), picFiles);
     lblIcon = new QLabel(QStringLiteral("Icon"), picFiles);
     lblFile = new QLabel(QStringLiteral("File"), picFiles);
-    cmdAllFiles = labelButton(picFiles, QStringLiteral("File"), QStringLiteral("Select Icon From File"));
-    cmdLibrary = labelButton(picFiles, QStringLiteral("Library"), QStringLiteral("Select Icon from Library"));
-    cmdSelectFile = labelButton(picFiles, QStringLiteral("File"), QStringLiteral("Select File"));
-    cmdSelectFolder = labelButton(picFiles, QStringLiteral("Folder"), QStringLiteral("Select Folder"));
-    for (QLabel *label : {cmdAllFiles, cmdLibrary, cmdSelectFile, cmdSelectFolder})
-        label->installEventFilter(this);
+    auto labelButton = [&](const QString &caption, const QString &tip) {
+        auto *label = new kvcust::LabelButton(caption, LabelButtons, picFiles);
+        label->setToolTip(tip);
+        return label;
+    };
+    cmdAllFiles = labelButton(QStringLiteral("File"), QStringLiteral("Select Icon From File"));
+    cmdLibrary = labelButton(QStringLiteral("Library"), QStringLiteral("Select Icon from Library"));
+    cmdSelectFile = labelButton(QStringLiteral("File"), QStringLiteral("Select File"));
+    cmdSelectFolder = labelButton(QStringLiteral("Folder"), QStringLiteral("Select Folder"));
+    // Each acts from the event loop, after its release.
+    connect(
+        cmdAllFiles, &kvcust::LabelButton::clicked, this, [this] { cmdAllFiles_Click(); },
+        Qt::QueuedConnection);
+    connect(
+        cmdLibrary, &kvcust::LabelButton::clicked, this, [this] { cmdLibrary_Click(); },
+        Qt::QueuedConnection);
+    connect(
+        cmdSelectFile, &kvcust::LabelButton::clicked, this, [this] { cmdSelectFile_Click(); },
+        Qt::QueuedConnection);
+    connect(
+        cmdSelectFolder, &kvcust::LabelButton::clicked, this, [this] { cmdSelectFolder_Click(); },
+        Qt::QueuedConnection);
     cmdOK = new QPushButton(QStringLiteral("O&K"), picProperties);
     cmdOK->setToolTip(QStringLiteral("Confirm Changes in Entry Boxes"));
     cmdSave = new QPushButton(QStringLiteral("&Update Toolbar"), Client);
@@ -227,6 +249,13 @@ void frmCust::createMenus() {
         entry->setObjectName(QString::fromLatin1(row.name));
         entry->setCheckable(!entry->isSeparator());
         OptionEntries << entry;
+        if (!entry->isSeparator())
+            connect(entry, &QAction::triggered, this, [this, entry] {
+                // The handler sets the ticks itself, from their state before
+                // the click.
+                entry->setChecked(!entry->isChecked());
+                OptionEntry_Click(entry->objectName());
+            });
     }
 
     const struct {

@@ -350,7 +350,8 @@ void frmCust::txtFile_KeyDown(int KeyCode, int) {
         txtFile->setFocus();
         BrowseForFile();
         Timer1.setEnabled(true);
-        if (!sameIgnoringCase(txtFile->text(), before))
+        // A name differing only in case is another file here.
+        if (txtFile->text() != before)
             cmdOK_Click();
         return;
     }
@@ -383,14 +384,32 @@ void frmCust::txtCommand_KeyDown(int KeyCode, int) {
         BrowseForFolder();
     else
         BrowseForFile();
-    if (!sameIgnoringCase(txtCommand->text(), before))
+    if (txtCommand->text() != before)
         cmdOK_Click();
     Timer1.setEnabled(true);
     txtCommand->setFocus();
 }
 
+void frmCust::cmdAllFiles_Click() {
+    if (LabelButtons.LastButton == 1)
+        txtFile_KeyDown(KeyF2, 0);
+}
+
+void frmCust::cmdSelectFile_Click() {
+    if (LabelButtons.LastButton == 1)
+        txtCommand_KeyDown(KeyF2, 0);
+}
+
+void frmCust::cmdSelectFolder_Click() {
+    if (LabelButtons.LastButton != 1)
+        return;
+    PickFolderForFile = 1;
+    txtCommand_KeyDown(KeyF2, 0);
+    PickFolderForFile = 0;
+}
+
 void frmCust::cmdLibrary_Click() {
-    if (LabelButtonDown != 1)
+    if (LabelButtons.LastButton != 1)
         return;
     txtFile_KeyDown(KeyF3, 0);
     PickerShown = 0;
@@ -403,6 +422,14 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event) {
         const int button = mouse->button() == Qt::RightButton ? 2 : mouse->button() == Qt::LeftButton ? 1 : 4;
         QTimer::singleShot(0, this, [this, button] { TreeView1_MouseUp(button); });
         return false;
+    }
+    if (watched == TreeView1->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop))
+        return treeDragEvent(event);
+    if (event->type() == QEvent::KeyPress && watched == TreeView1) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return TreeView1_KeyDown(key->key(), key->modifiers());
     }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -418,36 +445,6 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event) {
         }
         if (watched == txtCommand && code == KeyF2) {
             txtCommand_KeyDown(code, 0);
-            return true;
-        }
-    }
-    auto *label = qobject_cast<QLabel *>(watched);
-    if (label &&
-        (label == cmdAllFiles || label == cmdLibrary || label == cmdSelectFile || label == cmdSelectFolder)) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            LabelButtonDown = mouse->button() == Qt::LeftButton    ? 1
-                              : mouse->button() == Qt::RightButton ? 2
-                                                                   : 4;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (!label->rect().contains(mouse->position().toPoint()) || LabelButtonDown != 1)
-                return true;
-            QTimer::singleShot(0, this, [this, label] {
-                if (label == cmdLibrary) {
-                    cmdLibrary_Click();
-                } else if (label == cmdAllFiles) {
-                    txtFile_KeyDown(KeyF2, 0);
-                } else if (label == cmdSelectFile) {
-                    txtCommand_KeyDown(KeyF2, 0);
-                } else {
-                    PickFolderForFile = 1;
-                    txtCommand_KeyDown(KeyF2, 0);
-                    PickFolderForFile = 0;
-                }
-            });
             return true;
         }
     }

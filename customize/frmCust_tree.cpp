@@ -12,6 +12,9 @@
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 
+#include <QKeyEvent>
+#include <QTimer>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -242,8 +245,15 @@ void frmCust::TreeView1_Expand(Node *node) {
 }
 
 void frmCust::Timer1_Timer() {
-    if (Timer1.Tag == QStringLiteral("MSG")) {
+    if (Timer1.Tag.compare(QStringLiteral("MSG"), Qt::CaseInsensitive) == 0) {
         Timer1.Tag.clear();
+        // A tick never shows a box itself: the message follows from the loop.
+        QTimer::singleShot(0, this, [] {
+            platform::ui().msgBox(
+                QStringLiteral("You have to select an item other Korvane main icons before dragging "
+                               "files onto the Customize window."),
+                platform::mb::Information);
+        });
     }
     skipOnError([&] { SelectNode(Tree.At(SelIndex)); });
     Timer1.setEnabled(false);
@@ -262,10 +272,51 @@ void frmCust::SelectNode(Node *node) {
 }
 
 bool frmCust::TreeView1_AfterLabelEdit(Node *node, const QString &newText) {
-    if (kv::isSeparator(nodeFile(node->Key).FileName))
+    if (kv::isSeparator(nodeFile(node->Key).FileName) || isRoot(node) || node->Unreadable)
         return false;
     txtTitle->setText(newText);
+    // A changed title is a change to save: closing must ask about it.
+    if (newText != node->Text)
+        Dirty = 1;
     return true;
+}
+
+bool frmCust::TreeView1_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers mods =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    ModifierDown = mods ? 1 : 0;
+    bool taken = false;
+    Node *sel = SelectedItem();
+    if (key == Qt::Key_Delete) {
+        if (!sel || isRoot(sel))
+            platform::ui().msgBox(QStringLiteral("Korvane icon cannot be deleted."),
+                                  platform::mb::Information);
+        else
+            mnuPopupRemove_Click();
+        taken = true;
+    }
+    if (mods == Qt::ControlModifier) {
+        static const QHash<int, void (frmCust::*)()> commands = {
+            {Qt::Key_B, &frmCust::mnuPopupAddButton_Click},   {Qt::Key_Z, &frmCust::UndoDelete},
+            {Qt::Key_M, &frmCust::mnuPopupAddMenuItem_Click}, {Qt::Key_X, &frmCust::mnuPopupCut_Click},
+            {Qt::Key_C, &frmCust::mnuPopupCopy_Click},        {Qt::Key_V, &frmCust::mnuPopupPaste_Click},
+        };
+        if (commands.contains(key)) {
+            (this->*commands.value(key))();
+            taken = true;
+        }
+    }
+    sel = SelectedItem();
+    if (sel && !isRoot(sel) &&
+        ((key == Qt::Key_Insert && mods == Qt::ShiftModifier) ||
+         (key == Qt::Key_S && mods == Qt::ControlModifier))) {
+        mnuPopupSeparator_Click();
+        taken = true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        taken = true;
+    ShowNodeProperties();
+    return taken;
 }
 
 void frmCust::TreeView1_MouseUp(int button) {

@@ -1,7 +1,20 @@
 #include "menus/frmQMenu.h"
 
 #include "app/Globals.h"
+#include "app/frmHelp.h"
+#include "app/sFolder.h"
+#include "menus/mFolder.h"
+#include "platform/InputState.h"
+#include "platform/KvError.h"
 #include "platform/Twips.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+using kvmenus::VLabel;
+using kvmenus::VLine;
+using platform::skipOnError;
 
 frmQMenu::frmQMenu()
     : platform::Form(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -9,6 +22,25 @@ frmQMenu::frmQMenu()
     setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+frmQMenu::~frmQMenu() = default;
+
+std::function<void(bool)> &frmQMenu::toolbarBusyHook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+std::optional<double> &frmQMenu::labelHeightForTest() {
+    static std::optional<double> h;
+    return h;
+}
+
+std::function<double(const QString &)> &frmQMenu::captionWidthForTest() {
+    static std::function<double(const QString &)> w;
+    return w;
 }
 
 void frmQMenu::Form_Load() {
@@ -19,7 +51,12 @@ void frmQMenu::Form_Load() {
     Tag = QStringLiteral("0");
     Timer1.setInterval(100);
     Timer1.setEnabled(true);
+    InitElements();
 }
+
+void frmQMenu::Form_Unload(int &) { Timer1.setEnabled(false); }
+
+QColor frmQMenu::color(QPalette::ColorRole role) const { return palette().color(QPalette::Active, role); }
 
 void frmQMenu::applyGeometry() { setGeometry(pixelRect()); }
 
@@ -32,45 +69,400 @@ void frmQMenu::ShowNoActivate() {
 
 void frmQMenu::Hide() {
     m_shown = false;
-    hide();
+    // The window leaves the screen at the next turn of the event loop
+    // unless it is shown again before: moving from one menu to the next
+    // keeps it mapped, and with it the keyboard focus, which the X server
+    // would otherwise hand back to no window of ours.
+    if (!m_hidePending) {
+        m_hidePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_hidePending = false;
+            if (!m_shown)
+                hide();
+        });
+    }
 }
 
 void frmQMenu::SetFocus() {
     if (m_shown) {
-        activateWindow();
+        // The X server makes it active a moment later; the toolbar's
+        // tracking counts it active from now on.
+        platform::requestActivation(this);
         setFocus();
     }
 }
 
-void frmQMenu::InitIcons() {
-    // There are no icon caches to fill until menus are drawn.
-    if (kv::G().SkipIconPreload)
-        return;
+kvmenus::LayoutMetrics frmQMenu::layoutMetrics() const {
+    const platform::ScreenMetrics &sm = platform::screenMetrics();
+    kvmenus::LayoutMetrics m;
+    m.tppx = sm.twipsPerPixelX;
+    m.tppy = sm.twipsPerPixelY;
+    m.screenWidth = double(sm.screenWidthPx) * m.tppx;
+    m.screenHeight = double(sm.screenHeightPx) * m.tppy;
+    m.windowTop = Top();
+    const QFontMetrics fm(font());
+    m.labelHeight = labelHeightForTest() ? *labelHeightForTest() : double(fm.height()) * m.tppy;
+    if (captionWidthForTest()) {
+        m.captionWidth = captionWidthForTest();
+        return m;
+    }
+    const int tppx = m.tppx;
+    m.exactCaptionWidth = [fm, tppx](const QString &caption) {
+        QString shown = caption;
+        shown.replace(QLatin1String("&&"), QLatin1String("&"));
+        return double(fm.horizontalAdvance(shown)) * tppx;
+    };
+    // Shaping every caption of a folder of thousands of files costs more
+    // than listing it: the labels take the sum of their characters'
+    // advances, and the widest captions are measured exactly.
+    auto advances = std::make_shared<QHash<char16_t, int>>();
+    m.captionWidth = [fm, tppx, advances, exact = m.exactCaptionWidth](const QString &caption) {
+        int px = 0;
+        bool doubled = false;
+        for (const QChar c : caption) {
+            if (c.isSurrogate() || c.isMark())
+                return exact(caption);
+            if (c == u'&' && !doubled) {
+                doubled = true;
+                continue; // "&&" shows one "&"
+            }
+            doubled = false;
+            auto it = advances->constFind(c.unicode());
+            if (it == advances->cend())
+                it = advances->insert(c.unicode(), fm.horizontalAdvance(c));
+            px += *it;
+        }
+        return double(px) * tppx;
+    };
+    return m;
 }
 
+// ---- painting -------------------------------------------------------------
+
+namespace {
+
+int px(double twips) { return platform::twipsToPxX(twips); }
+int py(double twips) { return platform::twipsToPxY(twips); }
+
+} // namespace
+
+void frmQMenu::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), color(QPalette::Button));
+    // Everything inside stays within the client area; the frame comes last.
+    p.save();
+    p.setClipRect(rect().adjusted(FramePx, FramePx, -FramePx, -FramePx));
+    p.translate(FramePx, FramePx);
+
+    const auto line = [&](const VLine &l) {
+        if (!l.Visible)
+            return;
+        p.setPen(color(l.BorderColor));
+        p.drawLine(px(l.X1), py(l.Y1), px(l.X2), py(l.Y2));
+    };
+
+    if (PaintEnabled && !CurPagePicture.isNull())
+        p.drawImage(0, 0, CurPagePicture);
+    if (PaintEnabled) {
+        // Separators: a gap wider than two item gaps stands for one.
+        const kvmenus::LayoutMetrics m = layoutMetrics();
+        for (int i = PageFirstItem + 1; i <= PageLastItem && i < Lbl.size(); ++i) {
+            const double bottom = Lbl[i - 1].Top + Lbl[i - 1].Height;
+            if (Lbl[i].Top - bottom > 2 * ItemGap) {
+                const double y = bottom + ItemGap + m.separatorOffset();
+                p.setPen(color(QPalette::Dark));
+                p.drawLine(0, py(y), width(), py(y));
+                p.setPen(color(QPalette::Light));
+                p.drawLine(0, py(y) + 1, width(), py(y) + 1);
+            }
+        }
+    }
+
+    if (Shape1.Visible)
+        p.fillRect(QRect(px(Shape1.Left), py(Shape1.Top), px(Shape1.Width), py(Shape1.Height)),
+                   color(QPalette::Highlight));
+    if (shpCircle.Visible) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(
+            QRect(px(shpCircle.Left), py(shpCircle.Top), px(shpCircle.Width), py(shpCircle.Height)));
+        p.setBrush(Qt::NoBrush);
+    }
+
+    const auto label = [&](const VLabel &l) {
+        if (!l.Visible)
+            return;
+        QString shown = l.Caption;
+        shown.replace(QLatin1String("&&"), QLatin1String("&"));
+        // A disabled caption is grey in the button-shadow colour, its
+        // etched copy standing out behind it.
+        p.setPen(color(l.Enabled ? l.ForeColor : QPalette::Dark));
+        p.drawText(QRect(px(l.Left), py(l.Top), px(l.Width) + 2, py(l.Height)),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    };
+    for (int i = 1; i < Lbl.size(); ++i)
+        if (Lbl[i].Behind)
+            label(Lbl[i]);
+    for (int i = 1; i < Lbl.size(); ++i)
+        if (!Lbl[i].Behind)
+            label(Lbl[i]);
+
+    line(Line1);
+    line(Line2);
+    for (const kvmenus::VImage &img : imgButton)
+        if (img.Visible && !img.Picture.isNull())
+            p.drawImage(px(img.Left), py(img.Top), img.Picture);
+    for (const VLine *l :
+         {&LineLeft, &LineTop, &LineRight, &LineDown, &mLineLeft, &mLineTop, &mLineRight, &mLineDown})
+        line(*l);
+    p.restore();
+
+    // The raised frame of a dialog window.
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    p.setPen(color(QPalette::Light));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(color(QPalette::Shadow));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.setPen(color(QPalette::Dark));
+    p.drawLine(r.bottomLeft() + QPoint(1, -1), r.bottomRight() + QPoint(-1, -1));
+    p.drawLine(r.topRight() + QPoint(-1, 1), r.bottomRight() + QPoint(-1, -1));
+}
+
+void frmQMenu::Form_Paint() { repaint(); }
+
+// ---- mouse over the arrow buttons ------------------------------------------
+
+QPointF frmQMenu::clientTwips(const QPointF &windowPx) const {
+    const platform::ScreenMetrics &sm = platform::screenMetrics();
+    return {(windowPx.x() - FramePx) * sm.twipsPerPixelX, (windowPx.y() - FramePx) * sm.twipsPerPixelY};
+}
+
+int frmQMenu::arrowAt(const QPointF &c) const {
+    for (int i = 0; i < 2; ++i) {
+        const VLabel &b = LblButton[i];
+        if (b.Visible && b.Enabled && b.contains(c.x(), c.y()))
+            return i;
+        const kvmenus::VImage &img = imgButton[i];
+        if (img.Visible && img.Enabled && c.x() >= img.Left && c.x() < img.Left + img.Width &&
+            c.y() >= img.Top && c.y() < img.Top + img.Height)
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+int16_t buttonOf(Qt::MouseButtons b) {
+    return int16_t((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
+                   (b & Qt::MiddleButton ? 4 : 0));
+}
+
+int16_t shiftOf(Qt::KeyboardModifiers m) {
+    return int16_t((m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+                   (m & Qt::AltModifier ? 4 : 0));
+}
+
+} // namespace
+
+void frmQMenu::mousePressEvent(QMouseEvent *event) {
+    const QPointF c = clientTwips(event->position());
+    m_pressedArrow = arrowAt(c);
+    if (m_pressedArrow >= 0) {
+        const VLabel &b = LblButton[m_pressedArrow];
+        LblButton_MouseDown(m_pressedArrow, buttonOf(event->button()), shiftOf(event->modifiers()),
+                            float(c.x() - b.Left), float(c.y() - b.Top));
+    }
+}
+
+void frmQMenu::mouseMoveEvent(QMouseEvent *event) {
+    const QPointF c = clientTwips(event->position());
+    const int arrow = m_pressedArrow >= 0 ? m_pressedArrow : arrowAt(c);
+    if (arrow >= 0) {
+        const VLabel &b = LblButton[arrow];
+        LblButton_MouseMove(arrow, buttonOf(event->buttons()), shiftOf(event->modifiers()),
+                            float(c.x() - b.Left), float(c.y() - b.Top));
+    }
+}
+
+void frmQMenu::mouseReleaseEvent(QMouseEvent *event) {
+    const QPointF c = clientTwips(event->position());
+    const int arrow = m_pressedArrow;
+    m_pressedArrow = -1;
+    if (arrow >= 0) {
+        const VLabel &b = LblButton[arrow];
+        LblButton_MouseUp(arrow, buttonOf(event->button()), shiftOf(event->modifiers()),
+                          float(c.x() - b.Left), float(c.y() - b.Top));
+    }
+}
+
+void frmQMenu::mouseDoubleClickEvent(QMouseEvent *event) {
+    // The second press of a double click: its release pages again.
+    const int arrow = arrowAt(clientTwips(event->position()));
+    m_pressedArrow = arrow;
+    if (arrow >= 0)
+        LblButton_DblClick(arrow);
+}
+
+// ---- reset, show, caches ---------------------------------------------------------
+
 void frmQMenu::ResetQMenu() {
-    Hide();
+    if (IconPreloadBusy)
+        return;
+    PaintEnabled = false;
+    skipOnError([&] { Hide(); });
+    for (int i = 1; i < Lbl.size(); ++i)
+        Lbl[i].Visible = false;
     Timer1.setEnabled(false);
+    CurPages.reset();
+    CurItems.reset();
+    CurMenuInfo.reset();
+    CurFolders.reset();
+    ItemCount = SlideCount = CurrentPage = HighlightedItem = KeyPosition = 0;
+    for (int i = 0; i < 2; ++i) {
+        LblButton[i].Visible = false;
+        imgButton[i].Visible = false;
+    }
+    LineTop.Visible = LineLeft.Visible = LineDown.Visible = LineRight.Visible = false;
+    HideBox();
+    shpCircle.Visible = Line1.Visible = Line2.Visible = false;
     CurrentKey.clear();
     CurrentFile.clear();
 }
 
 void frmQMenu::ShowMenu(const QString &mKey, const QString &mFile) {
+    skipOnError([] {
+        if (platform::isLoaded<frmHelp>())
+            platform::form<frmHelp>().hide();
+    });
+    if (IconPreloadBusy)
+        return;
+    CurPagePicture = QImage();
     if (mFile.isEmpty() || mKey.mid(1) == QLatin1String("0"))
         return;
     CurrentKey = mKey;
     CurrentFile = mFile;
-    if (!MenuInfoCache.contains(mKey)) {
+    PaintEnabled = false;
+    EtchedCopies = 0;
+    CurMenuKey = mKey;
+    ExpandedFileUsed = false;
+
+    kvmenus::MenuCacheEntry *entry = Caches.find(mKey);
+    if (!entry || !entry->complete() || !entry->info || entry->info->Key.isEmpty()) {
         ++BuildCount;
-        MenuPageCache.use().insert(mKey, mFile);
-        MenuItemCache.use().insert(mKey, mFile);
-        MenuInfoCache.use().insert(mKey, mFile);
-        MenuFolderCache.use().insert(mKey, mFile);
+        skipOnError([&] { InitQMenu(mFile); });
+        if (CurMenuKey.compare(QLatin1String("Q1"), Qt::CaseInsensitive) == 0)
+            skipOnError([&] { CheckLabels(); });
+    } else {
+        CurMenuInfo = entry->info;
+        CurFolders = entry->folders;
+        if (!CurFolders->isEmpty() && UpdateMenu()) {
+            // A watched folder changed: the menu is built afresh.
+            Caches.clearPart(kvmenus::CachePart::Info, mKey);
+            Caches.clearPart(kvmenus::CachePart::Pages, mKey);
+            Caches.clearPart(kvmenus::CachePart::Items, mKey);
+            Caches.clearPart(kvmenus::CachePart::Folders, mKey);
+            Tag = CurMenuKey.mid(1);
+            ++BuildCount;
+            skipOnError([&] { InitQMenu(mFile); });
+            return;
+        }
+        CurPages = entry->pages;
+        CurItems = entry->items;
+        skipOnError([&] { restoreFromCaches(); });
+        if (CurMenuKey.compare(QLatin1String("Q1"), Qt::CaseInsensitive) == 0)
+            skipOnError([&] { CheckLabels(); });
     }
-    // Nothing is drawn, so the window stays without size.
-    setWidth(0);
-    setHeight(0);
+
+    if (SlideCount > 0) {
+        Line1.Visible = Line2.Visible = true;
+        Line1.X1 = Line2.X1 = 0;
+        Line1.X2 = Line2.X2 = Width();
+    }
+    PaintEnabled = true;
+    skipOnError([&] { UpDownArrows(); });
+    update();
 }
+
+void frmQMenu::restoreFromCaches() {
+    const kvmenus::clsMenuInfo &info = *CurMenuInfo;
+    ItemCount = info.Labels;
+    SlideCount = info.Slides;
+    CurMenuKey = info.Key;
+    CurMenuFile = info.File;
+    setHeight(info.Height);
+    setWidth(info.Width);
+    CurrentPage = info.CurMenu;
+    PageHeight = info.MenuHeight;
+    CurCharArray = info.CharArray;
+    const auto it = CurPages->find(CurrentPage);
+    if (it != CurPages->end() && it->second) {
+        PageFirstItem = it->second->FirstLabel;
+        PageLastItem = it->second->LastLabel;
+        CurPagePicture = it->second->MenuPicture;
+    }
+    const double h = layoutMetrics().labelHeight;
+    const kvmenus::ItemList &items = *CurItems;
+    if (Lbl.size() <= items.size())
+        Lbl.resize(items.size() + 1, Lbl[0]);
+    LoadedLabels = std::max(LoadedLabels, int(Lbl.size()) - 1);
+    const auto measure = layoutMetrics().captionWidth;
+    for (int i = 1; i <= items.size(); ++i) {
+        VLabel &l = Lbl[i];
+        const kvmenus::clsLabel &c = items[i - 1];
+        if (l.Caption != c.Title)
+            l.Width = measure ? measure(c.Title) : 0;
+        l.Caption = c.Title;
+        l.Top = c.Top;
+        l.Tag = c.Tag;
+        l.Left = Lbl[0].Left;
+        l.Height = h;
+        l.Enabled = true;
+        l.Behind = false;
+        l.ForeColor = QPalette::ButtonText;
+        l.Visible = i >= PageFirstItem && i <= PageLastItem;
+    }
+}
+
+bool frmQMenu::UpdateMenu() {
+    if (!CurFolders)
+        return false;
+    try {
+        for (const kvmenus::clsFolder &f : *CurFolders) {
+            if (f.UpdateFolder != kv::True)
+                continue;
+            if (f.FolderName.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive)) {
+                if (sFolder::SpecialFolderChanged(f.FolderName, f.FileName) == kv::True)
+                    return true;
+                continue;
+            }
+            QString file = f.FileName;
+            int16_t count = int16_t(f.RecTotal);
+            int16_t start = int16_t(f.RecStart), end = int16_t(f.RecEnd);
+            mFolder::FolderChanged(file, count, f.FolderName, start, end);
+            if (count != f.RecTotal)
+                return true;
+        }
+    } catch (const std::exception &) {
+        // A check that fails counts as unchanged.
+    }
+    return false;
+}
+
+void frmQMenu::ClearMenu() {
+    if (!CurPages)
+        return;
+    const auto it = CurPages->find(CurrentPage);
+    if (it == CurPages->end() || !it->second)
+        return;
+    for (int i = it->second->FirstLabel; i <= it->second->LastLabel && i < Lbl.size(); ++i)
+        if (i >= 1)
+            Lbl[i].Visible = false;
+    update();
+}
+
+// ---- what the navigation of the next step fills in -----------------------------
 
 void frmQMenu::xMouseMove(float) {}
 
@@ -83,3 +475,5 @@ void frmQMenu::ActivateKeyDown(int16_t) { kv::G().ToolbarMouseHeld = kv::False; 
 void frmQMenu::DoItemDrag(int16_t) {}
 
 void frmQMenu::xMainMenu(int16_t) { Hide(); }
+
+void frmQMenu::RefreshQMenu() { update(); }

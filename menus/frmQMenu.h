@@ -1,68 +1,231 @@
 #pragma once
-// The menu window: one frameless window that shows the menu of a toolbar
-// button under it.
+// The menu window: one frameless window, without taskbar entry, that
+// shows the menu of one toolbar button at a time as a column of items
+// directly under the button, split into pages when the column does not
+// fit under the toolbar. It shows without taking the focus.
 //
-// This class is a placeholder that honours the interface the toolbar and
-// the shared services call (shown, moved, hidden and focused by the
-// toolbar; its tag, focus timer and menu caches), but builds and draws no
-// menu: ShowMenu only records the key in the caches and leaves the window
-// empty and narrow, so the toolbar never shows it. The real menu window
-// replaces the bodies, keeping these signatures.
+// Items, shapes and lines are plain data (a display list) that the window
+// paints and hit-tests itself: a folder of thousands of files makes
+// thousands of records, not thousands of widgets. Everything is placed in
+// twips relative to the client area, inside the window's raised frame.
+//
+// Every built menu stays in the caches under its key; reopening it copies
+// the cached item records and the page's icon column instead of reading
+// the menu file again.
+//
+// The implementation is split by concern:
+//   frmQMenu.cpp         the window, its display list and painting, reset, show, caches
+//   frmQMenu_build.cpp   building a menu from its file, the item tags
+//   frmQMenu_pages.cpp   pages, the arrow buttons and their frame
+//   frmQMenu_states.cpp  the highlight, disabled items, the main menu's rules
+//   frmQMenu_icons.cpp   item icons, the icon cache and the start-up preload
 
 #include "menus/MenuCache.h"
+#include "menus/MenuIcons.h"
+#include "menus/MenuLayout.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
 #include "platform/TwipsGeometry.h"
 
+#include <QImage>
+#include <QPalette>
 #include <QString>
-#include <QVariant>
+#include <QStringList>
+#include <QVector>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kvmenus {
+
+/// A label of the display list: a caption that sizes itself.
+struct VLabel {
+    QString Caption;
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Visible = false;
+    bool Enabled = true;
+    bool Behind = false; // stands behind the item labels (an etched copy)
+    QPalette::ColorRole ForeColor = QPalette::ButtonText;
+    QString Tag;
+    bool contains(double x, double y) const {
+        return x >= Left && x < Left + Width && y >= Top && y < Top + Height;
+    }
+};
+
+struct VLine {
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    QPalette::ColorRole BorderColor = QPalette::Dark;
+    bool Visible = false;
+};
+
+struct VShape {
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Visible = false;
+};
+
+struct VImage {
+    QImage Picture;
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Visible = false;
+    bool Enabled = true;
+};
+
+} // namespace kvmenus
 
 class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     Q_OBJECT
   public:
     frmQMenu();
+    ~frmQMenu() override;
 
     void Form_Load() override;
+    void Form_Unload(int &cancel) override;
 
-    // ---- window geometry, twips ------------------------------------------
+    // ---- window geometry, twips (outer size, frame included) --------------
     bool Visible() const { return m_shown; }
     /// Shows the window without taking the focus.
     void ShowNoActivate();
     void Hide();
     void SetFocus();
+    /// The frame around the client area, pixels.
+    static constexpr int FramePx = 3;
 
     /// The number of the toolbar button whose menu the window holds: "0"
     /// for none, "1" for the main menu.
     QString Tag = QStringLiteral("0");
-    /// The focus timer, 100 ms, on at load.
+    /// The focus timer, 100 ms.
     platform::KvTimer Timer1;
 
-    // ---- menu caches, keyed by menu key -----------------------------------
-    kvmenus::MenuCache<QVariant> MenuPageCache, MenuItemCache, MenuInfoCache, MenuFolderCache;
+    // ---- the caches: one store, four views under their own names ----------
+    kvmenus::MenuCacheStore Caches;
+    kvmenus::MenuCacheView MenuInfoCache{Caches, kvmenus::CachePart::Info};
+    kvmenus::MenuCacheView MenuPageCache{Caches, kvmenus::CachePart::Pages};
+    kvmenus::MenuCacheView MenuItemCache{Caches, kvmenus::CachePart::Items};
+    kvmenus::MenuCacheView MenuFolderCache{Caches, kvmenus::CachePart::Folders};
 
-    // ---- operations the toolbar and the shared services call --------------
-    /// Preloads the icons of every menu; does nothing while SkipIconPreload
-    /// is set. Leaves both toolbar strips as it found them.
-    void InitIcons();
-    /// Hides the window and forgets the menu it showed; keeps Tag and caches.
+    // ---- public operations ---------------------------------------------------
     void ResetQMenu();
-    /// Makes mKey the current menu, built from mFile; sizes the window but
-    /// does not show it.
     void ShowMenu(const QString &mKey, const QString &mFile);
+    void InitQMenu(QString FName);
+    void UpDownArrows();
+    void InitElements();
+    QString GetExeName(int i);
+    QString GetIconName(int i);
+    int16_t GetRecordNum(int k);
+    void CheckLabels();
+    void InitIcons();
+    void DrawBox(int p);
+    void HideBox();
+    void xMainMenu(int16_t z);
+    void DisableLabel(int k);
+    void EnableLabel(int k);
+    bool UpdateMenu();
+    void ActivateKeyDown(int16_t nKey);
+    void HideUpDownButton();
+    void ClearMenu();
+    void DoItemDrag(int16_t Shift);
+    void picDblClick();
+    void picMouseDown();
+    void picMouseUp();
+    void picMouseMove(const kvmenus::VLabel &szLabel);
     void xMouseMove(float y);
     void xMouseUp(int16_t Button, int16_t Shift, float x, float y);
     void xKeyPress(int16_t KeyAscii);
-    void ActivateKeyDown(int16_t nKey);
-    void DoItemDrag(int16_t Shift);
-    void xMainMenu(int16_t z);
+    void RefreshQMenu();
+
+    // ---- icons -----------------------------------------------------------------
+    /// Draws an item's icon into the page being rendered.
+    void DrawItemIcon(const QString &iconSpec, int item);
+    /// Puts the icon of an icon spec into the cache without drawing it.
+    void CacheItemIcon(const QString &iconSpec);
+    kvmenus::IconCache Icons;
+
+    // ---- arrow buttons' handlers -------------------------------------------------
+    void LblButton_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void LblButton_MouseMove(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void LblButton_MouseUp(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void LblButton_DblClick(int Index);
+    /// Paints the window now (the paint handler, run directly).
+    void Form_Paint();
+
+    // ---- the display list ------------------------------------------------------------
+    QVector<kvmenus::VLabel> Lbl{1}; // Lbl[0] the template; items from 1
+    kvmenus::VShape Shape1, shpCircle;
+    kvmenus::VLine mLineLeft, mLineTop, mLineRight, mLineDown; // icon frame
+    kvmenus::VLine LineLeft, LineTop, LineRight, LineDown;     // arrow-button frame
+    kvmenus::VLine Line1, Line2;                               // etched line above the arrows
+    std::array<kvmenus::VLabel, 2> LblButton;
+    std::array<kvmenus::VImage, 2> imgButton;
+
+    // ---- state -------------------------------------------------------------------------
+    QString CurMenuKey, CurMenuFile;
+    std::shared_ptr<kvmenus::clsMenuInfo> CurMenuInfo;
+    std::shared_ptr<kvmenus::PageList> CurPages;
+    std::shared_ptr<kvmenus::ItemList> CurItems;
+    std::shared_ptr<kvmenus::FolderList> CurFolders;
+    int ItemCount = 0, SlideCount = 0;
+    double PageHeight = 0;
+    QStringList CurCharArray;
+    int CurrentPage = 0, PageFirstItem = 0, PageLastItem = 0;
+    QImage CurPagePicture;
+    bool PaintEnabled = false;
+
+    bool MenuBuilding = false, ExpandedFileUsed = false;
+    double WidestCaption = 0;
+    int LoadedLabels = 0;
+
+    double ItemGap = 0, HighlightLeft = 0, IconWidth = 0, IconHeight = 0;
+
+    int HighlightedItem = 0, KeyPosition = 0, HoverArrow = 100, PointerLeft = 0;
+    bool HighlightHeld = false;
+    int PreviousPage = 0, EtchedCopies = 0;
+    bool WebLinkPending = false;
+    int DragButton = 0;
+
+    int SysImageList = 0; // 0 until the image list is fetched again
+    bool IconPreloadBusy = false;
 
     /// The key and file of the menu last asked for ("" after ResetQMenu).
     QString CurrentKey, CurrentFile;
     /// How many times ShowMenu built a menu rather than restoring it.
     int BuildCount = 0;
+    /// How many icons the last renderings drew (tests see the cache work).
+    int IconsDrawn = 0;
+
+    /// The toolbar's part in the icon preload: its strips disabled with an
+    /// hourglass (true) and enabled again (false). The toolbar installs it.
+    static std::function<void(bool busy)> &toolbarBusyHook();
+    /// Caption metrics for tests: a fixed label height and caption width
+    /// in twips; unset, the window's font decides.
+    static std::optional<double> &labelHeightForTest();
+    static std::function<double(const QString &)> &captionWidthForTest();
+
+    /// The metrics a build lays out with.
+    kvmenus::LayoutMetrics layoutMetrics() const;
+    /// The window's colour for a palette role.
+    QColor color(QPalette::ColorRole role) const;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
   private:
     void applyGeometry() override;
+    void ShowSlide();
+    void PlaceArrowImage(const QString &picture, int arrowButton);
+    void renderPageIcons(kvmenus::clsMenu &page);
+    void restoreFromCaches();
+    /// The client point of a window point, twips.
+    QPointF clientTwips(const QPointF &windowPx) const;
+    int arrowAt(const QPointF &clientTw) const;
+
     bool m_shown = false;
+    bool m_hidePending = false;
+    QImage m_canvas; // the icon column being rendered
+    int m_pressedArrow = -1;
 };

@@ -7,25 +7,27 @@
 
 namespace platform {
 
+int attributeBits(unsigned mode, const QString &name) {
+    int bits = 0;
+    if (!(mode & S_IWUSR))
+        bits |= attr::ReadOnly;
+    if (name.startsWith(u'.') && name != QLatin1String(".") && name != QLatin1String(".."))
+        bits |= attr::Hidden;
+    if (S_ISDIR(mode))
+        bits |= attr::Directory;
+    else if (S_ISREG(mode))
+        bits |= attr::Archive;
+    return bits;
+}
+
 int fileAttributes(const QString &path) {
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         throw KvError(err::FileNotFound, errorDescription(err::FileNotFound));
-
-    int bits = 0;
-    if (!(st.st_mode & S_IWUSR))
-        bits |= attr::ReadOnly;
     QString name = path;
     while (name.size() > 1 && name.endsWith(u'/'))
         name.chop(1);
-    name = name.mid(name.lastIndexOf(u'/') + 1);
-    if (name.startsWith(u'.') && name != QLatin1String(".") && name != QLatin1String(".."))
-        bits |= attr::Hidden;
-    if (S_ISDIR(st.st_mode))
-        bits |= attr::Directory;
-    else if (S_ISREG(st.st_mode))
-        bits |= attr::Archive;
-    return bits;
+    return attributeBits(st.st_mode, name.mid(name.lastIndexOf(u'/') + 1));
 }
 
 } // namespace platform

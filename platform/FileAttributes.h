@@ -18,4 +18,7 @@ constexpr int Archive = 32; // every regular file
 /// KvError(53, "File not found") when nothing exists there.
 int fileAttributes(const QString &path);
 
+/// The attribute bits of an entry named `name` whose stat mode is `mode`.
+int attributeBits(unsigned mode, const QString &name);
+
 } // namespace platform

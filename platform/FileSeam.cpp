@@ -1,5 +1,7 @@
 #include "platform/FileSeam.h"
 
+#include "platform/FileAttributes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +111,28 @@ QStringList list(const QString &folder, const QString &pattern, Kind kind) {
         return c != 0 ? c < 0 : a < b;
     });
     return names;
+}
+
+QVector<Entry> listEntries(const QString &folder) {
+    QVector<Entry> entries;
+    if (injected(Op::List, folder))
+        return entries;
+    DIR *dir = opendir(native(folder.isEmpty() ? QStringLiteral("/") : folder).constData());
+    if (!dir)
+        return entries;
+    const int fd = dirfd(dir);
+    while (dirent *e = readdir(dir)) {
+        const char *raw = e->d_name;
+        if (!strcmp(raw, ".") || !strcmp(raw, ".."))
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, raw, &st, 0) != 0)
+            continue;
+        const QString name = QFile::decodeName(raw);
+        entries.append(Entry{name, attributeBits(st.st_mode, name)});
+    }
+    closedir(dir);
+    return entries;
 }
 
 QString findName(const QString &folder, const QString &name) {

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <optional>
 
@@ -43,6 +44,16 @@ enum class Kind { Files, Folders, Both };
 /// entries are included ('.' and '..' never). Empty on any failure.
 QStringList list(const QString &folder, const QString &pattern = QStringLiteral("*"),
                  Kind kind = Kind::Files);
+
+struct Entry {
+    QString name;
+    int attributes = 0; // the bits of platform/FileAttributes.h
+};
+/// Every entry of `folder` (not '.' and '..') with its attribute bits, in
+/// one pass over the folder and in the folder's own order: for listings
+/// of large folders. Entries that vanish meanwhile are left out. Empty on
+/// any failure.
+QVector<Entry> listEntries(const QString &folder);
 
 bool exists(const QString &path);
 bool isFolder(const QString &path);

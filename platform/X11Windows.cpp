@@ -1,11 +1,12 @@
 #include "platform/X11Windows.h"
 
+#include "platform/XdgDirs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QStandardPaths>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -326,11 +327,8 @@ bool canOpenDisplay(const QString &display) {
 }
 
 QString singleInstanceLockPath(const QString &name, const QString &display) {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return QDir(runtime).filePath(
-        QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
+    return QDir(xdg::runtimeDir())
+        .filePath(QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
 }
 
 bool claimSingleInstance(const QString &name) {

@@ -301,6 +301,21 @@ void frmToolbar::Form_Load() {
     });
     CurButton = 0;
     MenuButtonCount = 0;
+    // The menus' icon preload disables both strips, with the hourglass,
+    // while it reads the menu files; a strip the build hid stays hidden.
+    frmQMenu::toolbarBusyHook() = [self = QPointer<frmToolbar>(this)](bool busy) {
+        if (!self)
+            return;
+        frmToolbar *tb = self.data();
+        tb->picToolbar->setEnabled(!busy);
+        tb->picSingleButton->setEnabled(!busy);
+        if (busy) {
+            tb->Picture1->hide();
+            tb->setCursor(Qt::WaitCursor);
+        } else {
+            tb->unsetCursor();
+        }
+    };
     skipOnError([&] {
         frmQMenu &menu = platform::form<frmQMenu>();
         // Both windows start at the screen's corner without size until placed.

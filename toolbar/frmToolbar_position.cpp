@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/frmHelp.h"
 #include "platform/FormRegistry.h"
+#include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 
@@ -122,7 +123,7 @@ void frmToolbar::lblSep_MouseUp(int16_t Index, int16_t Button, int16_t Shift, fl
 void frmToolbar::mousePressEvent(QMouseEvent *event) {
     // A click makes the window active, as a click on a window does; the
     // toolkit does not do it for a window placed outside the window manager.
-    activateWindow();
+    platform::requestActivation(this);
     const TwipsEvent e = twipsEvent(event, false);
     Form_MouseDown(e.button, e.shift, e.x, e.y);
 }

@@ -11,7 +11,6 @@
 #include "app/Options.h"
 #include "app/ShowForms_windows.h"
 #include "app/frmHelp.h"
-#include "menus/frmQMenu.h"
 #include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/PointerButtons.h"
@@ -19,7 +18,7 @@
 #include "platform/UiServices.h"
 #include "toolbar/MenuWindowPort.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
@@ -55,7 +54,6 @@ int buttonsDown() {
 }
 
 frmHelp *loadedTip() { return platform::isLoaded<frmHelp>() ? &platform::form<frmHelp>() : nullptr; }
-frmQMenu *loadedMenu() { return platform::isLoaded<frmQMenu>() ? &platform::form<frmQMenu>() : nullptr; }
 
 void hideTip() {
     if (frmHelp *tip = loadedTip(); tip && tip->isVisible())
@@ -176,12 +174,12 @@ bool frmToolbar::InZoneAt(const QPoint &px) const {
 
 void frmToolbar::Timer1_Timer() {
     kv::Globals &g = kv::G();
-    frmQMenu *menu = loadedMenu();
+    kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
 
     // Another program's window became active: the open menu closes.
     skipOnError([&] {
         QWidget *active = kvtoolbar::activeWindow();
-        if (!active || (active != this && active != loadedTip() && active != menu))
+        if (!active || (active != this && active != loadedTip() && active != menu.window()))
             ResetMenu();
     });
     if (g.Minimized) {
@@ -195,7 +193,7 @@ void frmToolbar::Timer1_Timer() {
     if (DropPending) {
         skipOnError([] { hideTip(); });
         skipOnError([&] { ResetMenu(); });
-        skipOnError([&] { activateWindow(); });
+        skipOnError([&] { platform::requestActivation(this); });
         // Each drop is handled once: its flag and tag are taken before
         // anything is shown, and the box or dialog comes from the event loop
         // once this tick has returned, so the timer keeps ticking meanwhile.
@@ -265,11 +263,9 @@ void frmToolbar::Timer1_Timer() {
     // Auto Hide, while the pointer is away from the strip.
     const bool restingActive = kvtoolbar::activeWindow() == this && Visible() && Top() == ToolbarHomeTop;
     const double movedUpTop = pxY(2) - Height();
-    if (restingActive || InZone == 1 || !g.AutoHide || !Visible() || Top() == movedUpTop ||
-        (menu && menu->Visible()))
+    if (restingActive || InZone == 1 || !g.AutoHide || !Visible() || Top() == movedUpTop || menu.visible())
         return;
-    if (menu)
-        menu->Tag = QStringLiteral("0");
+    menu.setTag(QStringLiteral("0"));
     skipOnError([] { hideTip(); });
     if (HideCountdown != 1) {
         HideCountdown = int16_t(HideCountdown - 1);

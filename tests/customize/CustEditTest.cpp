@@ -3,6 +3,7 @@
 #include "tests/customize/CustFixture.h"
 
 #include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -279,6 +280,138 @@ TEST_F(CustEdit, AddedEntriesTakeTheirDefaults) {
     w.mnuPopupSeparator_Click();
     EXPECT_TRUE(w.SelectedItem()->Key.startsWith(u'B'));
     EXPECT_EQ(childTexts(w, "QM").mid(0, 3), (QStringList{"Menu", "Separator", "Bar"}));
+}
+
+} // namespace
+
+namespace {
+
+class CustKeys : public CustEdit {};
+
+TEST_F(CustKeys, TreeKeysRunTheirCommands) {
+    frmCust &w = openArrangement();
+    const struct {
+        const char *select;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *parent;
+        QStringList after;
+    } cases[] = {
+        {"M3", Qt::Key_S, Qt::ControlModifier, "B1", {"Separator", "Item", "-"}},
+        {"M3", Qt::Key_Delete, Qt::NoModifier, "B1", {"Separator", "-"}},
+        {"M4", Qt::Key_Z, Qt::ControlModifier, "B1", {"Separator", "Item", "-"}},
+        {"M1", Qt::Key_B, Qt::ControlModifier, "QM2", {"Single", "-", "New Button"}},
+        {"M1", Qt::Key_Insert, Qt::ShiftModifier, "QM2", {"Separator", "Single", "-", "New Button"}},
+        {"B3", Qt::Key_M, Qt::ControlModifier, "B3", {"H1", "New Menu Item"}},
+        {"QM2", Qt::Key_S, Qt::ControlModifier, "QM2", {"Separator", "Single", "-", "New Button"}},
+    };
+    for (const auto &c : cases) {
+        select(w, QString::fromLatin1(c.select));
+        QTest::keyClick(w.TreeView1, c.key, c.mods);
+        EXPECT_EQ(childTexts(w, QString::fromLatin1(c.parent)), c.after) << c.select << " " << c.key;
+    }
+    select(w, "QM");
+    ui.expectMsgBox(QStringLiteral("Korvane icon cannot be deleted."));
+    QTest::keyClick(w.TreeView1, Qt::Key_Delete);
+}
+
+TEST_F(CustKeys, ARenameMarksTheTreeChangedAndSeparatorsRefuseIt) {
+    frmCust &w = openArrangement();
+    const QModelIndex sep = w.Tree.indexFor(node(w, "M4"));
+    EXPECT_FALSE(w.Tree.setData(sep, QStringLiteral("text")));
+    EXPECT_EQ(w.Dirty, 0);
+    const QModelIndex item = w.Tree.indexFor(node(w, "M3"));
+    EXPECT_TRUE(w.Tree.setData(item, QStringLiteral("Item")));
+    EXPECT_EQ(w.Dirty, 0) << "the same text changes nothing";
+    select(w, "M3");
+    EXPECT_TRUE(w.Tree.setData(item, QStringLiteral("Renamed")));
+    EXPECT_EQ(w.Dirty, 1);
+    EXPECT_EQ(w.txtTitle->text(), QStringLiteral("Renamed"));
+    ui.expectMsgBox(QStringLiteral("Do you want to save your changes before you exit?"), platform::mb::Yes);
+    w.cmdCancel_Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kvtest::fileBytes({kv::readRecords(folder.path(QStringLiteral("Menus/BMENU001.MNU"))).at(1)}),
+              kvtest::fileBytes({rec(QStringLiteral("Renamed"), {}, QStringLiteral("/bin/true"))}));
+}
+
+} // namespace
+
+namespace {
+
+class CustLabelButtons : public CustEdit {};
+
+TEST_F(CustLabelButtons, PressDragAndReleaseActOnlyForTheLeftButton) {
+    frmCust &w = openArrangement();
+    select(w, "M3");
+    kvcust::LabelButton *folderButton = w.cmdSelectFolder;
+    const QPoint inside = folderButton->rect().center();
+    const QPoint outside = inside + QPoint(folderButton->width(), 0);
+
+    // Right button: no frame, no action.
+    QTest::mousePress(folderButton, Qt::RightButton, {}, inside);
+    EXPECT_FALSE(folderButton->frameShown());
+    QTest::mouseRelease(folderButton, Qt::RightButton, {}, inside);
+    QCoreApplication::processEvents();
+
+    // Left: the frame follows the pointer out and in; the release acts.
+    QTest::mousePress(folderButton, Qt::LeftButton, {}, inside);
+    EXPECT_TRUE(folderButton->frameShown());
+    QMouseEvent out(QEvent::MouseMove, outside, folderButton->mapToGlobal(outside), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(folderButton, &out);
+    EXPECT_FALSE(folderButton->frameShown());
+    QMouseEvent in(QEvent::MouseMove, inside, folderButton->mapToGlobal(inside), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(folderButton, &in);
+    EXPECT_TRUE(folderButton->frameShown());
+    const QString chosen = folder.path(QStringLiteral("Menus"));
+    ui.expectBrowseFolder(chosen);
+    QTest::mouseRelease(folderButton, Qt::LeftButton, {}, inside);
+    EXPECT_FALSE(folderButton->frameShown());
+    QCoreApplication::processEvents();
+    // Only the File box changed.
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, chosen);
+    EXPECT_EQ(node(w, "M3")->Text, QStringLiteral("Item"));
+
+    // On a root the four are disabled and show their engraved captions.
+    select(w, "QM");
+    for (kvcust::LabelButton *b : {w.cmdAllFiles, w.cmdLibrary, w.cmdSelectFile, w.cmdSelectFolder}) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_TRUE(b->engravedShown());
+    }
+    select(w, "M3");
+    EXPECT_FALSE(w.cmdLibrary->engravedShown());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustEdit, BuiltInModulesGoWhereTheSelectionSays) {
+    frmCust &w = openArrangement();
+    const struct {
+        const char *select, *entry, *parent;
+        int place; // among the parent's children
+        const char *title, *icon, *command;
+    } cases[] = {
+        {"QM2", "Net Search", "QM2", 2, "Net Search", "\\icons\\netsrch.ico", "NetSearch"},
+        {"M1", "Find Files", "QM2", 0, "Find Files", "\\icons\\filefind.ico", "FileFind"},
+        {"B1", "Control Panel Items", "B1", 2, "Control Panel", "\\icons\\ctrpanel.ico", "CSIDL_CONTROLS"},
+        {"M3", "Printers Folder Items", "B1", 0, "Printers Folder", "\\icons\\print01.ico", "CSIDL_PRINTERS"},
+    };
+    for (const auto &c : cases) {
+        select(w, QString::fromLatin1(c.select));
+        w.Timer1.fire();
+        ui.expectPopup(QString::fromLatin1(c.entry));
+        w.TreeView1_MouseUp(2);
+        const frmCust::Node *made = w.SelectedItem();
+        ASSERT_TRUE(made) << c.entry;
+        EXPECT_EQ(made->Parent, node(w, QString::fromLatin1(c.parent))) << c.entry;
+        EXPECT_EQ(made->row(), c.place) << c.entry;
+        EXPECT_EQ(made->Text, QString::fromLatin1(c.title));
+        EXPECT_EQ(w.nodeFile(made->Key).FileName, QString::fromLatin1(c.icon));
+        EXPECT_EQ(w.nodeFile(made->Key).FileExe, QString::fromLatin1(c.command));
+    }
 }
 
 } // namespace

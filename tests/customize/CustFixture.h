@@ -27,7 +27,8 @@ class RecordingToolbar : public Korvane2::EditHost {
     void SetPicture1() override {}
     void DoSingleButtons() override {}
     void AdjustSingleButtons() override {}
-    void AdjustToolbarPosition() override {}
+    int adjusts = 0;
+    void AdjustToolbarPosition() override { ++adjusts; }
     void ShowToolbar() override {}
     void ResetPicture1() override {}
     void InitNewButtons() override {

@@ -165,16 +165,26 @@ def check_auto_hide_returns_at_top_edge(s):
         w for w in s.windows() if w["title"] == "kv-e2e-other" and s.info(w["id"])["viewable"]])[0]
     s.run(["xdotool", "windowactivate", "--sync", win["id"]])
     s.run(["xdotool", "mousemove", "500", "500"], check=True)
-    # One tick to leave the zone, two counting down, the third moving it up:
-    # 2 px of the strip stay on the screen.
+    # Three ticks after the pointer left (the first within the build's
+    # second, then 300 ms each) the strip moves up: 2 px stay on the screen.
     hidden = poll("the toolbar to move up", lambda: (lambda t: t if t and t["y"] == 2 - t["h"] else None)(
-        s.toolbar(proc)), timeout=5)
+        s.toolbar(proc)), timeout=3)
     expect(hidden["h"] == home_h + 5, "hidden toolbar %r" % hidden)
     screenshot(s, "position-auto-hidden")
     s.run(["xdotool", "mousemove", str(home_x + 5), "0"], check=True)
     back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 else None)(
         s.toolbar(proc)), timeout=3)
     expect(back["h"] == home_h and back["x"] == home_x, "toolbar back at %r" % back)
+
+    # "Hide Toolbar Completely" as well: the moved-up strip is unmapped, and
+    # the top edge brings it back all the same.
+    proc, toolbar = restart(s, proc, BASE + (3, 15))
+    s.run(["xdotool", "windowactivate", "--sync", win["id"]])
+    s.run(["xdotool", "mousemove", "500", "500"], check=True)
+    poll("the toolbar to be unmapped", lambda: s.toolbar(proc) is None, timeout=3)
+    s.run(["xdotool", "mousemove", str(toolbar["x"] + 5), "0"], check=True)
+    back = poll("the toolbar to come back", lambda: s.toolbar(proc), timeout=3)
+    expect(back["y"] == -6 and back["h"] == home_h, "toolbar back at %r" % back)
 
 
 def check_drag_moves_and_saves(s):

@@ -252,3 +252,38 @@ TEST_F(Zone, AWaitingWebLinkGoesThroughTheDialogUnlessOptionEighteen) {
         EXPECT_EQ(calls.size(), 1) << "handled twice";
     }
 }
+
+TEST_F(Zone, TheWindowUnderThePointerFromOurOwnGeometry) {
+    frmToolbar &tb = buildWithSingle();
+    const QRect window = pixels(tb);
+    const auto at = [&](const kvtoolbar::ToolbarStrip *strip) {
+        return window.topLeft() + QPoint(platform::twipsToPxX(strip->Left()) + 2, window.height() / 2);
+    };
+    const QPoint gap =
+        window.topLeft() + QPoint(platform::twipsToPxX(tb.picToolbar->Width()) + 3, window.height() / 2);
+    using W = frmToolbar::ZoneWindow;
+    const struct {
+        const char *where;
+        QPoint point;
+        W expected;
+    } cases[] = {
+        {"menu buttons", at(tb.picToolbar), W::MenuStrip},
+        {"single buttons", at(tb.picSingleButton), W::SingleStrip},
+        {"the gap between the strips", gap, W::Toolbar},
+        {"below the window", QPoint(gap.x(), window.bottom() + 1), W::None},
+        {"right of the window", QPoint(window.right() + 1, gap.y()), W::None},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(tb.WindowAt(c.point), c.expected);
+    }
+    // The menu window lies over the strips; a hidden toolbar is under nothing.
+    qmenu().Move(tb.Left(), tb.Top());
+    qmenu().setWidth(tb.Width());
+    qmenu().setHeight(tb.Height());
+    qmenu().ShowNoActivate();
+    EXPECT_EQ(tb.WindowAt(at(tb.picToolbar)), W::MenuWindow);
+    qmenu().Hide();
+    tb.HideWindow();
+    EXPECT_EQ(tb.WindowAt(at(tb.picToolbar)), W::None);
+}

@@ -1,0 +1,156 @@
+// Drags in the tree: a node moved onto another, and files or a web address
+// dropped from other programs onto the selected entry.
+#include "customize/frmCust.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_text.h"
+#include "platform/FileAttributes.h"
+#include "platform/KvError.h"
+#include "platform/UiServices.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+using platform::skipOnError;
+
+namespace {
+
+bool keyStarts(const QString &key, const QString &prefix) {
+    return key.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+// Clears a flag on every way out of a routine.
+struct ResetOnExit {
+    int16_t &flag;
+    ~ResetOnExit() { flag = 0; }
+};
+
+} // namespace
+
+const QString frmCust::NodeMimeType = QStringLiteral("application/x-korvane-customize-node");
+
+QString frmCust::WebAddressOf(const QString &text) {
+    // Only the first line, trimmed, and only a whole http or https address.
+    const QString line = text.section(u'\n', 0, 0).section(u'\r', 0, 0).trimmed();
+    if (!line.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) &&
+        !line.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
+        return {};
+    const QUrl url = QUrl::fromUserInput(line);
+    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"http" && url.scheme() != u"https"))
+        return {};
+    return QString::fromLatin1(url.toEncoded());
+}
+
+void frmCust::TreeView1_DragDrop(Node *target, Node *dragged) {
+    if (PickerShown == 1 || Timer1.Enabled())
+        return;
+    NodeDragActive = 0;
+    if (!target || !dragged)
+        return;
+    if (isRoot(dragged) || target == dragged || dragged->Unreadable) {
+        platform::ui().beep();
+        return;
+    }
+    SelIndex = Tree.IndexOf(target);
+    CurNode = dragged;
+    if (keyStarts(dragged->Key, QStringLiteral("B")))
+        MoveButtonNode(0);
+    else if (keyStarts(dragged->Key, QStringLiteral("M")))
+        MoveItemNode(0);
+}
+
+void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &text) {
+    Node *sel = SelectedItem();
+    if (!sel || isRoot(sel)) {
+        Timer1.Tag = QStringLiteral("MSG");
+        Timer1.setInterval(1000);
+        Timer1.setEnabled(true);
+        return;
+    }
+    if (sel->Unreadable) {
+        platform::ui().beep();
+        return;
+    }
+    if (!paths.isEmpty()) {
+        AddingFiles = 1; // a dropped file replaces a separator as well
+        ResetOnExit addingDone{AddingFiles};
+        if (keyStarts(sel->Key, QStringLiteral("B")) || paths.size() == 1) {
+            SetFileFields(paths.first());
+        } else {
+            InsertAfter = 1;
+            ResetOnExit insertDone{InsertAfter};
+            // Folders first, then files, each group in text order.
+            QStringList folders, files;
+            for (const QString &path : paths)
+                (platform::fileAttributes(path) == platform::attr::Directory ? folders : files) << path;
+            if (folders.size() > 1)
+                ShowForms::SortText(folders, 0, int(folders.size()) - 1);
+            if (files.size() > 1)
+                ShowForms::SortText(files, 0, int(files.size()) - 1);
+            const QStringList sorted = folders + files;
+            for (int i = 0; i < sorted.size(); ++i) {
+                SetFileFields(sorted[i]);
+                if (i + 1 == sorted.size())
+                    break;
+                Node *current = SelectedItem();
+                if (current && current->Parent &&
+                    current->Parent->Key.compare(QStringLiteral("QM2"), Qt::CaseInsensitive) == 0)
+                    mnuPopupInsertButton_Click();
+                else
+                    mnuPopupInsertMenuItem_Click();
+            }
+        }
+        Dirty = 1;
+    }
+    const QString address = WebAddressOf(text);
+    if (!address.isEmpty()) {
+        txtCommand->setText(address);
+        txtTitle->setText(QUrl(address).host());
+        txtFile->setText(QStringLiteral("http"));
+        cmdOK_Click();
+    }
+}
+
+bool frmCust::treeDragEvent(QEvent *event) {
+    auto *drag = static_cast<QDropEvent *>(event);
+    const QMimeData *data = drag->mimeData();
+    const bool node = data->hasFormat(NodeMimeType);
+    bool files = false;
+    for (const QUrl &url : data->urls())
+        files = files || url.isLocalFile();
+    const bool web = !WebAddressOf(data->text()).isEmpty();
+    if (PickerShown == 1 || Timer1.Enabled() || (!node && !files && !web)) {
+        drag->ignore();
+        return true;
+    }
+    if (event->type() != QEvent::Drop) {
+        drag->acceptProposedAction();
+        return true;
+    }
+    if (node) {
+        drag->setDropAction(Qt::MoveAction);
+        drag->accept();
+        const QString key = QString::fromUtf8(data->data(NodeMimeType));
+        const QString targetKey = [&] {
+            Node *n = Tree.nodeFor(TreeView1->indexAt(drag->position().toPoint()));
+            return n ? n->Key : QString();
+        }();
+        // The move runs from the event loop, once the drag has ended.
+        QTimer::singleShot(
+            0, this, [this, key, targetKey] { TreeView1_DragDrop(Tree.Find(targetKey), Tree.Find(key)); });
+        return true;
+    }
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+    QStringList paths;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    const QString text = data->text();
+    QTimer::singleShot(0, this, [this, paths, text] { TreeView1_OLEDragDrop(paths, text); });
+    return true;
+}

@@ -1,0 +1,146 @@
+// Drags inside the tree and drops from other programs.
+#include "tests/customize/CustFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+using kvtest::CustFixture;
+using kvtest::rec;
+
+const QString Sep = QStringLiteral("MenuLineSeparator");
+
+class CustDrop : public CustFixture {
+  protected:
+    // B1 "One" (items A, B), B2 "Two" (item C), single buttons S1, S2.
+    frmCust &openArrangement() {
+        writeMenu(QStringLiteral("BMENU001.MNU"), {rec("One"), rec("A"), rec("B")});
+        writeMenu(QStringLiteral("BMENU002.MNU"), {rec("Two"), rec("C")});
+        writeMenu(QStringLiteral("BMENU001.BTN"), {rec("S1")});
+        writeMenu(QStringLiteral("BMENU002.BTN"), {rec("S2")});
+        return open();
+    }
+    static QString layout(frmCust &w) {
+        QStringList parts;
+        for (const char *root : {"QM", "QM2"})
+            for (const auto &child : w.Tree.Find(QString::fromLatin1(root))->Children) {
+                QStringList items;
+                for (const auto &item : child->Children)
+                    items << item->Text;
+                parts << child->Text + (items.isEmpty() ? QString() : u'(' + items.join(u',') + u')');
+            }
+        return parts.join(u' ');
+    }
+    static frmCust::Node *byText(frmCust &w, const QString &text) {
+        for (int i = 1; i <= w.Tree.Count(); ++i)
+            if (w.Tree.At(i)->Text == text)
+                return w.Tree.At(i);
+        return nullptr;
+    }
+};
+
+TEST_F(CustDrop, NodesDroppedOnNodesMoveAsTheirKindsAllow) {
+    const struct {
+        const char *dragged, *target, *after;
+        bool beep;
+    } cases[] = {
+        {"Two", "One", "Two(C) One(A,B) S1 S2", false},
+        {"One", "Menu Buttons", "Two(C) One(A,B) S1 S2", false},
+        {"One", "S1", "One(A,B) Two(C) S1 S2", true},
+        {"One", "A", "One(A,B) Two(C) S1 S2", true},
+        {"A", "Two", "One(B) Two(C,A) S1 S2", false},
+        {"A", "Single Buttons", "One(B) Two(C) S1 S2 A", false},
+        {"S2", "B", "One(A,S2,B) Two(C) S1", false},
+        {"A", "Menu Buttons", "One(A,B) Two(C) S1 S2", true},
+        {"A", "A", "One(A,B) Two(C) S1 S2", true},
+        {"Menu Buttons", "Two", "One(A,B) Two(C) S1 S2", true},
+    };
+    for (const auto &c : cases) {
+        platform::unloadAllForms();
+        frmCust &w = openArrangement();
+        const int beeps = ui.beeps;
+        w.TreeView1_DragDrop(byText(w, QString::fromLatin1(c.target)),
+                             byText(w, QString::fromLatin1(c.dragged)));
+        EXPECT_EQ(layout(w), QString::fromLatin1(c.after)) << c.dragged << " on " << c.target;
+        EXPECT_EQ(ui.beeps - beeps, c.beep ? 1 : 0) << c.dragged << " on " << c.target;
+        EXPECT_EQ(w.Dirty, c.beep ? 0 : 1);
+    }
+}
+
+TEST_F(CustDrop, DroppedFilesFillTheSelectionAndFollowItFoldersFirst) {
+    for (const char *name : {"b.txt", "a.txt", "z-folder/"})
+        folder.write(QStringLiteral("drop/") + QLatin1String(name) +
+                         (QLatin1String(name).endsWith('/') ? "x" : ""),
+                     "x");
+    const QString dir = folder.path(QStringLiteral("drop/"));
+    frmCust &w = openArrangement();
+    select(w, "M3"); // item A
+    w.TreeView1_OLEDragDrop({dir + "b.txt", dir + "a.txt", dir + "z-folder"}, {});
+    EXPECT_EQ(childTexts(w, "B1"), (QStringList{"z-folder", "a", "b", "B"}));
+    EXPECT_EQ(w.InsertAfter, 0);
+    EXPECT_EQ(w.AddingFiles, 0);
+    EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, dir + "b.txt");
+    EXPECT_EQ(w.Dirty, 1);
+
+    // A separator is replaced too.
+    select(w, "M4"); // item B
+    w.txtFile->setText(Sep);
+    w.cmdOK_Click();
+    w.TreeView1_OLEDragDrop({dir + "a.txt"}, {});
+    EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileName, dir + "a.txt");
+
+    // On a root: the message, one second later.
+    select(w, "QM");
+    w.TreeView1_OLEDragDrop({dir + "a.txt"}, {});
+    ui.expectMsgBox(QStringLiteral("You have to select an item other Korvane main icons before dragging "
+                                   "files onto the Customize window."));
+    w.Timer1.fire();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(CustDrop, OnlyAWholeWebAddressIsTakenFromDroppedText) {
+    const struct {
+        const char *text, *stored;
+    } cases[] = {
+        {"http://example.com/a b\r\nsecond line", "http://example.com/a%20b"},
+        {"  https://example.org/x  ", "https://example.org/x"},
+        {"\"http://q\" and more", ""},
+        {"see http://example.com", ""},
+        {"http://", ""},
+    };
+    frmCust &w = openArrangement();
+    for (const auto &c : cases) {
+        select(w, "M5"); // item C
+        const QString before = w.nodeFile(QStringLiteral("M5")).FileExe;
+        w.TreeView1_OLEDragDrop({}, QString::fromLatin1(c.text));
+        const QString stored = w.nodeFile(w.SelectedItem()->Key).FileExe;
+        EXPECT_EQ(stored, *c.stored ? QString::fromLatin1(c.stored) : before) << c.text;
+        if (*c.stored) {
+            EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileName, QStringLiteral("http"));
+        }
+    }
+}
+
+TEST_F(CustDrop, AFileDragFromAnotherProgramReachesTheSelectedEntry) {
+    folder.write(QStringLiteral("notes.txt"), "x");
+    frmCust &w = openArrangement();
+    select(w, "M5");
+    w.Timer1.fire();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder.path(QStringLiteral("notes.txt")))});
+    const QPoint at = w.TreeView1->visualRect(w.Tree.indexFor(node(w, "M5"))).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.TreeView1->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.TreeView1->viewport(), &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, folder.path(QStringLiteral("notes.txt")));
+    EXPECT_EQ(w.SelectedItem()->Text, QStringLiteral("notes"));
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+# checks: menu_under_button folder_entry_menu paged_menu second_click_closes menus_follow_pointer main_menu_etched
+"""The menu window on a real display: menus open under their buttons with
+their icons, folder entries list their files, long menus page, a second
+click closes, the menus follow the pointer along the toolbar, and the main
+menu shows its disabled items etched."""
+
+import os
+import subprocess
+import tempfile
+
+from korvane_e2e import CheckFailed, expect, expect_ended, first_start, poll
+
+FRAME = 3          # the menu window's frame, px
+ICON_X = FRAME + 2  # the icon column's left, px
+BUTTON_PITCH = 24  # menu buttons of the default toolbar, px
+STRIP_Y = 6        # a height inside the visible part of the toolbar
+
+
+def record(title, icon="", exe=""):
+    def field(text, width):
+        b = text.encode("utf-8")[:width]
+        return b + b" " * (width - len(b))
+    return field(title, 50) + field(icon, 260) + field(exe, 260)
+
+
+def write_menu(path, title, icon, items):
+    with open(path, "wb") as f:
+        f.write(record(title, icon))
+        for item in items:
+            f.write(record(*item))
+
+
+def restart_with(s, menus):
+    """A first start, then the program ended and started again on menu
+    files of the check's own: {name: (button title, icon, [(title, icon, exe)])}."""
+    proc, _ = first_start(s, "alt+n")
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the first copy")
+    folder = s.path("Menus")
+    for name in os.listdir(folder):
+        if name.upper().endswith((".MNU", ".BTN", ".MFD")):
+            os.remove(os.path.join(folder, name))
+    for name, (title, icon, items) in menus.items():
+        write_menu(os.path.join(folder, name), title, icon, items)
+    proc = s.start_korvane()
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    return proc, toolbar
+
+
+def button_x(toolbar, n):
+    """The middle of menu button n (1 is the main button)."""
+    return toolbar["x"] + BUTTON_PITCH // 2 + BUTTON_PITCH * (n - 1)
+
+
+def menu_window(s, proc, toolbar):
+    """The shown menu window: a window placed exactly right under the toolbar."""
+    for w in s.korvane_windows(proc):
+        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100:
+            return w
+    return None
+
+
+def press(s, x, y=STRIP_Y):
+    s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+    s.run(["xdotool", "click", "1"], check=True)
+
+
+def open_menu(s, proc, toolbar, n):
+    press(s, button_x(toolbar, n))
+    return poll("the menu of button %d" % n, lambda: menu_window(s, proc, toolbar))
+
+
+def screenshot(s, name):
+    path = os.path.join(s.root, name + ".png")
+    s.run(["import", "-window", "root", path], check=True)
+    keep = os.path.join(s.artifacts, "%s-%s.png" % (s.name, name))
+    os.makedirs(s.artifacts, exist_ok=True)
+    subprocess.run(["cp", path, keep], check=False)
+    return path
+
+
+def pixels(s, path, x, y, w, h):
+    """The colours of a rectangle of a screenshot, row by row, as "r,g,b" texts."""
+    out = s.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8", "txt:-"],
+                check=True)
+    rows = [[None] * w for _ in range(h)]
+    for line in out.splitlines()[1:]:
+        pos, rest = line.split(":", 1)
+        px, py = (int(v) for v in pos.split(","))
+        rgb = rest.split("(", 1)[1].split(")", 1)[0].split(",")[:3]
+        rows[py][px] = ",".join(str(int(float(v))) for v in rgb)
+    return rows
+
+
+def icon_cells(s, path, win):
+    """The icons in the menu's icon column: runs of rows that are not the
+    plain ground, each with the number of distinct colours in it."""
+    col = pixels(s, path, win["x"] + ICON_X, win["y"] + FRAME, 16, win["h"] - 2 * FRAME)
+    ground = col[0][15]
+    cells, run = [], []
+    for row in col:
+        if any(p != ground for p in row):
+            run.append(row)
+        elif run:
+            cells.append(run)
+            run = []
+    if run:
+        cells.append(run)
+    return [len({p for r in cell for p in r}) for cell in cells if len(cell) >= 8]
+
+
+def make_files(folder, names):
+    os.makedirs(folder, exist_ok=True)
+    for name in names:
+        with open(os.path.join(folder, name), "w") as f:
+            f.write("x\n")
+    return [os.path.join(folder, n) for n in names]
+
+
+# ---- checks ----------------------------------------------------------------------
+
+def check_menu_under_button(s):
+    docs = make_files(os.path.join(s.root, "docs"), ["notes.txt", "report.pdf", "photo.png", "page.html"])
+    items = [(os.path.basename(p), p, p) for p in docs] + [("Terminal", "/usr/share/applications/xterm.desktop", "xterm")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Docs", "\\icons\\FOLDER21.ICO", items),
+                                     "BMENU002.MNU": ("Other", "", [("One", "", "")])})
+    win = open_menu(s, proc, toolbar, 2)
+    # Right under the toolbar, its left edge 1 px right of the button's.
+    expect(win["y"] == toolbar["y"] + toolbar["h"], "menu top %d under a toolbar ending at %d" %
+           (win["y"], toolbar["y"] + toolbar["h"]))
+    left = button_x(toolbar, 2) - BUTTON_PITCH // 2
+    expect(left <= win["x"] <= left + 4, "menu at x %d under a button from %d" % (win["x"], left))
+    expect(win["w"] >= 117, "menu %d px wide" % win["w"])
+    shot = screenshot(s, "menu")
+    cells = icon_cells(s, shot, win)
+    expect(len(cells) == len(items), "%d icons drawn for %d items: %r" % (len(cells), len(items), cells))
+    expect(all(c >= 3 for c in cells), "blank icon cells: %r" % cells)
+
+
+def check_folder_entry_menu(s):
+    folder = os.path.join(s.root, "listed")
+    make_files(folder, ["b.txt", "a.txt", "c.pdf", ".hidden"])
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Folder", "", [("Before", "", ""),
+                                                                     ("Listed", "", folder + "/*.*")])})
+    win = open_menu(s, proc, toolbar, 2)
+    expanded = [n for n in os.listdir(s.path("Menus")) if n.lower().endswith(".mfd")]
+    expect(expanded == ["BMENU001.mfd"], "expanded files %r" % expanded)
+    with open(s.path("Menus", expanded[0]), "rb") as f:
+        data = f.read()
+    titles = [data[i:i + 50].split(b"\0")[0].decode() for i in range(570, len(data), 570)]
+    expect(titles == ["Before", "a.txt", "b.txt", "c.pdf"], "menu items %r" % titles)
+    cells = icon_cells(s, screenshot(s, "folder"), win)
+    expect(len(cells) == 3 and all(c >= 3 for c in cells), "icons of the listed files: %r" % cells)
+
+
+def check_paged_menu(s):
+    items = [("Item %d" % i, "", "") for i in range(1, 81)]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Long", "", items)})
+    win = open_menu(s, proc, toolbar, 2)
+    # As high as the screen allows: screen height less its top less 50 twips.
+    expect(abs(win["h"] - (768 - win["y"] - 3)) <= 2, "paged menu %d px high at %d" % (win["h"], win["y"]))
+    first = screenshot(s, "page0")
+    labels = lambda path: pixels(s, path, win["x"] + 30, win["y"] + FRAME, 60, 60)
+    page0 = labels(first)
+    # The down arrow: the right half of the strip under the page line.
+    down = (win["x"] + win["w"] * 3 // 4, win["y"] + win["h"] - FRAME - 12)
+    up = (win["x"] + win["w"] // 4, down[1])
+    press(s, *down)
+    poll("the next page", lambda: labels(screenshot(s, "page1")) != page0)
+    expect(menu_window(s, proc, toolbar) is not None, "the menu closed on the arrow")
+    press(s, *up)
+    poll("the first page again", lambda: labels(screenshot(s, "page0-again")) == page0)
+
+
+def check_second_click_closes(s):
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")]),
+                                     "BMENU002.MNU": ("Two", "", [("Item", "", "")])})
+    win = open_menu(s, proc, toolbar, 2)
+    press(s, button_x(toolbar, 2))
+    poll("the menu to close", lambda: not s.info(win["id"])["viewable"])
+
+
+def check_menus_follow_pointer(s):
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item of one", "", "")]),
+                                     "BMENU002.MNU": ("Two", "", [("Item of two", "", ""), ("More", "", "")]),
+                                     "BMENU003.MNU": ("Three", "", [("Item of three", "", "")])})
+    open_menu(s, proc, toolbar, 2)
+    heights = {}
+    for n in (3, 4, 2):
+        left = button_x(toolbar, n) - BUTTON_PITCH // 2
+        s.run(["xdotool", "mousemove", str(button_x(toolbar, n)), str(STRIP_Y)], check=True)
+        win = poll("the menu of button %d" % n, lambda: [
+            w for w in [menu_window(s, proc, toolbar)] if w and left <= w["x"] <= left + 4])[0]
+        heights[n] = win["h"]
+    screenshot(s, "followed")
+    # Button 3's menu holds two items, the others one.
+    expect(heights[3] > heights[2] == heights[4], "menu heights %r" % heights)
+
+
+def check_main_menu_etched(s):
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
+    win = open_menu(s, proc, toolbar, 1)
+    shot = screenshot(s, "main")
+    # Captions right of the icon column. Enabled captions are dark text on
+    # the ground; a disabled one is grey with its etched copy standing out
+    # lighter than the ground. Separator lines run light across the whole
+    # width and are no captions.
+    area = pixels(s, shot, win["x"] + 30, win["y"] + FRAME, win["w"] - 36, win["h"] - 2 * FRAME)
+    ground = area[0][-1]
+    level = lambda p: sum(int(v) for v in p.split(","))
+    lighter = lambda row: sum(1 for p in row if level(p) > level(ground) + 6)
+    light_rows = [y for y, row in enumerate(area) if 0 < lighter(row) < len(row) // 2]
+    bands = [y for i, y in enumerate(light_rows) if i == 0 or light_rows[i - 1] != y - 1]
+    # With full-screen mode off, Normal alone is disabled: one band.
+    expect(len(bands) == 1, "etched captions in %d bands (rows %r)" % (len(bands), light_rows))
+    dark_rows = [y for y, row in enumerate(area) if any(level(p) < 200 for p in row)]
+    expect(len(dark_rows) > 8 * 5, "captions: %d rows of text" % len(dark_rows))
+
+
+CHECKS = {
+    "menu_under_button": check_menu_under_button,
+    "folder_entry_menu": check_folder_entry_menu,
+    "paged_menu": check_paged_menu,
+    "second_click_closes": check_second_click_closes,
+    "menus_follow_pointer": check_menus_follow_pointer,
+    "main_menu_etched": check_main_menu_etched,
+}

@@ -1,0 +1,243 @@
+// Folder entries listed into the expanded menu file, and the watch check.
+#include "menus/mFolder.h"
+
+#include "app/Globals.h"
+#include "app/MenuRecord.h"
+#include "platform/FileSeam.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using kv::MenuRecord;
+namespace fs = platform::fs;
+
+namespace {
+
+const QChar Nul(0);
+
+class FolderExpansion : public testing::Test {
+  protected:
+    QString dir(const QString &name) {
+        const QString path = folder.path(QStringLiteral("data/") + name);
+        fs::makeFolder(path);
+        return path;
+    }
+    void touch(const QString &path) { ASSERT_TRUE(fs::writeSafely(path, "x")); }
+    QString menuFile(const QVector<MenuRecord> &records) {
+        const QString path = folder.path(QStringLiteral("Menus/BMENU001.MNU"));
+        // Written as they stand: also more records than the program writes.
+        QByteArray bytes;
+        for (const MenuRecord &r : records)
+            bytes += kv::encodeRecord(r);
+        EXPECT_TRUE(fs::writeSafely(path, bytes));
+        return path;
+    }
+    /// Expands the entry at record `entry` of `menu` with nothing before it
+    /// copied yet; returns the expanded file's records.
+    QVector<MenuRecord> expand(const QString &menu, int entry, int16_t &count, int16_t &start, int16_t &end,
+                               int16_t &watch) {
+        QString path = menu;
+        int16_t first = 1, last = int16_t(entry - 1);
+        const QString spec = kv::readRecord(menu, entry)->FileExe;
+        mFolder::ExpandFolder(path, count, spec, first, last, start, end, watch);
+        EXPECT_TRUE(path.endsWith(QStringLiteral("BMENU001.mfd")));
+        return kv::readRecords(path);
+    }
+    static QStringList titles(const QVector<MenuRecord> &records) {
+        QStringList t;
+        for (const MenuRecord &r : records)
+            t << (kv::isSeparator(r.FileName) ? QStringLiteral("-") : r.FileTitle);
+        return t;
+    }
+    kvtest::ProgramFolder folder;
+    kvtest::ScriptedUi ui;
+};
+
+MenuRecord rec(const QString &title, const QString &exe = {}) { return {title, {}, exe}; }
+
+} // namespace
+
+TEST_F(FolderExpansion, ListedItemsReplaceTheEntryAmongCopiedRecords) {
+    const QString d = dir(QStringLiteral("docs"));
+    touch(d + QStringLiteral("/b.txt"));
+    touch(d + QStringLiteral("/a.txt"));
+    touch(d + QStringLiteral("/c.doc"));
+    const QString menu =
+        menuFile({rec("t1"), rec("t2"), rec("f", d + QStringLiteral("/*.txt")), rec("t4"), rec("t5")});
+    int16_t count = 0, start = 0, end = 0, watch = 0;
+    QVector<MenuRecord> out = expand(menu, 3, count, start, end, watch);
+    EXPECT_EQ(titles(out), (QStringList{QStringLiteral("t1") + Nul + u'1', QStringLiteral("t2") + Nul + u'2',
+                                        QStringLiteral("a.txt") + Nul + QStringLiteral("5003"),
+                                        QStringLiteral("b.txt") + Nul + QStringLiteral("5003")}));
+    EXPECT_EQ(out[2].FileName, d + QStringLiteral("/a.txt"));
+    EXPECT_EQ(out[2].FileExe, d + QStringLiteral("/a.txt"));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 4);
+    EXPECT_EQ(watch, 0);
+}
+
+TEST_F(FolderExpansion, WhatIsListed) {
+    const QString d = dir(QStringLiteral("mixed"));
+    for (const char *name : {"a.txt", ".hidden.txt", "ro.txt", "X.DIR", "notes.txt.lnk", "s.lnk", "plain"})
+        touch(d + u'/' + QLatin1String(name));
+    chmod(QFile::encodeName(d + QStringLiteral("/ro.txt")).constData(), 0444);
+    fs::makeFolder(d + QStringLiteral("/sub.txt"));
+    struct Case {
+        QString pattern;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {QStringLiteral("*.txt"), {"a.txt", "notes.txt.lnk"}},
+        {QStringLiteral("*.*"), {"a.txt", "notes.txt.lnk", "plain", "s.lnk"}},
+        // Every shortcut once, though both searches find it.
+        {QStringLiteral("*"), {"a.txt", "notes.txt.lnk", "plain", "s.lnk"}},
+    };
+    for (const Case &c : cases) {
+        QStringList names = mFolder::ListedNames(d, c.pattern);
+        names.removeAll(QStringLiteral("X.DIR")); // gathered, then left out of the menu
+        names.sort();
+        EXPECT_EQ(names, c.names) << c.pattern.toStdString();
+        EXPECT_EQ(mFolder::CountFolderFiles(d, c.pattern), c.names.size()) << c.pattern.toStdString();
+    }
+    // A shortcut's caption is its name without the shortcut extension.
+    const QString menu = menuFile({rec("b"), rec("f", d + QStringLiteral("/*.txt"))});
+    int16_t count = 0, start = 0, end = 0, watch = 0;
+    EXPECT_EQ(titles(expand(menu, 2, count, start, end, watch)).mid(1),
+              (QStringList{QStringLiteral("a.txt") + Nul + QStringLiteral("5002"),
+                           QStringLiteral("notes.txt") + Nul + QStringLiteral("5002")}));
+}
+
+TEST_F(FolderExpansion, OrderSubfoldersAndMergedLists) {
+    const QString d = dir(QStringLiteral("tree"));
+    for (const char *name : {"B.TXT", "A.DOC", "C", "Notes.txt.lnk"})
+        touch(d + u'/' + QLatin1String(name));
+    fs::makeFolder(d + QStringLiteral("/s1"));
+    fs::makeFolder(d + QStringLiteral("/s2"));
+    fs::makeFolder(d + QStringLiteral("/s3"));
+    touch(d + QStringLiteral("/s1/a1"));
+    touch(d + QStringLiteral("/s3/z3"));
+    struct Case {
+        QString options;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {QStringLiteral("E"), {"C", "A.DOC", "B.TXT", "Notes.txt"}},
+        {QStringLiteral(""), {"A.DOC", "B.TXT", "C", "Notes.txt"}},
+        // Groups apart by one separator each, none after an empty folder.
+        {QStringLiteral("S"), {"A.DOC", "B.TXT", "C", "Notes.txt", "-", "a1", "-", "z3"}},
+        {QStringLiteral("s-"), {"A.DOC", "a1", "B.TXT", "C", "Notes.txt", "z3"}},
+        // Merged by extension: the extension runs straight into the name.
+        {QStringLiteral("SE_"), {"a1", "C", "A.DOC", "B.TXT", "Notes.txt", "z3"}},
+    };
+    for (const Case &c : cases) {
+        const QString spec =
+            d + QStringLiteral("/*.*") + (c.options.isEmpty() ? QString() : u'/' + c.options);
+        const QString menu = menuFile({rec("b"), rec("f", spec)});
+        fs::remove(folder.path(QStringLiteral("Menus/BMENU001.mfd")));
+        int16_t count = 0, start = 0, end = 0, watch = 0;
+        QStringList got;
+        for (const QString &t : titles(expand(menu, 2, count, start, end, watch)).mid(1))
+            got << t.left(t.indexOf(Nul));
+        EXPECT_EQ(got, c.order) << c.options.toStdString();
+        EXPECT_EQ(count, c.order.size() - c.order.count(QStringLiteral("-"))) << c.options.toStdString();
+    }
+}
+
+TEST_F(FolderExpansion, TitlesKeepTheirWholeNumber) {
+    const QString d = dir(QStringLiteral("long"));
+    const QString name = QString(50, u'n');
+    touch(d + u'/' + name);
+    QVector<MenuRecord> records;
+    for (int i = 1; i <= 11; ++i)
+        records << rec(i == 7 ? QString(50, u't') : QStringLiteral("r%1").arg(i));
+    records << rec("f", d + QStringLiteral("/*"));
+    const QString menu = menuFile(records);
+    int16_t count = 0, start = 0, end = 0, watch = 0;
+    const QVector<MenuRecord> out = expand(menu, 12, count, start, end, watch);
+    EXPECT_EQ(out[6].FileTitle, QString(48, u't') + Nul + u'7');
+    EXPECT_EQ(out[11].FileTitle, QString(45, u'n') + Nul + QStringLiteral("5012"));
+}
+
+TEST_F(FolderExpansion, WatchedEntriesAndTheirCheck) {
+    const QString d = dir(QStringLiteral("watched"));
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "a.txt.lnk"})
+        touch(d + u'/' + QLatin1String(name));
+    const QString menu = menuFile({rec("b"), rec("f", d + QStringLiteral("/*.txt/U"))});
+    int16_t count = 0, start = 0, end = 0, watch = 0;
+    expand(menu, 2, count, start, end, watch);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(watch, kv::True);
+
+    const auto check = [&] {
+        QString path = menu;
+        int16_t c = count, s = start, e = end;
+        mFolder::FolderChanged(path, c, d + QStringLiteral("/*.txt/U"), s, e);
+        return c;
+    };
+    // Unchanged, though the shortcut is found only by the second search.
+    EXPECT_EQ(check(), 4);
+    touch(d + QStringLiteral("/d.txt"));
+    EXPECT_EQ(check(), 0);
+    fs::remove(d + QStringLiteral("/a.txt")); // same count, a listed file gone
+    EXPECT_EQ(check(), 0);
+    // Item start 0 tests every record from 2 on.
+    QString path = menu;
+    int16_t c = count, s = 0, e = 0;
+    mFolder::FolderChanged(path, c, d + QStringLiteral("/*.txt/U"), s, e);
+    EXPECT_EQ(s, 2);
+    EXPECT_EQ(c, 0);
+
+    // An entry listing nothing is not watched.
+    const QString empty = dir(QStringLiteral("empty"));
+    const QString menu2 = menuFile({rec("b"), rec("f", empty + QStringLiteral("/*.txt/u"))});
+    fs::remove(folder.path(QStringLiteral("Menus/BMENU001.mfd")));
+    kv::G().ToolbarMouseHeld = kv::True;
+    count = start = end = watch = 0;
+    expand(menu2, 2, count, start, end, watch);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(watch, 0);
+    EXPECT_EQ(kv::G().ToolbarMouseHeld, 0);
+}
+
+TEST_F(FolderExpansion, AFolderPastTheRecordLimitStopsWithAMessage) {
+    const QString d = dir(QStringLiteral("many"));
+    for (int i = 0; i < 12; ++i)
+        touch(d + QStringLiteral("/f%1").arg(i, 2, 10, QChar(u'0')));
+    // The menu leaves room for 5 items and then its own last record.
+    QVector<MenuRecord> records(mFolder::MaxExpandedRecords - 6, rec("r"));
+    records << rec("f", d + QStringLiteral("/*")) << rec("last");
+    const QString menu = menuFile(records);
+    ui.expectMsgBox(
+        QStringLiteral("The folder list of \"%1/*\" stops after 5 files: a menu holds at most 32767 entries.")
+            .arg(d));
+    int16_t count = 0, start = 0, end = 0, watch = 0;
+    const QVector<MenuRecord> out = expand(menu, mFolder::MaxExpandedRecords - 5, count, start, end, watch);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(out.size(), mFolder::MaxExpandedRecords - 1);
+    EXPECT_EQ(end, out.size());
+}
+
+TEST_F(FolderExpansion, FailuresEndTheListingWithAMessage) {
+    // "S" on a folder that does not exist cannot list its subfolders.
+    const QString menu = menuFile({rec("b"), rec("f", folder.path(QStringLiteral("nowhere/*.*/S")))});
+    ui.expectMsgBox(QStringLiteral("Path not found - 76"));
+    kv::G().ToolbarMouseHeld = kv::True;
+    int16_t count = 0, start = 0, end = 7, watch = 0;
+    expand(menu, 2, count, start, end, watch);
+    EXPECT_EQ(end, 7);
+    EXPECT_EQ(watch, 0);
+    EXPECT_EQ(kv::G().ToolbarMouseHeld, 0);
+    // Without "S" a missing folder simply lists nothing.
+    const QString menu2 = menuFile({rec("b"), rec("f", folder.path(QStringLiteral("nowhere/*.*")))});
+    expand(menu2, 2, count, start, end, watch);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(FolderOfPath, CutsAfterTheLastSlash) {
+    EXPECT_EQ(mFolder::FolderOfPath(QStringLiteral("/docs/a.txt")), QStringLiteral("/docs/"));
+    EXPECT_EQ(mFolder::FolderOfPath(QStringLiteral("a.txt")), QString());
+}
