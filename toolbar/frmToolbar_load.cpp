@@ -9,6 +9,7 @@
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
 #include "menus/frmQMenu.h"
+#include "toolbar/frmMinimize.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -303,6 +304,38 @@ void frmToolbar::Form_Load() {
     MenuButtonCount = 0;
     // The menus' icon preload disables both strips, with the hourglass,
     // while it reads the menu files; a strip the build hid stays hidden.
+    // What the menu window asks of the toolbar: closing and refreshing
+    // menus, the neighbouring button for Left and Right, the main menu's
+    // Minimize and Exit.
+    {
+        const QPointer<frmToolbar> self(this);
+        frmQMenu::ToolbarPort &port = frmQMenu::toolbarPort();
+        port.ResetMenu = [self] {
+            if (self)
+                self->ResetMenu();
+        };
+        port.ActivateKeyDown = [self](int16_t key) {
+            if (self)
+                self->ActivateKeyDown(key);
+        };
+        port.RefreshMenu = [self](const QString &key) {
+            if (self)
+                self->RefreshMenu(key);
+        };
+        port.RemoveQMenu = [self](const QString &key) {
+            if (self)
+                self->RemoveQMenu(key);
+        };
+        port.Minimize = [] { platform::form<frmMinimize>().ShowMinimizedMode(); };
+        port.Exit = [self] {
+            if (self) {
+                self->HideWindow();
+                self->Timer1.setEnabled(false);
+            }
+            platform::unload<frmMinimize>();
+        };
+        port.Window = [self]() -> QWidget * { return self.data(); };
+    }
     frmQMenu::toolbarBusyHook() = [self = QPointer<frmToolbar>(this)](bool busy) {
         if (!self)
             return;
