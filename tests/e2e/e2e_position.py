@@ -11,7 +11,7 @@ import os
 import struct
 import subprocess
 
-from korvane_e2e import (SCREEN_W, CheckFailed, expect, expect_ended, first_start, options, poll, spawn)
+from korvane_e2e import SCREEN_W, expect, expect_ended, first_start, options, poll, spawn
 
 BASE = (1, 2, 4, 16, 21, 24, 32)  # the options a first start leaves, with the date label on
 BAND = 17  # a 24 px toolbar whose top lies 6 px above the screen reserves 17 rows
