@@ -1,6 +1,7 @@
 // Where each special folder's items come from on a Linux desktop.
 #include "kvshell2/Shell2.h"
 #include "platform/DesktopEntryFile.h"
+#include "platform/MountTable.h"
 #include "platform/ShownApplications.h"
 #include "platform/SystemImageList.h"
 #include "platform/XdgDirs.h"
@@ -178,54 +179,27 @@ QList<Item> printers() {
 
 QString g_mountTable;
 
-// /proc/self/mounts escapes blanks and a few others as \ooo.
-QString unescapeMount(const QByteArray &field) {
-    QByteArray out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int v = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(v));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return QFile::decodeName(out);
-}
-
 QList<Item> mounts(bool network) {
-    static const QSet<QString> netTypes = {QStringLiteral("nfs"),   QStringLiteral("nfs4"),
-                                           QStringLiteral("cifs"),  QStringLiteral("smb3"),
-                                           QStringLiteral("smbfs"), QStringLiteral("fuse.sshfs"),
-                                           QStringLiteral("afs"),   QStringLiteral("fuse.rclone")};
+    namespace mt = platform::mounttable;
     QList<Item> items;
     QFile f(g_mountTable.isEmpty() ? QStringLiteral("/proc/self/mounts") : g_mountTable);
     if (!f.open(QIODevice::ReadOnly))
         return items;
     QSet<QString> devices;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3)
-            continue;
-        const QString device = unescapeMount(fields[0]);
-        const QString point = unescapeMount(fields[1]);
-        const QString type = QString::fromLatin1(fields[2]);
-        const bool isNet = netTypes.contains(type);
+    for (const mt::Mount &m : mt::parse(f.readAll())) {
+        const bool isNet = mt::isNetwork(m.type);
         if (network != isNet)
             continue;
         // Drives are real block devices; a device mounted twice shows once.
-        if (!network && !device.startsWith(QLatin1String("/dev/")))
+        if (!network && !mt::isBlockDevice(m))
             continue;
-        if (devices.contains(device) || !QFileInfo(point).isDir())
+        if (devices.contains(m.device) || !QFileInfo(m.point).isDir())
             continue;
-        devices.insert(device);
-        Item item = pathItem(point, point == QLatin1String("/") ? QStringLiteral("File System")
-                                                                : QFileInfo(point).fileName());
+        devices.insert(m.device);
+        Item item = pathItem(m.point, m.point == QLatin1String("/") ? QStringLiteral("File System")
+                                                                    : QFileInfo(m.point).fileName());
         const bool removable =
-            point.startsWith(QLatin1String("/media/")) || point.startsWith(QLatin1String("/run/media/"));
+            m.point.startsWith(QLatin1String("/media/")) || m.point.startsWith(QLatin1String("/run/media/"));
         item.identity = network     ? QStringLiteral("icon:folder-remote")
                         : removable ? QStringLiteral("icon:drive-removable-media")
                                     : QStringLiteral("icon:drive-harddisk");

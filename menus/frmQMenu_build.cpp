@@ -61,6 +61,7 @@ void frmQMenu::InitQMenu(QString FName) {
     kv::Globals &g = kv::G();
     MenuBuilding = true;
     Shape1.Visible = false;
+    HoverArrow = 100;
     const bool hourglass = !g.ItemDragActive;
     if (hourglass)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,5 +1,7 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/MountTable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,25 +26,6 @@ QByteArray readProcFile(const QString &path) {
 }
 
 QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
-
-// /proc/self/mounts writes blanks, tabs, new lines and backslashes in a
-// path as \ooo.
-QString unescapeMountField(const QByteArray &field) {
-    QByteArray out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int v = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(v));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return QFile::decodeName(out);
-}
 
 // The logical block size of the device holding `path`: a whole disk keeps
 // it in its own queue folder, a partition in its parent's.
@@ -151,22 +134,16 @@ uint64_t LinuxSystemInfo::totalMemoryIn(const QByteArray &meminfo) {
 }
 
 QStringList LinuxSystemInfo::volumesIn(const QByteArray &mounts) {
-    static const QSet<QByteArray> networkTypes = {"nfs",   "nfs4", "cifs",       "smb3",
-                                                  "smbfs", "afs",  "fuse.sshfs", "fuse.rclone"};
+    namespace mt = mounttable;
     QStringList out{QStringLiteral("/")};
     QSet<QString> seen{QStringLiteral("/")};
-    for (const QByteArray &line : mounts.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3)
+    for (const mt::Mount &m : mt::parse(mounts)) {
+        if (!mt::isBlockDevice(m) && !mt::isNetwork(m.type))
             continue;
-        const bool blockDevice = fields[0].startsWith("/dev/");
-        if (!blockDevice && !networkTypes.contains(fields[2]))
+        if (!m.point.startsWith(u'/') || seen.contains(m.point))
             continue;
-        const QString point = unescapeMountField(fields[1]);
-        if (!point.startsWith(u'/') || seen.contains(point))
-            continue;
-        seen.insert(point);
-        out.append(point);
+        seen.insert(m.point);
+        out.append(m.point);
     }
     return out;
 }

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const float position = frmToolbar::ReadToolbarPosition(kv::G().AppDir);
     check(std::isfinite(position), "the position is finite");
     uchar raw[4] = {0, 0, 0, 0};
-    std::memcpy(raw, data, std::min<size_t>(4, size));
+    if (size > 0) // an empty input may come as a null pointer
+        std::memcpy(raw, data, std::min<size_t>(4, size));
     const float stored = qFromLittleEndian<float>(raw);
     const float expected = std::isfinite(stored) ? stored : 0.0f;
     check(std::memcmp(&position, &expected, sizeof position) == 0, "the position is the stored float, or 0");

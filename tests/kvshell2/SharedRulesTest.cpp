@@ -6,6 +6,7 @@
 #include "platform/DesktopEntries.h"
 #include "platform/Registry.h"
 #include "platform/SystemImageList.h"
+#include "platform/X11Windows.h"
 #include "platform/XdgDirs.h"
 #include "tests/kvshell2/TempDesktop.h"
 
@@ -92,4 +93,21 @@ TEST(SharedRules, TheProgramAndTheShellLibraryShowTheSameApplicationsOfACategory
     EXPECT_EQ(program, targets(kvshell2::listFolder(csidl::Controls)));
     EXPECT_EQ(program, (QStringList{home.path(".local/share/applications/b.desktop"),
                                     home.path("sys/share/applications/c.desktop")}));
+}
+
+TEST(SharedRules, TheSingleInstanceLockIsInTheRuntimeFolder) {
+    kvtest::TempDesktop home;
+    const std::optional<QByteArray> saved = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                                                ? std::optional(qgetenv("XDG_RUNTIME_DIR"))
+                                                : std::nullopt;
+    for (const std::optional<QByteArray> &runtime :
+         {std::optional(home.mkdir("run").toUtf8()), std::optional(QByteArray("relative")),
+          std::optional<QByteArray>()}) {
+        SCOPED_TRACE(runtime.value_or("(unset)").toStdString());
+        runtime ? qputenv("XDG_RUNTIME_DIR", *runtime) : qunsetenv("XDG_RUNTIME_DIR");
+        const QString lock =
+            platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":0"));
+        EXPECT_EQ(QFileInfo(lock).path(), platform::xdg::runtimeDir());
+    }
+    saved ? qputenv("XDG_RUNTIME_DIR", *saved) : qunsetenv("XDG_RUNTIME_DIR");
 }
