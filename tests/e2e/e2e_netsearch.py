@@ -137,14 +137,17 @@ def check_netsearch_item(s):
     window = poll("the Net Search window", lambda: shown_window(s, proc, "Net Search"))
     screenshot(s, "net-search")
     template = first_template(s)
-    expected = template[:template.index("[")] + "red+fox+%26+50%25+caf%C3%A9" + template[template.index("]") + 1:]
-    starts = search(s, proc, window, "red fox & 50% café", log, 0)
+    # ASCII only: xdotool types other characters through a remapped key,
+    # which a busy machine may lose (the unit tests cover their encoding).
+    typed = 'red fox & 50% "q" #1'
+    expected = template[:template.index("[")] + "red+fox+%26+50%25+%22q%22+%231" + template[template.index("]") + 1:]
+    starts = search(s, proc, window, typed, log, 0)
     expect(starts == [[expected]], "the browser got %r, not [%r]" % (starts, expected))
 
     # Closing the window writes the history.
     s.send_delete_window(window["id"])
     poll("the history to be written", lambda: s.find(s.prog, "nsearch.dat") and
-         s.read("nsearch.dat") == "red fox & 50% café\r\n".encode())
+         s.read("nsearch.dat") == (typed + "\r\n").encode())
 
     # Opened again, the window reads it; the program's exit saves the
     # history of the open window.
@@ -154,7 +157,7 @@ def check_netsearch_item(s):
     s.send_delete_window(s.minimize_window(proc)["id"])
     expect_ended(proc, "the program")
     history = s.read("nsearch.dat")
-    expect(history == "red fox & 50% café\r\nsecond\r\n".encode(), "nsearch.dat at exit: %r" % history)
+    expect(history == (typed + "\r\nsecond\r\n").encode(), "nsearch.dat at exit: %r" % history)
 
 
 CHECKS = {
