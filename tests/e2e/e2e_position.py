@@ -201,9 +201,11 @@ def check_auto_hide_returns_at_top_edge(s):
     expect(hidden["h"] == home_h + 5, "hidden toolbar %r" % hidden)
     screenshot(s, "position-auto-hidden")
     s.run(["xdotool", "mousemove", str(home_x + 5), "0"], check=True)
-    back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 else None)(
-        s.toolbar(proc)), timeout=3)
-    expect(back["h"] == home_h and back["x"] == home_x, "toolbar back at %r" % back)
+    # Moved and resized in two steps: wait for both, so a loaded machine
+    # cannot show the check the moment between them.
+    back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 and t["h"] == home_h else None)(
+        s.toolbar(proc)), timeout=5)
+    expect(back["x"] == home_x, "toolbar back at %r" % back)
 
     # "Hide Toolbar Completely" as well: the moved-up strip is unmapped, and
     # the top edge brings it back all the same.
