@@ -1,5 +1,6 @@
 #include "menus/frmQMenu.h"
 
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/frmHelp.h"
 #include "app/sFolder.h"
@@ -448,7 +449,7 @@ void frmQMenu::restoreFromCaches() {
     const double h = layoutMetrics().labelHeight;
     const kvmenus::ItemList &items = *CurItems;
     if (Lbl.size() <= items.size())
-        Lbl.resize(items.size() + 1, kvmenus::VLabel(Lbl[0])); // a copy: the resize may move Lbl[0]
+        Lbl.resize(items.size() + 1, VLabel(Lbl[0])); // a copy: resizing frees the element
     LoadedLabels = std::max(LoadedLabels, int(Lbl.size()) - 1);
     const auto measure = layoutMetrics().captionWidth;
     for (int i = 1; i <= items.size(); ++i) {
@@ -475,7 +476,7 @@ bool frmQMenu::UpdateMenu() {
         for (const kvmenus::clsFolder &f : *CurFolders) {
             if (f.UpdateFolder != kv::True)
                 continue;
-            if (f.FolderName.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive)) {
+            if (kv::parseSpecialItem(f.FolderName).isSpecial) {
                 if (sFolder::SpecialFolderChanged(f.FolderName, f.FileName) == kv::True)
                     return true;
                 continue;

@@ -220,3 +220,37 @@ TEST_F(SingleClicks, SecondPressOfADoubleClickIsNoPress) {
     send(&strip, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPointF(10, 10));
     EXPECT_EQ(seen, (QStringList{"down 2", "up 2", "up 2"}));
 }
+
+TEST_F(SingleClicks, DateZoneTakesDoubleClicksAndRightClicksFromBeforeTheLabel) {
+    option(14, true); // full screen
+    option(21, true); // with the date
+    frmToolbar &tb = buildSingles({{"Prog", "", "/usr/bin/true"}});
+    ASSERT_FALSE(tb.lblDate->isHidden());
+    const float labelLeft = float(platform::pxToTwipsX(tb.lblDate->x()));
+    const float y = float(tb.picSingleButton->Height() / 2);
+
+    tb.picSingleButton_MouseMove(0, 0, middle(tb, 1), y);
+    ASSERT_EQ(tb.CurSingleButton, 1);
+    tb.picSingleButton_MouseMove(0, 0, labelLeft, y);
+    EXPECT_TRUE(tb.OverDateLabel);
+    EXPECT_EQ(tb.CurSingleButton, 0);
+    EXPECT_FALSE(tipShown());
+    // The date and time settings start, not the button.
+    tb.picSingleButton_DblClick();
+    ASSERT_EQ(shell.executed.size(), 1);
+    EXPECT_TRUE(shell.executed[0].file.contains(QStringLiteral("timedate.cpl"), Qt::CaseInsensitive))
+        << shell.executed[0].file.toStdString();
+
+    // The date pop-up from 100 twips before the label on; before that, the
+    // toolbar's own.
+    ui.expectPopup(QString());
+    tb.picSingleButton_MouseMove(0, 0, labelLeft - 100, y);
+    EXPECT_FALSE(tb.OverDateLabel);
+    tb.picSingleButton_MouseUp(platform::button::Right, 0, labelLeft - 100, y);
+    EXPECT_EQ(ui.shownPopups.size(), 1);
+    EXPECT_TRUE(popup.calls.isEmpty());
+    tb.picSingleButton_MouseMove(0, 0, labelLeft - 101, y);
+    tb.picSingleButton_MouseUp(platform::button::Right, 0, labelLeft - 101, y);
+    EXPECT_EQ(ui.shownPopups.size(), 1);
+    EXPECT_EQ(popup.calls.value(0), QStringLiteral("fill Toolbar"));
+}
