@@ -19,16 +19,6 @@
 
 namespace {
 
-class QuietUi : public platform::UiServices {
-  public:
-    int msgBox(const QString &, int, const QString &) override { return platform::mb::No; }
-    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
-    void beep() override {}
-    int popupMenu(const QList<platform::PopupItem> &, const QPoint &) override { return -1; }
-    QStringList openFiles(const platform::OpenFileRequest &) override { return {}; }
-    QString browseFolder(const platform::BrowseFolderRequest &) override { return {}; }
-};
-
 class IdleToolbar : public Korvane2::EditHost {
   public:
     void FocusToolbar() override {}
@@ -52,22 +42,12 @@ struct CustomizeFolder {
     QTemporaryDir dir;
     QStringList files;
     QVector<QByteArray> contents;
-    QuietUi quiet;
+    kvbench::QuietUi quiet{platform::mb::No};
     IdleToolbar host;
 
     CustomizeFolder() {
         const QString app = platform::fs::withSlash(dir.path());
-        for (const char *sub : {"Menus", "Icons", "ShellLink", "docs"})
-            QDir().mkpath(app + QLatin1String(sub));
-        const char *exts[] = {"txt", "pdf", "png", "odt", "sh", "html", "zip", "mp3", "py", "csv"};
-        QStringList docs;
-        for (const char *ext : exts) {
-            const QString path = app + QStringLiteral("docs/doc.") + QLatin1String(ext);
-            QFile f(path);
-            f.open(QIODevice::WriteOnly);
-            f.write("x");
-            docs << path;
-        }
+        const QStringList docs = kvbench::makeProgramFolder(app);
         kv::resetGlobals();
         kv::Globals &g = kv::G();
         g.AppDir = app;

@@ -28,35 +28,14 @@ namespace {
 
 constexpr int IconSizePx = 32; // the toolbar's icons where the desktop gives no size
 
-// Answers every box with its default button at once (none is expected).
-class QuietUi : public platform::UiServices {
-  public:
-    int msgBox(const QString &, int, const QString &) override { return platform::mb::OK; }
-    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
-    void beep() override {}
-    int popupMenu(const QList<platform::PopupItem> &, const QPoint &) override { return -1; }
-    QStringList openFiles(const platform::OpenFileRequest &) override { return {}; }
-    QString browseFolder(const platform::BrowseFolderRequest &) override { return {}; }
-};
-
 struct ProgramFolder {
     QTemporaryDir dir;
     QStringList menuFiles;
-    QuietUi quiet;
+    kvbench::QuietUi quiet;
 
     ProgramFolder() {
         const QString app = platform::fs::withSlash(dir.path());
-        for (const char *sub : {"Menus", "Icons", "ShellLink", "docs"})
-            QDir().mkpath(app + QLatin1String(sub));
-        const char *exts[] = {"txt", "pdf", "png", "odt", "sh", "html", "zip", "mp3", "py", "csv"};
-        QStringList docs;
-        for (const char *ext : exts) {
-            const QString path = app + QStringLiteral("docs/doc.") + QLatin1String(ext);
-            QFile f(path);
-            f.open(QIODevice::WriteOnly);
-            f.write("x");
-            docs << path;
-        }
+        const QStringList docs = kvbench::makeProgramFolder(app);
         // A desktop item for the special-folder button.
         QFile item(kvbench::benchHome() + QStringLiteral("/Desktop/notes.txt"));
         item.open(QIODevice::WriteOnly);

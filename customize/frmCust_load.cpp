@@ -100,7 +100,7 @@ frmCust::frmCust() {
     Timer1.onTimer = [this] { Timer1_Timer(); };
 }
 
-frmCust::~frmCust() = default;
+frmCust::~frmCust() { kv::withdrawIconAsker(this); }
 
 void frmCust::createControls() {
     // The layout's twips were made for a small dialog font.
@@ -490,13 +490,9 @@ void frmCust::Form_Unload(int &) {
     Timer1.setEnabled(false);
     g.CustomizeOpen = kv::False;
     platform::DoEvents();
-    skipOnError([&] {
-        if (g.LibraryOpen != kv::True)
-            return;
-        const auto it = frmMinimize::unloaders().find(QStringLiteral("frmLibrary"));
-        if (it != frmMinimize::unloaders().end() && it->second)
-            it->second();
-    });
+    // The Library closes with the window that opened it.
+    kv::withdrawIconAsker(this);
+    skipOnError([] { kv::closeIconLibrary(); });
     CurNode = nullptr;
     Tree.Clear();
     NodeFiles.clear();

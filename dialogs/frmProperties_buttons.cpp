@@ -3,6 +3,7 @@
 // Down or a drag. Nothing reaches the disk until Apply.
 #include "dialogs/frmProperties.h"
 
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
@@ -125,7 +126,7 @@ void frmProperties::drawImages() {
 
 void frmProperties::SetNodeIcon(const QString &iconSpec, QTreeWidgetItem *node) {
     QString text = iconSpec.trimmed();
-    if (text.startsWith(QStringLiteral("CSIDL_"), Qt::CaseInsensitive) && text.contains(u'\\')) {
+    if (kv::parseSpecialItem(text).hasItem) {
         int index = 0;
         const auto &lookup = kvtoolbar::iconSource().specialFolderIndex;
         if (lookup && !skipOnError([&] { index = lookup(text); }))

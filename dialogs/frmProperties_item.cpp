@@ -3,6 +3,7 @@
 #include "dialogs/frmProperties.h"
 
 #include "app/BrowseFolder.h"
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_links.h"
@@ -76,7 +77,7 @@ void frmProperties::DrawIcon(const QString &FIcon) {
         spec = kv::G().WebIconFile;
     else if (spec.startsWith(QStringLiteral("\\icons\\"), Qt::CaseInsensitive))
         spec = programFolderPath(spec);
-    else if (spec.startsWith(QStringLiteral("CSIDL_"), Qt::CaseInsensitive) && spec.contains(u'\\')) {
+    else if (kv::parseSpecialItem(spec).hasItem) {
         int index = 0;
         const auto &lookup = kvtoolbar::iconSource().specialFolderIndex;
         if (lookup && !skipOnError([&] { index = lookup(spec); }))

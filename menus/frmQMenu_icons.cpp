@@ -57,7 +57,7 @@ void frmQMenu::DrawItemIcon(const QString &iconSpec, int item) {
     const kvmenus::VLabel &label = Lbl[item];
 
     QString s = iconSpec.trimmed();
-    if (s.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive) && s.contains(u'\\'))
+    if (kv::parseSpecialItem(s).hasItem)
         s = QString::number(source.specialFolderIndex ? source.specialFolderIndex(s) : 0);
     s = resolveSpec(s);
 
@@ -141,7 +141,7 @@ void frmQMenu::DrawItemIcon(const QString &iconSpec, int item) {
 }
 
 void frmQMenu::CacheItemIcon(const QString &iconSpec) {
-    if (iconSpec.trimmed().startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive))
+    if (kv::parseSpecialItem(iconSpec).isSpecial)
         return;
     QString s = iconSpec.trimmed().toLower();
     // The program's tokens; a path keeps its own case, Linux names are

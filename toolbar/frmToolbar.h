@@ -361,7 +361,12 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// empty writes none. The program sets it to the About window's writer.
     static std::function<void()> &sampleEntriesWriter();
 
+    /// The window's single border, in pixels on each side; the strips sit
+    /// inside it.
+    static constexpr int BorderPx = 1;
+
   protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -387,4 +392,5 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
 
     bool m_shown = false;
     QPixmap m_snapshot;
+    QWidget *m_client = nullptr; // the client area inside the border
 };

@@ -2,6 +2,9 @@
 // and moves.
 #include "tests/customize/CustFixture.h"
 
+#include "app/Korvane2_edit.h"
+#include "app/WindowEntries.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -412,6 +415,58 @@ TEST_F(CustEdit, BuiltInModulesGoWhereTheSelectionSays) {
         EXPECT_EQ(w.nodeFile(made->Key).FileName, QString::fromLatin1(c.icon));
         EXPECT_EQ(w.nodeFile(made->Key).FileExe, QString::fromLatin1(c.command));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustEdit, TheIconLibraryHandsItsChoiceBackAndClosesWithTheWindow) {
+    frmCust &w = openArrangement();
+    int opened = 0, closed = 0;
+    kv::setWindowEntry(QStringLiteral("frmLibrary"), [&] {
+        ++opened;
+        kv::G().LibraryOpen = kv::True;
+    });
+    kv::setIconLibraryCloser([&] {
+        ++closed;
+        kv::G().LibraryOpen = kv::False;
+    });
+    select(w, "QM");
+    ui.expectMsgBox(QStringLiteral("Korvane Icon cannot be changed."));
+    w.txtFile_KeyDown(114, 0);
+    EXPECT_EQ(opened, 0);
+
+    select(w, "M3");
+    w.txtFile_KeyDown(114, 0); // F3
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(kv::iconAsker(), &w);
+    kv::iconAsker()->TakeLibraryIcon(QStringLiteral("\\icons\\comp02.ico"));
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileName, QStringLiteral("\\icons\\comp02.ico"));
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, QStringLiteral("/bin/true"));
+
+    ui.expectMsgBox(QStringLiteral("Do you want to save your changes before you exit?"), platform::mb::No);
+    w.cmdCancel_Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(kv::iconAsker(), nullptr);
+    kv::clearWindowEntries();
+    kv::setIconLibraryCloser({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustEdit, APathLongerThanItsFieldIsRefusedNotCut) {
+    frmCust &w = openArrangement();
+    select(w, "M3");
+    const QString longPath = u'/' + QString(300, u'x');
+    w.txtCommand->setMaxLength(400);
+    w.txtCommand->setText(longPath);
+    ui.expectMsgBox(Korvane2::PathTooLongMessage);
+    w.cmdOK_Click();
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, QStringLiteral("/bin/true"));
 }
 
 } // namespace
