@@ -95,7 +95,7 @@ def window_state(s, wid):
 
 
 def double_click(s, x, y):
-    s.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
     s.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True)
 
 
@@ -133,6 +133,11 @@ def check_netsearch_item(s):
         f.write(menu_file([("Search", "", ""), ("Net Search", "\\icons\\netsrch.ico", "netsearch")]))
     with open(s.path("Menus", "BMENU001.BTN"), "wb") as f:
         f.write(menu_file([("Net Search", "\\icons\\netsrch.ico", "netsearch")]))
+    # xdotool types a character missing from the keyboard map by remapping a
+    # key just before pressing it, which races with the program reading the
+    # new map; with the key mapped before the program starts, "é" is typed
+    # like any other letter.
+    s.run(["xmodmap", "-e", "keycode 254 = eacute Eacute"], check=True)
     proc, toolbar = first_start(s, "alt+n")
     expect(s.message_box(proc) is None, "the start reports something")
     button = single_button_middle(toolbar, 2, 1)
