@@ -406,7 +406,7 @@ void frmQMenu::restoreFromCaches() {
     const double h = layoutMetrics().labelHeight;
     const kvmenus::ItemList &items = *CurItems;
     if (Lbl.size() <= items.size())
-        Lbl.resize(items.size() + 1, Lbl[0]);
+        Lbl.resize(items.size() + 1, kvmenus::VLabel(Lbl[0])); // a copy: growing moves Lbl[0]
     LoadedLabels = std::max(LoadedLabels, int(Lbl.size()) - 1);
     const auto measure = layoutMetrics().captionWidth;
     for (int i = 1; i <= items.size(); ++i) {

@@ -149,7 +149,7 @@ void frmQMenu::InitQMenu(QString FName) {
     ItemCount = int(layout.items.size());
     SlideCount = layout.slideCount();
     if (Lbl.size() <= ItemCount)
-        Lbl.resize(ItemCount + 1, Lbl[0]);
+        Lbl.resize(ItemCount + 1, kvmenus::VLabel(Lbl[0])); // a copy: growing moves Lbl[0]
     LoadedLabels = std::max(LoadedLabels, int(Lbl.size()) - 1);
     Lbl[0].Height = m.labelHeight;
     for (int i = 1; i < Lbl.size(); ++i)
