@@ -222,6 +222,10 @@ inline bool writeStore(const QList<StoreSection> &sections) {
         for (const QString &l : s.lines)
             out += l.toUtf8() + '\n';
     }
+    // Every start registers the library again: a store that already says
+    // the same is left alone, which spares the start a synced rewrite.
+    if (QFile current(registrationStorePath()); current.open(QIODevice::ReadOnly) && current.readAll() == out)
+        return true;
     if (!QDir().mkpath(registrationFolder()))
         return false;
     // A rename over the old store: a failed write never leaves it half done.

@@ -8,6 +8,7 @@
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvError.h"
+#include "platform/SystemImageList.h"
 #include "platform/UiServices.h"
 #include "platform/X11Windows.h"
 
@@ -130,6 +131,9 @@ void FirstStartQuestions() {
 
 bool Main() {
     kv::Globals &g = kv::G();
+    // The icon theme is chosen before the first window or box shows: set
+    // at a later icon lookup, it would change the look of boxes mid-run.
+    platform::ensureIconTheme();
     platform::setAppTitle(QStringLiteral("xyz"));
     bool another = false;
     skipOnError([&] { another = startHost().AnotherInstanceRunning(); });

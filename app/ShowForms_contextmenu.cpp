@@ -7,6 +7,7 @@
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <QWidget>
 
@@ -40,8 +41,9 @@ int16_t ShowItemContextMenu(QWidget *window, const QString &path, double x, doub
     if (text.size() == 2 && text.endsWith(u':'))
         text += u'/';
     if (hasShellMenu(text)) {
-        // A folder spec ("/data/*.txt/S") stands for its folder.
-        if (const kv::FolderSpec spec = kv::parseFolderSpec(text); spec.isSpec)
+        // A folder spec ("/data/*.txt/S") stands for its folder; a file
+        // whose own name holds "*" is that file.
+        if (const kv::FolderSpec spec = kv::parseFolderSpec(text); spec.isSpec && !QFileInfo::exists(text))
             text = spec.folder;
         QByteArray buffer = text.toUtf8();
         buffer.append('\0');

@@ -52,6 +52,12 @@ namespace Korvane2 {
 
 QPoint CursorPos() { return g_cursorForTest ? *g_cursorForTest : QCursor::pos(); }
 void setCursorPosForTest(const std::optional<QPoint> &pos) { g_cursorForTest = pos; }
+void SetCursorPos(const QPoint &pos) {
+    if (g_cursorForTest)
+        g_cursorForTest = pos;
+    else
+        QCursor::setPos(pos);
+}
 
 void ShowToolTip(const QString &text) {
     if (text.isEmpty()) {

@@ -30,5 +30,8 @@ void ShowToolTip(const QString &text);
 /// test set a position.
 QPoint CursorPos();
 void setCursorPosForTest(const std::optional<QPoint> &pos);
+/// Puts the pointer at a screen point (pixels); under a test's position,
+/// moves that position.
+void SetCursorPos(const QPoint &pos);
 
 } // namespace Korvane2

@@ -5,6 +5,11 @@
 #include "app/ProgramIcon.h"
 #include "platform/Twips.h"
 
+#include "platform/X11Windows.h"
+
+#include <QPainter>
+#include <qdrawutil.h>
+
 using platform::pxToTwipsX;
 using platform::pxToTwipsY;
 using platform::twipsToPxX;
@@ -17,12 +22,13 @@ constexpr int Gap = 120;          // twips between the parts
 } // namespace
 
 frmStartup::frmStartup() {
-    // A frameless box of its own: no title bar, no taskbar entry.
+    // A frameless box of its own: no title bar, no taskbar entry. Its
+    // edge is painted by hand: a style sheet would cost the start more
+    // than the whole splash.
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("frmStartup"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#frmStartup { border: 2px outset palette(mid); }"));
+    setAutoFillBackground(true);
     Image1 = new QLabel(this);
     Label1 = new QLabel(this);
     Label2 = new QLabel(this);
@@ -32,6 +38,13 @@ frmStartup::frmStartup() {
     dots.setPointSizeF(9.75);
     dots.setBold(true);
     Label2->setFont(dots);
+}
+
+void frmStartup::paintEvent(QPaintEvent *event) {
+    platform::Form::paintEvent(event);
+    // A raised 2-pixel edge: light above and left, dark below and right.
+    QPainter p(this);
+    qDrawShadePanel(&p, rect(), palette(), false, 2);
 }
 
 void frmStartup::Form_Load() {
@@ -44,7 +57,8 @@ void frmStartup::Form_Load() {
     // Centred across, one window height above the vertical centre.
     const int left = (screenW - width) / 2;
     const int top = (screenH - height) / 2 - height;
-    setGeometry(twipsToPxX(left), twipsToPxY(top), twipsToPxX(width), twipsToPxY(height));
+    setGeometry(
+        platform::onDesktop(QRect(twipsToPxX(left), twipsToPxY(top), twipsToPxX(width), twipsToPxY(height))));
 
     const int imagePx = twipsToPxX(ImageSize);
     Image1->setPixmap(Korvane2::ProgramPixmap(imagePx));
@@ -71,9 +85,15 @@ void ShowStartupProgress() {
     if (Korvane2::OptionOn(9) || kv::G().StartingUp == 0)
         return;
     frmStartup &splash = platform::form<frmStartup>();
-    if (!splash.isVisible())
-        splash.show();
     splash.Label2->setText(splash.Label2->text() + u'.');
+    if (!splash.isVisible()) {
+        // The start keeps the event loop busy, so the splash could not
+        // paint itself before the start is nearly over: the X server
+        // fills it with its look from the moment it maps it.
+        platform::setServerBackground(&splash, splash.grab().toImage());
+        splash.show();
+        return;
+    }
     splash.Label2->repaint();
 }
 

@@ -16,6 +16,9 @@ class frmStartup : public platform::Form {
     QLabel *Image1 = nullptr; // the program's icon, 480 x 480 twips
     QLabel *Label1 = nullptr; // "Initializing "
     QLabel *Label2 = nullptr; // the dots
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 namespace ShowForms {

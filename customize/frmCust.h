@@ -13,6 +13,7 @@
 // frmCust_panel.cpp (applying the panel, the pickers), frmCust_save.cpp
 // (Update Toolbar).
 
+#include "app/IconAsker.h"
 #include "customize/CustTreeModel.h"
 #include "customize/LabelButton.h"
 #include "platform/FormRegistry.h"
@@ -46,7 +47,7 @@ struct clsUndo {
 };
 } // namespace kvcust
 
-class frmCust : public platform::Form {
+class frmCust : public platform::Form, public kv::IconAsker {
     Q_OBJECT
   public:
     using Node = kvcust::CustTreeModel::Node;
@@ -127,8 +128,11 @@ class frmCust : public platform::Form {
 
     // ---- the Properties panel --------------------------------------------
     void cmdOK_Click();
-    /// The icon Library hands a chosen icon back through here.
+    /// Applies the Icon box after the icon Library filled it.
     void UpdateField();
+    /// The icon Library's OK: the chosen "\\icons\\" spec into the Icon box,
+    /// applied, and this window to the front.
+    void TakeLibraryIcon(const QString &spec) override;
     void cmdBrowseFiles_Click();
     void cmdBrowseFolders_Click();
     void AddFiles();
@@ -251,6 +255,4 @@ class frmCust : public platform::Form {
     bool isSingleButton(const Node *node) const;
     void setPanelEnabled(bool enabled);
     void restoreMadeShortcuts();
-    bool m_closing = false;
-    bool m_exitCancelled = false;
 };

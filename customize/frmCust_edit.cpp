@@ -245,8 +245,10 @@ void frmCust::InsertModule(const QString &title, const QString &iconSpec, const 
             removeNodeFile(item->Key);
             Tree.Remove(item);
         }
-    } else if (isKey(sel->Key, QStringLiteral("QM2")) || isSingleButton(sel)) {
+    } else if (isKey(sel->Key, QStringLiteral("QM2"))) {
         mnuPopupAddButton_Click();
+    } else if (isSingleButton(sel)) {
+        mnuPopupInsertButton_Click();
     } else if (isMenuButton(sel)) {
         mnuPopupAddMenuItem_Click();
     } else {

@@ -100,7 +100,7 @@ frmCust::frmCust() {
     Timer1.onTimer = [this] { Timer1_Timer(); };
 }
 
-frmCust::~frmCust() = default;
+frmCust::~frmCust() { kv::withdrawIconAsker(this); }
 
 void frmCust::createControls() {
     // The layout's twips were made for a small dialog font.
@@ -140,6 +140,13 @@ void frmCust::createControls() {
     connect(TreeView1, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (Node *node = Tree.nodeFor(index))
             TreeView1_Expand(node);
+    });
+    connect(TreeView1, &QTreeView::collapsed, this, [this] {
+        if (PickerShown == 1)
+            return;
+        ShowNodeProperties();
+        Timer1.setInterval(1000);
+        Timer1.setEnabled(true);
     });
     // The panel follows the selection, whether the mouse or the keys moved it.
     connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
@@ -483,13 +490,9 @@ void frmCust::Form_Unload(int &) {
     Timer1.setEnabled(false);
     g.CustomizeOpen = kv::False;
     platform::DoEvents();
-    skipOnError([&] {
-        if (g.LibraryOpen != kv::True)
-            return;
-        const auto it = frmMinimize::unloaders().find(QStringLiteral("frmLibrary"));
-        if (it != frmMinimize::unloaders().end() && it->second)
-            it->second();
-    });
+    // The Library closes with the window that opened it.
+    kv::withdrawIconAsker(this);
+    skipOnError([] { kv::closeIconLibrary(); });
     CurNode = nullptr;
     Tree.Clear();
     NodeFiles.clear();

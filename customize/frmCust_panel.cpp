@@ -4,6 +4,7 @@
 
 #include "app/BrowseFolder.h"
 #include "app/Globals.h"
+#include "app/Korvane2_edit.h"
 #include "app/Korvane2_links.h"
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
@@ -112,6 +113,14 @@ void frmCust::cmdOK_Click() {
             txtFile->setText(QStringLiteral("http"));
     }
 
+    // A path cut short by its record field would start the wrong thing.
+    if (!kv::fitsField(txtFile->text().trimmed(), kv::NameWidth) ||
+        !kv::fitsField(txtCommand->text().trimmed(), kv::ExeWidth)) {
+        if (SaveStarted != 1)
+            platform::ui().msgBox(Korvane2::PathTooLongMessage,
+                                  platform::mb::OKOnly | platform::mb::Exclamation);
+        return;
+    }
     // The node is looked up again: events ran in between.
     Node *node = Tree.Find(key);
     if (!node)
@@ -356,8 +365,17 @@ void frmCust::txtFile_KeyDown(int KeyCode, int) {
         return;
     }
     txtFile->setFocus();
-    // The icon Library calls UpdateField with its choice in the Icon box.
+    // The Library shows without waiting; its OK comes back through
+    // TakeLibraryIcon.
     kv::openWindow(QStringLiteral("frmLibrary"));
+    kv::setIconAsker(this);
+}
+
+void frmCust::TakeLibraryIcon(const QString &spec) {
+    txtFile->setText(spec);
+    UpdateField();
+    raise();
+    activateWindow();
 }
 
 void frmCust::txtCommand_KeyDown(int KeyCode, int) {

@@ -42,6 +42,8 @@ void installDialogs() {
     kv::setWindowEntry(QStringLiteral("frmWebLink"), finishWebLink);
     frmToolbar::webLinkDialog() = runWebLink;
     frmMinimize::unloaders()[QStringLiteral("frmProperties")] = [] { platform::unload<frmProperties>(); };
+    // Windows that close the Library with themselves find it here too.
+    frmMinimize::unloaders()[QStringLiteral("frmLibrary")] = [] { platform::unload<frmLibrary>(); };
     const QString app = kv::programFolder();
     const QString menus = fs::findName(app, QStringLiteral("Menus"));
     if (!menus.isEmpty())

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -106,7 +107,8 @@ void LibraryCanvas::mouseDoubleClickEvent(QMouseEvent *event) {
 // ---- window ----------------------------------------------------------------
 
 frmLibrary::frmLibrary() {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog frame without minimise or maximise, kept out of the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral(" Icon Library"));
     List1 = new QListWidget(this);
     Pic1 = new QFrame(this);
@@ -382,7 +384,10 @@ void frmLibrary::cmdRefresh_Click() {
     const kv::Globals &g = kv::G();
     {
         BusyPointer busy;
+        const QPointer<frmLibrary> self(this);
         platform::DoEvents();
+        if (!self || !platform::isLoaded<frmLibrary>())
+            return; // closed meanwhile
         lib::clearLibraryCache(g.IconsDir);
         // Without the archive the unpacking reports the error itself, and
         // nothing was reset.

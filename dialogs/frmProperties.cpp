@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -29,18 +30,11 @@ void place(QWidget *w, double left, double top, double width, double height) {
                    std::max(1, twipsToPxY(height)));
 }
 
-QToolButton *labelButton(const QString &caption, const QString &tip, QWidget *parent) {
-    auto *b = new QToolButton(parent);
-    b->setText(caption);
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    return b;
-}
-
 } // namespace
 
 frmProperties::frmProperties() {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog frame without minimise or maximise, kept out of the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     buildControls();
 }
 
@@ -74,14 +68,20 @@ void frmProperties::buildControls() {
     txtCommand->setMaxLength(kv::ExeWidth);
     for (QLineEdit *box : {txtTitle, txtIcon, txtCommand})
         box->setAcceptDrops(false);
-    cmdAllFiles = labelButton(QStringLiteral("File"), QStringLiteral("Select Icon From File"), Picture1);
-    cmdLibrary = labelButton(QStringLiteral("Library"), QStringLiteral("Select Icon from Library"), Picture1);
-    cmdSelectFile = labelButton(QStringLiteral("File"), QStringLiteral("Select File"), Picture1);
-    cmdSelectFolder = labelButton(QStringLiteral("Folder"), QStringLiteral("Select Folder"), Picture1);
-    connect(cmdAllFiles, &QToolButton::clicked, this, [this] { cmdAllFiles_Click(); });
-    connect(cmdLibrary, &QToolButton::clicked, this, [this] { cmdLibrary_Click(); });
-    connect(cmdSelectFile, &QToolButton::clicked, this, [this] { cmdSelectFile_Click(); });
-    connect(cmdSelectFolder, &QToolButton::clicked, this, [this] { cmdSelectFolder_Click(); });
+    const auto labelButton = [this](const QString &caption, const QString &tip) {
+        auto *b = new kvcust::LabelButton(caption, LabelButtons, Picture1);
+        b->setToolTip(tip);
+        return b;
+    };
+    cmdAllFiles = labelButton(QStringLiteral("File"), QStringLiteral("Select Icon From File"));
+    cmdLibrary = labelButton(QStringLiteral("Library"), QStringLiteral("Select Icon from Library"));
+    cmdSelectFile = labelButton(QStringLiteral("File"), QStringLiteral("Select File"));
+    cmdSelectFolder = labelButton(QStringLiteral("Folder"), QStringLiteral("Select Folder"));
+    // A click acts only after a press with the left button.
+    connect(cmdAllFiles, &kvcust::LabelButton::clicked, this, [this] { cmdAllFiles_Click(); });
+    connect(cmdLibrary, &kvcust::LabelButton::clicked, this, [this] { cmdLibrary_Click(); });
+    connect(cmdSelectFile, &kvcust::LabelButton::clicked, this, [this] { cmdSelectFile_Click(); });
+    connect(cmdSelectFolder, &kvcust::LabelButton::clicked, this, [this] { cmdSelectFolder_Click(); });
 
     Frame1 = new QGroupBox(QStringLiteral("Change Item"), this);
     cmdFile = new QPushButton(QStringLiteral("File"), Frame1);
@@ -187,7 +187,8 @@ bool frmProperties::cmdApply_Click() {
 
 void frmProperties::cmdOK_Click() {
     hide();
-    platform::DoEvents();
+    if (!yieldOnce())
+        return;
     if (cmdApply_Click()) {
         platform::unload<frmProperties>();
         return;
@@ -200,10 +201,19 @@ void frmProperties::cmdOK_Click() {
 
 void frmProperties::cmdCancel_Click() {
     hide();
-    platform::DoEvents();
+    if (!yieldOnce())
+        return;
     if (!MenuButtonsPage && WrittenSinceOpening)
         CancelFileItem();
     platform::unload<frmProperties>();
+}
+
+bool frmProperties::yieldOnce() {
+    // Pending events run before the write; one of them may close the
+    // dialog (the Customize window's load does), which ends the command.
+    const QPointer<frmProperties> self(this);
+    platform::DoEvents();
+    return self && platform::isLoaded<frmProperties>() && &platform::form<frmProperties>() == self.data();
 }
 
 void frmProperties::Form_KeyDown(int keyCode) {

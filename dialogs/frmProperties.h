@@ -13,6 +13,7 @@
 
 #include "app/IconAsker.h"
 #include "app/MenuRecord.h"
+#include "customize/LabelButton.h"
 #include "platform/FormRegistry.h"
 
 #include <QHash>
@@ -147,8 +148,10 @@ class frmProperties : public platform::Form, public kv::IconAsker {
     QFrame *Line1 = nullptr;
     QLabel *lblTitle = nullptr, *lblIcon = nullptr, *lblFile = nullptr;
     QLineEdit *txtTitle = nullptr, *txtIcon = nullptr, *txtCommand = nullptr;
-    QToolButton *cmdAllFiles = nullptr, *cmdLibrary = nullptr, *cmdSelectFile = nullptr,
-                *cmdSelectFolder = nullptr;
+    // The label-buttons by the Icon and File boxes, one pressed frame between them.
+    kvcust::LabelButtonGroup LabelButtons;
+    kvcust::LabelButton *cmdAllFiles = nullptr, *cmdLibrary = nullptr, *cmdSelectFile = nullptr,
+                        *cmdSelectFolder = nullptr;
     QGroupBox *Frame1 = nullptr;
     QPushButton *cmdFile = nullptr, *cmdFolder = nullptr;
     kvdialogs::ButtonTree *TreeView1 = nullptr;
@@ -161,6 +164,8 @@ class frmProperties : public platform::Form, public kv::IconAsker {
 
   private:
     void buildControls();
+    /// Lets pending events run; false when the dialog was closed meanwhile.
+    bool yieldOnce();
     void refreshByKey();
     bool recordHoldsStored();
     void drawImages();

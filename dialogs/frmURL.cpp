@@ -61,7 +61,8 @@ bool appendRecord(const QString &path, const kv::MenuRecord &record) {
 } // namespace
 
 frmURL::frmURL(const kv::WebLinkRequest &request, QWidget *parent) : QDialog(parent), m_request(request) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog frame without minimise or maximise, kept out of the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Create Web Link"));
     // The layout's twips were made for a small dialog font; the desktop's
     // usual font would cut "Address:" and the tick box's text.

@@ -1,14 +1,39 @@
 // Korvane's entry point: the program reads no command line of its own.
 #include "app/Korvane2_main.h"
-#include "netsearch/NetSearchWindows.h"
-#include "toolbar/frmMinimize.h"
 #include "customize/CustomizeEntry.h"
 #include "dialogs/InstallDialogs.h"
+#include "netsearch/NetSearchWindows.h"
+#include "platform/FormRegistry.h"
+#include "platform/TerminationSignals.h"
+#include "platform/X11Windows.h"
+#include "toolbar/frmMinimize.h"
 #include "toolbar/frmMinimize_host.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Korvane is an X11 program. Without a display the toolkit would abort
+// with a hint to reinstall; the user needs to hear what is missing.
+bool haveDisplay() {
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if (!platformName.isEmpty() && !platformName.startsWith("xcb"))
+        return true; // another platform was asked for explicitly
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !platform::canOpenDisplay()) {
+        std::fprintf(stderr, "korvane: no X11 display%s%s: Korvane needs an X11 session, or XWayland.\n",
+                     qEnvironmentVariableIsEmpty("DISPLAY") ? "" : " at ", qgetenv("DISPLAY").constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
+    if (!haveDisplay())
+        return 1;
     QApplication app(argc, argv);
     // Qt titles an untitled window with the application name; it must not
     // be "Korvane", the title by which a second start finds this copy.
@@ -20,7 +45,19 @@ int main(int argc, char *argv[]) {
     kvnetsearch::InstallWindows(frmMinimize::unloaders());
     kvcust::installCustomizeWindow();
     kvdialogs::installDialogs();
-    if (!Korvane2::Main())
+    // A logout, kill or Ctrl+C runs the normal exit: settings and the
+    // toolbar's position are saved as when the user chooses Exit.
+    static bool ended = false;
+    platform::runOnTerminationSignals([] {
+        if (ended)
+            return;
+        ended = true;
+        if (platform::isLoaded<frmMinimize>())
+            platform::unload<frmMinimize>();
+        else
+            QCoreApplication::exit(0);
+    });
+    if (!Korvane2::Main() || ended)
         return 0;
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include "app/frmHelp.h"
 #include "app/sFolder.h"
 #include "menus/mFolder.h"
+#include "platform/InputCodes.h"
 #include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
@@ -34,6 +35,11 @@ std::function<void(bool)> &frmQMenu::toolbarBusyHook() {
     return hook;
 }
 
+frmQMenu::ToolbarPort &frmQMenu::toolbarPort() {
+    static ToolbarPort port;
+    return port;
+}
+
 std::optional<double> &frmQMenu::labelHeightForTest() {
     static std::optional<double> h;
     return h;
@@ -52,6 +58,7 @@ void frmQMenu::Form_Load() {
     Tag = QStringLiteral("0");
     Timer1.setInterval(100);
     Timer1.setEnabled(true);
+    Timer1.onTimer = [this] { Timer1_Timer(); };
     InitElements();
 }
 
@@ -253,57 +260,93 @@ int frmQMenu::arrowAt(const QPointF &c) const {
     return -1;
 }
 
+int frmQMenu::labelAt(const QPointF &c) const {
+    for (int i = PageFirstItem; i <= PageLastItem && i < Lbl.size(); ++i)
+        if (i >= 1 && Lbl[i].Visible && Lbl[i].contains(c.x(), c.y()))
+            return i;
+    return 0;
+}
+
 namespace {
 
-int16_t buttonOf(Qt::MouseButtons b) {
-    return int16_t((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
-                   (b & Qt::MiddleButton ? 4 : 0));
-}
-
-int16_t shiftOf(Qt::KeyboardModifiers m) {
-    return int16_t((m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-                   (m & Qt::AltModifier ? 4 : 0));
-}
+int16_t pressed(const QMouseEvent *e) { return int16_t(platform::buttonOf(e->button())); }
+int16_t held(const QMouseEvent *e) { return int16_t(platform::buttonsOf(e->buttons())); }
+int16_t shifts(const QMouseEvent *e) { return int16_t(platform::shiftOf(e->modifiers())); }
 
 } // namespace
 
+// Mouse events go to what lies under the pointer, as they would to the
+// controls: an arrow button, an item label (coordinates relative to it),
+// or the window itself. A release goes where the press went.
 void frmQMenu::mousePressEvent(QMouseEvent *event) {
     const QPointF c = clientTwips(event->position());
     m_pressedArrow = arrowAt(c);
+    m_pressedLabel = m_pressedArrow >= 0 ? 0 : labelAt(c);
     if (m_pressedArrow >= 0) {
         const VLabel &b = LblButton[m_pressedArrow];
-        LblButton_MouseDown(m_pressedArrow, buttonOf(event->button()), shiftOf(event->modifiers()),
-                            float(c.x() - b.Left), float(c.y() - b.Top));
+        LblButton_MouseDown(m_pressedArrow, pressed(event), shifts(event), float(c.x() - b.Left),
+                            float(c.y() - b.Top));
     }
 }
 
 void frmQMenu::mouseMoveEvent(QMouseEvent *event) {
     const QPointF c = clientTwips(event->position());
-    const int arrow = m_pressedArrow >= 0 ? m_pressedArrow : arrowAt(c);
+    const bool anyHeld = event->buttons() != Qt::NoButton;
+    const int arrow = m_pressedArrow >= 0 ? m_pressedArrow : (anyHeld ? -1 : arrowAt(c));
     if (arrow >= 0) {
         const VLabel &b = LblButton[arrow];
-        LblButton_MouseMove(arrow, buttonOf(event->buttons()), shiftOf(event->modifiers()),
-                            float(c.x() - b.Left), float(c.y() - b.Top));
+        LblButton_MouseMove(arrow, held(event), shifts(event), float(c.x() - b.Left), float(c.y() - b.Top));
+        return;
     }
+    const int label = anyHeld ? m_pressedLabel : labelAt(c);
+    if (label > 0 && label < Lbl.size())
+        Lbl_MouseMove(label, held(event), shifts(event), float(c.x() - Lbl[label].Left),
+                      float(c.y() - Lbl[label].Top));
+    else
+        Form_MouseMove(held(event), shifts(event), float(c.x()), float(c.y()));
 }
 
 void frmQMenu::mouseReleaseEvent(QMouseEvent *event) {
     const QPointF c = clientTwips(event->position());
     const int arrow = m_pressedArrow;
+    const int label = m_pressedLabel;
     m_pressedArrow = -1;
+    m_pressedLabel = 0;
     if (arrow >= 0) {
         const VLabel &b = LblButton[arrow];
-        LblButton_MouseUp(arrow, buttonOf(event->button()), shiftOf(event->modifiers()),
-                          float(c.x() - b.Left), float(c.y() - b.Top));
+        LblButton_MouseUp(arrow, pressed(event), shifts(event), float(c.x() - b.Left), float(c.y() - b.Top));
+    } else if (label > 0 && label < Lbl.size()) {
+        Lbl_MouseUp(label, pressed(event), shifts(event), float(c.x() - Lbl[label].Left),
+                    float(c.y() - Lbl[label].Top));
+    } else {
+        Form_MouseUp(pressed(event), shifts(event), float(c.x()), float(c.y()));
     }
 }
 
 void frmQMenu::mouseDoubleClickEvent(QMouseEvent *event) {
-    // The second press of a double click: its release pages again.
-    const int arrow = arrowAt(clientTwips(event->position()));
+    // The second press of a double click: its release acts again.
+    const QPointF c = clientTwips(event->position());
+    const int arrow = arrowAt(c);
     m_pressedArrow = arrow;
+    m_pressedLabel = arrow >= 0 ? 0 : labelAt(c);
     if (arrow >= 0)
         LblButton_DblClick(arrow);
+}
+
+void frmQMenu::keyPressEvent(QKeyEvent *event) {
+    // The window sees every key first, as with key preview.
+    const int16_t code = platform::keyCodeOf(event->key());
+    if (code != 0)
+        Form_KeyDown(code, int16_t(platform::shiftOf(event->modifiers())));
+    const int16_t ascii = platform::keyAsciiOf(event->text());
+    if (ascii != 0 && Visible())
+        Form_KeyPress(ascii);
+}
+
+void frmQMenu::changeEvent(QEvent *event) {
+    platform::Form::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        Form_Deactivate();
 }
 
 // ---- reset, show, caches ---------------------------------------------------------
@@ -406,7 +449,7 @@ void frmQMenu::restoreFromCaches() {
     const double h = layoutMetrics().labelHeight;
     const kvmenus::ItemList &items = *CurItems;
     if (Lbl.size() <= items.size())
-        Lbl.resize(items.size() + 1, kvmenus::VLabel(Lbl[0])); // a copy: growing moves Lbl[0]
+        Lbl.resize(items.size() + 1, VLabel(Lbl[0])); // a copy: resizing frees the element
     LoadedLabels = std::max(LoadedLabels, int(Lbl.size()) - 1);
     const auto measure = layoutMetrics().captionWidth;
     for (int i = 1; i <= items.size(); ++i) {
@@ -463,18 +506,6 @@ void frmQMenu::ClearMenu() {
     update();
 }
 
-// ---- what the navigation of the next step fills in -----------------------------
-
-void frmQMenu::xMouseMove(float) {}
-
-void frmQMenu::xMouseUp(int16_t, int16_t, float, float) { kv::G().ToolbarMouseHeld = kv::False; }
-
-void frmQMenu::xKeyPress(int16_t) { kv::G().ToolbarMouseHeld = kv::False; }
-
-void frmQMenu::ActivateKeyDown(int16_t) { kv::G().ToolbarMouseHeld = kv::False; }
+// ---- item drags and drops come with their own work --------------------------------
 
 void frmQMenu::DoItemDrag(int16_t) {}
-
-void frmQMenu::xMainMenu(int16_t) { Hide(); }
-
-void frmQMenu::RefreshQMenu() { update(); }

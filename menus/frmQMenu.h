@@ -19,6 +19,8 @@
 //   frmQMenu_pages.cpp   pages, the arrow buttons and their frame
 //   frmQMenu_states.cpp  the highlight, disabled items, the main menu's rules
 //   frmQMenu_icons.cpp   item icons, the icon cache and the start-up preload
+//   frmQMenu_input.cpp   following the pointer and the keys, the focus timer
+//   frmQMenu_items.cpp   starting items, their pop-up menus, the main menu's commands
 
 #include "menus/MenuCache.h"
 #include "menus/MenuIcons.h"
@@ -197,6 +199,30 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     /// The toolbar's part in the icon preload: its strips disabled with an
     /// hourglass (true) and enabled again (false). The toolbar installs it.
     static std::function<void(bool busy)> &toolbarBusyHook();
+
+    /// What the menu window asks of the toolbar window, which its library
+    /// does not link; the toolbar installs it at its load. A missing entry
+    /// does nothing.
+    struct ToolbarPort {
+        std::function<void()> ResetMenu;                  // close the menu, leave menu mode
+        std::function<void(int16_t)> ActivateKeyDown;     // Left and Right: the neighbouring button
+        std::function<void(const QString &)> RefreshMenu; // drop a menu and open it again
+        std::function<void(const QString &)> RemoveQMenu; // drop a menu from the caches
+        std::function<void()> Minimize;                   // minimised mode in the taskbar
+        std::function<void()> Exit;                       // the program's exit
+        std::function<QWidget *()> Window;                // the toolbar window
+    };
+    static ToolbarPort &toolbarPort();
+
+    // ---- navigation and starting items -------------------------------------------------
+    void Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
+    void Form_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    void Form_KeyDown(int16_t KeyCode, int16_t Shift);
+    void Form_KeyPress(int16_t KeyAscii);
+    void Form_Deactivate();
+    void Lbl_MouseMove(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Lbl_MouseUp(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Timer1_Timer();
     /// Caption metrics for tests: a fixed label height and caption width
     /// in twips; unset, the window's font decides.
     static std::optional<double> &labelHeightForTest();
@@ -209,6 +235,8 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
 
   protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -223,9 +251,21 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     /// The client point of a window point, twips.
     QPointF clientTwips(const QPointF &windowPx) const;
     int arrowAt(const QPointF &clientTw) const;
+    int labelAt(const QPointF &clientTw) const;
+    /// Returns item i's caption to the button-text colour.
+    void plainCaption(int i);
+    /// No item highlighted: colour, bar and icon frame.
+    void unhighlight();
+    /// The page switch the arrow buttons make, as a left click on one.
+    void pageStep(int arrow);
+    /// The item whose band holds Y on the page shown, or 0.
+    int itemAtY(double Y) const;
+    void rightClick(float X, float Y, int16_t Shift);
+    void leftClick(float X, float Y);
 
     bool m_shown = false;
     bool m_hidePending = false;
     QImage m_canvas; // the icon column being rendered
     int m_pressedArrow = -1;
+    int m_pressedLabel = 0; // the item label a press began on (0 the window)
 };

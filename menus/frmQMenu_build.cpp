@@ -61,6 +61,7 @@ void frmQMenu::InitQMenu(QString FName) {
     kv::Globals &g = kv::G();
     MenuBuilding = true;
     Shape1.Visible = false;
+    HoverArrow = 100;
     const bool hourglass = !g.ItemDragActive;
     if (hourglass)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -149,7 +150,7 @@ void frmQMenu::InitQMenu(QString FName) {
     ItemCount = int(layout.items.size());
     SlideCount = layout.slideCount();
     if (Lbl.size() <= ItemCount)
-        Lbl.resize(ItemCount + 1, kvmenus::VLabel(Lbl[0])); // a copy: growing moves Lbl[0]
+        Lbl.resize(ItemCount + 1, VLabel(Lbl[0])); // a copy: resizing frees the element
     LoadedLabels = std::max(LoadedLabels, int(Lbl.size()) - 1);
     Lbl[0].Height = m.labelHeight;
     for (int i = 1; i < Lbl.size(); ++i)

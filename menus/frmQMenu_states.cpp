@@ -58,7 +58,7 @@ void frmQMenu::DisableLabel(int k) {
     Lbl[k].Enabled = false;
     const int j = PageLastItem + EtchedCopies + 1;
     if (j >= Lbl.size()) {
-        Lbl.resize(j + 1, kvmenus::VLabel(Lbl[0])); // a copy: growing moves Lbl[0]
+        Lbl.resize(j + 1, VLabel(Lbl[0])); // a copy: resizing frees the element
         ++LoadedLabels;
     }
     VLabel &copy = Lbl[j];

@@ -231,9 +231,12 @@ void frmAbout::IncludeCommonFiles() {
         platform::DoEvents();
         if (!fs::isFolder(g.MenusDir) && !fs::makeFolder(g.MenusDir))
             fail();
+        // Entries of the user's own: nothing to write, and nothing failed.
         if (!kv::menuFiles(g.MenusDir, kv::MnuExt).isEmpty() ||
-            !kv::menuFiles(g.MenusDir, kv::BtnExt).isEmpty())
+            !kv::menuFiles(g.MenusDir, kv::BtnExt).isEmpty()) {
+            SamplesComplete = true;
             return;
+        }
 
         const QString shipped = fs::findName(g.AppDir, kv::menuFileName(1, kv::MnuExt));
         if (!shipped.isEmpty()) {

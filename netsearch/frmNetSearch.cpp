@@ -1,6 +1,7 @@
 #include "netsearch/frmNetSearch.h"
 
 #include "app/Blanks.h"
+#include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_web.h"
 #include "netsearch/NetSearchPictures.h"
@@ -263,9 +264,9 @@ void frmNetSearch::cmdClear_Click() {
 
 void frmNetSearch::Form_Unload(int &cancel) {
     (void)cancel;
-    if (HistoryCount > 0 && !fs::writeSafely(programFile(HistoryFileName), HistoryText(SearchHistory)))
-        skipOnError(
-            [] { platform::ui().msgBox(NotSavedMessage, platform::mb::Exclamation, platform::appTitle()); });
+    const QString history = programFile(HistoryFileName);
+    if (HistoryCount > 0 && !fs::writeSafely(history, HistoryText(SearchHistory)))
+        skipOnError([&] { kv::reportWriteFailure(history, fs::lastError()); });
     skipOnError([] {
         const QString name = fs::findName(kv::G().AppDir, Korvane2::TempHtmlName);
         if (!name.isEmpty())

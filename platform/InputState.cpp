@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
 
 namespace platform {
 namespace {
@@ -30,21 +33,36 @@ void requestActivation(QWidget *window) {
     if (!window)
         return;
     window = window->window();
-    window->activateWindow();
-    g_pending = QApplication::activeWindow() == window ? nullptr : window;
+    static const bool watching = [] {
+        // The request holds until the display makes that window the focus
+        // window; what the toolkit reports before that may be stale (the
+        // window being replaced, or none in between).
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow *focus) {
+            if (g_pending && focus && g_pending->windowHandle() == focus)
+                g_pending = nullptr;
+        });
+        return true;
+    }();
+    (void)watching;
+    g_pending = window;
     g_pendingSince = monotonicSeconds();
+    window->activateWindow();
+    // A window placed outside the window manager takes the focus at once,
+    // whatever the time of the last event the toolkit saw: with that older
+    // time the X server ignores the request when the focus changed since
+    // (a menu hidden and shown again in one go loses it so).
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        c && window->isVisible() && window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
 }
 
 QWidget *activeWindow() {
-    QWidget *actual = QApplication::activeWindow();
-    if (g_pending) {
-        if (actual == g_pending || !g_pending->isVisible() ||
-            monotonicSeconds() - g_pendingSince > PendingLimit)
-            g_pending = nullptr;
-        else
-            return g_pending;
-    }
-    return actual;
+    if (g_pending && (!g_pending->isVisible() || monotonicSeconds() - g_pendingSince > PendingLimit))
+        g_pending = nullptr;
+    return g_pending ? g_pending.data() : QApplication::activeWindow();
 }
 
 } // namespace platform

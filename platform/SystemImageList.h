@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class QIcon;
@@ -53,7 +54,33 @@ struct Cache {
     QString file;
     QStringList identities;
     QHash<QString, int> index;
+    qint64 readBytes = 0; // the table's size when last read
 };
+
+// A batch of lookups (a toolbar build): one open table for all of them and
+// one sync at its end, instead of an open, a read and a sync per new icon.
+struct Batch {
+    int depth = 0;
+    int fd = -1;
+    QString file;
+    bool unsynced = false;
+};
+
+inline Batch &batch() {
+    static Batch b;
+    return b;
+}
+
+/// How often the table was opened, read whole and synced (benchmarks and
+/// tests watch the start's cost with them).
+struct Counters {
+    int opens = 0, reads = 0, syncs = 0;
+};
+
+inline Counters &counters() {
+    static Counters c;
+    return c;
+}
 
 inline Cache &cache() {
     static Cache c;
@@ -119,6 +146,7 @@ inline int openLocked(const QString &file, int lockKind) {
 }
 
 inline bool refresh(Cache &c, int fd) {
+    ++counters().reads;
     QByteArray bytes = readAll(fd);
     if (!bytes.startsWith(TableHeader)) {
         if (!bytes.isEmpty())
@@ -128,9 +156,58 @@ inline bool refresh(Cache &c, int fd) {
         if (!writeAll(fd, bytes))
             return false;
         fsync(fd);
+        ++counters().syncs;
     }
     parse(c, bytes);
+    c.readBytes = bytes.size();
     return true;
+}
+
+// Brings the cache up to the table: the table only grows, so one that kept
+// its size since it was read holds nothing new.
+inline bool bringUpToDate(Cache &c, int fd) {
+    struct stat st {};
+    if (c.readBytes > 0 && ::fstat(fd, &st) == 0 && st.st_size == c.readBytes)
+        return true;
+    return refresh(c, fd);
+}
+
+// The table opened and locked for a change: the batch's descriptor while a
+// batch runs (opened once), else one of its own. -1 when it cannot be had.
+inline int acquire(const QString &file) {
+    Batch &b = batch();
+    if (b.depth > 0 && b.fd >= 0 && b.file == file) {
+        while (flock(b.fd, LOCK_EX) != 0)
+            if (errno != EINTR)
+                return -1;
+        return b.fd;
+    }
+    const int fd = openLocked(file, LOCK_EX);
+    if (fd < 0)
+        return -1;
+    ++counters().opens;
+    if (b.depth > 0 && b.fd < 0) {
+        b.fd = fd;
+        b.file = file;
+    }
+    return fd;
+}
+
+inline void release(int fd) {
+    flock(fd, LOCK_UN);
+    if (batch().fd != fd)
+        ::close(fd);
+}
+
+// A new entry reaches the disk before its number is handed out, except in
+// a batch, whose end syncs them all at once.
+inline bool syncAppended(int fd) {
+    if (batch().fd == fd) {
+        batch().unsynced = true;
+        return true;
+    }
+    ++counters().syncs;
+    return fsync(fd) == 0;
 }
 
 } // namespace detail
@@ -149,24 +226,25 @@ inline int lookupOrAdd(const QString &identity) {
     }
     if (auto it = c.index.constFind(identity); it != c.index.cend())
         return *it;
-    const int fd = detail::openLocked(file, LOCK_EX);
+    const int fd = detail::acquire(file);
     if (fd < 0)
         return -1;
     int result = -1;
-    if (detail::refresh(c, fd)) {
+    if (detail::bringUpToDate(c, fd)) {
         if (auto it = c.index.constFind(identity); it != c.index.cend()) {
             result = *it; // another process added it meanwhile
         } else {
+            const QByteArray line = identity.toUtf8() + '\n';
             lseek(fd, 0, SEEK_END);
-            if (detail::writeAll(fd, identity.toUtf8() + '\n') && fsync(fd) == 0) {
+            if (detail::writeAll(fd, line) && detail::syncAppended(fd)) {
                 result = int(c.identities.size());
                 c.index.insert(identity, result);
                 c.identities << identity;
+                c.readBytes += line.size();
             }
         }
     }
-    flock(fd, LOCK_UN);
-    ::close(fd);
+    detail::release(fd);
     return result;
 }
 
@@ -180,14 +258,33 @@ inline QString identityAt(int number) {
     }
     if (number >= 0 && number < c.identities.size())
         return c.identities[number];
-    const int fd = detail::openLocked(file, LOCK_EX);
+    const int fd = detail::acquire(file);
     if (fd < 0)
         return {};
-    detail::refresh(c, fd);
-    flock(fd, LOCK_UN);
-    ::close(fd);
+    detail::bringUpToDate(c, fd);
+    detail::release(fd);
     return number >= 0 && number < c.identities.size() ? c.identities[number] : QString();
 }
+
+/// Lookups made while one exists share one open table and one sync at its
+/// end (a toolbar build asks for the icon of every button). Nests.
+class TableBatch {
+  public:
+    TableBatch() { ++detail::batch().depth; }
+    ~TableBatch() {
+        detail::Batch &b = detail::batch();
+        if (--b.depth > 0 || b.fd < 0)
+            return;
+        if (b.unsynced) {
+            ++detail::counters().syncs;
+            fsync(b.fd);
+        }
+        ::close(b.fd);
+        b = detail::Batch{};
+    }
+    TableBatch(const TableBatch &) = delete;
+    TableBatch &operator=(const TableBatch &) = delete;
+};
 
 inline bool isDesktopEntry(const QString &path) {
     return path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);

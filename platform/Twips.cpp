@@ -21,8 +21,11 @@ ScreenMetrics readScreen() {
         m.twipsPerPixelY = roundHalfEven(1440.0 / dpi);
         m.twipsPerPixelX = roundHalfEven(1440.0 / screen->logicalDotsPerInchX());
     }
-    m.screenWidthPx = screen->geometry().width();
-    m.screenHeightPx = screen->geometry().height();
+    const QRect whole = screen->geometry();
+    m.screenWidthPx = whole.width();
+    m.screenHeightPx = whole.height();
+    m.screenLeftPx = whole.x();
+    m.screenTopPx = whole.y();
     return m;
 }
 } // namespace
@@ -35,6 +38,10 @@ const ScreenMetrics &screenMetrics() {
 
 void setScreenMetrics(const ScreenMetrics &metrics) { g_metrics = metrics; }
 void resetScreenMetrics() { g_metrics.reset(); }
+
+QRect onDesktop(const QRect &layoutPx) {
+    return layoutPx.translated(screenMetrics().screenLeftPx, screenMetrics().screenTopPx);
+}
 
 int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 

@@ -3,13 +3,20 @@
 // is held in. The metrics are injectable so that tests can run the same
 // layout code at 15 twips per pixel (96 DPI) and at 12 (120 DPI).
 
+#include <QRect>
+
 namespace platform {
 
 struct ScreenMetrics {
     int twipsPerPixelX = 15;
     int twipsPerPixelY = 15;
+    // The primary screen: its size, and where it lies on the desktop. The
+    // layout's coordinates start at its top-left corner, as if it were the
+    // only screen; top-level windows are placed by adding its origin.
     int screenWidthPx = 1024;
     int screenHeightPx = 768;
+    int screenLeftPx = 0;
+    int screenTopPx = 0;
     int titleBarHeightPx = 22;   // the window manager's caption height
     int titleButtonWidthPx = 18; // width of one caption button
     int largeIconSizePx = 32;    // the desktop's "large" icon size
@@ -26,6 +33,10 @@ void resetScreenMetrics();
 
 /// Rounds to the nearest whole number, halves to the even neighbour.
 int roundHalfEven(double value);
+
+/// A rectangle of the layout's coordinates (pixels from the primary
+/// screen's corner) on the desktop, where top-level windows are placed.
+QRect onDesktop(const QRect &layoutPx);
 
 int pxToTwipsX(double px);
 int pxToTwipsY(double px);

@@ -3,13 +3,19 @@
 #include "platform/XdgDirs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -278,23 +284,72 @@ QString displayKey(const QString &display) {
     return name + u'_' + QString::number(number);
 }
 
+bool setServerBackground(QWidget *window, const QImage &image) {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb") || !window || image.isNull())
+        return false;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const auto win = xcb_window_t(window->winId());
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+    if (!geometry)
+        return false;
+    const uint8_t depth = geometry->depth;
+    free(geometry);
+    if (depth != 24 && depth != 32)
+        return false;
+    const QImage rgb =
+        image.convertToFormat(depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, depth, pixmap, win, uint16_t(rgb.width()), uint16_t(rgb.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    // In bands of rows, each well inside the smallest request size a server allows.
+    const int rowsPerBand = std::max(1, 60000 / int(rgb.bytesPerLine()));
+    for (int top = 0; top < rgb.height(); top += rowsPerBand) {
+        const int rows = std::min(rowsPerBand, rgb.height() - top);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(rgb.width()), uint16_t(rows), 0,
+                      int16_t(top), 0, depth, uint32_t(rows * rgb.bytesPerLine()), rgb.constScanLine(top));
+    }
+    xcb_change_window_attributes(c, win, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, pixmap); // the window keeps it while it is its background
+    xcb_flush(c);
+    return true;
+}
+
+bool canOpenDisplay(const QString &display) {
+    const QByteArray name = display.toLocal8Bit();
+    xcb_connection_t *c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
+    const bool ok = c && xcb_connection_has_error(c) == 0;
+    if (c)
+        xcb_disconnect(c);
+    return ok;
+}
+
 QString singleInstanceLockPath(const QString &name, const QString &display) {
     return QDir(xdg::runtimeDir())
         .filePath(QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
 }
 
 bool claimSingleInstance(const QString &name) {
-    // Held for the whole run; the operating system's end of the process
-    // leaves a file that the next claim recognises as stale by its pid.
-    static std::unique_ptr<QLockFile> held;
-    if (held)
+    // An advisory lock held for the whole run: the kernel drops it when the
+    // process ends however it ends, so no stale lock is ever left to judge,
+    // and nothing is written or synced at every start.
+    static int held = -1;
+    if (held >= 0)
         return true;
-    auto lock =
-        std::make_unique<QLockFile>(singleInstanceLockPath(name, QString::fromLocal8Bit(qgetenv("DISPLAY"))));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    const QString path = singleInstanceLockPath(name, QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true; // no runtime folder to lock in: run rather than refuse
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
         return false;
-    held = std::move(lock);
+    }
+    held = fd;
     return true;
 }
 

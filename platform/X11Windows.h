@@ -71,6 +71,15 @@ bool claimSingleInstance(const QString &name);
 /// the local server (":0", ":0.0", "unix:0", "unix/:0"), else host and number.
 QString displayKey(const QString &display);
 
+/// Gives `window` (a top-level widget) `image` as the background the X
+/// server itself fills it with: shown the moment the window is mapped,
+/// before the program gets round to painting it. False where there is no
+/// X11 connection (the offscreen platform) or it fails.
+bool setServerBackground(QWidget *window, const QImage &image);
+
+/// Whether an X11 display can be reached as `display` ("" = $DISPLAY).
+bool canOpenDisplay(const QString &display = {});
+
 /// The lock file claimSingleInstance uses for `name` on `display`.
 QString singleInstanceLockPath(const QString &name, const QString &display);
 

@@ -1,6 +1,8 @@
 #include "toolbar/MenuWindowPort.h"
 
 #include "menus/frmQMenu.h"
+#include "platform/InputState.h"
+#include "toolbar/frmToolbar.h"
 
 namespace kvtoolbar {
 namespace {
@@ -22,7 +24,16 @@ class QMenuPort final : public MenuWindowPort {
         m().ShowNoActivate();
         m().repaint();
     }
-    void hide() override { m().Hide(); }
+    void hide() override {
+        // Hiding the window that has the focus would leave the focus to the
+        // window manager's choice; it goes back to the toolbar instead, as
+        // an owner window takes it back when its owned window hides.
+        frmQMenu &w = m();
+        if (w.isVisible() && platform::activeWindow() == &w && platform::isLoaded<frmToolbar>() &&
+            platform::form<frmToolbar>().Visible())
+            platform::requestActivation(&platform::form<frmToolbar>());
+        w.Hide();
+    }
     void setFocus() override { m().SetFocus(); }
     void setFocusTimer(bool on) override { m().Timer1.setEnabled(on); }
     void mouseMove(float y) override { m().xMouseMove(y); }

@@ -116,29 +116,6 @@ void ToolbarStrip::paintEvent(QPaintEvent *) {
         paintLine(p, *line);
 }
 
-int buttonOf(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-int buttonsOf(Qt::MouseButtons buttons) {
-    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
-           (buttons & Qt::MiddleButton ? 4 : 0);
-}
-
-int shiftOf(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
 static double twipsX(const QMouseEvent *e) { return platform::pxToTwipsX(e->position().x()); }
 static double twipsY(const QMouseEvent *e) { return platform::pxToTwipsY(e->position().y()); }
 
@@ -155,6 +132,11 @@ void ToolbarStrip::mouseMoveEvent(QMouseEvent *e) {
 void ToolbarStrip::mouseReleaseEvent(QMouseEvent *e) {
     if (onMouseUp)
         onMouseUp(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
+}
+
+void ToolbarStrip::mouseDoubleClickEvent(QMouseEvent *e) {
+    if (onDoubleClick && e->button() == Qt::LeftButton)
+        onDoubleClick(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
 }
 
 } // namespace kvtoolbar

@@ -9,6 +9,7 @@
 // canvas that lasts until Cls(); frame lines are records painted over it at
 // every paint, so pressing a button only recolours two line records.
 
+#include "platform/InputCodes.h"
 #include "platform/TwipsGeometry.h"
 
 #include <QColor>
@@ -68,12 +69,17 @@ class ToolbarStrip : public QWidget, public platform::TwipsGeometry {
     /// Mouse events in twips within the strip: button (1 left, 2 right,
     /// 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt), x, y.
     std::function<void(int, int, double, double)> onMouseDown, onMouseMove, onMouseUp;
+    /// The second press of a double click, with the left button. It comes
+    /// instead of a press, never as one too (press, release, double click,
+    /// release).
+    std::function<void(int, int, double, double)> onDoubleClick;
 
   protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
   private:
     void applyGeometry() override;
@@ -87,8 +93,8 @@ class ToolbarStrip : public QWidget, public platform::TwipsGeometry {
 };
 
 /// Mouse button and shift state of a Qt event in the toolkit's numbers.
-int buttonOf(Qt::MouseButton button);
-int buttonsOf(Qt::MouseButtons buttons);
-int shiftOf(Qt::KeyboardModifiers modifiers);
+using platform::buttonOf;
+using platform::buttonsOf;
+using platform::shiftOf;
 
 } // namespace kvtoolbar

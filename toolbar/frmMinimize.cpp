@@ -71,7 +71,7 @@ void frmMinimize::Form_Load() {
     });
 }
 
-void frmMinimize::applyGeometry() { setGeometry(pixelRect(1)); }
+void frmMinimize::applyGeometry() { setGeometry(platform::onDesktop(pixelRect(1))); }
 
 void frmMinimize::ShowMinimizedMode() {
     kv::G().Minimized = kv::True;

@@ -43,6 +43,13 @@ class frmMinimize : public platform::Form, public platform::TwipsGeometry {
     /// the user's restore, except the one a first showing may bring; a
     /// normal state before it is the mapping. Those are minimised again.
     void WindowManagerState(quint32 state);
+    /// Whether the window is in minimised mode, as the window manager's
+    /// state tells it: the toolkit may report a window still in the
+    /// taskbar as normal.
+    bool MinimizedMode() const { return m_minimizedMode; }
+    /// Restores are told by WindowManagerState alone (set at load on X11;
+    /// tests set it to act as X11 does).
+    void setWindowManagerStateWatched(bool on) { m_wmStateWatched = on; }
 
     // ---- controls ----------------------------------------------------------
     QLabel *Pix = nullptr;    // the drag picture, 32 x 32 px on magenta, hidden

@@ -197,6 +197,24 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// slow enough that a tick costs nothing noticeable.
     static constexpr int TrackingIntervalMs = 10;
 
+    // ---- keyboard ------------------------------------------------------------
+    /// A key went down while the toolbar is the active window (key codes of
+    /// platform/InputCodes.h; the shift state is not used).
+    void Form_KeyDown(int16_t KeyCode, int16_t Shift);
+    /// A character was typed while the toolbar is the active window.
+    void Form_KeyPress(int16_t KeyAscii);
+
+    // ---- single-button clicks (twips within picSingleButton) ------------------
+    /// The hit test of the single buttons, with their tips.
+    void picSingleButton_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
+    void picSingleButton_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    void picSingleButton_DblClick();
+    void picSingleButton_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    /// Runs the single button of the last hit test (or the date zone's command).
+    void RunSingleButton();
+    /// At the last hit test the pointer stood on the date label's part of the strip.
+    int16_t OverDateLabel = 0;
+
     // ---- position ---------------------------------------------------------------
     /// Applies the position rules as a left-button release at (1, 1) would.
     void AdjustToolbarPosition();
@@ -343,11 +361,17 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// empty writes none. The program sets it to the About window's writer.
     static std::function<void()> &sampleEntriesWriter();
 
+    /// The window's single border, in pixels on each side; the strips sit
+    /// inside it.
+    static constexpr int BorderPx = 1;
+
   protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
   private:
     /// Connects the zone timer, the surface and the date label (the
@@ -359,10 +383,14 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     double snapX(double twips) const override;
     double snapY(double twips) const override;
     void clearMenuButtons();
-    /// Connects the tracking timer and the menu-button strip's mouse events.
+    /// Connects the tracking timer and both strips' mouse events.
     void connectTracking();
+    /// The separator gap that took the last press on the menu-button strip
+    /// (it keeps the events until the release), or 0.
+    int m_sepGrab = 0;
     QString appTitle() const;
 
     bool m_shown = false;
     QPixmap m_snapshot;
+    QWidget *m_client = nullptr; // the client area inside the border
 };

@@ -9,15 +9,19 @@
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
 #include "menus/frmQMenu.h"
+#include "toolbar/frmMinimize.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "platform/SystemImageList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -40,15 +44,37 @@ double screenWidthTwips() { return platform::pxToTwipsX(platform::screenMetrics(
 double px(double n) { return n * platform::screenMetrics().twipsPerPixelX; }
 double pxY(double n) { return n * platform::screenMetrics().twipsPerPixelY; }
 
-// The hourglass for the whole build, put back however the build ends.
+// The hourglass for a build that takes long enough to be seen: a build of
+// a few milliseconds shows none (loading the cursor would cost more than
+// the build). Each step looks at the time; the cursor is put back however
+// the build ends.
+constexpr qint64 WaitCursorAfterMs = 200;
+
 struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor() {
+        started.start();
+        current = this;
+    }
+    ~WaitCursor() {
+        current = nullptr;
+        if (shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    static void stepDone() {
+        if (current && !current->shown && current->started.elapsed() >= WaitCursorAfterMs) {
+            current->shown = true;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    }
+    QElapsedTimer started;
+    bool shown = false;
+    static inline WaitCursor *current = nullptr;
 };
 
 // A step of the build: a failure is shown as "Error: <description> -
 // <number>" and the build goes on with the next step.
 template <class Step> void reportingStep(Step &&step) {
+    WaitCursor::stepDone();
     try {
         step();
     } catch (const platform::KvError &e) {
@@ -158,9 +184,13 @@ frmToolbar::frmToolbar()
     pal.setColor(QPalette::Window, kvtoolbar::sysColor(SysColor::ButtonFace));
     setPalette(pal);
 
-    picToolbar = new kvtoolbar::ToolbarStrip(this);
+    // The strips sit inside the window's 1-pixel single border, which the
+    // window's geometry counts: the layout places them in the client area.
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    picToolbar = new kvtoolbar::ToolbarStrip(m_client);
     picToolbar->setObjectName(QStringLiteral("picToolbar"));
-    picSingleButton = new kvtoolbar::ToolbarStrip(this);
+    picSingleButton = new kvtoolbar::ToolbarStrip(m_client);
     picSingleButton->setObjectName(QStringLiteral("picSingleButton"));
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -204,7 +234,20 @@ double frmToolbar::snapY(double twips) const {
     return double(platform::twipsToPxY(twips)) * platform::screenMetrics().twipsPerPixelY;
 }
 
-void frmToolbar::applyGeometry() { setGeometry(pixelRect()); }
+void frmToolbar::applyGeometry() {
+    const QRect r = pixelRect();
+    setGeometry(platform::onDesktop(r));
+    m_client->setGeometry(BorderPx, BorderPx, std::max(0, r.width() - 2 * BorderPx),
+                          std::max(0, r.height() - 2 * BorderPx));
+}
+
+void frmToolbar::paintEvent(QPaintEvent *event) {
+    platform::Form::paintEvent(event);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Shadow));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
 
 void frmToolbar::ShowNoActivate() {
     m_shown = true;
@@ -261,6 +304,38 @@ void frmToolbar::Form_Load() {
     MenuButtonCount = 0;
     // The menus' icon preload disables both strips, with the hourglass,
     // while it reads the menu files; a strip the build hid stays hidden.
+    // What the menu window asks of the toolbar: closing and refreshing
+    // menus, the neighbouring button for Left and Right, the main menu's
+    // Minimize and Exit.
+    {
+        const QPointer<frmToolbar> self(this);
+        frmQMenu::ToolbarPort &port = frmQMenu::toolbarPort();
+        port.ResetMenu = [self] {
+            if (self)
+                self->ResetMenu();
+        };
+        port.ActivateKeyDown = [self](int16_t key) {
+            if (self)
+                self->ActivateKeyDown(key);
+        };
+        port.RefreshMenu = [self](const QString &key) {
+            if (self)
+                self->RefreshMenu(key);
+        };
+        port.RemoveQMenu = [self](const QString &key) {
+            if (self)
+                self->RemoveQMenu(key);
+        };
+        port.Minimize = [] { platform::form<frmMinimize>().ShowMinimizedMode(); };
+        port.Exit = [self] {
+            if (self) {
+                self->HideWindow();
+                self->Timer1.setEnabled(false);
+            }
+            platform::unload<frmMinimize>();
+        };
+        port.Window = [self]() -> QWidget * { return self.data(); };
+    }
     frmQMenu::toolbarBusyHook() = [self = QPointer<frmToolbar>(this)](bool busy) {
         if (!self)
             return;
@@ -299,6 +374,9 @@ void frmToolbar::InitToolbar() {
     const double screenW = screenWidthTwips();
     {
         WaitCursor hourglass;
+        // Every button's icon comes from the system image list: one open
+        // table and one sync for the whole build.
+        platform::iconindex::TableBatch iconTable;
         reportingStep([&] {
             if (FirstBuild)
                 HideWindow();

@@ -84,7 +84,7 @@ void frmToolbar::RefreshToolbar() {
 }
 
 void frmToolbar::InitNewButtons() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The build shows the hourglass itself when it takes long enough.
     skipOnError([&] { Timer1.setEnabled(false); });
     skipOnError([&] { SetPicture1(); });
     skipOnError([&] {
@@ -100,9 +100,10 @@ void frmToolbar::InitNewButtons() {
         if (!platform::isLoaded<frmMinimize>())
             return;
         frmMinimize &minimize = platform::form<frmMinimize>();
-        // Restoring it from the taskbar brings the toolbar back.
-        if (minimize.isMinimized())
-            minimize.showNormal();
+        // A rebuild brings the toolbar back from the taskbar. Minimised mode
+        // is what the window manager's state said, not the toolkit's guess.
+        if (minimize.MinimizedMode())
+            minimize.Form_Resize();
         minimize.setTop(Top());
         minimize.setLeft(Left());
         minimize.setWidth(Width());
@@ -110,7 +111,6 @@ void frmToolbar::InitNewButtons() {
     });
     skipOnError([&] { ResetPicture1(); });
     skipOnError([&] { Timer1.setEnabled(true); });
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void frmToolbar::UnloadItems() {

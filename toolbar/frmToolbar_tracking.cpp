@@ -12,11 +12,15 @@
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
+#include "app/MinimizePort.h"
 #include "app/frmHelp.h"
+#include "platform/InputCodes.h"
 #include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 #include "toolbar/MenuWindowPort.h"
+
+#include <utility>
 
 using platform::pxToTwipsX;
 using platform::pxToTwipsY;
@@ -39,18 +43,52 @@ bool isTipWindow(const QWidget *w) {
 
 void frmToolbar::connectTracking() {
     Timer2.onTimer = [this] { Timer2_Timer(); };
+    // The separator gaps are grips for moving the toolbar: a press on one
+    // goes to the gap's handlers, which keep the moves and the release.
     picToolbar->onMouseDown = [this](int button, int shift, double x, double y) {
         // A click makes the toolbar the active window, as a click on any
         // window does; its menu mode relies on that.
         platform::requestActivation(this);
-        picToolbar_MouseDown(int16_t(button), int16_t(shift), float(x), float(y));
+        m_sepGrab = SeparatorAt(x);
+        if (m_sepGrab)
+            lblSep_MouseDown(int16_t(m_sepGrab), int16_t(button), int16_t(shift),
+                             float(x - lblSep[m_sepGrab].Left), float(y));
+        else
+            picToolbar_MouseDown(int16_t(button), int16_t(shift), float(x), float(y));
     };
     picToolbar->onMouseMove = [this](int button, int shift, double x, double y) {
-        picToolbar_MouseMove(int16_t(button), int16_t(shift), float(x), float(y));
+        const int sep = button ? m_sepGrab : SeparatorAt(x);
+        if (sep)
+            lblSep_MouseMove(int16_t(sep), int16_t(button), int16_t(shift), float(x - lblSep[sep].Left),
+                             float(y));
+        else
+            picToolbar_MouseMove(int16_t(button), int16_t(shift), float(x), float(y));
     };
     picToolbar->onMouseUp = [this](int button, int shift, double x, double y) {
-        picToolbar_MouseUp(int16_t(button), int16_t(shift), float(x), float(y));
+        const int sep = std::exchange(m_sepGrab, 0);
+        if (sep)
+            lblSep_MouseUp(int16_t(sep), int16_t(button), int16_t(shift), float(x - lblSep[sep].Left),
+                           float(y));
+        else
+            picToolbar_MouseUp(int16_t(button), int16_t(shift), float(x), float(y));
     };
+    // The second click of a double click on a button presses it again.
+    picToolbar->onDoubleClick = [this](int, int, double x, double) {
+        if (ButtonAt(x))
+            picToolbar_MouseDown(platform::button::Left, 0, 1, 1);
+    };
+
+    picSingleButton->onMouseDown = [this](int button, int shift, double x, double y) {
+        platform::requestActivation(this);
+        picSingleButton_MouseDown(int16_t(button), int16_t(shift), float(x), float(y));
+    };
+    picSingleButton->onMouseMove = [this](int button, int shift, double x, double y) {
+        picSingleButton_MouseMove(int16_t(button), int16_t(shift), float(x), float(y));
+    };
+    picSingleButton->onMouseUp = [this](int button, int shift, double x, double y) {
+        picSingleButton_MouseUp(int16_t(button), int16_t(shift), float(x), float(y));
+    };
+    picSingleButton->onDoubleClick = [this](int, int, double, double) { picSingleButton_DblClick(); };
 }
 
 void frmToolbar::GetCurButton() {
@@ -109,7 +147,7 @@ void frmToolbar::picToolbar_MouseDown(int16_t Button, int16_t, float, float) {
 
 void frmToolbar::picToolbar_MouseMove(int16_t Button, int16_t Shift, float X, float Y) {
     kv::Globals &g = kv::G();
-    if (testAttribute(Qt::WA_SetCursor) && !g.ItemDragActive)
+    if (cursor().shape() != Qt::ArrowCursor && !g.ItemDragActive)
         unsetCursor();
     const bool held = Button != 0;
     if (held && !g.ToolbarMouseHeld)
@@ -183,8 +221,15 @@ void frmToolbar::picToolbar_MouseUp(int16_t Button, int16_t Shift, float, float)
             g.ContextFileName.clear();
             g.ContextFileExe.clear();
         }
-        // The button's pop-up menu is shown by the pop-up menus' code.
         ResetMenu();
+        // The button's pop-up menu, filled for the context item, at the pointer.
+        skipOnError([&] {
+            if (kv::MinimizePort *popup = kv::minimizePort()) {
+                popup->DoButtonMenu();
+                popup->ShowPopupMenu(this, pxToTwipsX(CursorPoint.x()) - Left(),
+                                     pxToTwipsY(CursorPoint.y()) - Top());
+            }
+        });
         return;
     }
     if (Button == 1) {

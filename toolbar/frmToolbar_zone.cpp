@@ -11,7 +11,6 @@
 #include "app/Options.h"
 #include "app/ShowForms_windows.h"
 #include "app/frmHelp.h"
-#include "menus/frmQMenu.h"
 #include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/PointerButtons.h"
@@ -19,7 +18,7 @@
 #include "platform/UiServices.h"
 #include "toolbar/MenuWindowPort.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 

@@ -13,9 +13,12 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QIcon>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using kvtest::ProgramFolder;
@@ -295,6 +298,17 @@ TEST_F(StartTest, NoSplashWhileOption9IsSet) {
     EXPECT_FALSE(platform::isLoaded<frmStartup>());
 }
 
+TEST_F(StartTest, TheIconThemeIsChosenBeforeTheFirstBox) {
+    // ctest runs each test in a process of its own: nothing chose a theme yet.
+    ASSERT_TRUE(QIcon::themeName().isEmpty()) << QIcon::themeName().toStdString();
+    host.running = true;
+    ScriptedUi ui;
+    ui.expectMsgBox(Korvane2::AlreadyRunningMessage);
+    // This path looks up no icon: only the start itself can have set it.
+    EXPECT_FALSE(Korvane2::Main());
+    EXPECT_FALSE(QIcon::themeName().isEmpty());
+}
+
 TEST(SingleInstanceLock, KeyedByUserAndDisplay) {
     const QString a = platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":0"));
     const QString b = platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":1"));
@@ -303,6 +317,24 @@ TEST(SingleInstanceLock, KeyedByUserAndDisplay) {
     EXPECT_NE(platform::singleInstanceLockPath(QStringLiteral("korvane"), QStringLiteral(":10")), a);
     EXPECT_TRUE(a.contains(QString::number(getuid())));
     EXPECT_FALSE(QFileInfo(a).fileName().contains(u':'));
+}
+
+TEST(SingleInstanceLock, HeldByALiveCopyOnlyAndWrittenNothing) {
+    qputenv("DISPLAY", ":4242");
+    const QString path = platform::singleInstanceLockPath(QStringLiteral("kvtest"), QStringLiteral(":4242"));
+    QFile::remove(path);
+    // Another copy: a lock of its own on the same file.
+    const int other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(platform::claimSingleInstance(QStringLiteral("kvtest")));
+    ::close(other); // that copy ended, however it ended
+    EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
+    const int again = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    EXPECT_NE(::flock(again, LOCK_EX | LOCK_NB), 0) << "the claim holds no lock";
+    ::close(again);
+    EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
 TEST(SingleInstanceLock, EverySpellingOfOneDisplayGivesOneKey) {

@@ -5,6 +5,7 @@
 #include "platform/Twips.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,18 @@ TEST_F(ItemContextMenu, FilesAndFoldersGetTheShellMenuAtThePixelPoint) {
     EXPECT_TRUE(popup.calls.isEmpty());
     g_result = 1;
     EXPECT_EQ(ShowForms::ShowItemContextMenu(&window, "/home/me", 0, 0), -1);
+}
+
+TEST_F(ItemContextMenu, AFileWhoseNameHoldsAStarIsThatFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a*b.txt"));
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    ShowForms::ShowItemContextMenu(&window, file, 0, 0);
+    // A pattern that names no file still stands for its folder.
+    ShowForms::ShowItemContextMenu(&window, dir.filePath(QStringLiteral("c*d.txt")), 0, 0);
+    ASSERT_EQ(g_sent.size(), 2);
+    EXPECT_EQ(g_sent[0].path, file.toUtf8());
+    EXPECT_EQ(g_sent[1].path, dir.path().toUtf8());
 }
 
 TEST_F(ItemContextMenu, OtherItemsGetTheProgramsOwnPopup) {

@@ -85,3 +85,24 @@ TEST_F(CustClose, CancelAtTheProgramsExitKeepsTheProgramRunning) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CustClose, OpeningClosesThePropertiesDialogAndASecondOpeningRaisesTheWindow) {
+    int propertiesClosed = 0;
+    kv::G().PropertiesOpen = kv::True;
+    frmMinimize::unloaders()[QStringLiteral("frmProperties")] = [&] {
+        ++propertiesClosed;
+        kv::G().PropertiesOpen = kv::False;
+    };
+    frmCust &w = open();
+    EXPECT_EQ(propertiesClosed, 1);
+    select(w, "QM2");
+    w.mnuPopupAddButton_Click();
+    frmCust::ShowCustomizeWindow(); // raises the open window, keeping its tree
+    EXPECT_EQ(&platform::form<frmCust>(), &w);
+    EXPECT_EQ(w.Dirty, 1);
+    frmMinimize::unloaders().erase(QStringLiteral("frmProperties"));
+}
+
+} // namespace

@@ -2,6 +2,9 @@
 // and moves.
 #include "tests/customize/CustFixture.h"
 
+#include "app/Korvane2_edit.h"
+#include "app/WindowEntries.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -381,6 +384,89 @@ TEST_F(CustLabelButtons, PressDragAndReleaseActOnlyForTheLeftButton) {
     }
     select(w, "M3");
     EXPECT_FALSE(w.cmdLibrary->engravedShown());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustEdit, BuiltInModulesGoWhereTheSelectionSays) {
+    frmCust &w = openArrangement();
+    const struct {
+        const char *select, *entry, *parent;
+        int place; // among the parent's children
+        const char *title, *icon, *command;
+    } cases[] = {
+        {"QM2", "Net Search", "QM2", 2, "Net Search", "\\icons\\netsrch.ico", "NetSearch"},
+        {"M1", "Find Files", "QM2", 0, "Find Files", "\\icons\\filefind.ico", "FileFind"},
+        {"B1", "Control Panel Items", "B1", 2, "Control Panel", "\\icons\\ctrpanel.ico", "CSIDL_CONTROLS"},
+        {"M3", "Printers Folder Items", "B1", 0, "Printers Folder", "\\icons\\print01.ico", "CSIDL_PRINTERS"},
+    };
+    for (const auto &c : cases) {
+        select(w, QString::fromLatin1(c.select));
+        w.Timer1.fire();
+        ui.expectPopup(QString::fromLatin1(c.entry));
+        w.TreeView1_MouseUp(2);
+        const frmCust::Node *made = w.SelectedItem();
+        ASSERT_TRUE(made) << c.entry;
+        EXPECT_EQ(made->Parent, node(w, QString::fromLatin1(c.parent))) << c.entry;
+        EXPECT_EQ(made->row(), c.place) << c.entry;
+        EXPECT_EQ(made->Text, QString::fromLatin1(c.title));
+        EXPECT_EQ(w.nodeFile(made->Key).FileName, QString::fromLatin1(c.icon));
+        EXPECT_EQ(w.nodeFile(made->Key).FileExe, QString::fromLatin1(c.command));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustEdit, TheIconLibraryHandsItsChoiceBackAndClosesWithTheWindow) {
+    frmCust &w = openArrangement();
+    int opened = 0, closed = 0;
+    kv::setWindowEntry(QStringLiteral("frmLibrary"), [&] {
+        ++opened;
+        kv::G().LibraryOpen = kv::True;
+    });
+    kv::setIconLibraryCloser([&] {
+        ++closed;
+        kv::G().LibraryOpen = kv::False;
+    });
+    select(w, "QM");
+    ui.expectMsgBox(QStringLiteral("Korvane Icon cannot be changed."));
+    w.txtFile_KeyDown(114, 0);
+    EXPECT_EQ(opened, 0);
+
+    select(w, "M3");
+    w.txtFile_KeyDown(114, 0); // F3
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(kv::iconAsker(), &w);
+    kv::iconAsker()->TakeLibraryIcon(QStringLiteral("\\icons\\comp02.ico"));
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileName, QStringLiteral("\\icons\\comp02.ico"));
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, QStringLiteral("/bin/true"));
+
+    ui.expectMsgBox(QStringLiteral("Do you want to save your changes before you exit?"), platform::mb::No);
+    w.cmdCancel_Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(kv::iconAsker(), nullptr);
+    kv::clearWindowEntries();
+    kv::setIconLibraryCloser({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustEdit, APathLongerThanItsFieldIsRefusedNotCut) {
+    frmCust &w = openArrangement();
+    select(w, "M3");
+    const QString longPath = u'/' + QString(300, u'x');
+    w.txtCommand->setMaxLength(400);
+    w.txtCommand->setText(longPath);
+    ui.expectMsgBox(Korvane2::PathTooLongMessage);
+    w.cmdOK_Click();
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, QStringLiteral("/bin/true"));
 }
 
 } // namespace

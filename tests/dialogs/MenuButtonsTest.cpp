@@ -140,6 +140,26 @@ TEST_F(MenuButtons, ADropMovesTheDraggedButtonBeforeTheTargetEvenWithTheSameTitl
               QStringLiteral("x3"));
 }
 
+TEST_F(MenuButtons, ADoubleClickOnANodeTogglesItsTickButOnTheBoxLeavesItToTheList) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    frmProperties &p = openPage();
+    p.show();
+    QTreeWidgetItem *one = node(p, 0);
+    const QRect r = p.TreeView1->visualItemRect(one);
+    QPoint box;
+    for (int x = r.left(); x < r.right() && box.isNull(); ++x)
+        if (mTreeView::IsOnTickBox(p.TreeView1, one, QPoint(x, r.center().y())))
+            box = QPoint(x, r.center().y());
+    ASSERT_FALSE(box.isNull());
+    p.TreeView1_MouseDown(one);
+    p.MenuButtonsApplied = true;
+    p.TreeView1_DblClick(QPoint(r.right() - 4, r.center().y()));
+    EXPECT_FALSE(mTreeView::IsTreeItemChecked(one));
+    EXPECT_FALSE(p.MenuButtonsApplied);
+    p.TreeView1_DblClick(box);
+    EXPECT_FALSE(mTreeView::IsTreeItemChecked(one));
+}
+
 TEST_F(MenuButtons, ATitleEditedInPlaceIsStoredCutToItsField) {
     folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
     frmProperties &p = openPage();

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 using kv::MenuRecord;
@@ -131,7 +132,11 @@ TEST_F(PropertiesItem, CancelRestoresWhatThisOpeningWroteEvenFromEmptyValues) {
         const char *name;
         int record;
         bool apply;
-    } cases[] = {{"empty title and icon", 3, true}, {"with title", 2, true}, {"nothing applied", 2, false}};
+        bool buttonsPage; // Cancel pressed on the Menu Buttons page
+    } cases[] = {{"empty title and icon", 3, true, false},
+                 {"with title", 2, true, false},
+                 {"nothing applied", 2, false, false},
+                 {"on the other page", 2, true, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const MenuRecord before = record(c.record);
@@ -142,11 +147,34 @@ TEST_F(PropertiesItem, CancelRestoresWhatThisOpeningWroteEvenFromEmptyValues) {
             ASSERT_TRUE(p.cmdApply_Click());
         }
         host.calls.clear();
+        if (c.buttonsPage)
+            p.TabStrip1->setCurrentIndex(1);
         p.cmdCancel_Click();
         const MenuRecord after = record(c.record);
-        EXPECT_EQ(after.FileTitle, before.FileTitle);
-        EXPECT_EQ(after.FileName, before.FileName);
-        EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), c.apply ? 1 : 0);
+        const bool restored = c.apply && !c.buttonsPage;
+        EXPECT_EQ(after.FileTitle, c.apply && !restored ? QStringLiteral("Changed") : before.FileTitle);
+        EXPECT_EQ(after.FileName, c.apply && !restored ? QStringLiteral("http") : before.FileName);
+        EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), restored ? 1 : 0);
+        EXPECT_FALSE(platform::isLoaded<frmProperties>());
+    }
+}
+
+TEST_F(PropertiesItem, ADialogClosedByAnEventBeforeTheWriteWritesNothing) {
+    for (const bool ok : {true, false}) {
+        frmProperties &p = openOn(2);
+        p.txtTitle->setText(QStringLiteral("Mine"));
+        if (!ok) {
+            ASSERT_TRUE(p.cmdApply_Click());
+        }
+        // The Customize window's load, say, closes the dialog meanwhile.
+        QMetaObject::invokeMethod(
+            qApp, [] { platform::unload<frmProperties>(); }, Qt::QueuedConnection);
+        if (ok)
+            p.cmdOK_Click();
+        else
+            p.cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(record(2).FileTitle, ok ? QStringLiteral("Editor") : QStringLiteral("Mine")) << ok;
         EXPECT_FALSE(platform::isLoaded<frmProperties>());
     }
 }
@@ -172,6 +200,8 @@ TEST_F(PropertiesItem, AMenuButtonKeepsItsCommandAndRebuildsTheButtons) {
     frmProperties &p = openOn(1, QStringLiteral("B2"));
     EXPECT_FALSE(p.txtCommand->isEnabled());
     EXPECT_FALSE(p.cmdSelectFile->isEnabled());
+    EXPECT_TRUE(p.cmdSelectFolder->engravedShown());
+    EXPECT_TRUE(p.cmdLibrary->isEnabled() && p.cmdAllFiles->isEnabled()); // the icon's stay usable
     p.txtTitle->setText(QStringLiteral("Work"));
     EXPECT_TRUE(p.cmdApply_Click());
     EXPECT_EQ(record(1).FileTitle, QStringLiteral("Work"));
@@ -219,13 +249,16 @@ TEST_F(PropertiesItem, TheLibrarysIconGoesIntoTheBoxesUntilApplyAndClosesWithThe
     EXPECT_EQ(kv::iconAsker(), nullptr);
 }
 
-TEST_F(PropertiesItem, EnterPreviewsWithoutWritingAndTheExitUnloads) {
+TEST_F(PropertiesItem, EnterPreviewsWithoutWritingAndTheUnloadersClose) {
     frmProperties &p = openOn(2);
     p.txtTitle->setText(QStringLiteral("A & B"));
     p.Form_KeyDown(Qt::Key_Return);
     EXPECT_EQ(p.Label1->text(), QStringLiteral("A & B"));
     EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
     EXPECT_TRUE(platform::isLoaded<frmProperties>());
+    p.cmdLibrary_Click();
+    frmMinimize::unloaders().at(QStringLiteral("frmLibrary"))();
+    EXPECT_FALSE(platform::isLoaded<frmLibrary>());
     frmMinimize::unloaders().at(QStringLiteral("frmProperties"))();
     EXPECT_FALSE(platform::isLoaded<frmProperties>());
 }

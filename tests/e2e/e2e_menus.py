@@ -1,14 +1,14 @@
-# checks: menu_under_button folder_entry_menu paged_menu second_click_closes menus_follow_pointer main_menu_etched
+# checks: menu_under_button folder_entry_menu paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit
 """The menu window on a real display: menus open under their buttons with
 their icons, folder entries list their files, long menus page, a second
 click closes, the menus follow the pointer along the toolbar, and the main
 menu shows its disabled items etched."""
 
 import os
+import stat
 import subprocess
-import tempfile
 
-from korvane_e2e import CheckFailed, expect, expect_ended, first_start, poll
+from korvane_e2e import FIRST_START_OPTIONS, expect, expect_ended, first_start, poll
 
 FRAME = 3          # the menu window's frame, px
 ICON_X = FRAME + 2  # the icon column's left, px
@@ -217,6 +217,120 @@ def check_main_menu_etched(s):
     expect(len(dark_rows) > 8 * 5, "captions: %d rows of text" % len(dark_rows))
 
 
+def arguments_recorder(s, name, log):
+    """A program of the sandboxed home that appends its name and each of
+    its arguments, one per line, to `log`."""
+    folder = os.path.join(s.home, "bin")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\n{ printf "%%s\\n" "%s"; for a in "$@"; do printf "[%%s]\\n" "$a"; done; } >> "%s"\n'
+                % (name, log))
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+    return path
+
+
+def log_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().splitlines()
+
+
+def item_y(win, n, pitch):
+    """The middle of item n of a one-page menu without separators."""
+    return win["y"] + FRAME + round((100 + (n - 1) * pitch) / 15) + 6
+
+
+def hover(s, win, x, y):
+    """Moves the pointer onto (x, y) of the menu a pixel at a time, as a hand
+    does, until the item there shows the highlight bar."""
+    ground = lambda: pixels(s, screenshot(s, "hover"), win["x"] + win["w"] - 12, y, 1, 1)[0][0]
+    plain = pixels(s, screenshot(s, "before-hover"), win["x"] + win["w"] - 12, win["y"] + FRAME + 2, 1, 1)[0][0]
+    step = [0]
+
+    def moved():
+        step[0] += 1
+        s.run(["xdotool", "mousemove", str(x + step[0] % 2), str(y)], check=True)
+        return ground() != plain
+
+    poll("the item under the pointer to highlight", moved)
+
+
+def item_menu(s):
+    log = os.path.join(s.home, "started.log")
+    tool = arguments_recorder(s, "kvtool", log)
+    other = arguments_recorder(s, "kvother", log)
+    # A command line: the program and its arguments, one with a blank.
+    items = [("Alpha", "", other), ("Tool", "", '"%s" --flag "two words"' % tool), ("Zulu", "", other)]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    return proc, toolbar, log
+
+
+def check_menu_item_starts(s):
+    proc, toolbar, log = item_menu(s)
+    win = open_menu(s, proc, toolbar, 2)
+    # Three items: the window is 100 + 2 pitches + a label + 200 twips high.
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 3
+    hover(s, win, win["x"] + 40, item_y(win, 2, pitch))
+    s.run(["xdotool", "click", "1"], check=True)
+    poll("the item's program to start", lambda: log_lines(log))
+    expect(log_lines(log) == ["kvtool", "[--flag]", "[two words]"], "started: %r" % log_lines(log))
+    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+
+
+def check_menu_keys_start(s):
+    proc, toolbar, log = item_menu(s)
+    open_menu(s, proc, toolbar, 2)
+    s.run(["xdotool", "key", "t"], check=True)
+    s.run(["xdotool", "key", "Return"], check=True)
+    poll("the item's program to start", lambda: log_lines(log))
+    expect(log_lines(log) == ["kvtool", "[--flag]", "[two words]"], "started: %r" % log_lines(log))
+    # Esc closes a menu opened again.
+    open_menu(s, proc, toolbar, 2)
+    s.run(["xdotool", "key", "Escape"], check=True)
+    poll("Esc to close the menu", lambda: menu_window(s, proc, toolbar) is None)
+    expect(log_lines(log) == ["kvtool", "[--flag]", "[two words]"], "started again: %r" % log_lines(log))
+
+
+def main_menu_item(s, proc, toolbar, n):
+    """Chooses item n of the main menu with the keyboard."""
+    open_menu(s, proc, toolbar, 1)
+    for _ in range(n):
+        s.run(["xdotool", "key", "Down"], check=True)
+    s.run(["xdotool", "key", "Return"], check=True)
+
+
+def check_main_menu_minimize(s):
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
+    main_menu_item(s, proc, toolbar, 8)
+    poll("the toolbar to go", lambda: s.toolbar(proc) is None)
+
+    def iconic():
+        # The taskbar entry: the window titled Korvane, minimised (iconic)
+        # and in the window manager's client list.
+        clients = s.run(["xprop", "-root", "_NET_CLIENT_LIST"])
+        for w in s.korvane_windows(proc, "Korvane"):
+            if "Iconic" in s.run(["xprop", "-id", w["id"], "WM_STATE"]) and \
+                    ("0x%x" % int(w["id"], 16)) in clients:
+                return w
+        return None
+    entry = poll("the taskbar entry", iconic)
+    screenshot(s, "minimized")
+    # Restoring it from the taskbar brings the toolbar back.
+    s.run(["xdotool", "windowactivate", entry["id"]])
+    poll("the toolbar to come back", lambda: s.toolbar(proc))
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_main_menu_exit(s):
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
+    os.remove(s.path("kvane300.dat"))
+    main_menu_item(s, proc, toolbar, 9)
+    expect_ended(proc, "the program")
+    expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options at exit %r" % s.read("kvane300.dat"))
+
+
 CHECKS = {
     "menu_under_button": check_menu_under_button,
     "folder_entry_menu": check_folder_entry_menu,
@@ -224,4 +338,8 @@ CHECKS = {
     "second_click_closes": check_second_click_closes,
     "menus_follow_pointer": check_menus_follow_pointer,
     "main_menu_etched": check_main_menu_etched,
+    "menu_item_starts": check_menu_item_starts,
+    "menu_keys_start": check_menu_keys_start,
+    "main_menu_minimize": check_main_menu_minimize,
+    "main_menu_exit": check_main_menu_exit,
 }

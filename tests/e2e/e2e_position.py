@@ -176,6 +176,16 @@ def check_auto_hide_returns_at_top_edge(s):
         s.toolbar(proc)), timeout=3)
     expect(back["h"] == home_h and back["x"] == home_x, "toolbar back at %r" % back)
 
+    # "Hide Toolbar Completely" as well: the moved-up strip is unmapped, and
+    # the top edge brings it back all the same.
+    proc, toolbar = restart(s, proc, BASE + (3, 15))
+    s.run(["xdotool", "windowactivate", "--sync", win["id"]])
+    s.run(["xdotool", "mousemove", "500", "500"], check=True)
+    poll("the toolbar to be unmapped", lambda: s.toolbar(proc) is None, timeout=3)
+    s.run(["xdotool", "mousemove", str(toolbar["x"] + 5), "0"], check=True)
+    back = poll("the toolbar to come back", lambda: s.toolbar(proc), timeout=3)
+    expect(back["y"] == -6 and back["h"] == home_h, "toolbar back at %r" % back)
+
 
 def check_drag_moves_and_saves(s):
     proc, _ = first_start(s, "alt+n")

@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using kv::G;
@@ -43,7 +45,6 @@ const QString ClearQuestion = QStringLiteral("Are you sure you want to clear all
 const QString NotDeleted =
     QStringLiteral("The file nsearch.dat couldn't be deleted. The stored search items will be "
                    "offered again the next time Net Search opens.");
-const QString NotSaved = QStringLiteral("The search history couldn't be saved in the file nsearch.dat.");
 const QString Browser = QStringLiteral("/opt/browser/run");
 
 class NetSearchWindow : public testing::Test {
@@ -340,7 +341,9 @@ TEST_F(NetSearchWindow, UnloadWritesOnlyAHistoryAndSaysWhenItCannot) {
     platform::fs::setFailureHook([](platform::fs::Op op, const QString &path) {
         return op == platform::fs::Op::Write && path.contains(QStringLiteral("nsearch"));
     });
-    ui.expectMsgBox(NotSaved);
+    ui.expectMsgBox(
+        QStringLiteral("Korvane could not write \"%1\": %2.\r\nChanges to it will not be kept in this run.")
+            .arg(folder.path(QStringLiteral("nsearch.dat")), QString::fromLocal8Bit(strerror(EIO))));
     again.close(); // the close box
     EXPECT_FALSE(platform::isLoaded<frmNetSearch>());
     EXPECT_EQ(ui.shownBoxes.back().style, mb::Exclamation);

@@ -175,6 +175,9 @@ TEST_F(SampleEntries, AnyMenuFileAlreadyThereMeansNothingIsWritten) {
     about.IncludeCommonFiles();
     EXPECT_EQ(QDir(dir.path("Menus")).entryList(QDir::Files), QStringList{"bmenu001.btn"});
     EXPECT_TRUE(shell.asked.isEmpty());
+    // Nothing to write is no failure: the start takes the user's entries
+    // without reporting an error.
+    EXPECT_TRUE(about.SamplesComplete);
 }
 
 TEST_F(SampleEntries, WithoutTheShellLinkLibraryTheErrorIsReportedAndTheButtonsStay) {

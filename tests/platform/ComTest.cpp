@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace platform::com;
 using KVShell::_dShellLink;
@@ -159,4 +160,25 @@ TEST(Com, ClassObjectsOfTheProcessComeFirst) {
 
 TEST(Com, RefusesANullSlot) {
     EXPECT_EQ(createInstance(CLSID_dShellLink, IID__dShellLink, nullptr), kvcom::E_Pointer);
+}
+
+TEST(Com, RegisteringAgainLeavesAStoreThatSaysTheSameAlone) {
+    kvtest::TempHome home;
+    const QString store = home.path(QStringLiteral(".config/korvane/servers.conf"));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(store).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_EQ(DLLSelfRegister(LibraryPath), kvcom::S_Ok);
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    ASSERT_EQ(DLLSelfRegister(LibraryPath), kvcom::S_Ok);
+    EXPECT_EQ(inode(), first) << "the store was rewritten";
+
+    // A store that says something else is rewritten.
+    const QString copy = copyLibrary(home);
+    ASSERT_EQ(DLLSelfRegister(copy), kvcom::S_Ok);
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(kvcom::findRegistration(CLSID_dShellLink).value_or(kvcom::ClassRegistration{}).InprocServer,
+              copy);
 }

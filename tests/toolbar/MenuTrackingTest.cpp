@@ -1,132 +1,12 @@
 // Menu mode: menus opened by a press, shown under their button, following
 // the pointer, closed by a second click or by another program; the release
 // and tip deadlines on the monotonic clock; the tracking timer at rest.
-#include "tests/toolbar/ToolbarFixture.h"
+#include "tests/toolbar/MenuModeFixture.h"
 
+#include "app/MinimizePort.h"
 #include "app/ShowForms_mainmenu.h"
-#include "app/frmHelp.h"
-#include "platform/InputState.h"
-#include "toolbar/MenuWindowPort.h"
 
-#include <QWidget>
-
-using kvtest::ToolbarFixture;
-
-namespace {
-
-/// A menu window that records what the toolbar asks of it and takes the
-/// width a test gives the menus it builds.
-class FakeMenu final : public kvtoolbar::MenuWindowPort {
-  public:
-    QString m_tag = QStringLiteral("0");
-    bool m_visible = false, focusTimer = false;
-    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
-    double builtWidth = 3000; // the width ShowMenu gives a menu
-    QStringList shown;        // "key|file" per showMenu
-    int resets = 0, focuses = 0;
-    QList<float> moves;
-    struct Up {
-        int16_t button, shift;
-        float x, y;
-    };
-    QList<Up> ups;
-    QWidget self; // stands for the window when the test makes it active
-
-    /// Back to a hidden, empty window.
-    void reset() {
-        m_tag = QStringLiteral("0");
-        m_visible = focusTimer = false;
-        m_left = m_top = m_width = m_height = 0;
-        builtWidth = 3000;
-        shown.clear();
-        resets = focuses = 0;
-        moves.clear();
-        ups.clear();
-    }
-
-    QString tag() override { return m_tag; }
-    void setTag(const QString &t) override { m_tag = t; }
-    bool visible() override { return m_visible; }
-    double left() override { return m_left; }
-    double top() override { return m_top; }
-    double width() override { return m_width; }
-    double height() override { return m_height; }
-    void move(double l, double t) override {
-        m_left = l;
-        m_top = t;
-    }
-    void showMenu(const QString &key, const QString &file) override {
-        shown << key + u'|' + file;
-        m_width = builtWidth;
-        m_height = 3000;
-    }
-    void resetQMenu() override {
-        ++resets;
-        m_visible = false;
-    }
-    void showNoActivate() override { m_visible = true; }
-    void hide() override { m_visible = false; }
-    void setFocus() override { ++focuses; }
-    void setFocusTimer(bool on) override { focusTimer = on; }
-    void mouseMove(float y) override { moves << y; }
-    void mouseUp(int16_t b, int16_t s, float x, float y) override { ups << Up{b, s, x, y}; }
-    void keyPress(int16_t) override {}
-    void keyDown(int16_t) override {}
-    void itemDrag(int16_t) override {}
-    const QWidget *window() override { return &self; }
-};
-
-} // namespace
-
-class MenuTracking : public ToolbarFixture {
-  protected:
-    MenuTracking() {
-        kvtoolbar::setMenuWindow(&fake);
-        platform::setMonotonicClockForTest([this] { return now; });
-    }
-    ~MenuTracking() override {
-        kvtoolbar::setMenuWindow(nullptr);
-        platform::setMonotonicClockForTest({});
-        kvtoolbar::resetZoneProbe();
-        Korvane2::setCursorPosForTest(std::nullopt);
-    }
-
-    /// Builds a toolbar of the main button and `count` menu buttons and
-    /// makes it the active window.
-    frmToolbar &build(int count = 3) {
-        for (int i = 1; i <= count; ++i)
-            menu(QStringLiteral("BMENU%1.MNU").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("T&%1").arg(i),
-                 QString());
-        frmToolbar &tb = toolbar();
-        activate(&tb);
-        return tb;
-    }
-    /// The pointer over the middle of button n.
-    void pointAt(frmToolbar &tb, int n) {
-        const auto &c = tb.lblButton[n];
-        pointTo({platform::twipsToPxX(tb.Left() + c.Left + c.Width / 2),
-                 platform::twipsToPxY(tb.Top() + tb.Height() / 2)});
-    }
-    static void activate(QWidget *w) {
-        kvtoolbar::zoneProbe().activeWindow = [w] { return w; };
-    }
-    static void pointTo(QPoint p) { Korvane2::setCursorPosForTest(p); }
-    static void click(frmToolbar &tb, int16_t button = 1) {
-        tb.picToolbar_MouseDown(button, 0, 0, 0);
-        tb.picToolbar_MouseUp(button, 0, 0, 0);
-    }
-    /// Opens button n's menu as a click and the next tick do.
-    void open(frmToolbar &tb, int n) {
-        pointAt(tb, n);
-        click(tb);
-        ASSERT_TRUE(tb.Timer2.fire());
-        ASSERT_TRUE(fake.m_visible);
-        ASSERT_EQ(fake.m_tag, QString::number(n));
-    }
-
-    FakeMenu fake;
-    double now = 100.0;
-};
+class MenuTracking : public kvtest::MenuModeFixture {};
 
 TEST_F(MenuTracking, MenuStandsUnderItsButtonToTheTwip) {
     struct Case {
@@ -423,31 +303,65 @@ TEST_F(MenuTracking, ClosingTheMenuCancelsAPendingTip) {
     EXPECT_FALSE(tb.Timer2.Enabled());
 }
 
-TEST_F(MenuTracking, RightReleaseTakesTheButtonAsContextAndClosesTheMenu) {
+namespace {
+struct PopupDouble : kv::MinimizePort {
+    QStringList calls;
+    void DoButtonMenu() override { calls << QStringLiteral("fill ") + kv::G().ContextKey; }
+    void ShowPopupMenu(QWidget *, double x, double y) override {
+        calls << QStringLiteral("show %1 %2").arg(x).arg(y);
+    }
+};
+} // namespace
+
+TEST_F(MenuTracking, RightClickOnTheOpenMenusButtonClosesItTheNextShowsThePopup) {
+    PopupDouble popup;
+    kv::setMinimizePort(&popup);
     frmToolbar &tb = build();
     kv::Globals &g = kv::G();
-    struct Case {
-        int button;
-        QString key, title, file;
-        int16_t record;
-    };
-    const QString file2 = tb.lblButton[2].Tag;
-    for (const Case &c : {Case{1, "B1", "", "", 0}, Case{2, "B2", "T&1", file2, 1}}) {
-        g.ContextTitle = QStringLiteral("old");
-        open(tb, c.button == 1 ? 2 : 1);
-        // The pointer came to the button with no mouse button held.
-        pointAt(tb, c.button);
-        tb.picToolbar_MouseMove(0, 0, 0, 0);
-        tb.CloseArmed = kv::False;
-        tb.picToolbar_MouseUp(2, 0, 0, 0);
-        EXPECT_EQ(g.ContextKey, c.key);
-        EXPECT_EQ(g.ContextRecord, c.record);
-        EXPECT_EQ(g.ContextTitle, c.title);
-        EXPECT_EQ(g.ContextFile, c.file);
-        EXPECT_EQ(tb.LastMenuKey, c.button == 1 ? QStringLiteral("B1") : QStringLiteral("F2"));
-        EXPECT_FALSE(tb.MenuMode);
-        EXPECT_FALSE(fake.m_visible);
-    }
+    open(tb, 2);
+    // The pointer came to the button with no mouse button held.
+    tb.picToolbar_MouseMove(0, 0, 0, 0);
+    click(tb, 2);
+    EXPECT_FALSE(tb.MenuMode);
+    EXPECT_FALSE(fake.m_visible);
+    EXPECT_TRUE(popup.calls.isEmpty());
+
+    click(tb, 2);
+    EXPECT_EQ(g.ContextKey, QStringLiteral("B2"));
+    EXPECT_EQ(g.ContextRecord, 1);
+    EXPECT_EQ(g.ContextTitle, QStringLiteral("T&1")); // record 1 of the button's file
+    EXPECT_EQ(g.ContextFile, tb.lblButton[2].Tag);
+    EXPECT_EQ(tb.LastMenuKey, QStringLiteral("F2"));
+    const QPoint p = Korvane2::CursorPos();
+    EXPECT_EQ(popup.calls,
+              (QStringList{QStringLiteral("fill B2"), QStringLiteral("show %1 %2")
+                                                          .arg(platform::pxToTwipsX(p.x()) - tb.Left())
+                                                          .arg(platform::pxToTwipsY(p.y()) - tb.Top())}));
+    kv::setMinimizePort(nullptr);
+}
+
+TEST_F(MenuTracking, RightClickOnTheMainButtonGivesAnEmptyContext) {
+    PopupDouble popup;
+    kv::setMinimizePort(&popup);
+    frmToolbar &tb = build();
+    kv::Globals &g = kv::G();
+    g.ContextTitle = g.ContextFile = QStringLiteral("old");
+    pointAt(tb, 1);
+    click(tb, 2);
+    EXPECT_EQ(g.ContextKey, QStringLiteral("B1"));
+    EXPECT_EQ(tb.LastMenuKey, QStringLiteral("B1"));
+    EXPECT_EQ(g.ContextRecord, 0);
+    EXPECT_TRUE(g.ContextTitle.isEmpty());
+    EXPECT_TRUE(g.ContextFile.isEmpty());
+    EXPECT_EQ(popup.calls.value(0), QStringLiteral("fill B1"));
+
+    // A button whose label holds no file shows no pop-up.
+    popup.calls.clear();
+    tb.lblButton[2].Tag.clear();
+    pointAt(tb, 2);
+    click(tb, 2);
+    EXPECT_TRUE(popup.calls.isEmpty());
+    kv::setMinimizePort(nullptr);
 }
 
 TEST_F(MenuTracking, ItemDragSpringsMenusOpenButNotTheMainOne) {
@@ -488,4 +402,29 @@ TEST_F(MenuTracking, PressedButtonKeepsItsRightLineOnlyBeforeAGap) {
     tb.PressButton(0);
     for (int n = 1; n <= 3; ++n)
         EXPECT_FALSE(tb.IsButtonPressed(n));
+}
+
+TEST_F(MenuTracking, HidingTheFocusedMenuGivesTheFocusBackToTheToolbar) {
+    frmToolbar &tb = build();
+    kvtoolbar::resetZoneProbe();
+    kvtoolbar::setMenuWindow(nullptr); // the program's menu window
+    kvtoolbar::MenuWindowPort &port = kvtoolbar::menuWindow();
+    frmQMenu &menu = qmenu();
+    menu.Move(0, 600);
+    menu.setWidth(1500);
+    menu.setHeight(1500);
+    port.showNoActivate();
+    port.setFocus();
+    ASSERT_EQ(platform::activeWindow(), &menu);
+    port.hide();
+    EXPECT_FALSE(menu.Visible());
+    EXPECT_EQ(platform::activeWindow(), &tb);
+
+    // A menu hidden while another program is active takes nothing from it.
+    port.showNoActivate();
+    now += 1; // every request has gone stale
+    const QWidget *before = platform::activeWindow();
+    ASSERT_NE(before, &menu);
+    port.hide();
+    EXPECT_EQ(platform::activeWindow(), before);
 }

@@ -157,3 +157,24 @@ TEST_F(Minimize, ClosingTheTaskbarEntryEndsTheProgram) {
     EXPECT_FALSE(platform::isLoaded<frmMinimize>());
     EXPECT_FALSE(platform::isLoaded<frmToolbar>());
 }
+
+TEST_F(Minimize, AFullRebuildRestoresByTheWindowManagersState) {
+    frmToolbar &tb = toolbar();
+    frmMinimize &w = minimize();
+    w.setWindowManagerStateWatched(true);
+    w.ShowMinimizedMode();
+    pump();
+    w.WindowManagerState(3); // iconic, in the taskbar
+    // The toolkit takes the window for normal while it stays in the taskbar.
+    w.setWindowState(Qt::WindowNoState);
+    pump();
+    ASSERT_FALSE(w.isMinimized());
+    ASSERT_EQ(kv::G().Minimized, kv::True);
+
+    tb.InitNewButtons();
+    pump();
+    EXPECT_EQ(kv::G().Minimized, kv::False);
+    EXPECT_FALSE(w.MinimizedMode());
+    EXPECT_TRUE(tb.Visible());
+    EXPECT_FALSE(w.Visible());
+}

@@ -321,3 +321,37 @@ TEST_F(ToolbarBuild, AFailingStepIsReportedAndTheBuildGoesOn) {
     EXPECT_TRUE(tb.Visible());
     EXPECT_EQ(tb.FirstBuild, kv::False);
 }
+
+TEST_F(ToolbarBuild, TheSingleBorderFramesTheWindowAndTheIconsSitInsideIt) {
+    menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("Apps"), QStringLiteral("\\icons\\a.ico"));
+    folder.write(QStringLiteral("Icons/a.ico"), "x"); // the fixture draws a red square for it
+    frmToolbar &tb = toolbar();
+    const QImage window = tb.grab().toImage();
+    const QImage strip = tb.picToolbar->canvas();
+    ASSERT_FALSE(window.isNull());
+    const QRgb border = tb.palette().color(QPalette::Shadow).rgb();
+    for (int x = 0; x < window.width(); ++x) {
+        ASSERT_EQ(window.pixel(x, 0), border) << "top, x " << x;
+        ASSERT_EQ(window.pixel(x, window.height() - 1), border) << "bottom, x " << x;
+    }
+    for (int y = 0; y < window.height(); ++y) {
+        ASSERT_EQ(window.pixel(0, y), border) << "left, y " << y;
+        ASSERT_EQ(window.pixel(window.width() - 1, y), border) << "right, y " << y;
+    }
+    // The icon's first row in the strip is its first row in the window,
+    // one pixel in from the border; nothing of it lies above.
+    int iconX = -1, iconY = -1;
+    for (int y = 0; y < strip.height() && iconY < 0; ++y)
+        for (int x = 0; x < strip.width(); ++x)
+            if (strip.pixel(x, y) == QColor(Qt::red).rgb()) {
+                iconX = x;
+                iconY = y;
+                break;
+            }
+    ASSERT_GE(iconY, 0) << "no icon drawn";
+    const QPoint at =
+        tb.picToolbar->geometry().topLeft() + QPoint(frmToolbar::BorderPx, frmToolbar::BorderPx);
+    EXPECT_EQ(at, QPoint(1, 1));
+    EXPECT_EQ(window.pixel(at.x() + iconX, at.y() + iconY), QColor(Qt::red).rgb());
+    EXPECT_NE(window.pixel(at.x() + iconX, at.y() + iconY - 1), QColor(Qt::red).rgb());
+}

@@ -184,3 +184,18 @@ TEST_F(FullScreen, LargeIconsBringFullScreenAndTakeOnlyTheOneTheyBrought) {
         EXPECT_EQ(QString::fromLatin1(QByteArray() + saved[25] + saved[13] + saved[7]), c.endOptions);
     }
 }
+
+TEST_F(FullScreen, BackToNormalWithoutSingleButtonsTheWindowIsTheMenuStrip) {
+    option(14, true);
+    menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("A"), QString());
+    frmToolbar &tb = toolbar();
+    ASSERT_EQ(tb.Width(), screenWidth());
+    tb.SavedLeft = 3000;
+    chooseNormal();
+    EXPECT_FALSE(tb.picSingleButton->Visible());
+    // Movable: the menu-button strip and 100 twips of surface to grip, in
+    // whole pixels.
+    EXPECT_EQ(tb.Width(), platform::twipsToPxX(tb.picToolbar->Width() + 100) * 15);
+    EXPECT_EQ(tb.Left(), 3000);
+    EXPECT_EQ(bars.calls.last(), QStringLiteral("remove"));
+}

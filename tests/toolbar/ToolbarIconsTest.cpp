@@ -112,3 +112,29 @@ TEST(ToolbarIconSource, SpecialFolderItemsTakeTheIndexTheShellLibraryGives) {
     EXPECT_EQ(frmToolbar::ResolveSingleSpec(QStringLiteral("csidl_desktop\\Terminal")),
               QString::number(terminal));
 }
+
+TEST_F(ToolbarIcons, ABuildOpensAndSyncsTheImageTableOnceAndShowsNoHourglass) {
+    kvtest::TempDesktop home;
+    kvtoolbar::resetIconSource(); // the real system image list
+    const char *kinds[] = {"a.txt", "b.html", "c.png", "d.pdf", "e.csv", "f.xml", "g.svg", "h.json"};
+    int n = 1;
+    for (const char *kind : kinds) {
+        const QString file = folder.path(QStringLiteral("docs/") + QLatin1String(kind));
+        folder.write(QStringLiteral("docs/") + QLatin1String(kind), "x");
+        menu(kv::menuFileName(n++, kv::MnuExt), QString::fromLatin1(kind), file);
+    }
+    bool hourglass = false;
+    frmToolbar::sampleEntriesWriter() = [&] { hourglass = QGuiApplication::overrideCursor() != nullptr; };
+    option(2, false); // the writer runs inside the build, which unpacks icon.lib then
+    folder.write(QStringLiteral("icon.lib"),
+                 QByteArray("W95MBX02.ICO").leftJustified(20, ' ') + QByteArray("\x03\0\0\0", 4) + "icon");
+    const platform::iconindex::detail::Counters before = platform::iconindex::detail::counters();
+    frmToolbar &tb = toolbar();
+    const platform::iconindex::detail::Counters after = platform::iconindex::detail::counters();
+    ASSERT_GE(tb.MenuButtonCount, 8);
+    EXPECT_EQ(after.opens - before.opens, 1);
+    EXPECT_LE(after.reads - before.reads, 1);
+    EXPECT_LE(after.syncs - before.syncs, 2) << "the new table's header, then the batch";
+    EXPECT_FALSE(hourglass);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}

@@ -210,3 +210,27 @@ TEST_F(ToolbarStart, TheSampleSetComesInWholeOrNotAtAll) {
         EXPECT_EQ(kv::G().MenusDir, pf.path(QStringLiteral("Menus")) + u'/');
     }
 }
+
+TEST_F(ToolbarStart, TheToolbarLandsOnThePrimaryScreenWhereverItLies) {
+    // A primary screen right of and below another: the layout's place is
+    // counted from the primary screen's corner.
+    struct Case {
+        int left, top;
+    } cases[] = {{0, 0}, {1920, 0}, {1280, 200}, {-1024, 0}};
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("A"), QString());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.left);
+        platform::ScreenMetrics m;
+        m.screenLeftPx = c.left;
+        m.screenTopPx = c.top;
+        platform::setScreenMetrics(m);
+        frmToolbar &tb = toolbar();
+        const QRect placed = tb.geometry();
+        EXPECT_EQ(placed.x(), c.left + platform::twipsToPxX(tb.Left()));
+        EXPECT_EQ(placed.y(), c.top + platform::twipsToPxY(tb.Top()));
+        EXPECT_LE(placed.right(), c.left + m.screenWidthPx - 1);
+        EXPECT_GE(placed.x(), c.left);
+        platform::unloadAllForms();
+    }
+    platform::resetScreenMetrics();
+}

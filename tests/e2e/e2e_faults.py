@@ -1,0 +1,199 @@
+# checks: no_display unix_display signal_exit_saves read_only_folder toolbar_border splash_painted
+"""Faults a new user meets: no display, another spelling of the display, a
+logout or kill, a program folder that cannot be written, the toolbar's
+border."""
+import os
+import signal
+import struct
+import subprocess
+
+from korvane_e2e import FIRST_START_OPTIONS, TIMEOUT, CheckFailed, expect, expect_ended, first_start, poll, spawn
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUN_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "run.sh")
+
+
+def log_of(s, index):
+    with open(os.path.join(s.root, "korvane-%d.log" % index), encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def check_no_display(s):
+    """Without an X11 display: one clear line and status 1, from the program
+    and from scripts/run.sh (which then builds nothing)."""
+    env = {k: v for k, v in s.env.items() if k != "DISPLAY"}
+    for what, args, extra in (("the program", [os.path.join(s.prog, "korvane")], {}),
+                              ("the program, display gone", [os.path.join(s.prog, "korvane")], {"DISPLAY": ":999"}),
+                              ("scripts/run.sh", ["bash", RUN_SCRIPT], {})):
+        result = subprocess.run(args, env=dict(env, **extra), stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        lines = (result.stdout + result.stderr).strip().splitlines()
+        expect(result.returncode == 1, "%s ended with %d: %r" % (what, result.returncode, lines))
+        expect(len(lines) == 1 and "X11" in lines[0] and "XWayland" in lines[0], "%s said %r" % (what, lines))
+
+
+def check_unix_display(s):
+    """DISPLAY=unix:N and unix:N.0 name the display the running copy is on:
+    a start under either spelling hands over and ends."""
+    first, _ = first_start(s, "alt+n")
+    number = s.display.lstrip(":")
+    for spelling in ("unix:" + number, "unix:%s.0" % number):
+        log = open(os.path.join(s.root, "korvane-%s.log" % spelling.replace(":", "_")), "w")
+        again = spawn([os.path.join(s.prog, "korvane")], env=dict(s.env, DISPLAY=spelling), cwd=s.root,
+                      stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        s.korvane.append(again)
+        expect_ended(again, "a start with DISPLAY=" + spelling)
+        expect(first.poll() is None, "the running copy ended")
+        expect(s.message_box(first) is None, "the running copy shows a message box")
+
+
+def check_signal_exit_saves(s):
+    """A kill, Ctrl+C or logout runs the normal exit: options and position saved."""
+    proc, toolbar = first_start(s, "alt+n")
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        os.remove(s.path("kvane300.dat"))
+        position = s.find(s.prog, "toolbarp.dat")
+        if position:
+            os.remove(position)
+        proc.send_signal(sig)
+        expect_ended(proc, "the program after signal %d" % sig)
+        expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options after signal %d: %r" % (sig, s.read("kvane300.dat")))
+        saved = s.read("toolbarp.dat")
+        left_twips = struct.unpack("<f", saved[:4])[0]
+        expect(abs(left_twips - toolbar["x"] * 15) <= 15, "saved left %r for a toolbar at %d px" % (left_twips, toolbar["x"]))
+        if sig != signal.SIGINT:
+            proc = s.start_korvane()
+            poll("the toolbar of the next start", lambda: s.toolbar(proc))
+            poll("the next start to finish", lambda: s.minimize_window(proc))
+
+
+def start_read_only(s):
+    """The program in its folder made read-only for it alone (a private
+    mount namespace: nothing outside sees the read-only mount)."""
+    log = open(os.path.join(s.root, "korvane-%d.log" % len(s.korvane)), "w")
+    proc = spawn(["unshare", "-m", "sh", "-c",
+                  'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" && exec "$1/korvane"', "sh", s.prog],
+                 env=s.env, cwd=s.root, stdout=log, stderr=subprocess.STDOUT)
+    log.close()
+    s.korvane.append(proc)
+    return proc
+
+
+def close_box(s, box, keys):
+    """Answers a box with keys until it closes (a key may reach it before
+    it has the focus; it may be gone before the key's release arrives)."""
+    def pressed():
+        s.run(["xdotool", "windowactivate", "--sync", box["id"]])
+        s.run(["xdotool", "key", "--window", box["id"], keys])
+        return poll("the message box to close", lambda: not s.info(box["id"])["viewable"], timeout=2)
+    try_again = lambda: _tries(pressed)
+    poll("the message box to take the answer", try_again)
+
+
+def _tries(fn):
+    try:
+        return fn()
+    except CheckFailed:
+        return None
+
+
+def check_read_only_folder(s):
+    """A first start in a read-only program folder: one box naming the file
+    and the reason (then the start-up question), and a box at exit."""
+    probe = subprocess.run(["unshare", "-m", "true"], stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    if probe.returncode != 0:
+        raise CheckFailed("cannot make a private mount namespace here: " + probe.stderr.decode())
+    proc = start_read_only(s)
+    index = len(s.korvane) - 1
+    # First the one box about the files it cannot write, then the first
+    # start's question; the start then ends without another box.
+    box = poll("the box naming the file", lambda: s.message_box(proc))
+    os.makedirs(s.artifacts, exist_ok=True)
+    s.run(["import", "-window", "root", os.path.join(s.artifacts, "read_only_first_box.png")])
+    expect(len([l for l in log_of(s, index).splitlines() if "could not write" in l]) >= 1,
+           "a box before any write failed")
+    close_box(s, box, "Return")
+    close_box(s, poll("the start-up question", lambda: s.message_box(proc)), "alt+n")
+    poll("the start to finish", lambda: s.minimize_window(proc) and s.toolbar(proc))
+    expect(s.message_box(proc) is None, "another box at the first start")
+    lines = [l for l in log_of(s, index).splitlines() if "could not write" in l]
+    expect(lines and "Read-only file system" in lines[0] and s.prog in lines[0], "standard error: %r" % lines)
+
+    before = len(log_of(s, index).splitlines())
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    box = poll("the box of the failed save at exit", lambda: s.message_box(proc))
+    shot = os.path.join(s.artifacts, "read_only_exit_box.png")
+    s.run(["import", "-window", "root", shot])
+    close_box(s, box, "Return")
+    expect_ended(proc, "the program")
+    at_exit = log_of(s, index).splitlines()[before:]
+    expect(any("could not write" in l and "kvane300.dat" in l and "Read-only" in l for l in at_exit),
+           "no line for the failed save at exit: %r" % at_exit)
+
+
+def check_toolbar_border(s):
+    """The 1-pixel border: drawn at the bottom, left and right edges of the
+    toolbar (its top lies above the screen), one pixel wide, with the
+    buttons inside it."""
+    proc, toolbar = first_start(s, "alt+n")
+    os.makedirs(s.artifacts, exist_ok=True)
+    shot = os.path.join(s.artifacts, "toolbar_border.png")
+    top = -toolbar["y"]  # window rows above the screen's edge
+    w, h = toolbar["w"], toolbar["h"] - top
+    crop = "%dx%d+%d+0" % (w, h, toolbar["x"])
+
+    def settled():
+        """Two grabs in a row alike: the toolbar has finished drawing."""
+        s.run(["import", "-window", "root", "-crop", crop, "+repage", shot], check=True)
+        pixels = s.run(["convert", shot, "-depth", "8", "txt:-"])
+        same = getattr(settled, "last", None) == pixels
+        settled.last = pixels
+        return pixels if same else None
+
+    grid = {}
+    for line in poll("the toolbar to finish drawing", settled).splitlines()[1:]:
+        at, _, rest = line.partition(":")
+        x, y = (int(v) for v in at.split(","))
+        grid[(x, y)] = rest.split("#")[1][:6]
+    border = grid[(0, h - 1)]
+    inside = grid[(w // 2, 1)]
+    expect(border != inside, "no border: the edge has the face colour %s" % inside)
+    for x in range(w):
+        expect(grid[(x, h - 1)] == border, "bottom edge at x %d is %s, not %s" % (x, grid[(x, h - 1)], border))
+    for y in range(h):
+        expect(grid[(0, y)] == border and grid[(w - 1, y)] == border, "side edges at row %d" % (y + top))
+    expect(any(grid[(1, y)] != border for y in range(h)), "a border two pixels wide")
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_splash_painted(s):
+    """The splash screen shows its look from the moment it is mapped, not a
+    black box while the start goes on."""
+    proc = s.start_korvane()
+    os.makedirs(s.artifacts, exist_ok=True)
+    shot = os.path.join(s.artifacts, "splash.png")
+
+    def splash():
+        for w in s.windows():
+            if w["title"] == "korvane-launcher" and w["w"] > 200 and 20 < w["h"] < 120:
+                if s.info(w["id"])["viewable"] and s.pid_of(w["id"]) == proc.pid:
+                    return w
+        return None
+
+    found = poll("the splash screen", splash, interval=0.005)
+    s.run(["import", "-window", found["id"], shot], check=True)
+    mean = float(s.run(["convert", shot, "-colorspace", "gray", "-format", "%[fx:mean]", "info:"]))
+    expect(mean > 0.5, "the splash is dark when first seen (mean grey %.2f)" % mean)
+    s.answer(proc, "alt+n")
+    poll("the toolbar", lambda: s.toolbar(proc))
+
+
+CHECKS = {
+    "splash_painted": check_splash_painted,
+    "no_display": check_no_display,
+    "unix_display": check_unix_display,
+    "signal_exit_saves": check_signal_exit_saves,
+    "read_only_folder": check_read_only_folder,
+    "toolbar_border": check_toolbar_border,
+}

@@ -1,0 +1,167 @@
+# checks: netsearch_item
+"""Net Search in the real program.
+
+netsearch_item: an entry of the menu files whose command is "netsearch"
+(a single button) opens Net Search; a typed query and Enter start the
+desktop's default browser (a recording program in the session's HOME) with
+exactly the expected address as one argument; closing the window writes
+nsearch.dat, and so does the program's exit while the window is open.
+"""
+
+import os
+
+from korvane_e2e import expect, expect_ended, first_start, poll
+
+RECORD = (50, 260, 260)  # the menu files' three blank-padded fields
+
+
+def menu_file(records):
+    """A menu file's bytes: one 570-byte record per (title, icon, command)."""
+    out = b""
+    for fields in records:
+        for text, width in zip(fields, RECORD):
+            data = text.encode("utf-8")
+            expect(len(data) <= width, "field too long: %r" % text)
+            out += data + b" " * (width - len(data))
+    return out
+
+
+def recording_browser(s):
+    """Makes a recording program the default web browser of the session's
+    HOME; returns the folder where each start leaves its arguments."""
+    log = os.path.join(s.root, "browser-log")
+    os.makedirs(log)
+    program = os.path.join(s.home, "bin", "kvbrowser")
+    os.makedirs(os.path.dirname(program))
+    with open(program, "w") as f:
+        # Each argument NUL-terminated; the rename makes the record appear whole.
+        f.write("#!/bin/sh\n"
+                "f='%s'/start.$$\n"
+                "printf '%%s\\0' \"$@\" > \"$f.tmp\" && mv \"$f.tmp\" \"$f\"\n" % log)
+    os.chmod(program, 0o755)
+    apps = os.path.join(s.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps, exist_ok=True)
+    # The program folder's path has a blank: Exec quotes it.
+    with open(os.path.join(apps, "kvbrowser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Recording Browser\n"
+                "Exec=\"%s\" %%u\nMimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n" % program)
+    with open(os.path.join(apps, "mimeinfo.cache"), "w") as f:
+        f.write("[MIME Cache]\ntext/html=kvbrowser.desktop;\n"
+                "x-scheme-handler/http=kvbrowser.desktop;\nx-scheme-handler/https=kvbrowser.desktop;\n")
+    os.makedirs(s.env["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(s.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/html=kvbrowser.desktop\n"
+                "x-scheme-handler/http=kvbrowser.desktop\nx-scheme-handler/https=kvbrowser.desktop\n")
+    return log
+
+
+def browser_starts(log):
+    """The argument lists of the browser's starts so far."""
+    starts = []
+    for name in sorted(os.listdir(log)):
+        if name.endswith(".tmp"):
+            continue
+        with open(os.path.join(log, name), "rb") as f:
+            starts.append([a.decode("utf-8") for a in f.read().split(b"\0")[:-1]])
+    return starts
+
+
+def shown_window(s, proc, title):
+    for w in s.korvane_windows(proc, title):
+        if w["viewable"]:
+            return w
+    return None
+
+
+def screenshot(s, name):
+    """Keeps a picture of the whole display in the artifacts folder."""
+    os.makedirs(s.artifacts, exist_ok=True)
+    path = os.path.join(s.artifacts, "%s-%s.png" % (s.name, name))
+    s.run(["import", "-window", "root", path])
+    return path
+
+
+def window_state(s, wid):
+    """ICCCM WM_STATE: 1 normal, 3 iconic, None when not set."""
+    out = s.run(["xprop", "-id", wid, "WM_STATE"])
+    for line in out.splitlines():
+        if "window state:" in line:
+            return {"Normal": 1, "Iconic": 3, "Withdrawn": 0}.get(line.split(":")[1].strip())
+    return None
+
+
+def double_click(s, x, y):
+    s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+    s.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True)
+
+
+def single_button_middle(toolbar, menu_buttons, n):
+    """Screen pixels of single button n's middle: the strip starts 8 px right
+    of the menu buttons (24 px each), its cells 4 px in, 16 px wide, 2 px apart."""
+    return toolbar["x"] + 24 * menu_buttons + 8 + 4 + (n - 1) * 18 + 8, 6
+
+
+def first_template(s):
+    """The first engine's address template of the program's engine list."""
+    for line in s.read("netsrch.ini").decode("utf-8").split("\r\n"):
+        if line.strip().upper().startswith("URL="):
+            return line.strip()[4:]
+    raise AssertionError("no engine in netsrch.ini")
+
+
+def search(s, proc, window, typed, log, starts_before):
+    """Types a query into the shown Net Search window and presses Enter;
+    returns the browser's new start."""
+    s.run(["xdotool", "windowactivate", "--sync", window["id"]], check=True)
+    s.run(["xdotool", "type", "--delay", "20", typed], check=True)
+    s.run(["xdotool", "key", "Return"], check=True)
+    starts = poll("the browser to start", lambda: browser_starts(log)[starts_before:])
+    # Handed over, the window goes to the taskbar and stays loaded.
+    poll("Net Search to be minimised", lambda: window_state(s, window["id"]) == 3)
+    return starts
+
+
+def check_netsearch_item(s):
+    log = recording_browser(s)
+    # The user's own entries: a menu button and a single button "netsearch".
+    os.makedirs(s.path("Menus"), exist_ok=True)
+    with open(s.path("Menus", "BMENU001.MNU"), "wb") as f:
+        f.write(menu_file([("Search", "", ""), ("Net Search", "\\icons\\netsrch.ico", "netsearch")]))
+    with open(s.path("Menus", "BMENU001.BTN"), "wb") as f:
+        f.write(menu_file([("Net Search", "\\icons\\netsrch.ico", "netsearch")]))
+    # xdotool types a character missing from the keyboard map by remapping a
+    # key just before pressing it, which races with the program reading the
+    # new map; with the key mapped before the program starts, "é" is typed
+    # like any other letter.
+    s.run(["xmodmap", "-e", "keycode 254 = eacute Eacute"], check=True)
+    proc, toolbar = first_start(s, "alt+n")
+    expect(s.message_box(proc) is None, "the start reports something")
+    button = single_button_middle(toolbar, 2, 1)
+
+    double_click(s, *button)
+    window = poll("the Net Search window", lambda: shown_window(s, proc, "Net Search"))
+    screenshot(s, "net-search")
+    template = first_template(s)
+    expected = template[:template.index("[")] + "red+fox+%26+50%25+caf%C3%A9" + template[template.index("]") + 1:]
+    starts = search(s, proc, window, "red fox & 50% café", log, 0)
+    expect(starts == [[expected]], "the browser got %r, not [%r]" % (starts, expected))
+
+    # Closing the window writes the history.
+    s.send_delete_window(window["id"])
+    poll("the history to be written", lambda: s.find(s.prog, "nsearch.dat") and
+         s.read("nsearch.dat") == "red fox & 50% café\r\n".encode())
+
+    # Opened again, the window reads it; the program's exit saves the
+    # history of the open window.
+    double_click(s, *button)
+    window = poll("Net Search again", lambda: shown_window(s, proc, "Net Search"))
+    search(s, proc, window, "second", log, 1)
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the program")
+    history = s.read("nsearch.dat")
+    expect(history == "red fox & 50% café\r\nsecond\r\n".encode(), "nsearch.dat at exit: %r" % history)
+
+
+CHECKS = {
+    "netsearch_item": check_netsearch_item,
+}
