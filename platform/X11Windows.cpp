@@ -6,9 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QImage>
-#include <QStandardPaths>
 #include <algorithm>
 #include <array>
 #include <cstdlib>

@@ -37,6 +37,13 @@ class Desktop:
     def __init__(self, width=1024, height=768):
         self.root = tempfile.mkdtemp(prefix="kv-measure-")
         self.procs = []
+        try:
+            self._start(width, height)
+        except BaseException:
+            self.close()  # nothing started here outlives a failed start
+            raise
+
+    def _start(self, width, height):
         read_fd, write_fd = os.pipe()
         self.procs.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
@@ -53,7 +60,8 @@ class Desktop:
                         XDG_CACHE_HOME=os.path.join(home, ".cache"), QT_QPA_PLATFORM="xcb", LANG="C.UTF-8")
         self.procs.append(subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
-        deadline = time.monotonic() + 20
+        # A loaded machine may take a while to start the window manager.
+        deadline = time.monotonic() + 60
         while "WINDOW" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                              capture_output=True, text=True).stdout:
             if time.monotonic() > deadline:
