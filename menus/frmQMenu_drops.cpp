@@ -1,0 +1,160 @@
+// Files, folders and web addresses dragged from other programs into an
+// open menu (XDND through the toolkit's drag and drop). While the drag
+// hovers, the item under it highlights; the drop goes in front of the
+// highlighted item. The handler reads the data, accepts and returns; the
+// menu file is written, and the Web Link dialog shown, from the event loop.
+// The main menu takes no drops: its items are the program's commands.
+#include "menus/frmQMenu.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_edit.h"
+#include "app/Korvane2_launcher.h"
+#include "app/Korvane2_text.h"
+#include "app/MenuRecord.h"
+#include "platform/KvError.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QTimer>
+
+using platform::skipOnError;
+
+namespace {
+
+bool isMainMenu(const QString &key) { return key.compare(QLatin1String("Q1"), Qt::CaseInsensitive) == 0; }
+
+int16_t buttonsOf(Qt::MouseButtons b) {
+    return int16_t((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
+                   (b & Qt::MiddleButton ? 4 : 0));
+}
+
+class DropRelay final : public QObject {
+  public:
+    DropRelay(QObject *parent, std::function<bool(QEvent *)> handler)
+        : QObject(parent), m_handler(std::move(handler)) {}
+    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
+
+  private:
+    std::function<bool(QEvent *)> m_handler;
+};
+
+} // namespace
+
+void frmQMenu::installDropHandlers() {
+    setAcceptDrops(true);
+    installEventFilter(new DropRelay(this, [this](QEvent *e) { return menuDragEvent(e); }));
+}
+
+bool frmQMenu::menuDragEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDragMoveEvent *>(event);
+        DragButton = buttonsOf(e->buttons());
+        if (isMainMenu(CurMenuKey) || !e->mimeData() || !kv::acceptableWhileHovering(*e->mimeData())) {
+            e->ignore();
+            return true;
+        }
+        skipOnError([&] {
+            Form_MouseMove(1, 0, float(platform::pxToTwipsX(e->position().x())),
+                           float(platform::pxToTwipsY(e->position().y())));
+        });
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        return true;
+    }
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(event);
+        if (isMainMenu(CurMenuKey)) {
+            e->ignore();
+            return true;
+        }
+        const kv::DropData data = e->mimeData() ? kv::readDropData(*e->mimeData()) : kv::DropData{};
+        const int16_t button = buttonsOf(e->buttons()) == 2 ? int16_t(2) : int16_t(1);
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        Form_OLEDragDrop(data, button, float(platform::pxToTwipsX(e->position().x())),
+                         float(platform::pxToTwipsY(e->position().y())));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y) {
+    kv::Globals &g = kv::G();
+    g.DragOverToolbar = kv::False;
+    ToolbarPort &tb = toolbarPort();
+    if (isMainMenu(CurMenuKey))
+        return;
+    const auto deferMessage = [&](const char *tag) {
+        if (tb.DeferDropMessage)
+            tb.DeferDropMessage(QString::fromLatin1(tag));
+        if (tb.ResetMenu)
+            skipOnError([&] { tb.ResetMenu(); });
+        Timer1.setEnabled(false);
+    };
+    if (data.unsupported()) {
+        deferMessage("MSG2");
+        return;
+    }
+    const int item = HighlightedItem;
+    if (data.offersFiles && Button == 2) {
+        // The item's command opens the first file.
+        if (item < 1)
+            return;
+        QString command = GetExeName(item);
+        bool numericIcon = false;
+        (void)GetIconName(item).toInt(&numericIcon);
+        if (command.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive) && numericIcon)
+            command += u'\\' + Korvane2::UnescapeAmpersands(Lbl[item].Caption);
+        const QString file = data.files.first();
+        if (tb.ResetMenu)
+            skipOnError([&] { tb.ResetMenu(); });
+        QTimer::singleShot(
+            0, this, [command, file] { skipOnError([&] { Korvane2::RunItemWithFile(command, file); }); });
+        return;
+    }
+    if (g.CustomizeOpen) {
+        deferMessage("MSG");
+        return;
+    }
+    if (item < 1)
+        return;
+    int record = GetRecordNum(item);
+    if (record > kv::MaxRecords)
+        record -= kv::MaxRecords;
+    const QString file = CurMenuFile, key = CurMenuKey;
+    if (data.offersFiles) {
+        const QStringList files = data.files;
+        QTimer::singleShot(0, this, [this, file, key, record, files, X, Y] {
+            const QString message = kv::insertDroppedFiles(file, record, files);
+            if (!message.isEmpty()) {
+                platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
+            } else if (toolbarPort().RefreshMenu) {
+                skipOnError([&] { toolbarPort().RefreshMenu(key); });
+            }
+            Timer1.setEnabled(true);
+            skipOnError([&] { Form_MouseMove(0, 0, X, Y); });
+        });
+        return;
+    }
+    if (data.link.isEmpty())
+        return;
+    kv::WebLinkRequest request;
+    request.target = kv::WebLinkRequest::Target::MenuItem;
+    request.address = data.link;
+    request.title = tb.WindowTitle ? tb.WindowTitle(data.link).trimmed() : QString();
+    if (request.title.isEmpty())
+        request.title = data.linkTitle;
+    request.contextKey = key;
+    request.file = file;
+    request.record = int16_t(record);
+    if (tb.QueueWebLink)
+        tb.QueueWebLink(request);
+}

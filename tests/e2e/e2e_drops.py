@@ -1,0 +1,99 @@
+# checks: drop_files_on_menu_button popup_delete_item
+"""Drops from another program and the item pop-up menu on the real program:
+files dragged from a small drag-source program (a real XDND drag driven by
+xdotool) onto a menu button land at the end of its menu file, folders
+first; the pop-up's Delete Item removes the item under the pointer."""
+
+import os
+import subprocess
+import sys
+import time
+
+from korvane_e2e import CheckFailed, expect, poll
+from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, make_files, menu_window, open_menu,
+                       restart_with, screenshot)
+
+
+def drag_source_path():
+    """The drag source the build puts beside the program folder."""
+    argv = sys.argv
+    program_dir = argv[argv.index("--program-dir") + 1] if "--program-dir" in argv else "build/release/Korvane"
+    path = os.path.join(os.path.dirname(os.path.abspath(program_dir)), "tests", "customize", "kv_drag_source")
+    if not os.path.exists(path):
+        raise CheckFailed("no drag source at %s" % path)
+    return path
+
+
+def records(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return [data[i:i + 570] for i in range(0, len(data), 570)]
+
+
+def titles(path):
+    return [r[:50].decode("utf-8").strip() for r in records(path)]
+
+
+def check_drop_files_on_menu_button(s):
+    items = [("Alpha", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    before = open(menu_file, "rb").read()
+    dropped = os.path.join(s.home, "dropped")
+    files = make_files(dropped, ["b.txt", "a.txt"])
+    folder = os.path.join(dropped, "zfolder")
+    os.makedirs(folder)
+    source = subprocess.Popen([drag_source_path()] + files + [folder], env=s.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(source)
+    win = poll("the drag source", lambda: next((w for w in s.windows() if w["title"] == "kv drag source"
+                                                and w["w"] == 120), None))
+    start = (win["x"] + 60, win["y"] + 40)
+    target = (button_x(toolbar, 2), STRIP_Y)
+    s.run(["xdotool", "mousemove", str(start[0]), str(start[1])], check=True)
+    s.run(["xdotool", "mousedown", "1"], check=True)
+    # A hand's drag: small steps at a hand's pace, then a few moves over the
+    # button so that XDND's position and status messages go round.
+    steps = 20
+    for i in range(1, steps + 1):
+        x = start[0] + (target[0] - start[0]) * i // steps
+        y = start[1] + (target[1] - start[1]) * i // steps
+        s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        time.sleep(0.03)
+    for dx in (1, 0, 1, 0):
+        s.run(["xdotool", "mousemove", str(target[0] + dx), str(target[1])], check=True)
+        time.sleep(0.1)
+    screenshot(s, "drop-hover")
+    s.run(["xdotool", "mouseup", "1"], check=True)
+    poll("the dropped items in the menu file", lambda: len(records(menu_file)) == 5)
+    expect(open(menu_file, "rb").read()[:len(before)] == before, "the items before the drop changed")
+    commands = [r[310:].decode("utf-8").strip() for r in records(menu_file)[2:]]
+    expect(commands == [folder, files[1], files[0]], "dropped items: %r" % commands)
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_popup_delete_item(s):
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    win = open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 3
+    hover(s, win, win["x"] + 40, item_y(win, 2, pitch))
+    s.run(["xdotool", "click", "3"], check=True)
+    poll("the pop-up menu", lambda: any(w["viewable"] and w["override"] and w["id"] != win["id"]
+                                        for w in s.korvane_windows(proc)))
+    screenshot(s, "item-popup")
+    # Cut Item, Copy Item, (Paste Item: the clipboard is empty, skipped), Delete Item.
+    for key in ("Down", "Down", "Down", "Return"):
+        s.run(["xdotool", "key", key], check=True)
+    box = poll("the delete question", lambda: s.message_box(proc))
+    screenshot(s, "delete-question")
+    s.answer(proc, "alt+y")
+    poll("the item gone from the menu file", lambda: titles(menu_file) == ["Tools", "Alpha", "Charlie"])
+    expect(box is not None and proc.poll() is None, "the program ended")
+
+
+CHECKS = {
+    "drop_files_on_menu_button": check_drop_files_on_menu_button,
+    "popup_delete_item": check_popup_delete_item,
+}
