@@ -79,7 +79,9 @@ def check_popup_delete_item(s):
     win = open_menu(s, proc, toolbar, 2)
     pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 3
     hover(s, win, win["x"] + 40, item_y(win, 2, pitch))
-    s.run(["xdotool", "click", "3"], check=True)
+    # Ctrl with the right button: the program's pop-up rather than the
+    # desktop's menu for the item's file (option 19 off).
+    s.run(["xdotool", "keydown", "ctrl", "click", "3", "keyup", "ctrl"], check=True)
     poll("the pop-up menu", lambda: any(w["viewable"] and w["override"] and w["id"] != win["id"]
                                         for w in s.korvane_windows(proc)))
     screenshot(s, "item-popup")
