@@ -507,6 +507,4 @@ void frmQMenu::ClearMenu() {
     update();
 }
 
-// ---- item drags and drops come with their own work --------------------------------
-
-void frmQMenu::DoItemDrag(int16_t) {}
+// ---- item drags and drops: frmQMenu_drops.cpp ------------------------------------

@@ -158,3 +158,103 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     if (tb.QueueWebLink)
         tb.QueueWebLink(request);
 }
+
+// ---- an item dragged with Ctrl and released on an item of this menu ---------------
+
+namespace {
+
+struct ContextItem {
+    QString title, icon, exe, key, file;
+    int16_t record = 0;
+};
+
+ContextItem contextNow() {
+    const kv::Globals &g = kv::G();
+    return {g.ContextTitle, g.ContextFileName, g.ContextFileExe,
+            g.ContextKey,   g.ContextFile,     g.ContextRecord};
+}
+
+void setContext(const ContextItem &c) {
+    kv::Globals &g = kv::G();
+    g.ContextTitle = c.title;
+    g.ContextFileName = c.icon;
+    g.ContextFileExe = c.exe;
+    g.ContextKey = c.key;
+    g.ContextFile = c.file;
+    g.ContextRecord = c.record;
+}
+
+bool sameText(const QString &a, const QString &b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The dragged item still stands where the drag took it from. A listed
+// folder item has no record of its own and is only ever copied.
+bool sourceStillThere(const ContextItem &s) {
+    if (s.record > kv::MaxRecords)
+        return true;
+    const std::optional<kv::MenuRecord> r = kv::readRecord(s.file, s.record);
+    return r && sameText(r->FileTitle, s.title) && sameText(r->FileName, s.icon) &&
+           sameText(r->FileExe, s.exe);
+}
+
+} // namespace
+
+void frmQMenu::DoItemDrag(int16_t Shift) {
+    kv::Globals &g = kv::G();
+    if (isMainMenu(CurMenuKey))
+        return;
+    const ContextItem source = contextNow();
+    const int item = HighlightedItem;
+    if (item < 1 || item >= Lbl.size() || g.NoDropTarget)
+        return;
+    ContextItem target;
+    target.icon = GetIconName(item);
+    target.title = Korvane2::UnescapeAmpersands(Lbl[item].Caption);
+    target.exe = GetExeName(item);
+    target.record = GetRecordNum(item);
+    target.file = CurMenuFile;
+    target.key = CurMenuKey;
+    const bool sameFile = target.file.compare(source.file, Qt::CaseInsensitive) == 0;
+    if (sameFile && target.record == source.record)
+        return;
+    // Whatever the drag found, a source that changed on disk since is not
+    // touched: nothing is pasted or deleted.
+    if (!sourceStillThere(source)) {
+        platform::ui().msgBox(Korvane2::RecordMismatchMessage,
+                              platform::mb::OKOnly | platform::mb::Information);
+        return;
+    }
+    const auto refresh = [&] {
+        if (toolbarPort().RefreshMenu)
+            skipOnError([&] { toolbarPort().RefreshMenu(target.key); });
+    };
+    if (Shift & 2) {
+        setContext(target);
+        Korvane2::PasteItem();
+        refresh();
+        return;
+    }
+    const int insertion = target.record > kv::MaxRecords ? target.record - kv::MaxRecords : target.record;
+    const int targetCount = kv::recordCount(target.file);
+    const int sourceCount = kv::recordCount(source.file);
+    if (sameFile && insertion > source.record) {
+        // The source stands before the target: it keeps its number.
+        setContext(target);
+        Korvane2::PasteItem();
+        if (kv::recordCount(target.file) == targetCount)
+            return; // nothing pasted: the source stays where it is
+        setContext(source);
+        Korvane2::DeleteItem(0);
+    } else {
+        // Deleted first: a source after the target, or in another file,
+        // never shifts the target's number.
+        setContext(source);
+        Korvane2::DeleteItem(0);
+        if (source.record <= kv::MaxRecords && kv::recordCount(source.file) == sourceCount)
+            return; // not deleted: nothing is pasted, so nothing is doubled
+        setContext(target);
+        Korvane2::PasteItem();
+    }
+    refresh();
+}

@@ -121,3 +121,91 @@ TEST_F(MenuDrops, WebLinkKeepsItsTarget) {
     dragAndDrop(m, 400, link);
     EXPECT_EQ(calls, QStringList({"Link F2 3 https://example.org/x Page"}));
 }
+
+namespace {
+
+class QuietEditHost : public Korvane2::EditHost {
+  public:
+    QuietEditHost() { Korvane2::setEditHost(this); }
+    ~QuietEditHost() override { Korvane2::setEditHost(nullptr); }
+    void FocusToolbar() override {}
+    void RestoreFromTaskbar() override {}
+    void DeletePasteSB(const QString &, int16_t) override {}
+    void SetPicture1() override {}
+    void DoSingleButtons() override {}
+    void AdjustSingleButtons() override {}
+    void AdjustToolbarPosition() override {}
+    void ShowToolbar() override {}
+    void ResetPicture1() override {}
+    void InitNewButtons() override {}
+    void RefreshMenu(const QString &) override {}
+    void RemoveQMenu(const QString &) override {}
+};
+
+QStringList titlesOf(const QString &path) {
+    QStringList out;
+    for (const MenuRecord &r : kv::readRecords(path))
+        out << r.FileTitle;
+    return out;
+}
+
+} // namespace
+
+TEST_F(MenuDrops, ItemDragMovesAndCopies) {
+    QuietEditHost host;
+    struct Case {
+        const char *name;
+        const char *sourceKey;
+        int sourceRecord; // the dragged item
+        int targetItem;   // the item of F2 it is released on
+        int16_t shift;    // 2: Ctrl held at the release
+        bool changedOnDisk;
+        QStringList f2, f3; // the titles afterwards
+    };
+    const Case cases[] = {
+        {"move down", "F2", 3, 4, 0, false, {"Button", "A", "C", "B", "D"}, {"Button", "X", "Y"}},
+        {"move up", "F2", 5, 2, 0, false, {"Button", "A", "D", "B", "C"}, {"Button", "X", "Y"}},
+        {"copy", "F2", 3, 4, 2, false, {"Button", "A", "B", "C", "B", "D"}, {"Button", "X", "Y"}},
+        {"move from another menu",
+         "F3",
+         2,
+         2,
+         0,
+         false,
+         {"Button", "A", "X", "B", "C", "D"},
+         {"Button", "Y"}},
+        {"onto itself", "F2", 3, 2, 0, false, {"Button", "A", "B", "C", "D"}, {"Button", "X", "Y"}},
+        {"source changed on disk", "F3", 2, 2, 0, true, {"Button", "A", "B", "C", "D"}, {"Button", "Z", "Y"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString f2 = menu(QStringLiteral("BMENU002.MNU"), {{"A", "a.png", "/bin/a"},
+                                                                 {"B", "b.png", "/bin/b"},
+                                                                 {"C", "c.png", "/bin/c"},
+                                                                 {"D", "d.png", "/bin/d"}});
+        const QString f3 =
+            menu(QStringLiteral("BMENU003.MNU"), {{"X", "x.png", "/bin/x"}, {"Y", "y.png", "/bin/y"}});
+        const QString sourceFile = QString::fromLatin1(c.sourceKey) == u"F2" ? f2 : f3;
+        const MenuRecord s = *kv::readRecord(sourceFile, c.sourceRecord);
+        if (c.changedOnDisk)
+            kv::writeRecord(sourceFile, c.sourceRecord, {QStringLiteral("Z"), s.FileName, s.FileExe});
+        // The drag's start: the context and clipboard items hold the source.
+        kv::Globals &g = kv::G();
+        g.ItemDragActive = kv::True;
+        g.ContextKey = QString::fromLatin1(c.sourceKey);
+        g.ContextFile = sourceFile;
+        g.ContextRecord = int16_t(c.sourceRecord);
+        g.ContextTitle = g.ClipTitle = s.FileTitle;
+        g.ContextFileName = g.ClipFileName = s.FileName;
+        g.ContextFileExe = g.ClipFileExe = s.FileExe;
+        if (c.changedOnDisk)
+            ui.expectMsgBox(Korvane2::RecordMismatchMessage);
+        frmQMenu &m = open(QStringLiteral("F2"), f2);
+        m.Form_MouseMove(0, 0, 50, float(100 + (c.targetItem - 1) * 300 + 100));
+        ASSERT_EQ(m.HighlightedItem, c.targetItem);
+        m.DoItemDrag(c.shift);
+        g.ItemDragActive = kv::False;
+        EXPECT_EQ(titlesOf(f2), c.f2);
+        EXPECT_EQ(titlesOf(f3), c.f3);
+    }
+}
