@@ -54,6 +54,12 @@ public:
         const int defaultIndex = (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0;
         if (defaultIndex < pushed.size())
             box.setDefaultButton(pushed[defaultIndex]);
+        // Esc and the close box answer Cancel where the box has one, and OK
+        // on a box with OK alone; a Yes/No or Abort/Retry/Ignore box must be
+        // answered with one of its buttons.
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons[i].answer == mb::Cancel || buttons.size() == 1)
+                box.setEscapeButton(pushed[i]);
         box.exec();
         const int chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
         if (chosen < 0) // closed by Esc or the window's close button

@@ -1,13 +1,19 @@
-# checks: parked_menu_recovered
+# checks: parked_menu_recovered library_icon_to_item
 """End-to-end checks of the item dialogs' part of the program.
 
 parked_menu_recovered: reordering the menu buttons parks every menu file
 under a transient name (BMENUnnn.XXX) between its two renaming passes. A
 program that ended in between leaves a menu parked; the next start puts it
 back under a menu-file name before the toolbar is built, so the button and
-its menu are still there."""
+its menu are still there.
+
+library_icon_to_item: from Customize (main menu, "Customize..."), a menu
+button selected, its Library label-button opens the icon Library; a double
+click on the first icon hands its icon spec back to Customize, and Update
+Toolbar stores it in the button's menu file."""
 
 import os
+import time
 
 from korvane_e2e import expect, expect_ended, first_start, poll
 
@@ -43,6 +49,60 @@ def check_parked_menu_recovered(s):
     expect(bar["w"] == toolbar["w"], "toolbar %d px wide, was %d" % (bar["w"], toolbar["w"]))
 
 
+def click(s, x, y, times=1):
+    s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+    s.run(["xdotool", "click", "--repeat", str(times), "--delay", "80", "1"], check=True)
+
+
+def shown(s, proc, title):
+    for w in s.korvane_windows(proc):
+        if w["viewable"] and w["title"] == title:
+            return w
+    return None
+
+
+def check_library_icon_to_item(s):
+    proc, toolbar = first_start(s, "alt+n")
+    first_menu = s.path("Menus", menu_files(s)[0])
+    icons = s.path("Icons")
+    names = sorted((n for n in os.listdir(icons) if n.lower().endswith(".ico") and not n.startswith(".")),
+                   key=str.lower)
+    expect(names, "no icons unpacked")
+    spec = "\\icons\\" + names[0]
+
+    # The main menu's first command opens Customize.
+    click(s, toolbar["x"] + 12, 6)
+    s.run(["xdotool", "key", "Down"], check=True)
+    s.run(["xdotool", "key", "Return"], check=True)
+    cust = poll("the Customize window", lambda: shown(s, proc, "Korvane . Customize"))
+    # The first menu button in the tree (under "Menu Buttons"), then its
+    # Icon box's Library label-button, until the Library shows.
+    click(s, cust["x"] + 99, cust["y"] + 70)
+
+    def open_library():
+        click(s, cust["x"] + 478, cust["y"] + 248)
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            library = shown(s, proc, " Icon Library")
+            if library:
+                return library
+            time.sleep(0.1)
+        return None
+
+    library = poll("the icon Library", open_library)
+    poll("the All Categories cache", lambda: s.find(icons, "CAT15.ics"))
+    # A double click on the first cell sends it to Customize, which comes to the front.
+    click(s, library["x"] + 154, library["y"] + 31, 2)
+    poll("Customize in front", lambda: int(s.run(["xdotool", "getactivewindow"]).strip() or 0) == int(cust["id"], 16))
+    click(s, cust["x"] + 379, cust["y"] + 378)  # Update Toolbar
+
+    def stored():
+        with open(first_menu, "rb") as f:
+            return f.read(570)[50:310].decode("utf-8").rstrip(" ") == spec
+    poll("the icon in the menu button's file", stored)
+
+
 CHECKS = {
     "parked_menu_recovered": check_parked_menu_recovered,
+    "library_icon_to_item": check_library_icon_to_item,
 }

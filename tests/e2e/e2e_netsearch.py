@@ -1,11 +1,15 @@
-# checks: netsearch_item
-"""Net Search in the real program.
+# checks: netsearch_item about_window
+"""Net Search and About in the real program.
 
-netsearch_item: an entry of the menu files whose command is "netsearch"
-(a single button) opens Net Search; a typed query and Enter start the
+netsearch_item: a menu item whose command is "netsearch" opens Net Search,
+and so does a single button; a typed query and Enter start the
 desktop's default browser (a recording program in the session's HOME) with
 exactly the expected address as one argument; closing the window writes
 nsearch.dat, and so does the program's exit while the window is open.
+
+about_window: the main menu's "About..." opens the window titled "  About"
+on its product page; its System and Drives pages show; "About..." again
+raises it rather than making a second; Esc closes it.
 """
 
 import os
@@ -138,30 +142,76 @@ def check_netsearch_item(s):
     expect(s.message_box(proc) is None, "the start reports something")
     button = single_button_middle(toolbar, 2, 1)
 
-    double_click(s, *button)
+    # The menu item: the second menu button's menu, its item found by its
+    # letter and started with Enter.
+    s.run(["xdotool", "mousemove", str(toolbar["x"] + 36), "6"], check=True)
+    s.run(["xdotool", "click", "1"], check=True)
+    poll("the Search menu", lambda: menu_window(s, proc, toolbar))
+    s.run(["xdotool", "key", "--delay", "150", "n", "Return"], check=True)
     window = poll("the Net Search window", lambda: shown_window(s, proc, "Net Search"))
     screenshot(s, "net-search")
     template = first_template(s)
-    expected = template[:template.index("[")] + "red+fox+%26+50%25+caf%C3%A9" + template[template.index("]") + 1:]
-    starts = search(s, proc, window, "red fox & 50% café", log, 0)
+    typed = 'red fox & 50% "q" #1 café'
+    expected = (template[:template.index("[")] + "red+fox+%26+50%25+%22q%22+%231+caf%C3%A9" +
+                template[template.index("]") + 1:])
+    starts = search(s, proc, window, typed, log, 0)
     expect(starts == [[expected]], "the browser got %r, not [%r]" % (starts, expected))
 
     # Closing the window writes the history.
     s.send_delete_window(window["id"])
     poll("the history to be written", lambda: s.find(s.prog, "nsearch.dat") and
-         s.read("nsearch.dat") == "red fox & 50% café\r\n".encode())
+         s.read("nsearch.dat") == (typed + "\r\n").encode())
 
-    # Opened again, the window reads it; the program's exit saves the
-    # history of the open window.
+    # Opened again, from the single button, the window reads it; the
+    # program's exit saves the history of the open window.
     double_click(s, *button)
     window = poll("Net Search again", lambda: shown_window(s, proc, "Net Search"))
     search(s, proc, window, "second", log, 1)
     s.send_delete_window(s.minimize_window(proc)["id"])
     expect_ended(proc, "the program")
     history = s.read("nsearch.dat")
-    expect(history == "red fox & 50% café\r\nsecond\r\n".encode(), "nsearch.dat at exit: %r" % history)
+    expect(history == (typed + "\r\nsecond\r\n").encode(), "nsearch.dat at exit: %r" % history)
+
+
+def menu_window(s, proc, toolbar):
+    """The shown menu window: placed exactly, right under the toolbar."""
+    for w in s.korvane_windows(proc):
+        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100:
+            return w
+    return None
+
+
+def choose_about(s, proc, toolbar):
+    """Opens the main menu (the first button) and starts "About..." by the
+    menu's letter search: the first "a" finds "Auto Hide", the next one
+    "About...", and Enter starts it."""
+    s.run(["xdotool", "mousemove", str(toolbar["x"] + 12), "6"], check=True)
+    s.run(["xdotool", "click", "1"], check=True)
+    poll("the main menu", lambda: menu_window(s, proc, toolbar))
+    s.run(["xdotool", "key", "--delay", "150", "a", "a", "Return"], check=True)
+    return poll("the About window", lambda: shown_window(s, proc, "  About"))
+
+
+def check_about_window(s):
+    proc, toolbar = first_start(s, "alt+n")
+    window = choose_about(s, proc, toolbar)
+    screenshot(s, "about-korvane")
+    # The tabs stand at the window's top left: Korvane, System, Drives.
+    for name, x in (("system", 100), ("drives", 165)):
+        s.run(["xdotool", "mousemove", str(window["x"] + x), str(window["y"] + 20)], check=True)
+        s.run(["xdotool", "click", "1"], check=True)
+        screenshot(s, "about-" + name)
+    # While it is open, About raises it: still one window.
+    again = choose_about(s, proc, toolbar)
+    expect(again["id"] == window["id"], "a second About window")
+    expect(len([w for w in s.korvane_windows(proc, "  About")]) == 1, "more than one About window")
+    s.run(["xdotool", "windowactivate", "--sync", window["id"]], check=True)
+    s.run(["xdotool", "key", "Escape"], check=True)
+    poll("About to close", lambda: not shown_window(s, proc, "  About"))
+    expect(proc.poll() is None, "the program ended")
 
 
 CHECKS = {
     "netsearch_item": check_netsearch_item,
+    "about_window": check_about_window,
 }

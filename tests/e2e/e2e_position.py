@@ -1,9 +1,10 @@
-# checks: full_screen_reserves_top auto_hide_gives_edge_back normal_restores_saved_left auto_hide_returns_at_top_edge drag_moves_and_saves date_in_full_screen
+# checks: main_menu_modes full_screen_reserves_top auto_hide_gives_edge_back normal_restores_saved_left auto_hide_returns_at_top_edge drag_moves_and_saves date_in_full_screen
 """Where the toolbar sits: full screen with its reserved top edge, Auto Hide,
 normal mode at the saved place, dragging the strip, the date label.
 
-The modes are chosen in the settings file before a start (the options
-persist from run to run, as the main menu's commands leave them)."""
+The modes are chosen from the main menu, and in the settings file before a
+start (the options persist from run to run, as the menu's commands leave
+them)."""
 
 import ctypes
 import ctypes.util
@@ -11,7 +12,7 @@ import os
 import struct
 import subprocess
 
-from korvane_e2e import (SCREEN_W, CheckFailed, expect, expect_ended, first_start, options, poll, spawn)
+from korvane_e2e import SCREEN_W, expect, expect_ended, first_start, options, poll, spawn
 
 BASE = (1, 2, 4, 16, 21, 24, 32)  # the options a first start leaves, with the date label on
 BAND = 17  # a 24 px toolbar whose top lies 6 px above the screen reserves 17 rows
@@ -103,6 +104,34 @@ def full_screen(s):
     return restart(s, proc, BASE + (14,))
 
 
+def main_menu(s, proc, toolbar, letter):
+    """Chooses a main-menu command by its first letter: a click on the first
+    button opens the menu, the letter finds the command, Enter runs it."""
+    s.run(["xdotool", "mousemove", str(toolbar["x"] + 10), "6"], check=True)
+    s.run(["xdotool", "click", "1"], check=True)
+    menu = poll("the main menu", lambda: [w for w in s.korvane_windows(proc)
+                                          if w["viewable"] and w["override"] and w["h"] > 100])[0]
+    s.run(["xdotool", "key", letter, "Return"], check=True)
+    poll("the main menu to close", lambda: not s.info(menu["id"])["viewable"])
+
+
+def check_main_menu_modes(s):
+    proc, _ = first_start(s, "alt+n")
+    proc, toolbar = restart(s, proc, BASE, left_twips=3000.0)
+    expect(toolbar["x"] == 200, "normal toolbar at %d, not at its saved 200 px" % toolbar["x"])
+    steps = [("f", "Full Screen", BAND, True), ("a", "Auto Hide on", 0, True), ("a", "Auto Hide off", BAND, True),
+             ("n", "Normal", 0, False)]
+    for letter, what, band, screen_wide in steps:
+        main_menu(s, proc, toolbar, letter)
+        poll("the work area after %s" % what, lambda: workarea_top(s) == band)
+        toolbar = poll("the toolbar after %s" % what, lambda: s.toolbar(proc))
+        if screen_wide:
+            expect(toolbar["x"] == 0 and toolbar["w"] == SCREEN_W, "%s: toolbar at %r" % (what, toolbar))
+        else:
+            expect(toolbar["x"] == 200 and toolbar["w"] < SCREEN_W, "%s: toolbar at %r" % (what, toolbar))
+        expect(toolbar["y"] == -6, "%s: toolbar at %r" % (what, toolbar))
+
+
 def check_full_screen_reserves_top(s):
     proc, toolbar = full_screen(s)
     expect(toolbar["x"] == 0 and toolbar["w"] == SCREEN_W and toolbar["y"] == -6,
@@ -172,9 +201,11 @@ def check_auto_hide_returns_at_top_edge(s):
     expect(hidden["h"] == home_h + 5, "hidden toolbar %r" % hidden)
     screenshot(s, "position-auto-hidden")
     s.run(["xdotool", "mousemove", str(home_x + 5), "0"], check=True)
-    back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 else None)(
-        s.toolbar(proc)), timeout=3)
-    expect(back["h"] == home_h and back["x"] == home_x, "toolbar back at %r" % back)
+    # Moved and resized in two steps: wait for both, so a loaded machine
+    # cannot show the check the moment between them.
+    back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 and t["h"] == home_h else None)(
+        s.toolbar(proc)), timeout=5)
+    expect(back["x"] == home_x, "toolbar back at %r" % back)
 
     # "Hide Toolbar Completely" as well: the moved-up strip is unmapped, and
     # the top edge brings it back all the same.
@@ -219,6 +250,7 @@ def check_date_in_full_screen(s):
 
 
 CHECKS = {
+    "main_menu_modes": check_main_menu_modes,
     "full_screen_reserves_top": check_full_screen_reserves_top,
     "auto_hide_gives_edge_back": check_auto_hide_gives_edge_back,
     "normal_restores_saved_left": check_normal_restores_saved_left,

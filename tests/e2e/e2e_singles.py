@@ -132,6 +132,19 @@ def check_toolbar_keys(s):
         s.run(["xdotool", "key", key], check=True)
         poll("the pointer at %r after %s" % (where, key), lambda: pointer(s) == where, timeout=5)
     expect(lines(log) == [], "started: %r" % lines(log))
+
+    # With a menu open its window has the focus and hands Left and Right
+    # back to the toolbar: the pointer moves on and the next menu opens.
+    click(s, second)
+    menu_at = lambda x: [w for w in s.korvane_windows(proc) if w["viewable"] and w["override"] and w["y"] > 10
+                         and w["x"] == x]
+    poll("button 2's menu under it", lambda: menu_at(x0 + 25), timeout=5)
+    s.run(["xdotool", "key", "Left"], check=True)
+    poll("the pointer at button 1 from the open menu", lambda: pointer(s) == first, timeout=5)
+    poll("the main menu under button 1", lambda: menu_at(x0 + 1), timeout=5)
+    s.run(["xdotool", "key", "Escape"], check=True)
+    poll("the menu to close", lambda: not [w for w in s.korvane_windows(proc)
+                                           if w["viewable"] and w["override"] and w["y"] > 10], timeout=5)
     expect(proc.poll() is None, "the program ended")
 
 

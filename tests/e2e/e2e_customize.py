@@ -1,0 +1,290 @@
+# checks: customize customize_editing
+"""The Customize window in the real program, opened from the main menu.
+
+customize: a file added through the picker and renamed, Update Toolbar
+writing the menu file and the toolbar's menu showing the new entry, the save
+question when a changed tree is closed, and Cancel to it at the program's
+exit keeping the program running.
+
+customize_editing: F2 renames an item, Delete and Ctrl+Z bring it back,
+Ctrl+S inserts a separator, a file dropped from a real XDND drag source
+fills a new item, Options removes and sets the start-up entry, and Update
+Toolbar writes every change."""
+
+import os
+import subprocess
+import time
+
+from korvane_e2e import expect, first_start, poll, spawn
+
+TITLE = "Korvane . Customize"
+RECORD = 570
+
+
+def records(path):
+    """The (title, icon, command) of each 570-byte record of a menu file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    out = []
+    for i in range(0, len(data) - RECORD + 1, RECORD):
+        rec = data[i:i + RECORD]
+        out.append(tuple(part.decode("utf-8", "replace").strip()
+                         for part in (rec[:50], rec[50:310], rec[310:570])))
+    return out
+
+
+def screenshot(s, name):
+    os.makedirs(s.artifacts, exist_ok=True)
+    shot = os.path.join(s.artifacts, "%s-%s.png" % (s.name, name))
+    s.run(["import", "-window", "root", shot])
+    return shot
+
+
+def customize_window(s, proc):
+    for w in s.korvane_windows(proc, TITLE):
+        if w["viewable"]:
+            return w
+    return None
+
+
+def popup_window(s, proc, toolbar):
+    """A shown pop-up of the program other than the toolbar (a menu of the
+    Customize window's menu bar)."""
+    for w in s.korvane_windows(proc):
+        if w["viewable"] and w["override"] and w["id"] != toolbar["id"] and w["h"] > 20:
+            return w
+    return None
+
+
+def file_dialog(s, proc, title):
+    for w in s.korvane_windows(proc, title):
+        if w["viewable"]:
+            return w
+    return None
+
+
+def pick_file(s, proc, title, path):
+    """Types a path into the open-file picker and takes it."""
+    dialog = poll("the file picker", lambda: file_dialog(s, proc, title))
+    s.run(["xdotool", "windowactivate", "--sync", dialog["id"]])
+    s.run(["xdotool", "type", "--delay", "20", path], check=True)
+    s.run(["xdotool", "key", "Return"], check=True)
+    poll("the picker to close", lambda: not file_dialog(s, proc, title))
+
+
+def key(s, wid, keys):
+    s.run(["xdotool", "windowactivate", "--sync", wid])
+    s.run(["xdotool", "key", "--window", wid, "--delay", "40"] + keys.split(), check=True)
+
+
+def type_text(s, wid, text):
+    s.run(["xdotool", "type", "--window", wid, "--delay", "20", text], check=True)
+
+
+def click(s, x, y):
+    s.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    s.run(["xdotool", "click", "1"], check=True)
+
+
+def menu_window(s, proc, toolbar):
+    """The shown menu window: placed exactly right under the toolbar."""
+    for w in s.korvane_windows(proc):
+        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100:
+            return w
+    return None
+
+
+def open_menu_of_button(s, proc, toolbar, x):
+    """Presses a toolbar button and waits for its menu window."""
+    click(s, x, toolbar["y"] + toolbar["h"] // 2)
+    return poll("the menu window", lambda: menu_window(s, proc, toolbar))
+
+
+def open_customize(s, proc, toolbar):
+    """Main menu -> Customize...: the first toolbar button opens the main
+    menu; its first entry, chosen from the keyboard, is Customize."""
+    menu = open_menu_of_button(s, proc, toolbar, toolbar["x"] + 11)
+    poll("the main menu to take the keyboard",
+         lambda: s.run(["xdotool", "getwindowfocus"]).strip() == str(int(menu["id"], 16)))
+    s.run(["xdotool", "key", "Down"], check=True)
+
+    def chosen():
+        # Return again while the menu still stands: a key can come before
+        # the menu is ready for it.
+        found = customize_window(s, proc)
+        if not found and menu_window(s, proc, toolbar):
+            s.run(["xdotool", "key", "Return"], check=True)
+        return found
+    return poll("the Customize window", chosen, interval=0.5)
+
+
+def open_options(s, proc, win, toolbar):
+    """Opens the Options menu from the keyboard; its first entry is active."""
+    key(s, win["id"], "alt+o")
+    poll("the Options menu", lambda: popup_window(s, proc, toolbar))
+
+
+def ok_box(s, proc):
+    """Answers an information box with its OK button, which has the focus."""
+    box = poll("a message box", lambda: s.message_box(proc))
+    key(s, box["id"], "space")
+    poll("the message box to close", lambda: not s.info(box["id"])["viewable"])
+
+
+def cancel_box(s, proc):
+    """Answers the save question (Yes, No, Cancel; Yes has the focus) with
+    Cancel from the keyboard."""
+    box = poll("a message box", lambda: s.message_box(proc))
+    key(s, box["id"], "Tab Tab space")
+    poll("the message box to close", lambda: not s.info(box["id"])["viewable"])
+
+
+def check_customize(s):
+    proc, toolbar = first_start(s)
+    document = os.path.join(s.root, "Meeting notes.txt")
+    with open(document, "w") as f:
+        f.write("notes\n")
+
+    win = open_customize(s, proc, toolbar)
+    shot = screenshot(s, "opened")
+    print("screenshot:", shot)
+
+    # The first menu button's first item: Home, Down to the first button,
+    # Right to open it, Down to its first item.
+    menus = s.path("Menus")
+    first = s.find(menus, "BMENU001.MNU")
+    expect(first is not None, "no menu button to work on")
+    before = records(first)
+    expect(len(before) >= 2, "the first menu has no items")
+    tree_x, tree_y = win["x"] + 40, win["y"] + 60
+    click(s, tree_x, tree_y)
+    key(s, win["id"], "Home Down Right Down")
+
+    # Add a file through the picker (alt+l is "Fi&le...").
+    key(s, win["id"], "alt+l")
+    pick_file(s, proc, "Select one or more files.", document)
+
+    # Rename it in the Title box, which has the focus after the picker.
+    key(s, win["id"], "ctrl+a")
+    type_text(s, win["id"], "Renamed notes")
+    key(s, win["id"], "Return")
+    screenshot(s, "renamed")
+
+    # Update Toolbar.
+    key(s, win["id"], "alt+u")
+    written = poll("the menu file to hold the new record",
+                   lambda: [r for r in records(s.find(menus, "BMENU001.MNU"))
+                            if r[0] == "Renamed notes"] or None)
+    expect(written[0][2] == document, "the new record's command is %r" % (written[0][2],))
+    expect(written[0][1] == document, "the new record's icon is %r" % (written[0][1],))
+    saved = records(s.find(menus, "BMENU001.MNU"))
+    expect(len(saved) == len(before), "the menu changed length")
+
+    # The toolbar's menu shows it: the first menu button is the second one.
+    toolbar = poll("the rebuilt toolbar", lambda: s.toolbar(proc))
+    menu = open_menu_of_button(s, proc, toolbar, toolbar["x"] + 11 + 22)
+    print("screenshot:", screenshot(s, "toolbar-menu"))
+    s.run(["xdotool", "key", "Escape"])
+
+    # A change, then the close box: the save question; Cancel keeps it.
+    win = poll("the Customize window", lambda: customize_window(s, proc))
+    click(s, tree_x, tree_y)
+    key(s, win["id"], "Home Down Down")
+    key(s, win["id"], "alt+l")
+    pick_file(s, proc, "Select one or more files.", document)
+    s.send_delete_window(win["id"])
+    poll("the save question", lambda: s.message_box(proc))
+    print("screenshot:", screenshot(s, "question"))
+    cancel_box(s, proc)
+    expect(customize_window(s, proc) is not None, "Cancel closed the Customize window")
+
+    # The program's exit with Customize open: Cancel keeps the program running.
+    hidden = poll("the hidden window titled Korvane", lambda: s.minimize_window(proc))
+    s.send_delete_window(hidden["id"])
+    cancel_box(s, proc)
+    # The program goes on: its windows answer after the cancelled exit.
+    open_options(s, proc, customize_window(s, proc) or win, toolbar)
+    s.run(["xdotool", "key", "Escape"], check=True)
+    expect(proc.poll() is None, "the program ended although the save question was cancelled")
+    expect(customize_window(s, proc) is not None, "the Customize window closed")
+    expect(s.toolbar(proc) is not None, "the toolbar went away")
+
+    # Exit again, answering No: the program ends and the file is as saved.
+    s.send_delete_window(hidden["id"])
+    s.answer(proc, "alt+n")
+    rc = proc.wait(timeout=20)
+    expect(rc == 0, "the program ended with %d" % rc)
+    expect(records(s.find(menus, "BMENU001.MNU")) == saved, "the unsaved change reached the file")
+
+
+def check_customize_editing(s):
+    proc, toolbar = first_start(s)
+    autostart = os.path.join(s.home, ".config", "autostart", "Korvane.desktop")
+    poll("the start-up entry of the first start", lambda: os.path.exists(autostart))
+    document = os.path.join(s.root, "Dropped report.txt")
+    with open(document, "w") as f:
+        f.write("report\n")
+    win = open_customize(s, proc, toolbar)
+    menus = s.path("Menus")
+    first = s.find(menus, "BMENU001.MNU")
+    before = records(first)
+    tree_x, tree_y = win["x"] + 40, win["y"] + 60
+    click(s, tree_x, tree_y)
+    # The first menu button's first item; F2 renames it in place.
+    key(s, win["id"], "Home Down Right Down F2")
+    key(s, win["id"], "ctrl+a")
+    type_text(s, win["id"], "Edited item")
+    key(s, win["id"], "Return")
+    # Delete it and take the delete back.
+    key(s, win["id"], "Delete ctrl+z")
+    # A separator before it.
+    key(s, win["id"], "ctrl+s")
+    # A new item at the end of the menu; a file is dropped on it from a
+    # real drag source below.
+    key(s, win["id"], "ctrl+m")
+    # Options: remove the start-up entry, then set it again.
+    open_options(s, proc, win, toolbar)
+    s.run(["xdotool", "key", "--delay", "60"] + ["Down"] * 10 + ["Return"], check=True)
+    ok_box(s, proc)
+    expect(not os.path.exists(autostart), "Remove Korvane from Startup Folder left the entry")
+    open_options(s, proc, win, toolbar)
+    s.run(["xdotool", "key", "--delay", "60"] + ["Down"] * 9 + ["Return"], check=True)
+    ok_box(s, proc)
+    poll("the start-up entry", lambda: os.path.exists(autostart))
+
+    source_bin = os.path.join(os.path.dirname(s.prog_source), "tests", "customize", "kv_drag_source")
+    source = spawn([source_bin, document], env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(source)
+    drag = poll("the drag source", lambda: [w for w in s.windows() if w["title"] == "kv drag source"
+                                            and s.info(w["id"])["viewable"]] or None)[0]
+    s.run(["xdotool", "mousemove", "--sync", str(drag["x"] + 40), str(drag["y"] + 40)], check=True)
+    s.run(["xdotool", "mousedown", "1"], check=True)
+    for step in range(1, 11):
+        x = drag["x"] + 40 + (tree_x + 60 - drag["x"] - 40) * step // 10
+        y = drag["y"] + 40 + (tree_y + 40 - drag["y"] - 40) * step // 10
+        s.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+        # The pace of a hand: the drag source and the target trade XDND
+        # messages between the moves.
+        time.sleep(0.05)
+    s.run(["xdotool", "mouseup", "1"], check=True)
+    print("screenshot:", screenshot(s, "edited"))
+
+    # Update Toolbar writes every change.
+    key(s, win["id"], "alt+u")
+    def saved():
+        recs = records(s.find(menus, "BMENU001.MNU"))
+        titles = [r[0] for r in recs]
+        return recs if "Edited item" in titles and "Dropped report" in titles else None
+    recs = poll("the changes in the menu file", saved)
+    titles = [r[0] for r in recs]
+    at = titles.index("Edited item")
+    expect(recs[at - 1][1] == "MenuLineSeparator", "no separator before the renamed item: %r" % (titles,))
+    expect(len(recs) == len(before) + 2, "the menu has %d records, %d before" % (len(recs), len(before)))
+    dropped = recs[titles.index("Dropped report")]
+    expect(dropped[2] == document, "the dropped file's command is %r" % (dropped[2],))
+    toolbar = poll("the rebuilt toolbar", lambda: s.toolbar(proc))
+    open_menu_of_button(s, proc, toolbar, toolbar["x"] + 11 + 22)
+    print("screenshot:", screenshot(s, "editing-toolbar-menu"))
+
+
+CHECKS = {"customize": check_customize, "customize_editing": check_customize_editing}
