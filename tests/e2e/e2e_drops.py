@@ -1,4 +1,4 @@
-# checks: drop_files_on_menu_button popup_delete_item
+# checks: drop_files_on_menu_button drop_web_link_titled popup_delete_item
 """Drops from another program and the item pop-up menu on the real program:
 files dragged from a small drag-source program (a real XDND drag driven by
 xdotool) onto a menu button land at the end of its menu file, folders
@@ -14,11 +14,11 @@ from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, make_files, menu
                        restart_with, screenshot)
 
 
-def drag_source_path():
-    """The drag source the build puts beside the program folder."""
+def drag_source_path(where=("customize", "kv_drag_source")):
+    """A drag source the build puts beside the program folder."""
     argv = sys.argv
     program_dir = argv[argv.index("--program-dir") + 1] if "--program-dir" in argv else "build/release/Korvane"
-    path = os.path.join(os.path.dirname(os.path.abspath(program_dir)), "tests", "customize", "kv_drag_source")
+    path = os.path.join(os.path.dirname(os.path.abspath(program_dir)), "tests", *where)
     if not os.path.exists(path):
         raise CheckFailed("no drag source at %s" % path)
     return path
@@ -34,6 +34,29 @@ def titles(path):
     return [r[:50].decode("utf-8").strip() for r in records(path)]
 
 
+def drag_to(s, title, target):
+    """Presses on the drag source window titled `title` and drags to
+    `target` (screen pixels), where the button is released."""
+    win = poll("the drag source", lambda: next((w for w in s.windows() if w["title"] == title
+                                                and w["w"] == 120), None))
+    start = (win["x"] + 60, win["y"] + 40)
+    s.run(["xdotool", "mousemove", str(start[0]), str(start[1])], check=True)
+    s.run(["xdotool", "mousedown", "1"], check=True)
+    # A hand's drag: small steps at a hand's pace, then a few moves over the
+    # target so that XDND's position and status messages go round.
+    steps = 20
+    for i in range(1, steps + 1):
+        x = start[0] + (target[0] - start[0]) * i // steps
+        y = start[1] + (target[1] - start[1]) * i // steps
+        s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        time.sleep(0.03)
+    for dx in (1, 0, 1, 0):
+        s.run(["xdotool", "mousemove", str(target[0] + dx), str(target[1])], check=True)
+        time.sleep(0.1)
+    screenshot(s, "drop-hover")
+    s.run(["xdotool", "mouseup", "1"], check=True)
+
+
 def check_drop_files_on_menu_button(s):
     items = [("Alpha", "", "/bin/true")]
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
@@ -46,25 +69,7 @@ def check_drop_files_on_menu_button(s):
     source = subprocess.Popen([drag_source_path()] + files + [folder], env=s.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     s.procs.append(source)
-    win = poll("the drag source", lambda: next((w for w in s.windows() if w["title"] == "kv drag source"
-                                                and w["w"] == 120), None))
-    start = (win["x"] + 60, win["y"] + 40)
-    target = (button_x(toolbar, 2), STRIP_Y)
-    s.run(["xdotool", "mousemove", str(start[0]), str(start[1])], check=True)
-    s.run(["xdotool", "mousedown", "1"], check=True)
-    # A hand's drag: small steps at a hand's pace, then a few moves over the
-    # button so that XDND's position and status messages go round.
-    steps = 20
-    for i in range(1, steps + 1):
-        x = start[0] + (target[0] - start[0]) * i // steps
-        y = start[1] + (target[1] - start[1]) * i // steps
-        s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-        time.sleep(0.03)
-    for dx in (1, 0, 1, 0):
-        s.run(["xdotool", "mousemove", str(target[0] + dx), str(target[1])], check=True)
-        time.sleep(0.1)
-    screenshot(s, "drop-hover")
-    s.run(["xdotool", "mouseup", "1"], check=True)
+    drag_to(s, "kv drag source", (button_x(toolbar, 2), STRIP_Y))
     poll("the dropped items in the menu file", lambda: len(records(menu_file)) == 5)
     expect(open(menu_file, "rb").read()[:len(before)] == before, "the items before the drop changed")
     commands = [r[310:].decode("utf-8").strip() for r in records(menu_file)[2:]]
@@ -95,7 +100,29 @@ def check_popup_delete_item(s):
     expect(box is not None and proc.poll() is None, "the program ended")
 
 
+def check_drop_web_link_titled(s):
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", [("Alpha", "", "/bin/true")])})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    address = "https://example.org/page"
+    # A browser's window: its caption is the page title, a hyphen and its name.
+    source = subprocess.Popen([drag_source_path(("e2e", "kv_link_source")), "Page - Browser",
+                               "text/x-moz-url", address + "\nOther title"],
+                              env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(source)
+    drag_to(s, "Page - Browser", (button_x(toolbar, 2), STRIP_Y))
+    dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
+    screenshot(s, "web-link-dialog")
+    s.run(["xdotool", "windowactivate", "--sync", dialog["id"]])
+    s.run(["xdotool", "key", "--window", dialog["id"], "Return"], check=True)
+    poll("the link in the menu file", lambda: len(records(menu_file)) == 3)
+    link = records(menu_file)[2]
+    expect(link[:50].decode().strip() == "Page", "the link's title: %r" % link[:50])
+    expect(link[310:].decode().strip() == address, "the link's address: %r" % link[310:])
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
+    "drop_web_link_titled": check_drop_web_link_titled,
     "drop_files_on_menu_button": check_drop_files_on_menu_button,
     "popup_delete_item": check_popup_delete_item,
 }
