@@ -1,4 +1,4 @@
-# checks: drop_files_on_menu_button drop_web_link_titled popup_delete_item
+# checks: drop_files_on_menu_button drop_file_on_single_button drop_web_link_titled popup_delete_item
 """Drops from another program and the item pop-up menu on the real program:
 files dragged from a small drag-source program (a real XDND drag driven by
 xdotool) onto a menu button land at the end of its menu file, folders
@@ -77,6 +77,28 @@ def check_drop_files_on_menu_button(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_drop_file_on_single_button(s):
+    import e2e_singles
+    proc, toolbar, _ = e2e_singles.restart_with(s, single_click=False)
+    dropped = make_files(os.path.join(s.home, "dropped"), ["notes.txt"])[0]
+    source = subprocess.Popen([drag_source_path(), dropped], env=s.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(source)
+    drag_to(s, "kv drag source", e2e_singles.single_button_middle(toolbar, 2))
+
+    def buttons():
+        folder = s.path("Menus")
+        names = sorted(n for n in os.listdir(folder) if n.upper().endswith(".BTN"))
+        return [records(os.path.join(folder, n))[0][310:].decode("utf-8").strip() for n in names]
+
+    poll("the dropped file as single button 2", lambda: len(buttons()) == 3)
+    commands = buttons()
+    expect(commands[1] == dropped and commands[0].endswith("/run") and commands[2].endswith("/marker"),
+           "the single buttons: %r" % commands)
+    screenshot(s, "single-dropped")
+    expect(proc.poll() is None, "the program ended")
+
+
 def check_popup_delete_item(s):
     items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
@@ -122,6 +144,7 @@ def check_drop_web_link_titled(s):
 
 
 CHECKS = {
+    "drop_file_on_single_button": check_drop_file_on_single_button,
     "drop_web_link_titled": check_drop_web_link_titled,
     "drop_files_on_menu_button": check_drop_files_on_menu_button,
     "popup_delete_item": check_popup_delete_item,
