@@ -6,6 +6,8 @@
 
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
+#include "app/ShowForms_mainmenu.h"
+#include "platform/FileSeam.h"
 #include "platform/Twips.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -208,4 +210,19 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
         EXPECT_EQ(titlesOf(f2), c.f2);
         EXPECT_EQ(titlesOf(f3), c.f3);
     }
+}
+
+TEST_F(MenuDrops, TheMainMenuTakesNoDrops) {
+    ShowForms::WriteMainMenu(kv::G().AppDir);
+    const QString file = platform::fs::join(kv::G().AppDir, ShowForms::MainMenuFileName);
+    const QStringList before = exes(file);
+    frmQMenu &m = open(QStringLiteral("Q1"), file);
+    const auto data = filesData({made("a.txt", false)});
+    const QPointF at(platform::twipsToPxX(50), platform::twipsToPxY(200));
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, data.get(), Qt::NoButton, Qt::NoModifier);
+    m.menuDragEvent(&move);
+    EXPECT_FALSE(move.isAccepted());
+    dragAndDrop(m, 200, *data);
+    EXPECT_EQ(exes(file), before);
+    EXPECT_TRUE(calls.isEmpty());
 }
