@@ -55,6 +55,7 @@ void frmQMenu::Form_Load() {
     // The window handle must exist right after the load: the toolbar makes
     // it a topmost window at once.
     (void)winId();
+    installDropHandlers();
     Tag = QStringLiteral("0");
     Timer1.setInterval(100);
     Timer1.setEnabled(true);
@@ -506,6 +507,4 @@ void frmQMenu::ClearMenu() {
     update();
 }
 
-// ---- item drags and drops come with their own work --------------------------------
-
-void frmQMenu::DoItemDrag(int16_t) {}
+// ---- item drags and drops: frmQMenu_drops.cpp ------------------------------------

@@ -22,6 +22,8 @@
 //   frmQMenu_input.cpp   following the pointer and the keys, the focus timer
 //   frmQMenu_items.cpp   starting items, their pop-up menus, the main menu's commands
 
+#include "app/DropData.h"
+#include "app/WebLinkRequest.h"
 #include "menus/MenuCache.h"
 #include "menus/MenuIcons.h"
 #include "menus/MenuLayout.h"
@@ -211,8 +213,19 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
         std::function<void()> Minimize;                   // minimised mode in the taskbar
         std::function<void()> Exit;                       // the program's exit
         std::function<QWidget *()> Window;                // the toolbar window
+        // Drops from other programs:
+        std::function<void(const QString &)> DeferDropMessage;    // "MSG" or "MSG2" for the zone timer
+        std::function<QString(const QString &)> WindowTitle;      // a dropped link's proposed title
+        std::function<void(const kv::WebLinkRequest &)> QueueWebLink; // finished from the event loop
     };
     static ToolbarPort &toolbarPort();
+
+    // ---- drops from other programs (frmQMenu_drops.cpp) ------------------------------
+    /// The window's drag events: the item under a hovering drag highlights,
+    /// and a drop is read, accepted and carried out from the event loop.
+    bool menuDragEvent(QEvent *event);
+    void Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
+    void installDropHandlers();
 
     // ---- navigation and starting items -------------------------------------------------
     void Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y);

@@ -101,6 +101,46 @@ class X11DesktopWindows final : public DesktopWindows {
         return std::nullopt;
     }
 
+    QList<ClientWindow> clientWindows() override {
+        QList<ClientWindow> out;
+        if (!connect())
+            return out;
+        Property list = readProperty(m_c, m_root, atom("_NET_CLIENT_LIST_STACKING"));
+        if (!list.present())
+            list = readProperty(m_c, m_root, atom("_NET_CLIENT_LIST"));
+        const qsizetype count = list.bytes.size() / 4;
+        const xcb_atom_t hidden = atom("_NET_WM_STATE_HIDDEN");
+        // The stacking list runs bottom to top.
+        for (qsizetype i = count - 1; i >= 0; --i) {
+            xcb_window_t w;
+            memcpy(&w, list.bytes.constData() + i * 4, 4);
+            ClientWindow c;
+            c.id = w;
+            c.title = titleOf(w);
+            c.transient = firstCard32(readProperty(m_c, w, XCB_ATOM_WM_TRANSIENT_FOR)) != 0;
+            const Property wmState = readProperty(m_c, w, atom("WM_STATE"));
+            c.iconic = wmState.present() && firstCard32(wmState) == IconicState;
+            const Property netState = readProperty(m_c, w, atom("_NET_WM_STATE"));
+            for (qsizetype k = 0; k + 4 <= netState.bytes.size(); k += 4) {
+                xcb_atom_t a;
+                memcpy(&a, netState.bytes.constData() + k, 4);
+                if (a == hidden)
+                    c.iconic = true;
+            }
+            Reply<xcb_get_window_attributes_reply_t> attrs(
+                xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr));
+            c.visible = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && !c.iconic;
+            out << c;
+        }
+        return out;
+    }
+
+    quint32 activeWindow() override {
+        if (!connect())
+            return 0;
+        return firstCard32(readProperty(m_c, m_root, atom("_NET_ACTIVE_WINDOW")));
+    }
+
     void sendSizeRestored(quint32 window) override {
         if (!connect())
             return;

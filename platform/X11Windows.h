@@ -7,6 +7,7 @@
 // display count: their _NET_WM_PID must name a local process of this user.
 
 #include <QAbstractNativeEventFilter>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -20,9 +21,24 @@ struct TopLevelWindow {
     bool iconic = false; // minimised into the taskbar
 };
 
+/// A window of the window manager's client list (EWMH).
+struct ClientWindow {
+    quint32 id = 0;
+    QString title;          // _NET_WM_NAME, else WM_NAME
+    bool visible = true;    // mapped and not hidden (_NET_WM_STATE_HIDDEN)
+    bool transient = false; // has an owner window (WM_TRANSIENT_FOR)
+    bool iconic = false;    // minimised
+};
+
 class DesktopWindows {
   public:
     virtual ~DesktopWindows() = default;
+
+    /// The window manager's client list, topmost first
+    /// (_NET_CLIENT_LIST_STACKING); empty without a display.
+    virtual QList<ClientWindow> clientWindows() { return {}; }
+    /// The active window (_NET_ACTIVE_WINDOW), 0 when none is known.
+    virtual quint32 activeWindow() { return 0; }
 
     /// The first window, topmost first, whose title equals `title` ignoring
     /// case (an empty title never matches). Pop-ups (override-redirect

@@ -6,6 +6,7 @@
 #include "platform/DoEvents.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
+#include "toolbar/frmMinimize_popup.h"
 #include "toolbar/frmToolbar.h"
 
 #include <QCloseEvent>
@@ -39,12 +40,18 @@ frmMinimize::frmMinimize() {
 }
 
 frmMinimize::~frmMinimize() {
+    if (kv::minimizePort() == &kvtoolbar::itemPopup())
+        kv::setMinimizePort(nullptr);
     if (m_restoreFilter && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m_restoreFilter.get());
 }
 
 void frmMinimize::Form_Load() {
     setWindowTitle(QStringLiteral("Korvane"));
+    // The item pop-up menu lives here: the toolbar, the menu window and the
+    // shell-menu fall-back reach it from now on.
+    if (!kv::minimizePort())
+        kv::setMinimizePort(&kvtoolbar::itemPopup());
     // The drag picture: 32 x 32 pixels on magenta, the colour drawn clear.
     skipOnError([&] {
         Pix->hide();

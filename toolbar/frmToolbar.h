@@ -23,7 +23,9 @@
 //   frmToolbar_fullscreen.cpp the full-screen layout and the application bar
 //   frmToolbar_zone.cpp      the zone timer: auto-hide, deferred drop work
 
+#include "app/DropData.h"
 #include "app/MenuRecord.h"
+#include "app/WebLinkRequest.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
 #include "platform/TwipsGeometry.h"
@@ -307,6 +309,15 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void DoButtonDrag(int16_t &Shift);
     void SetURLFlag();
     QString WindowTitle(QString URL);
+
+    // ---- drops from other programs (frmToolbar_drops.cpp) ----------------------
+    void picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
+    void picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
+    /// The drag events of a strip: hovering, refusal and the drop itself.
+    bool stripDragEvent(bool singleStrip, QEvent *event);
+    void installDropHandlers();
+    /// The mouse buttons at the last drag over either strip (1 left, 2 right).
+    int16_t OleDragButton = 0;
     void ShowToolbarPopup();
     void xyzRemoveAppBar();
 
@@ -349,6 +360,12 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t InZone = 0;
     int16_t HideCountdown = 0;
     int16_t DropPending = 0;
+    int16_t menuButtonAtX(double x) const;
+    int16_t singleButtonAtX(double x) const;
+    bool refuseDrop(const kv::DropData &data);
+    QString proposedTitle(const kv::DropData &data);
+    void queueWebLink(const kv::WebLinkRequest &request);
+    void insertDroppedButtons(const QString &before, const QStringList &files);
 
     // Refresh.
     float ToolbarRightGap = 0;

@@ -326,6 +326,17 @@ void frmToolbar::Form_Load() {
             if (self)
                 self->RemoveQMenu(key);
         };
+        port.DeferDropMessage = [self](const QString &tag) {
+            if (self) {
+                self->Timer1.Tag = tag;
+                self->SetURLFlag();
+            }
+        };
+        port.WindowTitle = [self](const QString &url) { return self ? self->WindowTitle(url) : QString(); };
+        port.QueueWebLink = [self](const kv::WebLinkRequest &request) {
+            if (self)
+                self->queueWebLink(request);
+        };
         port.Minimize = [] { platform::form<frmMinimize>().ShowMinimizedMode(); };
         port.Exit = [self] {
             if (self) {

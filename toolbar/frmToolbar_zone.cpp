@@ -107,6 +107,7 @@ std::function<QString(bool)> &frmToolbar::webLinkDialog() {
 
 void frmToolbar::installPlacementHandlers() {
     Timer1.onTimer = [this] { Timer1_Timer(); };
+    installDropHandlers();
     static LoadedToolbarLayout layout;
     ShowForms::setToolbarLayout(&layout);
     // The surface shows the move pointer as the pointer passes over it;

@@ -1,0 +1,118 @@
+#include "app/DropData.h"
+
+#include "app/Korvane2_edit.h"
+#include "app/Korvane2_text.h"
+#include "app/MenuRecord.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace kv {
+
+namespace {
+
+const QString MozUrl = QStringLiteral("text/x-moz-url");
+const QString NetscapeUrl = QStringLiteral("_NETSCAPE_URL");
+
+QString decodeMozUrl(const QByteArray &bytes) {
+    // UTF-16 in the byte order of the source; the first character is 'h'.
+    if (bytes.size() >= 2 && bytes.size() % 2 == 0 && (bytes[0] == 0 || bytes[1] == 0)) {
+        const bool bigEndian = bytes[0] == 0;
+        QString out;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+            const uchar a = uchar(bytes[i]), b = uchar(bytes[i + 1]);
+            out.append(QChar(bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a)));
+        }
+        return out;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+QString webAddressOf(const QString &text) {
+    const QString line = text.section(u'\n', 0, 0).section(u'\r', 0, 0).trimmed();
+    if (line.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        line.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return line;
+    return {};
+}
+
+DropData readDropData(const QMimeData &data) {
+    DropData d;
+    QStringList others;
+    for (const QUrl &url : data.urls()) {
+        if (url.isLocalFile())
+            d.files << url.toLocalFile();
+        else
+            others << url.toString();
+    }
+    d.offersFiles = !d.files.isEmpty();
+    const auto takeLink = [&](const QString &text) {
+        if (!d.link.isEmpty())
+            return;
+        d.link = webAddressOf(text);
+        if (!d.link.isEmpty())
+            d.linkTitle = text.section(u'\n', 1, 1).trimmed();
+    };
+    if (data.hasFormat(MozUrl))
+        takeLink(decodeMozUrl(data.data(MozUrl)));
+    if (data.hasFormat(NetscapeUrl))
+        takeLink(QString::fromUtf8(data.data(NetscapeUrl)));
+    if (data.hasText())
+        takeLink(data.text());
+    for (const QString &url : others)
+        takeLink(url);
+    d.offersText =
+        !d.link.isEmpty() || data.hasText() || data.hasFormat(MozUrl) || data.hasFormat(NetscapeUrl);
+    if (!d.offersText && !others.isEmpty())
+        d.offersText = true; // a non-local address that is no web link: text that is ignored
+    return d;
+}
+
+bool acceptableWhileHovering(const QMimeData &data) {
+    const DropData d = readDropData(data);
+    if (d.offersFiles || !d.link.isEmpty())
+        return true;
+    const QString text = data.text();
+    return text.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QStringList foldersFirst(const QStringList &paths) {
+    QStringList folders, files;
+    for (const QString &p : paths)
+        (QFileInfo(p).isDir() ? folders : files) << p;
+    if (folders.size() > 1)
+        ShowForms::SortText(folders, 0, int(folders.size() - 1));
+    if (files.size() > 1)
+        ShowForms::SortText(files, 0, int(files.size() - 1));
+    return folders + files;
+}
+
+bool pathsFit(const QStringList &paths) {
+    for (const QString &p : paths)
+        if (!kv::fitsField(p, kv::NameWidth) || !kv::fitsField(p, kv::ExeWidth))
+            return false;
+    return true;
+}
+
+QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths) {
+    if (!pathsFit(paths))
+        return Korvane2::PathTooLongMessage;
+    if (!platform::fs::exists(menuFile))
+        return platform::formatError(platform::KvError(
+            platform::err::FileNotFound, platform::errorDescription(platform::err::FileNotFound)));
+    QVector<kv::MenuRecord> records = kv::readRecords(menuFile);
+    qsizetype at = before < 1 || before > records.size() ? records.size() : before - 1;
+    for (const QString &f : foldersFirst(paths))
+        records.insert(at++, {Korvane2::TitleFromPath(f), f, f});
+    if (!kv::writeRecords(menuFile, records))
+        return platform::formatError(platform::writeFailure(menuFile));
+    return {};
+}
+
+} // namespace kv

@@ -1,0 +1,46 @@
+#pragma once
+// What a drop from another program brings, read from its MIME data once,
+// inside the drop handler: local files from a text/uri-list, a web address
+// from text/x-moz-url, _NETSCAPE_URL or plain text. Everything the drop
+// then does runs from the event loop after the handler has returned.
+
+#include <QString>
+#include <QStringList>
+
+class QMimeData;
+
+namespace kv {
+
+struct DropData {
+    QStringList files; // local files and folders, in the source's order
+    QString link;      // a web address (http or https), "" when none
+    QString linkTitle; // the title the source sent with it, if any
+    bool offersFiles = false;
+    bool offersText = false;
+    /// Neither a file list nor text: nothing the toolbar takes.
+    bool unsupported() const { return !offersFiles && !offersText; }
+};
+
+DropData readDropData(const QMimeData &data);
+
+/// The web address `text` starts with: its first line, trimmed, when that
+/// begins with "http://" or "https://" (any case); "" otherwise.
+QString webAddressOf(const QString &text);
+/// While a drag only hovers: a file list, or text holding an address.
+bool acceptableWhileHovering(const QMimeData &data);
+
+/// The dropped paths as a menu gets them: folders first, each group in
+/// path order.
+QStringList foldersFirst(const QStringList &paths);
+
+/// Inserts one item per path (title from the path, icon spec and command
+/// the path), folders first, before record `before` of the menu file
+/// (0: at its end); the file is written whole and safely. A path too long
+/// for its field refuses the whole drop. Returns "" on success, else the
+/// message to show.
+QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths);
+
+/// Whether every path fits the icon-spec and command fields uncut.
+bool pathsFit(const QStringList &paths);
+
+} // namespace kv

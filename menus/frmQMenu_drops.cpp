@@ -1,0 +1,260 @@
+// Files, folders and web addresses dragged from other programs into an
+// open menu (XDND through the toolkit's drag and drop). While the drag
+// hovers, the item under it highlights; the drop goes in front of the
+// highlighted item. The handler reads the data, accepts and returns; the
+// menu file is written, and the Web Link dialog shown, from the event loop.
+// The main menu takes no drops: its items are the program's commands.
+#include "menus/frmQMenu.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_edit.h"
+#include "app/Korvane2_launcher.h"
+#include "app/Korvane2_text.h"
+#include "app/MenuRecord.h"
+#include "platform/KvError.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QTimer>
+
+using platform::skipOnError;
+
+namespace {
+
+bool isMainMenu(const QString &key) { return key.compare(QLatin1String("Q1"), Qt::CaseInsensitive) == 0; }
+
+int16_t buttonsOf(Qt::MouseButtons b) {
+    return int16_t((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
+                   (b & Qt::MiddleButton ? 4 : 0));
+}
+
+class DropRelay final : public QObject {
+  public:
+    DropRelay(QObject *parent, std::function<bool(QEvent *)> handler)
+        : QObject(parent), m_handler(std::move(handler)) {}
+    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
+
+  private:
+    std::function<bool(QEvent *)> m_handler;
+};
+
+} // namespace
+
+void frmQMenu::installDropHandlers() {
+    setAcceptDrops(true);
+    installEventFilter(new DropRelay(this, [this](QEvent *e) { return menuDragEvent(e); }));
+}
+
+bool frmQMenu::menuDragEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDragMoveEvent *>(event);
+        DragButton = buttonsOf(e->buttons());
+        if (isMainMenu(CurMenuKey) || !e->mimeData() || !kv::acceptableWhileHovering(*e->mimeData())) {
+            e->ignore();
+            return true;
+        }
+        skipOnError([&] {
+            Form_MouseMove(1, 0, float(platform::pxToTwipsX(e->position().x())),
+                           float(platform::pxToTwipsY(e->position().y())));
+        });
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        return true;
+    }
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(event);
+        if (isMainMenu(CurMenuKey)) {
+            e->ignore();
+            return true;
+        }
+        const kv::DropData data = e->mimeData() ? kv::readDropData(*e->mimeData()) : kv::DropData{};
+        const int16_t button = buttonsOf(e->buttons()) == 2 ? int16_t(2) : int16_t(1);
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        Form_OLEDragDrop(data, button, float(platform::pxToTwipsX(e->position().x())),
+                         float(platform::pxToTwipsY(e->position().y())));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y) {
+    kv::Globals &g = kv::G();
+    g.DragOverToolbar = kv::False;
+    ToolbarPort &tb = toolbarPort();
+    if (isMainMenu(CurMenuKey))
+        return;
+    const auto deferMessage = [&](const char *tag) {
+        if (tb.DeferDropMessage)
+            tb.DeferDropMessage(QString::fromLatin1(tag));
+        if (tb.ResetMenu)
+            skipOnError([&] { tb.ResetMenu(); });
+        Timer1.setEnabled(false);
+    };
+    if (data.unsupported()) {
+        deferMessage("MSG2");
+        return;
+    }
+    const int item = HighlightedItem;
+    if (data.offersFiles && Button == 2) {
+        // The item's command opens the first file.
+        if (item < 1)
+            return;
+        QString command = GetExeName(item);
+        bool numericIcon = false;
+        (void)GetIconName(item).toInt(&numericIcon);
+        if (command.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive) && numericIcon)
+            command += u'\\' + Korvane2::UnescapeAmpersands(Lbl[item].Caption);
+        const QString file = data.files.first();
+        if (tb.ResetMenu)
+            skipOnError([&] { tb.ResetMenu(); });
+        QTimer::singleShot(
+            0, this, [command, file] { skipOnError([&] { Korvane2::RunItemWithFile(command, file); }); });
+        return;
+    }
+    if (g.CustomizeOpen) {
+        deferMessage("MSG");
+        return;
+    }
+    if (item < 1)
+        return;
+    int record = GetRecordNum(item);
+    if (record > kv::MaxRecords)
+        record -= kv::MaxRecords;
+    const QString file = CurMenuFile, key = CurMenuKey;
+    if (data.offersFiles) {
+        const QStringList files = data.files;
+        QTimer::singleShot(0, this, [this, file, key, record, files, X, Y] {
+            const QString message = kv::insertDroppedFiles(file, record, files);
+            if (!message.isEmpty()) {
+                platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
+            } else if (toolbarPort().RefreshMenu) {
+                skipOnError([&] { toolbarPort().RefreshMenu(key); });
+            }
+            Timer1.setEnabled(true);
+            skipOnError([&] { Form_MouseMove(0, 0, X, Y); });
+        });
+        return;
+    }
+    if (data.link.isEmpty())
+        return;
+    kv::WebLinkRequest request;
+    request.target = kv::WebLinkRequest::Target::MenuItem;
+    request.address = data.link;
+    request.title = tb.WindowTitle ? tb.WindowTitle(data.link).trimmed() : QString();
+    if (request.title.isEmpty())
+        request.title = data.linkTitle;
+    request.contextKey = key;
+    request.file = file;
+    request.record = int16_t(record);
+    if (tb.QueueWebLink)
+        tb.QueueWebLink(request);
+}
+
+// ---- an item dragged with Ctrl and released on an item of this menu ---------------
+
+namespace {
+
+struct ContextItem {
+    QString title, icon, exe, key, file;
+    int16_t record = 0;
+};
+
+ContextItem contextNow() {
+    const kv::Globals &g = kv::G();
+    return {g.ContextTitle, g.ContextFileName, g.ContextFileExe,
+            g.ContextKey,   g.ContextFile,     g.ContextRecord};
+}
+
+void setContext(const ContextItem &c) {
+    kv::Globals &g = kv::G();
+    g.ContextTitle = c.title;
+    g.ContextFileName = c.icon;
+    g.ContextFileExe = c.exe;
+    g.ContextKey = c.key;
+    g.ContextFile = c.file;
+    g.ContextRecord = c.record;
+}
+
+bool sameText(const QString &a, const QString &b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The dragged item still stands where the drag took it from. A listed
+// folder item has no record of its own and is only ever copied.
+bool sourceStillThere(const ContextItem &s) {
+    if (s.record > kv::MaxRecords)
+        return true;
+    const std::optional<kv::MenuRecord> r = kv::readRecord(s.file, s.record);
+    return r && sameText(r->FileTitle, s.title) && sameText(r->FileName, s.icon) &&
+           sameText(r->FileExe, s.exe);
+}
+
+} // namespace
+
+void frmQMenu::DoItemDrag(int16_t Shift) {
+    kv::Globals &g = kv::G();
+    if (isMainMenu(CurMenuKey))
+        return;
+    const ContextItem source = contextNow();
+    const int item = HighlightedItem;
+    if (item < 1 || item >= Lbl.size() || g.NoDropTarget)
+        return;
+    ContextItem target;
+    target.icon = GetIconName(item);
+    target.title = Korvane2::UnescapeAmpersands(Lbl[item].Caption);
+    target.exe = GetExeName(item);
+    target.record = GetRecordNum(item);
+    target.file = CurMenuFile;
+    target.key = CurMenuKey;
+    const bool sameFile = target.file.compare(source.file, Qt::CaseInsensitive) == 0;
+    if (sameFile && target.record == source.record)
+        return;
+    // Whatever the drag found, a source that changed on disk since is not
+    // touched: nothing is pasted or deleted.
+    if (!sourceStillThere(source)) {
+        platform::ui().msgBox(Korvane2::RecordMismatchMessage,
+                              platform::mb::OKOnly | platform::mb::Information);
+        return;
+    }
+    const auto refresh = [&] {
+        if (toolbarPort().RefreshMenu)
+            skipOnError([&] { toolbarPort().RefreshMenu(target.key); });
+    };
+    if (Shift & 2) {
+        setContext(target);
+        Korvane2::PasteItem();
+        refresh();
+        return;
+    }
+    const int insertion = target.record > kv::MaxRecords ? target.record - kv::MaxRecords : target.record;
+    const int targetCount = kv::recordCount(target.file);
+    const int sourceCount = kv::recordCount(source.file);
+    if (sameFile && insertion > source.record) {
+        // The source stands before the target: it keeps its number.
+        setContext(target);
+        Korvane2::PasteItem();
+        if (kv::recordCount(target.file) == targetCount)
+            return; // nothing pasted: the source stays where it is
+        setContext(source);
+        Korvane2::DeleteItem(0);
+    } else {
+        // Deleted first: a source after the target, or in another file,
+        // never shifts the target's number.
+        setContext(source);
+        Korvane2::DeleteItem(0);
+        if (source.record <= kv::MaxRecords && kv::recordCount(source.file) == sourceCount)
+            return; // not deleted: nothing is pasted, so nothing is doubled
+        setContext(target);
+        Korvane2::PasteItem();
+    }
+    refresh();
+}

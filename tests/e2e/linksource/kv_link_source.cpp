@@ -1,0 +1,57 @@
+// A drag source for the drop checks: a small window with the title given
+// first on its command line that starts an XDND drag, on a left press, of
+// the MIME data named by the pairs that follow ("text/x-moz-url" is sent
+// as UTF-16, as browsers do, and its address also as text/uri-list: the
+// toolkit builds the X selection's x-moz-url from the URL list; every other
+// type goes as UTF-8).
+//     kv_link_source "Page - Browser" text/x-moz-url $'https://example.org/\nPage'
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+class Source : public QWidget {
+  public:
+    Source(const QString &title, QList<QPair<QString, QString>> data) : m_data(std::move(data)) {
+        setWindowTitle(title);
+        resize(120, 80);
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent *event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        auto *drag = new QDrag(this);
+        auto *mime = new QMimeData;
+        for (const auto &[type, text] : m_data) {
+            if (type == QLatin1String("text/x-moz-url")) {
+                mime->setData(type,
+                              QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+                mime->setUrls({QUrl(text.section(u'\n', 0, 0))});
+            } else
+                mime->setData(type, text.toUtf8());
+        }
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction | Qt::LinkAction);
+    }
+
+  private:
+    QList<QPair<QString, QString>> m_data;
+};
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    QList<QPair<QString, QString>> data;
+    for (int i = 2; i + 1 < argc; i += 2)
+        data.append({QString::fromLocal8Bit(argv[i]), QString::fromLocal8Bit(argv[i + 1])});
+    Source source(QString::fromLocal8Bit(argv[1]), data);
+    source.move(20, 500);
+    source.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,228 @@
+// Drops from other programs into an open menu: files and folders go in
+// front of the highlighted item, folders first; a web link waits for the
+// event loop with its target; the main menu and a drop while Customize is
+// open change no file.
+#include "tests/menus/MenuFixture.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_edit.h"
+#include "app/ShowForms_mainmenu.h"
+#include "platform/FileSeam.h"
+#include "platform/Twips.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+using kv::MenuRecord;
+
+namespace {
+
+class MenuDrops : public kvtest::MenuFixture {
+  protected:
+    MenuDrops() {
+        frmQMenu::ToolbarPort &port = frmQMenu::toolbarPort();
+        port.ResetMenu = [this] { calls << QStringLiteral("ResetMenu"); };
+        port.RefreshMenu = [this](const QString &k) { calls << QStringLiteral("Refresh ") + k; };
+        port.DeferDropMessage = [this](const QString &tag) { calls << QStringLiteral("Defer ") + tag; };
+        port.WindowTitle = [](const QString &) { return QStringLiteral("Page "); };
+        port.QueueWebLink = [this](const kv::WebLinkRequest &r) {
+            calls
+                << QStringLiteral("Link %1 %2 %3 %4").arg(r.contextKey).arg(r.record).arg(r.address, r.title);
+        };
+    }
+    ~MenuDrops() override { frmQMenu::toolbarPort() = {}; }
+
+    QStringList calls;
+
+    // Hovers over the middle of the item at height y (twips), then drops.
+    void dragAndDrop(frmQMenu &m, double y, const QMimeData &data) {
+        const QPointF at(platform::twipsToPxX(50), platform::twipsToPxY(y));
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton,
+                            Qt::NoModifier);
+        m.menuDragEvent(&move);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
+        drop.ignore();
+        EXPECT_TRUE(m.menuDragEvent(&drop));
+        QCoreApplication::processEvents();
+    }
+    QString made(const QString &name, bool dir) {
+        const QString p = folder.path(QStringLiteral("dropped/") + name);
+        if (dir)
+            QDir().mkpath(p);
+        else
+            folder.write(QStringLiteral("dropped/") + name, "x");
+        return p;
+    }
+    static QStringList exes(const QString &path) {
+        QStringList out;
+        for (const MenuRecord &r : kv::readRecords(path))
+            out << r.FileExe;
+        return out;
+    }
+};
+
+std::unique_ptr<QMimeData> filesData(const QStringList &paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+TEST_F(MenuDrops, FilesGoInFrontOfTheHighlightedItem) {
+    const QString file =
+        menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}, {"C", {}, "/bin/c"}});
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    const QStringList paths = {made("z.txt", false), made("dir", true), made("a.txt", false)};
+    dragAndDrop(m, 400, *filesData(paths)); // item B, record 3
+    EXPECT_EQ(exes(file), QStringList({"", "/bin/a", paths[1], paths[2], paths[0], "/bin/b", "/bin/c"}));
+    EXPECT_EQ(calls, QStringList({"Refresh F2"}));
+}
+
+TEST_F(MenuDrops, RefusedDropsChangeNothing) {
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    const QString path = made("a.txt", false);
+    struct Case {
+        const char *name;
+        bool customize;
+        QString dropped;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"Customize open", true, path, {"Defer MSG", "ResetMenu"}},
+        {"path too long", false, folder.path(QStringLiteral("dropped/")) + QString(300, u'x'), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        kv::G().CustomizeOpen = c.customize ? kv::True : kv::False;
+        if (!c.customize)
+            ui.expectMsgBox(Korvane2::PathTooLongMessage);
+        frmQMenu &m = open(QStringLiteral("F2"), file);
+        dragAndDrop(m, 100, *filesData({c.dropped}));
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+    }
+    kv::G().CustomizeOpen = kv::False;
+}
+
+TEST_F(MenuDrops, WebLinkKeepsItsTarget) {
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    QMimeData link;
+    link.setText(QStringLiteral("https://example.org/x"));
+    dragAndDrop(m, 400, link);
+    EXPECT_EQ(calls, QStringList({"Link F2 3 https://example.org/x Page"}));
+}
+
+namespace {
+
+class QuietEditHost : public Korvane2::EditHost {
+  public:
+    QuietEditHost() { Korvane2::setEditHost(this); }
+    ~QuietEditHost() override { Korvane2::setEditHost(nullptr); }
+    void FocusToolbar() override {}
+    void RestoreFromTaskbar() override {}
+    void DeletePasteSB(const QString &, int16_t) override {}
+    void SetPicture1() override {}
+    void DoSingleButtons() override {}
+    void AdjustSingleButtons() override {}
+    void AdjustToolbarPosition() override {}
+    void ShowToolbar() override {}
+    void ResetPicture1() override {}
+    void InitNewButtons() override {}
+    void RefreshMenu(const QString &) override {}
+    void RemoveQMenu(const QString &) override {}
+};
+
+QStringList titlesOf(const QString &path) {
+    QStringList out;
+    for (const MenuRecord &r : kv::readRecords(path))
+        out << r.FileTitle;
+    return out;
+}
+
+} // namespace
+
+TEST_F(MenuDrops, ItemDragMovesAndCopies) {
+    QuietEditHost host;
+    struct Case {
+        const char *name;
+        const char *sourceKey;
+        int sourceRecord; // the dragged item
+        int targetItem;   // the item of F2 it is released on
+        int16_t shift;    // 2: Ctrl held at the release
+        bool changedOnDisk;
+        QStringList f2, f3; // the titles afterwards
+    };
+    const Case cases[] = {
+        {"move down", "F2", 3, 4, 0, false, {"Button", "A", "C", "B", "D"}, {"Button", "X", "Y"}},
+        {"move up", "F2", 5, 2, 0, false, {"Button", "A", "D", "B", "C"}, {"Button", "X", "Y"}},
+        {"copy", "F2", 3, 4, 2, false, {"Button", "A", "B", "C", "B", "D"}, {"Button", "X", "Y"}},
+        {"move from another menu",
+         "F3",
+         2,
+         2,
+         0,
+         false,
+         {"Button", "A", "X", "B", "C", "D"},
+         {"Button", "Y"}},
+        {"onto itself", "F2", 3, 2, 0, false, {"Button", "A", "B", "C", "D"}, {"Button", "X", "Y"}},
+        {"source changed on disk", "F3", 2, 2, 0, true, {"Button", "A", "B", "C", "D"}, {"Button", "Z", "Y"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString f2 = menu(QStringLiteral("BMENU002.MNU"), {{"A", "a.png", "/bin/a"},
+                                                                 {"B", "b.png", "/bin/b"},
+                                                                 {"C", "c.png", "/bin/c"},
+                                                                 {"D", "d.png", "/bin/d"}});
+        const QString f3 =
+            menu(QStringLiteral("BMENU003.MNU"), {{"X", "x.png", "/bin/x"}, {"Y", "y.png", "/bin/y"}});
+        const QString sourceFile = QString::fromLatin1(c.sourceKey) == u"F2" ? f2 : f3;
+        const MenuRecord s = *kv::readRecord(sourceFile, c.sourceRecord);
+        if (c.changedOnDisk)
+            kv::writeRecord(sourceFile, c.sourceRecord, {QStringLiteral("Z"), s.FileName, s.FileExe});
+        // The drag's start: the context and clipboard items hold the source.
+        kv::Globals &g = kv::G();
+        g.ItemDragActive = kv::True;
+        g.ContextKey = QString::fromLatin1(c.sourceKey);
+        g.ContextFile = sourceFile;
+        g.ContextRecord = int16_t(c.sourceRecord);
+        g.ContextTitle = g.ClipTitle = s.FileTitle;
+        g.ContextFileName = g.ClipFileName = s.FileName;
+        g.ContextFileExe = g.ClipFileExe = s.FileExe;
+        if (c.changedOnDisk)
+            ui.expectMsgBox(Korvane2::RecordMismatchMessage);
+        frmQMenu &m = open(QStringLiteral("F2"), f2);
+        m.Form_MouseMove(0, 0, 50, float(100 + (c.targetItem - 1) * 300 + 100));
+        ASSERT_EQ(m.HighlightedItem, c.targetItem);
+        m.DoItemDrag(c.shift);
+        g.ItemDragActive = kv::False;
+        EXPECT_EQ(titlesOf(f2), c.f2);
+        EXPECT_EQ(titlesOf(f3), c.f3);
+    }
+}
+
+TEST_F(MenuDrops, TheMainMenuTakesNoDrops) {
+    ShowForms::WriteMainMenu(kv::G().AppDir);
+    const QString file = platform::fs::join(kv::G().AppDir, ShowForms::MainMenuFileName);
+    const QStringList before = exes(file);
+    frmQMenu &m = open(QStringLiteral("Q1"), file);
+    const auto data = filesData({made("a.txt", false)});
+    const QPointF at(platform::twipsToPxX(50), platform::twipsToPxY(200));
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, data.get(), Qt::NoButton, Qt::NoModifier);
+    m.menuDragEvent(&move);
+    EXPECT_FALSE(move.isAccepted());
+    dragAndDrop(m, 200, *data);
+    EXPECT_EQ(exes(file), before);
+    EXPECT_TRUE(calls.isEmpty());
+}

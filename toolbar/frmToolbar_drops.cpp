@@ -1,0 +1,278 @@
+// Files, folders and web links dragged from other programs onto the
+// toolbar (XDND through the toolkit's drag and drop). The drop handlers
+// read the data, accept the drop and return at once: the drag source waits
+// for them. Writing files, messages and the Web Link dialog follow from
+// the event loop, each drop's work once, with the target it had at the drop.
+//
+// XDND does not say which mouse button made a drag. A drop counts as a
+// right-button drop only when the right button alone is seen held at the
+// drop; otherwise it is a left-button drop.
+#include "app/DropData.h"
+#include "toolbar/frmToolbar.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_edit.h"
+#include "app/Korvane2_launcher.h"
+#include "app/Korvane2_text.h"
+#include "app/MenuRecord.h"
+#include "app/WebLinkRequest.h"
+#include "app/frmHelp.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+#include "platform/UiServices.h"
+#include "platform/X11Windows.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+using platform::skipOnError;
+
+// ---- the toolbar's drop targets ------------------------------------------------------
+
+namespace {
+
+int16_t buttonsOf(Qt::MouseButtons b) {
+    return int16_t((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
+                   (b & Qt::MiddleButton ? 4 : 0));
+}
+
+void hideTip() { Korvane2::ShowToolTip(QString()); }
+
+class DropRelay final : public QObject {
+  public:
+    DropRelay(QObject *parent, std::function<bool(QEvent *)> handler)
+        : QObject(parent), m_handler(std::move(handler)) {}
+    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
+
+  private:
+    std::function<bool(QEvent *)> m_handler;
+};
+
+} // namespace
+
+int16_t frmToolbar::menuButtonAtX(double x) const {
+    for (int n = 1; n <= MenuButtonCount && n < lblButton.size(); ++n)
+        if (lblButton[n].Left <= x && x <= lblButton[n].Left + lblButton[n].Width)
+            return int16_t(n);
+    return 0;
+}
+
+int16_t frmToolbar::singleButtonAtX(double x) const {
+    const int count = kv::G().SingleButtonCount;
+    for (int n = 1; n <= count && n < SingleButtonLeft.size() && n < SingleButtonRight.size(); ++n)
+        if (SingleButtonLeft[n] <= x && x <= SingleButtonRight[n])
+            return int16_t(n);
+    return 0;
+}
+
+bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
+    kv::Globals &g = kv::G();
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDragMoveEvent *>(event);
+        OleDragButton = buttonsOf(e->buttons());
+        if (g.DropsDisabled || !e->mimeData() || !kv::acceptableWhileHovering(*e->mimeData())) {
+            g.DropsDisabled = kv::True;
+            g.DragSourceKnown = kv::False;
+            e->ignore();
+            return true;
+        }
+        if (!g.DragSourceKnown) {
+            // At the first hover the active window is the drag's source.
+            g.DragSourceKnown = kv::True;
+            skipOnError(
+                [&] { g.DragSourceWindow = QString::number(platform::desktopWindows().activeWindow()); });
+        }
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        return true;
+    }
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(event);
+        const kv::DropData data = e->mimeData() ? kv::readDropData(*e->mimeData()) : kv::DropData{};
+        const int16_t button = buttonsOf(e->buttons()) == 2 ? int16_t(2) : int16_t(1);
+        const float x = float(platform::pxToTwipsX(e->position().x()));
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        if (singleStrip)
+            picSingleButton_OLEDragDrop(data, button, x);
+        else
+            picToolbar_OLEDragDrop(data, button, x);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool frmToolbar::refuseDrop(const kv::DropData &data) {
+    if (data.unsupported()) {
+        Timer1.Tag = QStringLiteral("MSG2");
+        DropPending = kv::True;
+        return true;
+    }
+    if (kv::G().CustomizeOpen) {
+        Timer1.Tag = QStringLiteral("MSG");
+        DropPending = kv::True;
+        return true;
+    }
+    return false;
+}
+
+QString frmToolbar::proposedTitle(const kv::DropData &data) {
+    QString title = WindowTitle(data.link).trimmed();
+    if (title.isEmpty())
+        title = data.linkTitle;
+    return title;
+}
+
+void frmToolbar::queueWebLink(const kv::WebLinkRequest &request) {
+    // Each drop's link waits in its own call: a second drop before it ran
+    // neither replaces nor cancels it.
+    QTimer::singleShot(0, this, [this, request] {
+        kv::setPendingWebLink(request);
+        runDropWork(QString());
+    });
+}
+
+void frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X) {
+    kv::Globals &g = kv::G();
+    skipOnError([] { hideTip(); });
+    g.DragOverToolbar = kv::False;
+    if (Button == 2) {
+        skipOnError([&] { ResetMenu(); });
+        return;
+    }
+    if (refuseDrop(data))
+        return;
+    // The main menu's button, the gaps and the ends take no drops.
+    const int16_t n = menuButtonAtX(X);
+    if (n < 2)
+        return;
+    const QString path = lblButton[n].Tag;
+    if (!data.offersFiles) {
+        if (data.link.isEmpty())
+            return;
+        kv::WebLinkRequest request;
+        request.target = kv::WebLinkRequest::Target::MenuButton;
+        request.address = data.link;
+        request.title = proposedTitle(data);
+        request.file = path;
+        request.buttonNumber = n;
+        queueWebLink(request);
+        return;
+    }
+    const QStringList files = data.files;
+    QTimer::singleShot(0, this, [this, path, files, n] {
+        skipOnError([&] { ResetMenu(); });
+        const QString message = kv::insertDroppedFiles(path, 0, files);
+        if (!message.isEmpty()) {
+            platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
+            return;
+        }
+        skipOnError([&] { RefreshMenu(QStringLiteral("F") + QString::number(n)); });
+    });
+}
+
+void frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X) {
+    kv::Globals &g = kv::G();
+    skipOnError([] { hideTip(); });
+    skipOnError([&] { ResetMenu(); });
+    if (refuseDrop(data))
+        return;
+    const int16_t under = singleButtonAtX(X);
+    if (data.offersFiles && Button == 2) {
+        // The button's command opens the first file.
+        if (under < 1 || kv::isSeparator(SingleButtonIcon.value(under)))
+            return;
+        const QString command = SingleButtonExe.value(under), file = data.files.first();
+        QTimer::singleShot(
+            0, this, [command, file] { skipOnError([&] { Korvane2::RunItemWithFile(command, file); }); });
+        return;
+    }
+    if (data.offersFiles) {
+        const QString before = under > 0 ? SingleButtonFile.value(under) : QString();
+        const QStringList files = data.files;
+        QTimer::singleShot(0, this, [this, before, files] { insertDroppedButtons(before, files); });
+        return;
+    }
+    if (data.link.isEmpty())
+        return;
+    kv::WebLinkRequest request;
+    request.address = data.link;
+    request.title = proposedTitle(data);
+    if (under > 0) {
+        request.target = kv::WebLinkRequest::Target::SingleButton;
+        request.contextKey = QStringLiteral("SingleButtons");
+        request.file = SingleButtonFile.value(under);
+        request.record = 1;
+    } else {
+        request.target = kv::WebLinkRequest::Target::NewSingleButton;
+        request.file = g.MenusDir;
+    }
+    queueWebLink(request);
+}
+
+void frmToolbar::insertDroppedButtons(const QString &before, const QStringList &files) {
+    kv::Globals &g = kv::G();
+    if (!kv::pathsFit(files)) {
+        platform::ui().msgBox(Korvane2::PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+        return;
+    }
+    if (before.isEmpty()) {
+        // After the last button: new files numbered above the highest, so
+        // a gap in the numbers never overwrites a button.
+        for (const QString &f : files) {
+            const QString file = NextSingleButtonFile();
+            if (!kv::writeRecords(file, {{Korvane2::TitleFromPath(f), f, f}})) {
+                platform::ui().msgBox(platform::formatError(platform::writeFailure(file)),
+                                      platform::mb::Information);
+                break;
+            }
+        }
+    } else {
+        // Before a button: the staged rewrite of the whole set, once per
+        // file, the last file first, each in front of the one put in before.
+        const QString clipTitle = g.ClipTitle, clipName = g.ClipFileName, clipExe = g.ClipFileExe;
+        QString target = before;
+        for (qsizetype i = files.size() - 1; i >= 0; --i) {
+            g.ClipTitle = Korvane2::TitleFromPath(files[i]);
+            g.ClipFileName = g.ClipFileExe = files[i];
+            const int at = int(SingleButtonFile.indexOf(target));
+            DeletePasteSB(target, 1);
+            skipOnError([&] { DoSingleButtons(); });
+            if (at < 1 || at >= SingleButtonFile.size())
+                break;
+            target = SingleButtonFile[at]; // the file just put in
+        }
+        g.ClipTitle = clipTitle;
+        g.ClipFileName = clipName;
+        g.ClipFileExe = clipExe;
+    }
+    skipOnError([&] {
+        picSingleButton->setWidth(picSingleButton->Width() +
+                                  double(files.size()) * IconSize * platform::screenMetrics().twipsPerPixelX);
+    });
+    skipOnError([&] { DoSingleButtons(); });
+    skipOnError([&] { AdjustSingleButtons(); });
+    skipOnError([&] { AdjustToolbarPosition(); });
+}
+
+void frmToolbar::installDropHandlers() {
+    const auto relay = [this](kvtoolbar::ToolbarStrip *strip, bool single) {
+        strip->setAcceptDrops(true);
+        strip->installEventFilter(
+            new DropRelay(strip, [this, single](QEvent *e) { return stripDragEvent(single, e); }));
+    };
+    relay(picToolbar, false);
+    relay(picSingleButton, true);
+}
+
+void frmToolbar::SetURLFlag() { DropPending = kv::True; }
