@@ -248,6 +248,9 @@ class frmCust : public platform::Form, public kv::IconAsker {
     Node *newNode(Node *relative, kvcust::CustTreeModel::Relation relation, bool buttonKey,
                   const QString &text, const QString &image, const kvcust::clsFile &file);
     void commonEnding(Node *node, bool showProperties);
+    bool BeginPick();
+    bool BeginAdding();
+    void PauseForPicker();
     QString nextButtonKey();
     QString nextItemKey();
     bool isRoot(const Node *node) const;
