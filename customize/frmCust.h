@@ -251,6 +251,9 @@ class frmCust : public platform::Form, public kv::IconAsker {
     bool BeginPick();
     bool BeginAdding();
     void PauseForPicker();
+    void finishNewButton(Node *node, bool single);
+    Node *ClipSource();
+    void KeepInTreeClip(const Node *sel);
     QString nextButtonKey();
     QString nextItemKey();
     bool isRoot(const Node *node) const;
