@@ -144,17 +144,16 @@ def check_netsearch_item(s):
 
     # The menu item: the second menu button's menu, its item found by its
     # letter and started with Enter.
-    s.run(["xdotool", "mousemove", "--sync", str(toolbar["x"] + 36), "6"], check=True)
+    s.run(["xdotool", "mousemove", str(toolbar["x"] + 36), "6"], check=True)
     s.run(["xdotool", "click", "1"], check=True)
     poll("the Search menu", lambda: menu_window(s, proc, toolbar))
     s.run(["xdotool", "key", "--delay", "150", "n", "Return"], check=True)
     window = poll("the Net Search window", lambda: shown_window(s, proc, "Net Search"))
     screenshot(s, "net-search")
     template = first_template(s)
-    # ASCII only: xdotool types other characters through a remapped key,
-    # which a busy machine may lose (the unit tests cover their encoding).
-    typed = 'red fox & 50% "q" #1'
-    expected = template[:template.index("[")] + "red+fox+%26+50%25+%22q%22+%231" + template[template.index("]") + 1:]
+    typed = 'red fox & 50% "q" #1 café'
+    expected = (template[:template.index("[")] + "red+fox+%26+50%25+%22q%22+%231+caf%C3%A9" +
+                template[template.index("]") + 1:])
     starts = search(s, proc, window, typed, log, 0)
     expect(starts == [[expected]], "the browser got %r, not [%r]" % (starts, expected))
 
@@ -186,7 +185,7 @@ def choose_about(s, proc, toolbar):
     """Opens the main menu (the first button) and starts "About..." by the
     menu's letter search: the first "a" finds "Auto Hide", the next one
     "About...", and Enter starts it."""
-    s.run(["xdotool", "mousemove", "--sync", str(toolbar["x"] + 12), "6"], check=True)
+    s.run(["xdotool", "mousemove", str(toolbar["x"] + 12), "6"], check=True)
     s.run(["xdotool", "click", "1"], check=True)
     poll("the main menu", lambda: menu_window(s, proc, toolbar))
     s.run(["xdotool", "key", "--delay", "150", "a", "a", "Return"], check=True)
@@ -199,7 +198,7 @@ def check_about_window(s):
     screenshot(s, "about-korvane")
     # The tabs stand at the window's top left: Korvane, System, Drives.
     for name, x in (("system", 100), ("drives", 165)):
-        s.run(["xdotool", "mousemove", "--sync", str(window["x"] + x), str(window["y"] + 20)], check=True)
+        s.run(["xdotool", "mousemove", str(window["x"] + x), str(window["y"] + 20)], check=True)
         s.run(["xdotool", "click", "1"], check=True)
         screenshot(s, "about-" + name)
     # While it is open, About raises it: still one window.

@@ -60,7 +60,7 @@ class XdgSandbox {
     void clearLaunches() const;
     /// Waits until a program records its start, or `timeoutMs` pass (a
     /// wait on a result, not a timing); takes that record.
-    std::optional<Launch> waitForLaunch(int timeoutMs = 10000) const;
+    std::optional<Launch> waitForLaunch(int timeoutMs = 30000) const;
     /// The records present now, oldest first, without taking them.
     QList<Launch> launches() const;
 
