@@ -182,8 +182,10 @@ def check_auto_hide_returns_at_top_edge(s):
     s.run(["xdotool", "mousemove", "500", "500"], check=True)
     poll("the toolbar to be unmapped", lambda: s.toolbar(proc) is None, timeout=3)
     s.run(["xdotool", "mousemove", str(toolbar["x"] + 5), "0"], check=True)
-    back = poll("the toolbar to come back", lambda: s.toolbar(proc), timeout=3)
-    expect(back["y"] == -6 and back["h"] == home_h, "toolbar back at %r" % back)
+    # Mapped, moved and resized in turn: wait for the last of them.
+    back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 and t["h"] == home_h else None)(
+        s.toolbar(proc)), timeout=5)
+    expect(back["x"] == toolbar["x"], "toolbar back at %r" % back)
 
 
 def check_drag_moves_and_saves(s):
