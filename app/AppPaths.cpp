@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace fs = platform::fs;
 
@@ -23,6 +24,14 @@ QString subfolder(const QString &appDir, const QString &name, bool &ok) {
 }
 
 } // namespace
+
+QString programFolderPath(const QString &spec) {
+    QString path = G().AppDir;
+    const QStringList parts = QString(spec).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    for (const QString &part : parts)
+        path = fs::resolve(fs::withSlash(path), part);
+    return path;
+}
 
 QString programFolder() {
     QString dir;

@@ -9,6 +9,10 @@ namespace kv {
 /// The running executable's folder with a trailing '/'.
 QString programFolder();
 
+/// A stored "\folder\name" path inside the program folder (AppDir), each
+/// part looked up ignoring case.
+QString programFolderPath(const QString &spec);
+
 /// Sets AppDir, MenusDir, IconsDir and ShellLinkDir from `appDir` and
 /// creates the three subfolders when missing. Returns false when one could
 /// not be created.

@@ -248,6 +248,12 @@ class frmCust : public platform::Form, public kv::IconAsker {
     Node *newNode(Node *relative, kvcust::CustTreeModel::Relation relation, bool buttonKey,
                   const QString &text, const QString &image, const kvcust::clsFile &file);
     void commonEnding(Node *node, bool showProperties);
+    bool BeginPick();
+    bool BeginAdding();
+    void PauseForPicker();
+    void finishNewButton(Node *node, bool single);
+    Node *ClipSource();
+    void KeepInTreeClip(const Node *sel);
     QString nextButtonKey();
     QString nextItemKey();
     bool isRoot(const Node *node) const;

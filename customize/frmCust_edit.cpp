@@ -158,6 +158,16 @@ void frmCust::ShowNodeProperties() {
 
 // ---- adding and inserting ---------------------------------------------------
 
+// A new button is selected; one that opens a menu gets its first item at once.
+void frmCust::finishNewButton(Node *node, bool single) {
+    Dirty = 1;
+    SelectNode(node);
+    SelIndex = Tree.IndexOf(node);
+    if (!single)
+        mnuPopupAddMenuItem_Click();
+    commonEnding(node, true);
+}
+
 void frmCust::mnuPopupAddButton_Click() {
     Node *sel = SelectedItem();
     Node *qm = Tree.Find(QStringLiteral("QM"));
@@ -167,12 +177,7 @@ void frmCust::mnuPopupAddButton_Click() {
                          QStringLiteral("button"), {QStringLiteral("Button"), QString()});
     if (!node)
         return;
-    Dirty = 1;
-    SelectNode(node);
-    SelIndex = Tree.IndexOf(node);
-    if (!single)
-        mnuPopupAddMenuItem_Click();
-    commonEnding(node, true);
+    finishNewButton(node, single);
 }
 
 void frmCust::mnuPopupAddMenuItem_Click() {
@@ -201,12 +206,7 @@ void frmCust::mnuPopupInsertButton_Click() {
     Node *node = newNode(sel, InsertAfter == 1 ? Relation::Next : Relation::Previous, !single,
                          QStringLiteral("New Button"), QStringLiteral("button"),
                          {QStringLiteral("Button"), QString()});
-    Dirty = 1;
-    SelectNode(node);
-    SelIndex = Tree.IndexOf(node);
-    if (!single)
-        mnuPopupAddMenuItem_Click();
-    commonEnding(node, true);
+    finishNewButton(node, single);
 }
 
 void frmCust::mnuPopupInsertMenuItem_Click() {
@@ -262,30 +262,38 @@ void frmCust::InsertModule(const QString &title, const QString &iconSpec, const 
 
 // ---- the tree's clipboard and delete ------------------------------------------
 
-void frmCust::mnuPopupCopy_Click() {
+// Copy and Cut take a readable node other than a root or a menu button;
+// anything else beeps.
+frmCust::Node *frmCust::ClipSource() {
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel) || isMenuButton(sel) || sel->Unreadable) {
         platform::ui().beep();
-        return;
+        return nullptr;
     }
-    SelIndex = Tree.IndexOf(sel);
+    return sel;
+}
+
+void frmCust::KeepInTreeClip(const Node *sel) {
     const kvcust::clsFile file = nodeFile(sel->Key);
     TreeClipTitle = sel->Text;
     TreeClipFileName = file.FileName;
     TreeClipFileExe = file.FileExe;
+}
+
+void frmCust::mnuPopupCopy_Click() {
+    Node *sel = ClipSource();
+    if (!sel)
+        return;
+    SelIndex = Tree.IndexOf(sel);
+    KeepInTreeClip(sel);
     ShowNodeProperties();
 }
 
 void frmCust::mnuPopupCut_Click() {
-    Node *sel = SelectedItem();
-    if (!sel || isRoot(sel) || isMenuButton(sel) || sel->Unreadable) {
-        platform::ui().beep();
+    Node *sel = ClipSource();
+    if (!sel)
         return;
-    }
-    const kvcust::clsFile file = nodeFile(sel->Key);
-    TreeClipTitle = sel->Text;
-    TreeClipFileName = file.FileName;
-    TreeClipFileExe = file.FileExe;
+    KeepInTreeClip(sel);
     removeNodeFile(sel->Key);
     Tree.Remove(sel);
     Dirty = 1;

@@ -157,18 +157,30 @@ QString startFolder(QCheckBox *const chk[2], const QString &fallback) {
 }
 } // namespace
 
-void frmCust::cmdBrowseFiles_Click() {
+// The browse buttons add below a button or item, never at the roots.
+bool frmCust::BeginAdding() {
     Node *sel = SelectedItem();
     if (!sel || sel->Key.startsWith(u'Q', Qt::CaseInsensitive)) {
         platform::ui().msgBox(RootMessage, platform::mb::OKOnly | platform::mb::Exclamation);
         TreeView1->setFocus();
-        return;
+        return false;
     }
     AddingFiles = 1;
     SelIndex = Tree.IndexOf(sel);
+    PauseForPicker();
+    return true;
+}
+
+// The options timer rests while a file or folder picker shows.
+void frmCust::PauseForPicker() {
     Timer1.setEnabled(false);
     Timer1.setInterval(1000);
     PickerShown = 1;
+}
+
+void frmCust::cmdBrowseFiles_Click() {
+    if (!BeginAdding())
+        return;
     AddFiles();
     txtTitle->setFocus();
     AddingFiles = 0;
@@ -239,17 +251,8 @@ void frmCust::SetFileFields(const QString &Path) {
 }
 
 void frmCust::cmdBrowseFolders_Click() {
-    Node *sel = SelectedItem();
-    if (!sel || sel->Key.startsWith(u'Q', Qt::CaseInsensitive)) {
-        platform::ui().msgBox(RootMessage, platform::mb::OKOnly | platform::mb::Exclamation);
-        TreeView1->setFocus();
+    if (!BeginAdding())
         return;
-    }
-    AddingFiles = 1;
-    SelIndex = Tree.IndexOf(sel);
-    Timer1.setEnabled(false);
-    Timer1.setInterval(1000);
-    PickerShown = 1;
     BrowseForFolder();
     txtTitle->setFocus();
     Timer1.setEnabled(true);
@@ -335,25 +338,31 @@ void frmCust::chkSelect_GotFocus(int Index) { chkSelect[Index == 0 ? 1 : 0]->set
 
 // ---- keys of the boxes and the label-buttons -------------------------------------
 
-void frmCust::txtFile_KeyDown(int KeyCode, int) {
-    if (KeyCode != KeyF2 && KeyCode != KeyF3)
-        return;
+// The picker keys work on a button or item that has a file; the root and the
+// separators say why not.
+bool frmCust::BeginPick() {
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel)) {
         platform::ui().msgBox(QStringLiteral("Korvane Icon cannot be changed."), platform::mb::Information);
-        return;
+        return false;
     }
     if (kv::isSeparator(nodeFile(sel->Key).FileName)) {
         txtTitle->setText(sel->Text);
         txtFile->clear();
         txtCommand->clear();
         platform::ui().msgBox(SeparatorMessage, platform::mb::Information);
-        return;
+        return false;
     }
+    PauseForPicker();
+    return true;
+}
+
+void frmCust::txtFile_KeyDown(int KeyCode, int) {
+    if (KeyCode != KeyF2 && KeyCode != KeyF3)
+        return;
     const QString before = txtFile->text();
-    Timer1.setEnabled(false);
-    Timer1.setInterval(1000);
-    PickerShown = 1;
+    if (!BeginPick())
+        return;
     if (KeyCode == KeyF2) {
         PickForIcon = 1;
         txtFile->setFocus();
@@ -381,22 +390,9 @@ void frmCust::TakeLibraryIcon(const QString &spec) {
 void frmCust::txtCommand_KeyDown(int KeyCode, int) {
     if (KeyCode != KeyF2)
         return;
-    Node *sel = SelectedItem();
-    if (!sel || isRoot(sel)) {
-        platform::ui().msgBox(QStringLiteral("Korvane Icon cannot be changed."), platform::mb::Information);
-        return;
-    }
-    if (kv::isSeparator(nodeFile(sel->Key).FileName)) {
-        txtTitle->setText(sel->Text);
-        txtFile->clear();
-        txtCommand->clear();
-        platform::ui().msgBox(SeparatorMessage, platform::mb::Information);
-        return;
-    }
     const QString before = txtCommand->text();
-    Timer1.setEnabled(false);
-    Timer1.setInterval(1000);
-    PickerShown = 1;
+    if (!BeginPick())
+        return;
     PickForIcon = 0;
     if (PickFolderForFile == 1)
         BrowseForFolder();

@@ -1,5 +1,7 @@
 #include "platform/AppBar.h"
 
+#include "platform/Twips.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <array>
@@ -33,7 +35,7 @@ class X11AppBars final : public AppBars {
         window.setAttribute(Qt::WA_X11NetWmWindowTypeDock);
         window.setAttribute(Qt::WA_ShowWithoutActivating);
         window.setAttribute(Qt::WA_TransparentForMouseEvents);
-        window.setGeometry(0, 0, 1, 1);
+        window.setGeometry(onDesktop(QRect(0, 0, 1, 1)));
         return window.winId() != 0;
     }
 
@@ -42,10 +44,7 @@ class X11AppBars final : public AppBars {
         if (!c || widthPx <= 0 || heightPx < 0)
             return false;
         const auto id = xcb_window_t(window.winId());
-        // left, right, top, bottom, then the start and end of each band:
-        // left y, right y, top x, bottom x.
-        const std::array<uint32_t, 12> partial{0, 0, uint32_t(heightPx),    0, 0, 0, 0,
-                                               0, 0, uint32_t(widthPx - 1), 0, 0};
+        const std::array<uint32_t, 12> partial = topBandStruts(widthPx, heightPx);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
                             32, uint32_t(partial.size()), partial.data());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
@@ -92,6 +91,15 @@ class X11AppBars final : public AppBars {
 AppBars *g_override = nullptr;
 
 } // namespace
+
+std::array<uint32_t, 12> topBandStruts(int widthPx, int heightPx) {
+    const ScreenMetrics &m = screenMetrics();
+    const auto left = uint32_t(m.screenLeftPx);
+    // left, right, top, bottom, then the start and end of each band:
+    // left y, right y, top x, bottom x.
+    return {0, 0,    uint32_t(m.screenTopPx + heightPx),     0, 0, 0, 0,
+            0, left, uint32_t(m.screenLeftPx + widthPx - 1), 0, 0};
+}
 
 AppBars &appBars() {
     static X11AppBars x11;

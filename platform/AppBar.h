@@ -8,6 +8,8 @@
 // gives the edge back.
 
 #include <QtGlobal>
+#include <array>
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -36,6 +38,13 @@ class AppBars {
     /// nothing when that cannot be told (no display, no EWMH manager).
     virtual std::optional<bool> strutsSupported() = 0;
 };
+
+/// The _NET_WM_STRUT_PARTIAL values (left, right, top, bottom, then each
+/// band's start and end) for the top `heightPx` rows across the first
+/// `widthPx` columns of the primary screen. Struts count from the edges of
+/// the whole desktop, so the screen's origin (platform::screenMetrics) is
+/// added; the first four values are _NET_WM_STRUT.
+std::array<uint32_t, 12> topBandStruts(int widthPx, int heightPx);
 
 /// The service in force: the X11 one unless a test set another.
 AppBars &appBars();

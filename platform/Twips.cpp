@@ -43,6 +43,10 @@ QRect onDesktop(const QRect &layoutPx) {
     return layoutPx.translated(screenMetrics().screenLeftPx, screenMetrics().screenTopPx);
 }
 
+QPoint inLayout(const QPoint &desktopPx) {
+    return desktopPx - QPoint(screenMetrics().screenLeftPx, screenMetrics().screenTopPx);
+}
+
 int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 int pxToTwipsX(double px) { return roundHalfEven(px * screenMetrics().twipsPerPixelX); }

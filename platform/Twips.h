@@ -37,6 +37,9 @@ int roundHalfEven(double value);
 /// A rectangle of the layout's coordinates (pixels from the primary
 /// screen's corner) on the desktop, where top-level windows are placed.
 QRect onDesktop(const QRect &layoutPx);
+/// A point of the desktop (where the pointer is read) in the layout's
+/// coordinates: the primary screen's origin taken off.
+QPoint inLayout(const QPoint &desktopPx);
 
 int pxToTwipsX(double px);
 int pxToTwipsY(double px);

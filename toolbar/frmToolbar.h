@@ -237,7 +237,9 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void lblSep_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
 
     // ---- zone timer -------------------------------------------------------------------
-    /// Which of the program's windows lies under a screen point (pixels),
+    /// Which of the program's windows lies under a point of the layout
+    /// (pixels from the primary screen's corner; platform::inLayout turns
+    /// the pointer's desktop place into one),
     /// from their known geometry: the menu window and the hover tip above
     /// the toolbar's strips, the strips above the toolbar window.
     enum class ZoneWindow { None, Toolbar, MenuStrip, SingleStrip, MenuWindow, Tip };
@@ -354,7 +356,7 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t MenuCleared = 0;
     double TipShowTime = 0, TipHideTime = 0, ReleaseTime = 0; // monotonic seconds, 0 = none
     QString LastMenuKey;
-    QPoint CursorPoint; // screen pixels
+    QPoint CursorPoint; // the pointer in layout pixels (desktop pixels for a special folder's menu)
 
     // Zone timer.
     int16_t InZone = 0;

@@ -4,6 +4,7 @@
 // drawn in its place.
 #include "toolbar/frmToolbar.h"
 
+#include "app/AppPaths.h"
 #include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/ProgramIcon.h"
@@ -60,16 +61,6 @@ const QString FallbackIconName = QStringLiteral("W95MBX02.ICO");
 
 bool startsWithCi(const QString &text, const QString &prefix) {
     return text.startsWith(prefix, Qt::CaseInsensitive);
-}
-
-// A stored "\folder\name" path inside the program folder, each part looked
-// up ignoring case.
-QString programFolderPath(const QString &spec) {
-    QString path = kv::G().AppDir;
-    const QStringList parts = QString(spec).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
-    for (const QString &part : parts)
-        path = fs::resolve(fs::withSlash(path), part);
-    return path;
 }
 
 // The index a spec names when it reads as a number.
@@ -132,7 +123,7 @@ void frmToolbar::DrawButtonIcon(const QString &specIn, const kvtoolbar::StripCel
     // Menu buttons take only the program's Icons folder from a leading
     // backslash; any other "\..." is asked of the desktop as it stands.
     if (startsWithCi(spec, QStringLiteral("\\icons\\")))
-        spec = programFolderPath(spec);
+        spec = kv::programFolderPath(spec);
     spec = resolveCommon(spec);
     const QImage image = iconImage(spec, IconSize);
     if (!image.isNull())
@@ -145,7 +136,7 @@ void frmToolbar::DrawButtonIcon(const QString &specIn, const kvtoolbar::StripCel
 // the program folder.
 QString frmToolbar::ResolveSingleSpec(const QString &spec) {
     if (spec.startsWith(u'\\'))
-        return resolveCommon(programFolderPath(spec));
+        return resolveCommon(kv::programFolderPath(spec));
     return resolveCommon(spec);
 }
 

@@ -96,7 +96,7 @@ void frmToolbar::GetCurButton() {
     kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
     const int16_t previous = CurButton;
     CurButton = 0;
-    CursorPoint = Korvane2::CursorPos();
+    CursorPoint = platform::inLayout(Korvane2::CursorPos());
     const ZoneWindow under = WindowAt(CursorPoint);
     const double pointerX = pxToTwipsX(CursorPoint.x());
     const double x = pointerX - Left();
@@ -175,7 +175,7 @@ void frmToolbar::picToolbar_MouseUp(int16_t Button, int16_t Shift, float, float)
     kv::Globals &g = kv::G();
     kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
     g.ToolbarMouseHeld = kv::False;
-    CursorPoint = Korvane2::CursorPos();
+    CursorPoint = platform::inLayout(Korvane2::CursorPos());
     const ZoneWindow under = WindowAt(CursorPoint);
 
     if (under == ZoneWindow::MenuWindow) {
@@ -253,7 +253,7 @@ void frmToolbar::Timer2_Timer() {
     if (g.ItemDragActive) {
         // Menus spring open under a dragged item; the main menu takes none.
         GetCurButton();
-        const ZoneWindow under = WindowAt(Korvane2::CursorPos());
+        const ZoneWindow under = WindowAt(platform::inLayout(Korvane2::CursorPos()));
         if (under == ZoneWindow::MenuStrip) {
             if (CurButton >= 2) {
                 if (!IsButtonPressed(CurButton))
@@ -276,7 +276,8 @@ void frmToolbar::Timer2_Timer() {
         TipHideTime = 0;
     }
     if (TipShowTime > 0 && now > TipShowTime) {
-        if (WindowAt(Korvane2::CursorPos()) == ZoneWindow::MenuStrip && !g.ToolbarMouseHeld) {
+        if (WindowAt(platform::inLayout(Korvane2::CursorPos())) == ZoneWindow::MenuStrip &&
+            !g.ToolbarMouseHeld) {
             skipOnError([&] { Korvane2::ShowToolTip(tipText(ButtonTitles, CurButton)); });
             TipHideTime = now + 1.5;
         } else {

@@ -142,7 +142,10 @@ frmToolbar::ZoneWindow frmToolbar::WindowAt(const QPoint &px) const {
         if (r.contains(px))
             return ZoneWindow::MenuWindow;
     }
-    if (const frmHelp *tip = loadedTip(); tip && tip->isVisible() && tip->frameGeometry().contains(px))
+    // The tip is a top-level window: its frame is placed on the desktop.
+    if (const frmHelp *tip = loadedTip();
+        tip && tip->isVisible() &&
+        tip->frameGeometry().contains(platform::onDesktop(QRect(px, px)).topLeft()))
         return ZoneWindow::Tip;
     if (!Visible())
         return ZoneWindow::None;
@@ -213,7 +216,7 @@ void frmToolbar::Timer1_Timer() {
     // A menu that an outside drag opened closes when the drag has gone.
     if (g.DragOverToolbar) {
         skipOnError([&] {
-            const ZoneWindow under = WindowAt(Korvane2::CursorPos());
+            const ZoneWindow under = WindowAt(platform::inLayout(Korvane2::CursorPos()));
             if (under != ZoneWindow::MenuStrip && under != ZoneWindow::MenuWindow &&
                 (buttonsDown() & 3) == 0) {
                 MenuMode = kv::True;
@@ -225,7 +228,7 @@ void frmToolbar::Timer1_Timer() {
     QPoint pointer;
     ZoneWindow under = ZoneWindow::None;
     skipOnError([&] {
-        pointer = Korvane2::CursorPos();
+        pointer = platform::inLayout(Korvane2::CursorPos());
         under = WindowAt(pointer);
         if (InZoneAt(pointer)) {
             ShowToolbar();
@@ -273,7 +276,7 @@ void frmToolbar::Timer1_Timer() {
         return;
     }
     skipOnError([&] {
-        const QPoint p = Korvane2::CursorPos();
+        const QPoint p = platform::inLayout(Korvane2::CursorPos());
         const double x = platform::pxToTwipsX(p.x());
         const double y = platform::pxToTwipsY(p.y());
         if (x > Left() && x < Left() + Width() && y < Top() + Height())

@@ -33,13 +33,6 @@ def records(path):
     return out
 
 
-def screenshot(s, name):
-    os.makedirs(s.artifacts, exist_ok=True)
-    shot = os.path.join(s.artifacts, "%s-%s.png" % (s.name, name))
-    s.run(["import", "-window", "root", shot])
-    return shot
-
-
 def customize_window(s, proc):
     for w in s.korvane_windows(proc, TITLE):
         if w["viewable"]:
@@ -146,7 +139,7 @@ def check_customize(s):
         f.write("notes\n")
 
     win = open_customize(s, proc, toolbar)
-    shot = screenshot(s, "opened")
+    shot = s.screenshot("opened")
     print("screenshot:", shot)
 
     # The first menu button's first item: Home, Down to the first button,
@@ -168,7 +161,7 @@ def check_customize(s):
     key(s, win["id"], "ctrl+a")
     type_text(s, win["id"], "Renamed notes")
     key(s, win["id"], "Return")
-    screenshot(s, "renamed")
+    s.screenshot("renamed")
 
     # Update Toolbar.
     key(s, win["id"], "alt+u")
@@ -183,7 +176,7 @@ def check_customize(s):
     # The toolbar's menu shows it: the first menu button is the second one.
     toolbar = poll("the rebuilt toolbar", lambda: s.toolbar(proc))
     menu = open_menu_of_button(s, proc, toolbar, toolbar["x"] + 11 + 22)
-    print("screenshot:", screenshot(s, "toolbar-menu"))
+    print("screenshot:", s.screenshot("toolbar-menu"))
     s.run(["xdotool", "key", "Escape"])
 
     # A change, then the close box: the save question; Cancel keeps it.
@@ -194,7 +187,7 @@ def check_customize(s):
     pick_file(s, proc, "Select one or more files.", document)
     s.send_delete_window(win["id"])
     poll("the save question", lambda: s.message_box(proc))
-    print("screenshot:", screenshot(s, "question"))
+    print("screenshot:", s.screenshot("question"))
     cancel_box(s, proc)
     expect(customize_window(s, proc) is not None, "Cancel closed the Customize window")
 
@@ -267,7 +260,7 @@ def check_customize_editing(s):
         # messages between the moves.
         time.sleep(0.05)
     s.run(["xdotool", "mouseup", "1"], check=True)
-    print("screenshot:", screenshot(s, "edited"))
+    print("screenshot:", s.screenshot("edited"))
 
     # Update Toolbar writes every change.
     key(s, win["id"], "alt+u")
@@ -284,7 +277,7 @@ def check_customize_editing(s):
     expect(dropped[2] == document, "the dropped file's command is %r" % (dropped[2],))
     toolbar = poll("the rebuilt toolbar", lambda: s.toolbar(proc))
     open_menu_of_button(s, proc, toolbar, toolbar["x"] + 11 + 22)
-    print("screenshot:", screenshot(s, "editing-toolbar-menu"))
+    print("screenshot:", s.screenshot("editing-toolbar-menu"))
 
 
 CHECKS = {"customize": check_customize, "customize_editing": check_customize_editing}

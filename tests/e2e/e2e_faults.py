@@ -1,12 +1,13 @@
-# checks: no_display unix_display signal_exit_saves read_only_folder toolbar_border splash_painted
+# checks: no_display unix_display signal_exit_saves read_only_folder toolbar_border splash_painted self_link_click
 """Faults a new user meets: no display, another spelling of the display, a
 logout or kill, a program folder that cannot be written, the toolbar's
-border."""
+border, a link that points at itself."""
 import os
 import signal
 import struct
 import subprocess
 
+import e2e_singles as singles
 from korvane_e2e import FIRST_START_OPTIONS, TIMEOUT, CheckFailed, expect, expect_ended, first_start, poll, spawn
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -189,6 +190,55 @@ def check_splash_painted(s):
     poll("the toolbar", lambda: s.toolbar(proc))
 
 
+def start_with_singles(s, buttons):
+    """A first start, ended; then a start with one menu button and the
+    single buttons (title, command) started by one click. Returns the
+    process and the toolbar."""
+    proc, _ = first_start(s, "alt+n")
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the first start")
+    menus = s.path("Menus")
+    for name in os.listdir(menus):
+        if name.upper().endswith((".MNU", ".BTN")):
+            os.remove(os.path.join(menus, name))
+    with open(os.path.join(menus, "BMENU001.MNU"), "wb") as f:
+        f.write(singles.record("Tools", "", ""))
+    for n, (title, command) in enumerate(buttons, 1):
+        with open(os.path.join(menus, "BMENU%03d.BTN" % n), "wb") as f:
+            f.write(singles.record(title, "", command))
+    with open(s.path("kvane300.dat"), "wb") as f:
+        f.write(singles.with_option(FIRST_START_OPTIONS, 11, True))
+    proc = s.start_korvane()
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    return proc, toolbar
+
+
+def check_self_link_click(s):
+    """A single button whose command is a desktop entry linking to itself: a
+    click ends in the failed start's Open With dialog for the entry, and the
+    program runs on; the toolbar then still starts the next button."""
+    log = os.path.join(s.home, "started.log")
+    link = os.path.join(s.home, "self.desktop")
+    with open(link, "w") as f:
+        f.write("[Desktop Entry]\nType=Link\nName=Self\nURL=file://%s\n" % link)
+    proc, toolbar = start_with_singles(s, [("Self", link), ("Marker", singles.recorder(s, "marker", log))])
+
+    singles.click(s, singles.single_button_middle(toolbar, 1))
+    dialog = poll("the Open With dialog",
+                  lambda: [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]], timeout=TIMEOUT)[0]
+    os.makedirs(s.artifacts, exist_ok=True)
+    s.run(["import", "-window", "root", os.path.join(s.artifacts, "self_link_open_with.png")])
+    expect(proc.poll() is None, "the program ended after the click")
+    expect(s.message_box(proc) is None, "a message box beside the Open With dialog")
+    close_box(s, dialog, "Escape")
+
+    singles.click(s, singles.single_button_middle(toolbar, 2))
+    poll("the next button to start", lambda: "marker" in singles.lines(log))
+    expect(singles.lines(log) == ["marker"], "started: %r" % singles.lines(log))
+    expect(proc.poll() is None and s.toolbar(proc), "the program or its toolbar is gone")
+
+
 CHECKS = {
     "splash_painted": check_splash_painted,
     "no_display": check_no_display,
@@ -196,4 +246,5 @@ CHECKS = {
     "signal_exit_saves": check_signal_exit_saves,
     "read_only_folder": check_read_only_folder,
     "toolbar_border": check_toolbar_border,
+    "self_link_click": check_self_link_click,
 }

@@ -77,14 +77,6 @@ def shown_window(s, proc, title):
     return None
 
 
-def screenshot(s, name):
-    """Keeps a picture of the whole display in the artifacts folder."""
-    os.makedirs(s.artifacts, exist_ok=True)
-    path = os.path.join(s.artifacts, "%s-%s.png" % (s.name, name))
-    s.run(["import", "-window", "root", path])
-    return path
-
-
 def window_state(s, wid):
     """ICCCM WM_STATE: 1 normal, 3 iconic, None when not set."""
     out = s.run(["xprop", "-id", wid, "WM_STATE"])
@@ -149,7 +141,7 @@ def check_netsearch_item(s):
     poll("the Search menu", lambda: menu_window(s, proc, toolbar))
     s.run(["xdotool", "key", "--delay", "150", "n", "Return"], check=True)
     window = poll("the Net Search window", lambda: shown_window(s, proc, "Net Search"))
-    screenshot(s, "net-search")
+    s.screenshot("net-search")
     template = first_template(s)
     typed = 'red fox & 50% "q" #1 café'
     expected = (template[:template.index("[")] + "red+fox+%26+50%25+%22q%22+%231+caf%C3%A9" +
@@ -195,12 +187,12 @@ def choose_about(s, proc, toolbar):
 def check_about_window(s):
     proc, toolbar = first_start(s, "alt+n")
     window = choose_about(s, proc, toolbar)
-    screenshot(s, "about-korvane")
+    s.screenshot("about-korvane")
     # The tabs stand at the window's top left: Korvane, System, Drives.
     for name, x in (("system", 100), ("drives", 165)):
         s.run(["xdotool", "mousemove", str(window["x"] + x), str(window["y"] + 20)], check=True)
         s.run(["xdotool", "click", "1"], check=True)
-        screenshot(s, "about-" + name)
+        s.screenshot("about-" + name)
     # While it is open, About raises it: still one window.
     again = choose_about(s, proc, toolbar)
     expect(again["id"] == window["id"], "a second About window")

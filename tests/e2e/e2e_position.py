@@ -6,8 +6,6 @@ The modes are chosen from the main menu, and in the settings file before a
 start (the options persist from run to run, as the menu's commands leave
 them)."""
 
-import ctypes
-import ctypes.util
 import os
 import struct
 import subprocess
@@ -49,39 +47,9 @@ def workarea_top(s):
 def maximise(s, wid):
     """Asks the window manager to maximise a window, as its title-bar button
     does: a _NET_WM_STATE client message to the root window."""
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    dpy = x11.XOpenDisplay(s.display.encode())
-    expect(dpy, "cannot open " + s.display)
-    ev = Event()
-    ev.xclient.type = 33  # ClientMessage
-    ev.xclient.window = int(wid, 16)
-    ev.xclient.message_type = x11.XInternAtom(dpy, b"_NET_WM_STATE", 0)
-    ev.xclient.format = 32
-    ev.xclient.data[0] = 1  # add
-    ev.xclient.data[1] = x11.XInternAtom(dpy, b"_NET_WM_STATE_MAXIMIZED_VERT", 0)
-    ev.xclient.data[2] = x11.XInternAtom(dpy, b"_NET_WM_STATE_MAXIMIZED_HORZ", 0)
-    ev.xclient.data[3] = 1  # from an application
-    mask = (1 << 19) | (1 << 20)  # SubstructureNotify, SubstructureRedirect
-    x11.XSendEvent(dpy, x11.XDefaultRootWindow(dpy), 0, mask, ctypes.byref(ev))
-    x11.XFlush(dpy)
-    x11.XCloseDisplay(dpy)
+    add, from_application = 1, 1
+    s.send_client_message(wid, b"_NET_WM_STATE", [add, b"_NET_WM_STATE_MAXIMIZED_VERT",
+                                                  b"_NET_WM_STATE_MAXIMIZED_HORZ", from_application], to_root=True)
 
 
 def screenshot(s, name):
@@ -214,8 +182,10 @@ def check_auto_hide_returns_at_top_edge(s):
     s.run(["xdotool", "mousemove", "500", "500"], check=True)
     poll("the toolbar to be unmapped", lambda: s.toolbar(proc) is None, timeout=3)
     s.run(["xdotool", "mousemove", str(toolbar["x"] + 5), "0"], check=True)
-    back = poll("the toolbar to come back", lambda: s.toolbar(proc), timeout=3)
-    expect(back["y"] == -6 and back["h"] == home_h, "toolbar back at %r" % back)
+    # Mapped, moved and resized in turn: wait for the last of them.
+    back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 and t["h"] == home_h else None)(
+        s.toolbar(proc)), timeout=5)
+    expect(back["x"] == toolbar["x"], "toolbar back at %r" % back)
 
 
 def check_drag_moves_and_saves(s):

@@ -168,6 +168,13 @@ class Session:
                         proc.wait()
             shutil.rmtree(self.root, ignore_errors=True)
 
+    def screenshot(self, name):
+        """Keeps a picture of the whole display in the artifacts folder."""
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, name))
+        self.run(["import", "-window", "root", path])
+        return path
+
     def keep_artifacts(self):
         """A screenshot of the display and the program's output; a failure
         here never keeps the processes from being ended."""
@@ -244,8 +251,16 @@ class Session:
 
     def send_delete_window(self, wid):
         """What closing a taskbar entry sends: WM_PROTOCOLS / WM_DELETE_WINDOW."""
+        self.send_client_message(wid, b"WM_PROTOCOLS", [b"WM_DELETE_WINDOW"])
+
+    def send_client_message(self, wid, message_type, data, to_root=False):
+        """Sends a 32-bit ClientMessage about window wid (hex), to the window
+        itself or, with to_root, to the root window as a request to the window
+        manager. Items of data given as bytes are atom names."""
         x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
         x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
         x11.XInternAtom.restype = ctypes.c_ulong
         x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
@@ -265,10 +280,15 @@ class Session:
         ev = Event()
         ev.xclient.type = 33  # ClientMessage
         ev.xclient.window = int(wid, 16)
-        ev.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.message_type = x11.XInternAtom(dpy, message_type, 0)
         ev.xclient.format = 32
-        ev.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        x11.XSendEvent(dpy, int(wid, 16), 0, 0, ctypes.byref(ev))
+        for i, value in enumerate(data):
+            ev.xclient.data[i] = x11.XInternAtom(dpy, value, 0) if isinstance(value, bytes) else value
+        if to_root:
+            mask = (1 << 19) | (1 << 20)  # SubstructureNotify, SubstructureRedirect
+            x11.XSendEvent(dpy, x11.XDefaultRootWindow(dpy), 0, mask, ctypes.byref(ev))
+        else:
+            x11.XSendEvent(dpy, int(wid, 16), 0, 0, ctypes.byref(ev))
         x11.XFlush(dpy)
         x11.XCloseDisplay(dpy)
 

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     folder.write(QStringLiteral("Icons/FUZZ15.ics"), bytes);
 
     for (const QString &name : lib::readCategoryFile(folder.path(QStringLiteral("Icons/Fuzz.ini")))) {
-        check(lib::isSafeIconName(name), "category names are safe names");
+        check(lib::isSafeIconName(name) && !name.trimmed().isEmpty(), "category names are safe, never blank");
         check(!name.contains(u'/') && !name.contains(u'\\') && !name.contains(u'\n') &&
                   name.trimmed() != QLatin1String("..") && name.trimmed() != QLatin1String("."),
               "a category name stays inside Icons/");

@@ -3,6 +3,7 @@
 // toolbar asks of it and gives the menus it builds the width a test
 // chooses, an injected clock, pointer and active window.
 
+#include "app/MinimizePort.h"
 #include "app/frmHelp.h"
 #include "platform/InputState.h"
 #include "tests/toolbar/ToolbarFixture.h"
@@ -77,6 +78,15 @@ class FakeMenu final : public kvtoolbar::MenuWindowPort {
     const QWidget *window() override { return &self; }
 };
 
+/// The popup side of the minimize window: records the fill and the show.
+struct PopupDouble : kv::MinimizePort {
+    QStringList calls;
+    void DoButtonMenu() override { calls << QStringLiteral("fill ") + kv::G().ContextKey; }
+    void ShowPopupMenu(QWidget *, double x, double y) override {
+        calls << QStringLiteral("show %1 %2").arg(x).arg(y);
+    }
+};
+
 /// A toolbar built from menu files, with a recording menu window, a clock,
 /// a pointer and an active window of the test's choosing.
 class MenuModeFixture : public ToolbarFixture {
@@ -101,6 +111,17 @@ class MenuModeFixture : public ToolbarFixture {
         frmToolbar &tb = toolbar();
         activate(&tb);
         return tb;
+    }
+    /// Starts over at a screen scale: no menus or forms, an empty menu
+    /// window, then build().
+    frmToolbar &buildAt(int twipsPerPixel) {
+        platform::ScreenMetrics m;
+        m.twipsPerPixelX = m.twipsPerPixelY = twipsPerPixel;
+        platform::setScreenMetrics(m);
+        clearMenus();
+        platform::unloadAllForms();
+        fake.reset();
+        return build();
     }
     /// The pointer over the middle of button n.
     void pointAt(frmToolbar &tb, int n) {

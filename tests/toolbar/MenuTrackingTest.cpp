@@ -16,13 +16,7 @@ TEST_F(MenuTracking, MenuStandsUnderItsButtonToTheTwip) {
     // x = the toolbar's Left + the cell's Left + 1 px; y = Top + Height.
     for (const Case c :
          {Case{15, 1, 0}, Case{15, 2, 0}, Case{15, 3, 1500}, Case{12, 2, 0}, Case{12, 3, 1200}}) {
-        platform::ScreenMetrics m;
-        m.twipsPerPixelX = m.twipsPerPixelY = c.tpp;
-        platform::setScreenMetrics(m);
-        clearMenus();
-        platform::unloadAllForms();
-        fake.reset();
-        frmToolbar &tb = build();
+        frmToolbar &tb = buildAt(c.tpp);
         tb.setLeft(c.left);
         open(tb, c.button);
         // Cells are 23 px wide every 24 px; the strip is 26 px high, the
@@ -303,18 +297,8 @@ TEST_F(MenuTracking, ClosingTheMenuCancelsAPendingTip) {
     EXPECT_FALSE(tb.Timer2.Enabled());
 }
 
-namespace {
-struct PopupDouble : kv::MinimizePort {
-    QStringList calls;
-    void DoButtonMenu() override { calls << QStringLiteral("fill ") + kv::G().ContextKey; }
-    void ShowPopupMenu(QWidget *, double x, double y) override {
-        calls << QStringLiteral("show %1 %2").arg(x).arg(y);
-    }
-};
-} // namespace
-
 TEST_F(MenuTracking, RightClickOnTheOpenMenusButtonClosesItTheNextShowsThePopup) {
-    PopupDouble popup;
+    kvtest::PopupDouble popup;
     kv::setMinimizePort(&popup);
     frmToolbar &tb = build();
     kv::Globals &g = kv::G();
@@ -341,7 +325,7 @@ TEST_F(MenuTracking, RightClickOnTheOpenMenusButtonClosesItTheNextShowsThePopup)
 }
 
 TEST_F(MenuTracking, RightClickOnTheMainButtonGivesAnEmptyContext) {
-    PopupDouble popup;
+    kvtest::PopupDouble popup;
     kv::setMinimizePort(&popup);
     frmToolbar &tb = build();
     kv::Globals &g = kv::G();

@@ -11,14 +11,6 @@
 
 namespace {
 
-struct PopupDouble : kv::MinimizePort {
-    QStringList calls;
-    void DoButtonMenu() override { calls << QStringLiteral("fill ") + kv::G().ContextKey; }
-    void ShowPopupMenu(QWidget *, double x, double y) override {
-        calls << QStringLiteral("show %1 %2").arg(x).arg(y);
-    }
-};
-
 const QString NoCommand = QStringLiteral(
     "No executable file found under this button. Check your configuration in the Customize page.");
 
@@ -59,7 +51,7 @@ class SingleClicks : public kvtest::MenuModeFixture {
     }
 
     platform::ShellDouble shell;
-    PopupDouble popup;
+    kvtest::PopupDouble popup;
 };
 
 TEST_F(SingleClicks, HitTestBandsAndTips) {

@@ -29,13 +29,7 @@ TEST_F(ToolbarKeyboard, ArrowsPutThePointerOnTheNeighbouringButtonAndWrap) {
     for (const Case &c : {Case{15, 2, key::Left, {12, 6}}, Case{15, 1, key::Left, {84, 6}},
                           Case{15, 4, key::Right, {12, 6}}, Case{15, 2, key::Right, {60, 6}},
                           Case{12, 1, key::Left, {84, 6}}, Case{12, 3, key::Right, {84, 6}}}) {
-        platform::ScreenMetrics m;
-        m.twipsPerPixelX = m.twipsPerPixelY = c.tpp;
-        platform::setScreenMetrics(m);
-        clearMenus();
-        platform::unloadAllForms();
-        fake.reset();
-        frmToolbar &tb = build();
+        frmToolbar &tb = buildAt(c.tpp);
         open(tb, c.from);
         tb.Form_KeyDown(c.key, 0);
         EXPECT_EQ(Korvane2::CursorPos(), c.to) << c.tpp << " " << c.from << " " << c.key;

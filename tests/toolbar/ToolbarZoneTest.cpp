@@ -287,3 +287,43 @@ TEST_F(Zone, TheWindowUnderThePointerFromOurOwnGeometry) {
     tb.HideWindow();
     EXPECT_EQ(tb.WindowAt(at(tb.picToolbar)), W::None);
 }
+
+TEST_F(Zone, ThePointerCountsFromThePrimaryScreensOrigin) {
+    option(3, true);
+    frmToolbar &tb = buildWithSingle();
+    const int n = tb.MenuButtonCount;
+    ASSERT_GE(n, 1);
+    for (const QPoint origin : {QPoint(0, 0), QPoint(1920, 0), QPoint(1280, 200)}) {
+        SCOPED_TRACE(origin.x() * 10000 + origin.y());
+        platform::ScreenMetrics m;
+        m.screenLeftPx = origin.x();
+        m.screenTopPx = origin.y();
+        platform::setScreenMetrics(m);
+        // The pointer's place on the desktop, from a place on the primary screen.
+        const auto desktop = [&](QPoint layout) {
+            return platform::onDesktop(QRect(layout, layout)).topLeft();
+        };
+        const QPoint topEdge(pixels(tb).left() + 3, 0);
+
+        pointerAt(desktop(QPoint(500, 500)));
+        ASSERT_GT(ticksToMoveUp(tb), 0);
+        // The same numbers read as desktop pixels lie off the primary screen
+        // unless it starts at the desktop's corner.
+        pointerAt(topEdge);
+        tb.Timer1.fire();
+        EXPECT_EQ(tb.Top() == tb.ToolbarHomeTop, origin.isNull());
+        pointerAt(desktop(topEdge));
+        tb.Timer1.fire();
+        EXPECT_EQ(tb.Top(), tb.ToolbarHomeTop);
+        EXPECT_EQ(tb.InZone, 1);
+
+        // Tracking finds the button under the pointer.
+        const auto &cell = tb.lblButton[n];
+        const QPoint overButton(platform::twipsToPxX(tb.Left() + cell.Left + cell.Width / 2),
+                                platform::twipsToPxY(tb.Top() + tb.Height() / 2));
+        pointerAt(desktop(overButton));
+        tb.GetCurButton();
+        EXPECT_EQ(tb.CurButton, n);
+        EXPECT_EQ(tb.WindowAt(tb.CursorPoint), frmToolbar::ZoneWindow::MenuStrip);
+    }
+}
