@@ -46,7 +46,19 @@ class DropRelay final : public QObject {
   public:
     DropRelay(QObject *parent, std::function<bool(QEvent *)> handler)
         : QObject(parent), m_handler(std::move(handler)) {}
-    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
+    // Only drag events reach the handler: the window's other events also
+    // come while it is being taken apart.
+    bool eventFilter(QObject *, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            return m_handler(event);
+        default:
+            return false;
+        }
+    }
 
   private:
     std::function<bool(QEvent *)> m_handler;
