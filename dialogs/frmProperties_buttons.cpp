@@ -4,6 +4,7 @@
 #include "dialogs/frmProperties.h"
 
 #include "app/FolderSpec.h"
+#include "app/AppPaths.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
@@ -138,10 +139,7 @@ void frmProperties::SetNodeIcon(const QString &iconSpec, QTreeWidgetItem *node) 
     if (text.isEmpty())
         return; // keeps "unknown"
     if (text.startsWith(QStringLiteral("\\icons\\"))) {
-        QString path = kv::G().AppDir;
-        for (const QString &part : QString(text).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts))
-            path = fs::resolve(fs::withSlash(path), part);
-        text = path;
+        text = kv::programFolderPath(text);
     } else if (text == QStringLiteral("http")) {
         text = kv::G().WebIconFile;
     }

@@ -4,6 +4,7 @@
 
 #include "app/BrowseFolder.h"
 #include "app/FolderSpec.h"
+#include "app/AppPaths.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_links.h"
@@ -33,16 +34,6 @@ const QString MismatchMessage = QStringLiteral("Cannot modify this item. Record 
 const QString FolderItemMessage = QStringLiteral("Cannot modify a folder item.");
 const QString TooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not changed.");
-
-// A stored "\folder\name" inside the program folder, each part found
-// ignoring case.
-QString programFolderPath(const QString &spec) {
-    QString path = kv::G().AppDir;
-    const QStringList parts = QString(spec).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
-    for (const QString &part : parts)
-        path = fs::resolve(fs::withSlash(path), part);
-    return path;
-}
 
 std::optional<int> specIndex(const QString &spec) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
@@ -76,7 +67,7 @@ void frmProperties::DrawIcon(const QString &FIcon) {
     if (spec.compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0)
         spec = kv::G().WebIconFile;
     else if (spec.startsWith(QStringLiteral("\\icons\\"), Qt::CaseInsensitive))
-        spec = programFolderPath(spec);
+        spec = kv::programFolderPath(spec);
     else if (kv::parseSpecialItem(spec).hasItem) {
         int index = 0;
         const auto &lookup = kvtoolbar::iconSource().specialFolderIndex;
