@@ -4,8 +4,11 @@
 // from text/x-moz-url, _NETSCAPE_URL or plain text. Everything the drop
 // then does runs from the event loop after the handler has returned.
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QMimeData;
 
@@ -42,5 +45,28 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
 
 /// Whether every path fits the icon-spec and command fields uncut.
 bool pathsFit(const QStringList &paths);
+
+/// Hands a window's drag events (enter, move, leave, drop) to `handler`,
+/// and only those: the window's other events also come while it is being
+/// taken apart, when a drop handler must not run. Owned by the window.
+class DragEventRelay final : public QObject {
+  public:
+    DragEventRelay(QObject *window, std::function<bool(QEvent *)> handler)
+        : QObject(window), m_handler(std::move(handler)) {}
+    bool eventFilter(QObject *, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            return m_handler(event);
+        default:
+            return false;
+        }
+    }
+
+  private:
+    std::function<bool(QEvent *)> m_handler;
+};
 
 } // namespace kv

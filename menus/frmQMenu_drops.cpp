@@ -10,7 +10,9 @@
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_launcher.h"
 #include "app/Korvane2_text.h"
+#include "app/DropData.h"
 #include "app/MenuRecord.h"
+#include "platform/InputCodes.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
@@ -25,26 +27,11 @@ namespace {
 
 bool isMainMenu(const QString &key) { return key.compare(QLatin1String("Q1"), Qt::CaseInsensitive) == 0; }
 
-int16_t buttonsOf(Qt::MouseButtons b) {
-    return int16_t((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
-                   (b & Qt::MiddleButton ? 4 : 0));
-}
-
-class DropRelay final : public QObject {
-  public:
-    DropRelay(QObject *parent, std::function<bool(QEvent *)> handler)
-        : QObject(parent), m_handler(std::move(handler)) {}
-    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
-
-  private:
-    std::function<bool(QEvent *)> m_handler;
-};
-
 } // namespace
 
 void frmQMenu::installDropHandlers() {
     setAcceptDrops(true);
-    installEventFilter(new DropRelay(this, [this](QEvent *e) { return menuDragEvent(e); }));
+    installEventFilter(new kv::DragEventRelay(this, [this](QEvent *e) { return menuDragEvent(e); }));
 }
 
 bool frmQMenu::menuDragEvent(QEvent *event) {
@@ -52,7 +39,7 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
-        DragButton = buttonsOf(e->buttons());
+        DragButton = int16_t(platform::buttonsOf(e->buttons()));
         if (isMainMenu(CurMenuKey) || !e->mimeData() || !kv::acceptableWhileHovering(*e->mimeData())) {
             e->ignore();
             return true;
@@ -74,7 +61,7 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
             return true;
         }
         const kv::DropData data = e->mimeData() ? kv::readDropData(*e->mimeData()) : kv::DropData{};
-        const int16_t button = buttonsOf(e->buttons()) == 2 ? int16_t(2) : int16_t(1);
+        const int16_t button = int16_t(platform::buttonsOf(e->buttons())) == 2 ? int16_t(2) : int16_t(1);
         e->setDropAction(Qt::CopyAction);
         e->accept();
         Form_OLEDragDrop(data, button, float(platform::pxToTwipsX(e->position().x())),

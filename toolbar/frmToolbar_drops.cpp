@@ -8,6 +8,7 @@
 // right-button drop only when the right button alone is seen held at the
 // drop; otherwise it is a left-button drop.
 #include "app/DropData.h"
+#include "platform/InputCodes.h"
 #include "toolbar/frmToolbar.h"
 
 #include "app/Globals.h"
@@ -35,22 +36,7 @@ using platform::skipOnError;
 
 namespace {
 
-int16_t buttonsOf(Qt::MouseButtons b) {
-    return int16_t((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
-                   (b & Qt::MiddleButton ? 4 : 0));
-}
-
 void hideTip() { Korvane2::ShowToolTip(QString()); }
-
-class DropRelay final : public QObject {
-  public:
-    DropRelay(QObject *parent, std::function<bool(QEvent *)> handler)
-        : QObject(parent), m_handler(std::move(handler)) {}
-    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
-
-  private:
-    std::function<bool(QEvent *)> m_handler;
-};
 
 } // namespace
 
@@ -75,7 +61,7 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
-        OleDragButton = buttonsOf(e->buttons());
+        OleDragButton = int16_t(platform::buttonsOf(e->buttons()));
         if (g.DropsDisabled || !e->mimeData() || !kv::acceptableWhileHovering(*e->mimeData())) {
             g.DropsDisabled = kv::True;
             g.DragSourceKnown = kv::False;
@@ -97,7 +83,7 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
         const kv::DropData data = e->mimeData() ? kv::readDropData(*e->mimeData()) : kv::DropData{};
-        const int16_t button = buttonsOf(e->buttons()) == 2 ? int16_t(2) : int16_t(1);
+        const int16_t button = int16_t(platform::buttonsOf(e->buttons())) == 2 ? int16_t(2) : int16_t(1);
         const float x = float(platform::pxToTwipsX(e->position().x()));
         e->setDropAction(Qt::CopyAction);
         e->accept();
@@ -269,7 +255,7 @@ void frmToolbar::installDropHandlers() {
     const auto relay = [this](kvtoolbar::ToolbarStrip *strip, bool single) {
         strip->setAcceptDrops(true);
         strip->installEventFilter(
-            new DropRelay(strip, [this, single](QEvent *e) { return stripDragEvent(single, e); }));
+            new kv::DragEventRelay(strip, [this, single](QEvent *e) { return stripDragEvent(single, e); }));
     };
     relay(picToolbar, false);
     relay(picSingleButton, true);

@@ -74,6 +74,23 @@ def shown(s, proc, title):
     return None
 
 
+def settled(s, proc, title):
+    """The shown window titled `title` once the window manager has placed
+    it: the same geometry twice in a row, so clicks at offsets in it land
+    where they are meant to even on a loaded machine."""
+    last = [None]
+
+    def same_twice():
+        w = shown(s, proc, title)
+        key = w and (w["x"], w["y"], w["w"], w["h"])
+        if key and key == last[0]:
+            return w
+        last[0] = key
+        time.sleep(0.2)
+        return None
+    return poll("the %s window to be placed" % title, same_twice)
+
+
 def check_library_icon_to_item(s):
     proc, toolbar = first_start(s, "alt+n")
     first_menu = s.path("Menus", menu_files(s)[0])
@@ -87,7 +104,8 @@ def check_library_icon_to_item(s):
     click(s, toolbar["x"] + 12, 6)
     s.run(["xdotool", "key", "Down"], check=True)
     s.run(["xdotool", "key", "Return"], check=True)
-    cust = poll("the Customize window", lambda: shown(s, proc, "Korvane . Customize"))
+    cust = settled(s, proc, "Korvane . Customize")
+    s.run(["xdotool", "windowactivate", "--sync", cust["id"]])
     # The first menu button in the tree (under "Menu Buttons"), then its
     # Icon box's Library label-button, until the Library shows.
     click(s, cust["x"] + 99, cust["y"] + 70)
