@@ -1,4 +1,4 @@
-# checks: parked_menu_recovered library_icon_to_item
+# checks: parked_menu_recovered library_icon_to_item properties_retitles_item menu_buttons_untick_and_back
 """End-to-end checks of the item dialogs' part of the program.
 
 parked_menu_recovered: reordering the menu buttons parks every menu file
@@ -10,12 +10,25 @@ its menu are still there.
 library_icon_to_item: from Customize (main menu, "Customize..."), a menu
 button selected, its Library label-button opens the icon Library; a double
 click on the first icon hands its icon spec back to Customize, and Update
-Toolbar stores it in the button's menu file."""
+Toolbar stores it in the button's menu file.
+
+properties_retitles_item: the item pop-up menu (Ctrl with the right button
+on a menu item) opens Properties on its Selected Item page; a new title and
+OK rewrite the item's record in the menu file, and the menu opened again is
+wider for the longer title.
+
+menu_buttons_untick_and_back: on the Properties dialog's Menu Buttons page,
+a button's tick taken off and Apply take that button off the toolbar; the
+tick put back and Apply bring it back."""
 
 import os
 import time
 
 from korvane_e2e import expect, expect_ended, first_start, poll
+from e2e_drops import titles
+from e2e_menus import BUTTON_PITCH, FRAME, hover, item_y, menu_window, open_menu, restart_with, screenshot
+
+TWIPS = 15  # twips per pixel at the display's 96 dpi
 
 
 def menu_files(s):
@@ -120,7 +133,85 @@ def check_library_icon_to_item(s):
     poll("the icon in the menu button's file", stored)
 
 
+def item_popup(s, proc, win, n):
+    """Ctrl with the right button on item n of the shown menu: the program's
+    pop-up menu (option 19 off) rather than the desktop's for the item's file."""
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 3
+    hover(s, win, win["x"] + 40, item_y(win, n, pitch))
+    s.run(["xdotool", "keydown", "ctrl", "click", "3", "keyup", "ctrl"], check=True)
+    return poll("the pop-up menu", lambda: next((w for w in s.korvane_windows(proc) if w["viewable"]
+                                                 and w["override"] and w["id"] != win["id"]), None))
+
+
+def open_properties(s, proc, win, n):
+    """Properties, the last command the pop-up has enabled on a menu item."""
+    item_popup(s, proc, win, n)
+    s.run(["xdotool", "key", "Up"], check=True)
+    screenshot(s, "popup-properties")
+    s.run(["xdotool", "key", "Return"], check=True)
+    return poll("the Properties dialog", lambda: shown(s, proc, "Properties"))
+
+
+def at_twips(s, dialog, left, top):
+    click(s, dialog["x"] + round(left / TWIPS), dialog["y"] + round(top / TWIPS))
+
+
+def check_properties_retitles_item(s):
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    win = open_menu(s, proc, toolbar, 2)
+    dialog = open_properties(s, proc, win, 2)
+    screenshot(s, "properties-item")
+    new_title = "Bravo with a much longer title than before"
+    # The Title box, emptied and typed over.
+    at_twips(s, dialog, 350 + 2500, 1850 + 157)
+    s.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+    s.run(["xdotool", "type", "--delay", "20", new_title], check=True)
+    screenshot(s, "properties-typed")
+    at_twips(s, dialog, 1895 + 600, 4820 + 172)  # OK
+    poll("the new title in the menu file", lambda: titles(menu_file) == ["Tools", "Alpha", new_title, "Charlie"])
+    with open(menu_file, "rb") as f:
+        record = f.read()[2 * 570:3 * 570]
+    expect(record[:50] == new_title.encode().ljust(50, b" ") and record[310:].decode().rstrip(" ") == "/bin/true",
+           "the item's record: %r" % record)
+    poll("the dialog to close", lambda: shown(s, proc, "Properties") is None)
+    # The menu comes back, drawn again from the file: wider for the longer title.
+    again = poll("the menu wider than %d px" % win["w"],
+                 lambda: (lambda m: m if m and m["w"] > win["w"] else None)(menu_window(s, proc, toolbar)))
+    screenshot(s, "retitled-menu")
+    expect(again["h"] == win["h"], "the menu is %d px high, was %d" % (again["h"], win["h"]))
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_menu_buttons_untick_and_back(s):
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items), "BMENU002.MNU": ("Games", "", items)})
+    win = open_menu(s, proc, toolbar, 2)
+    dialog = open_properties(s, proc, win, 2)
+    at_twips(s, dialog, 120 + 3800, 120 + 165)  # the Menu Buttons tab
+    screenshot(s, "properties-buttons")
+
+    def toggled_width(wanted):
+        # A click on the tick box of the first button's node, then Apply.
+        at_twips(s, dialog, 525, 840)
+        at_twips(s, dialog, 4395 + 600, 4820 + 172)
+        return poll("the toolbar %d px wide" % wanted,
+                    lambda: (lambda b: b if b and b["w"] == wanted else None)(s.toolbar(proc)))
+
+    narrower = toggled_width(toolbar["w"] - BUTTON_PITCH)
+    screenshot(s, "button-unticked")
+    # The toolbar keeps its right edge where it was.
+    expect(narrower["x"] + narrower["w"] == toolbar["x"] + toolbar["w"],
+           "the toolbar's right edge moved from %d to %d" % (toolbar["x"] + toolbar["w"], narrower["x"] + narrower["w"]))
+    toggled_width(toolbar["w"])
+    screenshot(s, "button-ticked")
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
     "parked_menu_recovered": check_parked_menu_recovered,
     "library_icon_to_item": check_library_icon_to_item,
+    "properties_retitles_item": check_properties_retitles_item,
+    "menu_buttons_untick_and_back": check_menu_buttons_untick_and_back,
 }
