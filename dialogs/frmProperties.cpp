@@ -90,6 +90,9 @@ void frmProperties::buildControls() {
     connect(cmdFolder, &QPushButton::clicked, this, [this] { cmdFolder_Click(); });
 
     TreeView1 = new kvdialogs::ButtonTree(this, this);
+    // A tick or a title changed in any way (the space bar, the mouse, an
+    // edit in place) is a change the next Apply must write.
+    connect(TreeView1, &QTreeWidget::itemChanged, this, [this] { CheckNodes(); });
     cmdUp = new QToolButton(this);
     cmdUp->setArrowType(Qt::UpArrow);
     cmdDown = new QToolButton(this);

@@ -102,6 +102,18 @@ TEST_F(MenuButtons, TickBoxesAreTheHiddenMarksOfEachButtonEvenWithEqualTitles) {
     }
 }
 
+TEST_F(MenuButtons, ATickChangedAfterAnApplyIsWrittenByTheNextApply) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));
+    frmProperties &p = openPage();
+    ASSERT_TRUE(p.cmdApply_Click());
+    // The space bar toggles the tick through the list itself, with no press
+    // on a node before it.
+    node(p, 1)->setCheckState(0, Qt::Unchecked);
+    ASSERT_TRUE(p.cmdApply_Click());
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU002.MNU")), 1)->FileExe, QStringLiteral("/h"));
+}
+
 TEST_F(MenuButtons, UpAndDownAtTheEndsOnlyBeep) {
     folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
     folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));
