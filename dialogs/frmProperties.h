@@ -104,6 +104,7 @@ class frmProperties : public platform::Form, public kv::IconAsker {
     void cmdSelectFolder_Click();
     void cmdFile_Click();
     void cmdFolder_Click();
+    void takePicked();
     void TakeLibraryIcon(const QString &spec) override;
 
     // ---- Menu Buttons page -------------------------------------------------

@@ -267,19 +267,18 @@ void frmProperties::cmdSelectFolder_Click() {
 void frmProperties::cmdFile_Click() {
     InitRetFile();
     ShowOpenFile();
-    if (RetFile.isEmpty())
-        return;
-    txtTitle->setText(RetTitle);
-    txtIcon->setText(RetFile);
-    if (!ItemKey.startsWith(u'B'))
-        txtCommand->setText(RetFile);
-    setLabel1(RetTitle);
-    DrawIcon(RetFile);
+    takePicked();
 }
 
 void frmProperties::cmdFolder_Click() {
     InitRetFile();
     BrowseForFolder();
+    takePicked();
+}
+
+// A picked file or folder becomes the item's title, icon and (for an item,
+// not a button) its command; nothing changes when the picker was cancelled.
+void frmProperties::takePicked() {
     if (RetFile.isEmpty())
         return;
     txtTitle->setText(RetTitle);
