@@ -1,0 +1,114 @@
+# checks: ctrl_drag_within_menu
+"""Items carried with Ctrl and the left button on the real program: the
+drag holds the pointer until the release, menus open under the item on its
+way, and the release drops it where the pointer is; the menu files are
+checked byte by byte."""
+
+import ctypes
+import os
+import time
+
+from korvane_e2e import expect, poll
+from e2e_drops import records
+from e2e_menus import FRAME, hover, item_y, open_menu, restart_with, screenshot
+
+
+class CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def pointer_picture(s):
+    """The picture the display's pointer shows now: (width, height, hot spot,
+    pixels), read with the XFIXES extension."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                          ctypes.POINTER(ctypes.c_int)]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(s.env["DISPLAY"].encode())
+    expect(bool(display), "the display cannot be opened")
+    try:
+        major, minor = ctypes.c_int(4), ctypes.c_int(0)
+        xfixes.XFixesQueryVersion(display, ctypes.byref(major), ctypes.byref(minor))
+        image = xfixes.XFixesGetCursorImage(display)
+        expect(bool(image), "no pointer picture")
+        c = image.contents
+        pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
+        picture = (c.width, c.height, (c.xhot, c.yhot), pixels)
+        x11.XFree(image)
+        return picture
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def is_item_picture(picture):
+    """The drag picture: the item's icon, 32 px square, held at its middle."""
+    return picture[:3] == (32, 32, (16, 16)) and any(p >> 24 for p in picture[3])
+
+
+def carry(s, path, copy=False, at_each=None):
+    """Ctrl and the left button down where the pointer is, moved along `path`
+    (screen pixels) at a hand's pace, released at its end; Ctrl is let go
+    before the release unless the item is to be copied."""
+    s.run(["xdotool", "keydown", "ctrl", "mousedown", "1"], check=True)
+    here = None
+    for target in path:
+        if here is None:
+            here = target
+        for i in range(1, 9):
+            x = here[0] + (target[0] - here[0]) * i // 8
+            y = here[1] + (target[1] - here[1]) * i // 8
+            s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+            time.sleep(0.03)
+        here = target
+        # The tracking and drag-pointer timers look at the pointer on their own ticks.
+        time.sleep(0.3)
+        if at_each:
+            at_each(target)
+    screenshot(s, "carry-end")
+    if not copy:
+        s.run(["xdotool", "keyup", "ctrl"], check=True)
+    s.run(["xdotool", "mouseup", "1"], check=True)
+    if copy:
+        s.run(["xdotool", "keyup", "ctrl"], check=True)
+
+
+def check_ctrl_drag_within_menu(s):
+    icon = s.path("Icons", "W95MBX02.ICO")
+    items = [("Alpha", icon, "/bin/true"), ("Bravo", "", "/bin/false"), ("Charlie", "", "/bin/true"),
+             ("Delta", "", "/bin/false")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    before = records(menu_file)
+    win = open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(items)
+    x = win["x"] + 40
+    hover(s, win, x, item_y(win, 1, pitch))
+    resting = pointer_picture(s)
+    expect(not is_item_picture(resting), "the pointer shows an item before any drag")
+    seen = {}
+    outside = (x, win["y"] + win["h"] + 150)
+    # Alpha over the desktop, then onto Delta: it goes in front of Delta,
+    # and away from the top.
+    carry(s, [(x, item_y(win, 1, pitch)), outside, (x, item_y(win, 4, pitch))],
+          at_each=lambda at: seen.setdefault(at, pointer_picture(s)))
+    expect(is_item_picture(seen[(x, item_y(win, 4, pitch))]), "the pointer over the menu is not the item's picture")
+    expect(not is_item_picture(seen[outside]) and seen[outside] != resting,
+           "the pointer over the desktop is not the no-drop picture")
+    want = [before[0], before[2], before[3], before[1], before[4]]
+    poll("the item moved in the menu file", lambda: records(menu_file) == want)
+    poll("the pointer back to its own picture", lambda: not is_item_picture(pointer_picture(s)))
+    expect(proc.poll() is None, "the program ended")
+
+
+CHECKS = {
+    "ctrl_drag_within_menu": check_ctrl_drag_within_menu,
+}
