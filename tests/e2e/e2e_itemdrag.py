@@ -1,4 +1,4 @@
-# checks: ctrl_drag_within_menu
+# checks: ctrl_drag_within_menu ctrl_drag_between_menus
 """Items carried with Ctrl and the left button on the real program: the
 drag holds the pointer until the release, menus open under the item on its
 way, and the release drops it where the pointer is; the menu files are
@@ -10,7 +10,8 @@ import time
 
 from korvane_e2e import expect, poll
 from e2e_drops import records
-from e2e_menus import FRAME, hover, item_y, open_menu, restart_with, screenshot
+from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, menu_window, open_menu, restart_with,
+                       screenshot)
 
 
 class CursorImage(ctypes.Structure):
@@ -54,31 +55,43 @@ def is_item_picture(picture):
     return picture[:3] == (32, 32, (16, 16)) and any(p >> 24 for p in picture[3])
 
 
-def carry(s, path, copy=False, at_each=None):
-    """Ctrl and the left button down where the pointer is, moved along `path`
-    (screen pixels) at a hand's pace, released at its end; Ctrl is let go
-    before the release unless the item is to be copied."""
+def pick_up(s):
+    """Ctrl and the left button down where the pointer is."""
     s.run(["xdotool", "keydown", "ctrl", "mousedown", "1"], check=True)
-    here = None
-    for target in path:
-        if here is None:
-            here = target
-        for i in range(1, 9):
-            x = here[0] + (target[0] - here[0]) * i // 8
-            y = here[1] + (target[1] - here[1]) * i // 8
-            s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-            time.sleep(0.03)
-        here = target
-        # The tracking and drag-pointer timers look at the pointer on their own ticks.
-        time.sleep(0.3)
-        if at_each:
-            at_each(target)
-    screenshot(s, "carry-end")
+
+
+def move_to(s, frm, to):
+    """Moves the pointer from `frm` to `to` (screen pixels) at a hand's pace,
+    then gives the tracking and drag-pointer timers a few ticks there."""
+    for i in range(1, 9):
+        x = frm[0] + (to[0] - frm[0]) * i // 8
+        y = frm[1] + (to[1] - frm[1]) * i // 8
+        s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        time.sleep(0.03)
+    time.sleep(0.3)
+    return to
+
+
+def release(s, copy=False):
+    """The release; Ctrl is let go first unless the item is to be copied."""
     if not copy:
         s.run(["xdotool", "keyup", "ctrl"], check=True)
     s.run(["xdotool", "mouseup", "1"], check=True)
     if copy:
         s.run(["xdotool", "keyup", "ctrl"], check=True)
+
+
+def carry(s, path, copy=False, at_each=None):
+    """Picks the item up at the first point of `path`, carries it along the
+    path and releases it at its end."""
+    pick_up(s)
+    here = path[0]
+    for target in path:
+        here = move_to(s, here, target)
+        if at_each:
+            at_each(target)
+    screenshot(s, "carry-end")
+    release(s, copy)
 
 
 def check_ctrl_drag_within_menu(s):
@@ -109,6 +122,35 @@ def check_ctrl_drag_within_menu(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_ctrl_drag_between_menus(s):
+    tools = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/false"), ("Charlie", "", "/bin/true")]
+    games = [("Xray", "", "/bin/true"), ("Yankee", "", "/bin/false")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", tools), "BMENU002.MNU": ("Games", "", games)})
+    tools_file, games_file = s.path("Menus", "BMENU001.MNU"), s.path("Menus", "BMENU002.MNU")
+    tools_before, games_before = records(tools_file), records(games_file)
+    win = open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(tools)
+    start = (win["x"] + 40, item_y(win, 2, pitch))
+    hover(s, win, *start)
+    pick_up(s)
+    # Over button 3 the Games menu opens under the item.
+    here = move_to(s, start, (button_x(toolbar, 3), STRIP_Y))
+    games_win = poll("the Games menu under the item",
+                     lambda: next((w for w in [menu_window(s, proc, toolbar)] if w and w["x"] > win["x"]), None))
+    screenshot(s, "sprung-open")
+    games_pitch = ((games_win["h"] - 2 * FRAME) * 15 - 300) / len(games)
+    target = (games_win["x"] + 40, item_y(games_win, 2, games_pitch))
+    here = move_to(s, here, (target[0], games_win["y"] + 4))
+    move_to(s, here, target)
+    release(s)
+    poll("Bravo in front of Yankee", lambda: records(games_file) == [games_before[0], games_before[1],
+                                                                     tools_before[2], games_before[2]])
+    expect(records(tools_file) == [tools_before[0], tools_before[1], tools_before[3]],
+           "Bravo still in its own menu: %r" % [r[:50].strip() for r in records(tools_file)])
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
+    "ctrl_drag_between_menus": check_ctrl_drag_between_menus,
     "ctrl_drag_within_menu": check_ctrl_drag_within_menu,
 }
