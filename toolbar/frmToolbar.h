@@ -22,6 +22,7 @@
 //   frmToolbar_date.cpp      the date label
 //   frmToolbar_fullscreen.cpp the full-screen layout and the application bar
 //   frmToolbar_zone.cpp      the zone timer: auto-hide, deferred drop work
+//   frmToolbar_itemdrag.cpp  the two targets of an item dragged with Ctrl
 
 #include "app/DropData.h"
 #include "app/MenuRecord.h"
