@@ -1,4 +1,4 @@
-# checks: ctrl_drag_within_menu ctrl_drag_between_menus
+# checks: ctrl_drag_within_menu ctrl_drag_between_menus ctrl_drag_item_to_button ctrl_drag_single_buttons
 """Items carried with Ctrl and the left button on the real program: the
 drag holds the pointer until the release, menus open under the item on its
 way, and the release drops it where the pointer is; the menu files are
@@ -150,7 +150,63 @@ def check_ctrl_drag_between_menus(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_ctrl_drag_item_to_button(s):
+    tools = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/false"), ("Charlie", "", "/bin/true")]
+    games = [("Xray", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", tools), "BMENU002.MNU": ("Games", "", games)})
+    tools_file, games_file = s.path("Menus", "BMENU001.MNU"), s.path("Menus", "BMENU002.MNU")
+    tools_before, games_before = records(tools_file), records(games_file)
+    win = open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(tools)
+    start = (win["x"] + 40, item_y(win, 2, pitch))
+    hover(s, win, *start)
+    pick_up(s)
+    # Released on button 3 itself: Bravo goes to the end of its menu.
+    move_to(s, start, (button_x(toolbar, 3) + 5, STRIP_Y))
+    release(s)
+    poll("Bravo at the end of the Games menu", lambda: records(games_file) == games_before + [tools_before[2]])
+    expect(records(tools_file) == [tools_before[0], tools_before[1], tools_before[3]],
+           "Bravo still in its own menu: %r" % [r[:50].strip() for r in records(tools_file)])
+    # The pointer stands in the middle of button 3, its menu open under it.
+    games_win = poll("the Games menu open", lambda: next(
+        (w for w in [menu_window(s, proc, toolbar)] if w and w["x"] > win["x"]), None))
+    screenshot(s, "dropped-on-button")
+    where = s.run(["xdotool", "getmouselocation", "--shell"], check=True)
+    pointer = dict(line.split("=") for line in where.split())
+    expect(abs(int(pointer["X"]) - button_x(toolbar, 3)) <= 1, "the pointer is not on button 3: %r" % pointer)
+    expect(games_win["x"] > toolbar["x"], "the menu's place: %r" % games_win)
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_ctrl_drag_single_buttons(s):
+    import e2e_singles
+    proc, toolbar, _ = e2e_singles.restart_with(s, single_click=False)
+    folder = s.path("Menus")
+
+    def buttons():
+        names = sorted(n for n in os.listdir(folder) if n.upper().endswith(".BTN"))
+        return [records(os.path.join(folder, n))[0] for n in names]
+
+    run, marker = buttons()
+    first, second = e2e_singles.single_button_middle(toolbar, 1), e2e_singles.single_button_middle(toolbar, 2)
+    # Run released in the strip's left margin, where no button is: it
+    # becomes the last one.
+    s.run(["xdotool", "mousemove", str(first[0]), str(first[1])], check=True)
+    time.sleep(0.2)
+    carry(s, [first, (first[0] - 10, first[1])])
+    poll("Run moved after Marker", lambda: buttons() == [marker, run])
+    # Marker copied in front of Run with Ctrl held at the release.
+    s.run(["xdotool", "mousemove", str(first[0]), str(first[1])], check=True)
+    time.sleep(0.2)
+    carry(s, [first, second], copy=True)
+    poll("Marker copied in front of Run", lambda: buttons() == [marker, marker, run])
+    screenshot(s, "singles-arranged")
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
+    "ctrl_drag_item_to_button": check_ctrl_drag_item_to_button,
+    "ctrl_drag_single_buttons": check_ctrl_drag_single_buttons,
     "ctrl_drag_between_menus": check_ctrl_drag_between_menus,
     "ctrl_drag_within_menu": check_ctrl_drag_within_menu,
 }
