@@ -94,6 +94,8 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     const ContextItem source = contextNow();
     if (WindowAt(CursorPoint) != ZoneWindow::SingleStrip)
         return;
+    // The button under the pointer now, not one an earlier hover left.
+    CurSingleButton = 0;
     skipOnError([&] {
         const double x = platform::pxToTwipsX(CursorPoint.x()) - Left() - picSingleButton->Left();
         picSingleButton_MouseMove(0, 0, float(x), 50.0f);

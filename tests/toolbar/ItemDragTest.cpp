@@ -232,7 +232,7 @@ TEST_F(ItemDrag, ReleaseOffTheStripChangesNothing) {
 TEST_F(ItemDrag, OnAMenuButton) {
     struct Case {
         const char *name;
-        int source; // 0: item a of BMENU001.MNU; n: single button n
+        int source; // 0: item a of BMENU001.MNU; -1: a listed folder item; n: single button n
         int button;
         int16_t shift;
         QVector<MenuRecord> menu1, menu2; // BMENU001.MNU, BMENU002.MNU afterwards
@@ -249,6 +249,7 @@ TEST_F(ItemDrag, OnAMenuButton) {
         {"copy", 0, 3, 2, menu1, {t2, item, ItemA}, both},
         {"within its own menu", 0, 2, 0, {MenuTitle, ItemB, ItemC, ItemA}, menu2, both},
         {"single button to a menu", 1, 3, 0, menu1, {t2, item, singleRecord(1)}, {"BMENU001.BTN"}},
+        {"listed folder item only copied", -1, 3, 0, menu1, {t2, item, Listed}, both},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +262,8 @@ TEST_F(ItemDrag, OnAMenuButton) {
         ASSERT_EQ(tb.lblButton[2].Tag.section(u'/', -1), QStringLiteral("BMENU001.MNU"));
         if (c.source == 0)
             drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
+        else if (c.source == -1)
+            drag(tb.lblButton[2].Tag, kv::MaxRecords + 1, QStringLiteral("F2"), Listed);
         else
             dragSingle(tb, c.source);
         tb.CurButton = int16_t(c.button);
@@ -278,6 +281,16 @@ TEST_F(ItemDrag, OnAMenuButton) {
                          platform::twipsToPxY(tb.Top() + tb.Height() / 2.0)));
         EXPECT_EQ(fake.m_left, tb.Left() + cell.Left + platform::screenMetrics().twipsPerPixelX);
         EXPECT_TRUE(tb.Timer2.Enabled());
+        // The target's menu is open again, showing what its file holds now.
+        frmQMenu &open = qmenu();
+        EXPECT_EQ(open.CurMenuKey, QStringLiteral("F%1").arg(c.button));
+        const QVector<MenuRecord> &target = c.button == 2 ? c.menu1 : c.menu2;
+        QStringList shown, held;
+        for (int i = 1; i <= open.ItemCount && i < open.Lbl.size(); ++i)
+            shown << open.Lbl[i].Caption;
+        for (int i = 1; i < target.size(); ++i)
+            held << target[i].FileTitle;
+        EXPECT_EQ(shown, held);
     }
 }
 
