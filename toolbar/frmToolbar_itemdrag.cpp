@@ -109,10 +109,15 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
         if (sourceChecked(source) && clipFits()) {
             const QString file = NextSingleButtonFile();
             if (kv::writeRecords(file, {clipRecord()})) {
+                // The toolbar keeps its right end, as it does when a paste
+                // or a delete rebuilds the strip: a move to the end leaves
+                // it where it stood.
+                skipOnError([&] { SetPicture1(); });
                 skipOnError([&] { DoSingleButtons(); });
                 skipOnError([&] { AdjustSingleButtons(); });
                 skipOnError([&] { picSingleButton->update(); });
                 skipOnError([&] { AdjustToolbarPosition(); });
+                skipOnError([&] { ResetPicture1(); });
                 if (!copy) {
                     // The new file comes after every other one: the
                     // source keeps its name and record.

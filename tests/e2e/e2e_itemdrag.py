@@ -195,6 +195,8 @@ def check_ctrl_drag_single_buttons(s):
     time.sleep(0.2)
     carry(s, [first, (first[0] - 10, first[1])])
     poll("Run moved after Marker", lambda: buttons() == [marker, run])
+    # The toolbar did not wander while the strip grew and shrank again.
+    expect(s.toolbar(proc)["x"] == toolbar["x"], "the toolbar moved: %r" % s.toolbar(proc))
     # Marker copied in front of Run with Ctrl held at the release.
     s.run(["xdotool", "mousemove", str(first[0]), str(first[1])], check=True)
     time.sleep(0.2)
