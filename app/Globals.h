@@ -66,6 +66,11 @@ struct Globals {
     QString BrowserDdeTopic;
     // The browser's user folder holding its bookmark file, found on first need.
     QString BookmarkFolder;
+    // Whether a window captioned with "bookmarks" can be a Netscape
+    // bookmarks window: 0 not known yet (asked again at the next test),
+    // 1 Netscape's registry key is there, 2 the program that opens web pages
+    // is another browser's. Settled once per run.
+    int16_t NetscapeState = 0;
 };
 
 /// The one instance.

@@ -77,16 +77,28 @@ QString readRegistry(uint32_t root, const QString &key, const QString &name = {}
     return value.trimmed();
 }
 
-// The program that opens web pages, asked about a blank page.
-int askHtmlProgram(QString &program) {
+// While a drop handler runs, the drag's source waits for it: pending
+// events then stay queued, since a tick run here could show a box or take
+// another drop in the middle of this one.
+int eventPumpBlocks = 0;
+
+} // namespace
+
+NoEventPump::NoEventPump() { ++eventPumpBlocks; }
+NoEventPump::~NoEventPump() { --eventPumpBlocks; }
+
+int AskHtmlProgram(QString &program) {
     const QString page = programFile(TempHtmlName);
     skipOnError([&] { ShowForms::WriteBlankHtml(page); });
-    platform::DoEvents();
+    if (eventPumpBlocks == 0)
+        platform::DoEvents();
     QString answer;
     const int code = platform::shell().findExecutable(page, answer);
     program = answer.trimmed();
     return code;
 }
+
+namespace {
 
 const QString NetscapeKey = QStringLiteral("NetscapeMarkup\\shell\\open\\ddeexec\\Application");
 const QString HttpKey = QStringLiteral("http\\shell\\open\\ddeexec\\Application");
@@ -122,7 +134,7 @@ void FindDefaultBrowser() {
 
     // The program that opens web pages, and the service it answers to.
     QString program;
-    const int code = askHtmlProgram(program);
+    const int code = AskHtmlProgram(program);
     g.BrowserPath = program;
     if (code > 32) {
         using platform::hkey::ClassesRoot;
@@ -184,7 +196,7 @@ void OpenUrl(const QString &address) {
             if (platform::shell().execute(g.BrowserPath, {address}, folder, platform::sw::ShowMaximized) <=
                 32) {
                 QString program;
-                const int code = askHtmlProgram(program);
+                const int code = AskHtmlProgram(program);
                 g.BrowserPath = program;
                 if (code <= 32 || platform::shell().execute(g.BrowserPath, {address}, {},
                                                             platform::sw::ShowMaximized) <= 32) {
@@ -252,7 +264,7 @@ QString GetBookmarkTitle(const QString &address) {
         }
         if (g.BookmarkFolder.isEmpty()) {
             QString program;
-            if (askHtmlProgram(program) > 32 &&
+            if (AskHtmlProgram(program) > 32 &&
                 program.contains(QStringLiteral("netscape.exe"), Qt::CaseInsensitive)) {
                 // The walk goes on after a match, so the "Users" folder
                 // closest to the root wins.

@@ -36,6 +36,22 @@ void ShowBrowserError();
 int16_t ReadRegistryValue(uint32_t rootKey, const QString &keyPath, const QString &valueName,
                           QString &result);
 
+/// The program that opens web pages: writes the blank page temphtml.htm
+/// in the program folder (it stays there), lets pending events run once
+/// unless a NoEventPump is alive, and asks the shell. Returns the shell's
+/// code (above 32 when a program was found) with `program` trimmed.
+int AskHtmlProgram(QString &program);
+
+/// While one lives, AskHtmlProgram (and so FindDefaultBrowser and
+/// GetBookmarkTitle) runs no pending events. Drop handlers hold one.
+class NoEventPump {
+  public:
+    NoEventPump();
+    ~NoEventPump();
+    NoEventPump(const NoEventPump &) = delete;
+    NoEventPump &operator=(const NoEventPump &) = delete;
+};
+
 /// The title of the address in the browser's bookmark file; "" when the
 /// file, the address or a title cannot be found.
 QString GetBookmarkTitle(const QString &address);

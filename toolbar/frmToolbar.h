@@ -321,6 +321,17 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     // ---- drops from other programs (frmToolbar_drops.cpp) ----------------------
     void picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
     void picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
+    /// A drag from another program hovers the menu-button strip (twips
+    /// within it): the hovered button's menu opens under it, the main
+    /// menu's never.
+    void picToolbar_OLEDragOver(int16_t Button, int16_t Shift, float X, float Y);
+    /// A drag from another program hovers the single-button strip: a menu
+    /// it opened closes, the hit test and its tips follow the drag.
+    void picSingleButton_OLEDragOver(int16_t Button, int16_t Shift, float X, float Y);
+    /// -1 when `w`, whose caption mentions bookmarks, counts as a Netscape
+    /// bookmarks window: another window of the desktop mentions Netscape
+    /// and the browser is not known to be another one (NetscapeState).
+    int16_t IsBookmarksWindow(quint32 w);
     /// The drag events of a strip: hovering, refusal and the drop itself.
     bool stripDragEvent(bool singleStrip, QEvent *event);
     void installDropHandlers();

@@ -19,7 +19,9 @@
 #include "app/WebLinkRequest.h"
 #include "app/frmHelp.h"
 #include "platform/FileSeam.h"
+#include "platform/InputState.h"
 #include "platform/KvError.h"
+#include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/X11Windows.h"
 
@@ -76,6 +78,17 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
         }
         e->setDropAction(Qt::CopyAction);
         e->accept();
+        // The hover's work only starts timers and tips: nothing here waits
+        // or shows a window while the source waits for the answer.
+        // A drag always holds a button; when XDND does not say which, the left.
+        const int16_t button = OleDragButton ? OleDragButton : int16_t(platform::button::Left);
+        const int16_t shift = int16_t(platform::shiftOf(e->modifiers()));
+        const float x = float(platform::pxToTwipsX(e->position().x()));
+        const float y = float(platform::pxToTwipsY(e->position().y()));
+        if (singleStrip)
+            picSingleButton_OLEDragOver(button, shift, x, y);
+        else
+            picToolbar_OLEDragOver(button, shift, x, y);
         return true;
     }
     case QEvent::DragLeave:
@@ -96,6 +109,38 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     default:
         return false;
     }
+}
+
+void frmToolbar::picToolbar_OLEDragOver(int16_t Button, int16_t Shift, float X, float Y) {
+    kv::Globals &g = kv::G();
+    // Menu mode needs the toolbar active: another program's active window
+    // closes the open menu at the next tick.
+    skipOnError([&] {
+        if (kvtoolbar::activeWindow() != this) {
+            platform::requestActivation(this);
+            picToolbar->setFocus();
+        }
+    });
+    g.DragOverToolbar = kv::True;
+    skipOnError([&] { GetCurButton(); });
+    if (CurButton == 1) {
+        // The main menu never opens under a drag: its items take no drops.
+        skipOnError([&] { ResetMenu(); });
+        return;
+    }
+    // The tracking timer opens the hovered button's menu under it.
+    MenuMode = kv::True;
+    skipOnError([&] { picToolbar_MouseMove(Button, Shift, X, Y); });
+}
+
+void frmToolbar::picSingleButton_OLEDragOver(int16_t Button, int16_t, float X, float Y) {
+    kv::Globals &g = kv::G();
+    if (g.DragOverToolbar) {
+        // The drag came over from the menu buttons: their menu closes.
+        g.DragOverToolbar = kv::False;
+        skipOnError([&] { ResetMenu(); });
+    }
+    skipOnError([&] { picSingleButton_MouseMove(Button, 0, X, Y); });
 }
 
 bool frmToolbar::refuseDrop(const kv::DropData &data) {
@@ -146,6 +191,8 @@ void frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
     if (!data.offersFiles) {
         if (data.link.isEmpty())
             return;
+        // The menu the hovering drag opened closes before the dialog comes.
+        skipOnError([&] { ResetMenu(); });
         kv::WebLinkRequest request;
         request.target = kv::WebLinkRequest::Target::MenuButton;
         request.address = data.link;

@@ -1,12 +1,10 @@
 // Drops from other programs on the toolbar: what the data offers, where
-// files and web links land, what is refused, and the page title proposed
-// for a link.
+// files and web links land and what is refused.
 #include "tests/toolbar/MenuModeFixture.h"
 
 #include "app/DropData.h"
 #include "app/Korvane2_edit.h"
 #include "app/WebLinkRequest.h"
-#include "toolbar/PageTitle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,34 +107,6 @@ TEST(DropData, ReadsFilesAndWebLinks) {
         EXPECT_EQ(d.link, c.link);
         EXPECT_EQ(d.linkTitle, c.title);
         EXPECT_EQ(d.unsupported(), c.unsupported);
-    }
-}
-
-TEST(PageTitle, FromTheSourceOrTheDesktop) {
-    using W = platform::ClientWindow;
-    struct Case {
-        const char *name;
-        QList<W> windows; // topmost first
-        quint32 source;
-        QString title;
-    };
-    const Case cases[] = {
-        {"source caption", {{7, "Page - Browser"}}, 7, "Page "},
-        {"two hyphens: before the last", {{7, "A - B - Firefox"}}, 7, "A - B "},
-        {"only a leading hyphen", {{7, "- Browser"}}, 7, ""},
-        {"no hyphen: the whole caption", {{7, "Just a title"}}, 7, "Just a title"},
-        {"our own window is never the source", {{1, "Korvane - x"}, {8, "Doc - Firefox"}}, 1, "Doc "},
-        {"an owned source is skipped", {{7, "Save - Dialog", true, true}, {8, "Page - xterm"}}, 7, "Page "},
-        {"browsers before other windows", {{5, "Edit - vim"}, {6, "News - Chromium"}}, 0, "News "},
-        {"hidden and minimised windows skipped",
-         {{5, "A - Firefox", false}, {6, "B - Firefox", true, false, true}, {7, "C - term"}},
-         0,
-         "C "},
-        {"nothing with a hyphen", {{5, "Terminal"}, {6, "Korvane"}}, 0, ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(kvtoolbar::proposePageTitle(c.windows, c.source, {1}), c.title);
     }
 }
 

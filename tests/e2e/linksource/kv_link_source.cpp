@@ -5,6 +5,8 @@
 // toolkit builds the X selection's x-moz-url from the URL list; every other
 // type goes as UTF-8).
 //     kv_link_source "Page - Browser" text/x-moz-url $'https://example.org/\nPage'
+// With "--owned" first, the source is a dialog owned by a second small
+// window titled "kv link owner": a window whose caption gives no page title.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -15,7 +17,8 @@
 namespace {
 class Source : public QWidget {
   public:
-    Source(const QString &title, QList<QPair<QString, QString>> data) : m_data(std::move(data)) {
+    Source(const QString &title, QList<QPair<QString, QString>> data, QWidget *owner = nullptr)
+        : QWidget(owner, owner ? Qt::Dialog : Qt::Window), m_data(std::move(data)) {
         setWindowTitle(title);
         resize(120, 80);
     }
@@ -45,12 +48,22 @@ class Source : public QWidget {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    if (argc < 2)
+    int first = 1;
+    QWidget owner;
+    const bool owned = argc > 1 && QByteArray(argv[1]) == "--owned";
+    if (owned) {
+        ++first;
+        owner.setWindowTitle(QStringLiteral("kv link owner"));
+        owner.resize(80, 40);
+        owner.move(300, 500);
+        owner.show();
+    }
+    if (argc < first + 1)
         return 2;
     QList<QPair<QString, QString>> data;
-    for (int i = 2; i + 1 < argc; i += 2)
+    for (int i = first + 1; i + 1 < argc; i += 2)
         data.append({QString::fromLocal8Bit(argv[i]), QString::fromLocal8Bit(argv[i + 1])});
-    Source source(QString::fromLocal8Bit(argv[1]), data);
+    Source source(QString::fromLocal8Bit(argv[first]), data, owned ? &owner : nullptr);
     source.move(20, 500);
     source.show();
     return QApplication::exec();
