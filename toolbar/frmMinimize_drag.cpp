@@ -221,6 +221,10 @@ void frmMinimize::EndItemDrag(int16_t Shift) {
     frmToolbar *toolbar = loadedToolbar();
     setScreenPointer(Wait);
     Timer1.setEnabled(false);
+    // The grab goes before the drop: a message the drop shows must take
+    // the pointer. The hourglass stands over the program's windows instead.
+    releaseDragGrab();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (toolbar) {
         toolbar->Timer2.setEnabled(false);
         skipOnError([&] {
@@ -243,10 +247,10 @@ void frmMinimize::EndItemDrag(int16_t Shift) {
             }
         });
     }
+    QGuiApplication::restoreOverrideCursor();
     g.ItemDragActive = kv::False;
     setScreenPointer(QString());
     RemoveDragImage();
-    releaseDragGrab();
     if (toolbar)
         toolbar->Timer2.setEnabled(true);
 }

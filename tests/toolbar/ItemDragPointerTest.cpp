@@ -7,6 +7,9 @@
 #include "platform/FileSeam.h"
 #include "platform/InputCodes.h"
 #include "toolbar/frmMinimize.h"
+#include "app/Korvane2_edit.h"
+
+#include <QGuiApplication>
 
 using platform::button::Left;
 using platform::shift::Ctrl;
@@ -222,4 +225,31 @@ TEST_F(ItemDragPointer, AReleaseTheDragNeverSawEndsItAtTheSecondTick) {
     ASSERT_TRUE(fm.Timer1.fire());
     EXPECT_FALSE(g.ItemDragActive);
     EXPECT_EQ(fm.ScreenPointer(), QString());
+}
+
+namespace {
+/// Message boxes as scripted, noting whether the drag still held the
+/// pointer when each came up.
+struct GrabWatchingUi : kvtest::ScriptedUi {
+    QList<bool> grabbedAtBox;
+    int msgBox(const QString &prompt, int style, const QString &title) override {
+        grabbedAtBox << platform::form<frmMinimize>().DragGrabbed();
+        return ScriptedUi::msgBox(prompt, style, title);
+    }
+};
+} // namespace
+
+TEST_F(ItemDragPointer, AMessageTheDropShowsHasThePointerToItself) {
+    frmToolbar &tb = buildWithSingles();
+    pickUp(tb, 1);
+    ASSERT_TRUE(minimize().DragGrabbed());
+    // The source changed on disk meanwhile: the drop says so and writes nothing.
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("Renamed"), QString(), QStringLiteral("/bin/run"));
+    GrabWatchingUi watching;
+    watching.expectMsgBox(Korvane2::RecordMismatchMessage);
+    pointAtSingle(tb, 2);
+    minimize().EndItemDrag(0);
+    EXPECT_EQ(watching.grabbedAtBox, QList<bool>{false});
+    EXPECT_FALSE(kv::G().ItemDragActive);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass outlived the drop";
 }
