@@ -97,4 +97,11 @@ FolderSpec parseFolderSpec(const QString &command) {
     return spec;
 }
 
+void nameListedSpecialItem(QString &icon, QString &command, const QString &title) {
+    bool numeric = false;
+    (void)icon.trimmed().toLongLong(&numeric);
+    if (numeric && command.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive))
+        icon = command = command + u'\\' + title;
+}
+
 } // namespace kv

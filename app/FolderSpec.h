@@ -45,6 +45,12 @@ struct SpecialItem {
 /// specialFolderNumber for the folder.
 SpecialItem parseSpecialItem(const QString &command);
 
+/// An item listed from a special folder carries its image-list number as
+/// its icon spec and the folder's "CSIDL_" text as its command; taken on
+/// its own (dragged, or named in the item menu), both become that command,
+/// a backslash and the item's title. Any other item is left as it is.
+void nameListedSpecialItem(QString &icon, QString &command, const QString &title);
+
 /// The number of a special folder's "CSIDL_" name (any case); nothing for
 /// a name no special folder has.
 std::optional<int> specialFolderNumber(const QString &name);

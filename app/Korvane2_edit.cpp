@@ -115,6 +115,24 @@ QString RecoverRewriteLeftover(const QString &menusDir, const QString &rewritten
     return fs::rename(leftover, fs::join(menusDir, kept)) ? kept : QString();
 }
 
+bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,
+                    const QString &exe) {
+    if (record > kv::MaxRecords)
+        return true;
+    const std::optional<kv::MenuRecord> r = kv::readRecord(existingPath(file), record);
+    if (!r || !sameText(r->FileTitle, title))
+        return false;
+    if (sameText(r->FileName, icon) && sameText(r->FileExe, exe))
+        return true;
+    // A special-folder item names its folder and itself while it is carried.
+    bool numericIcon = false;
+    (void)r->FileName.trimmed().toInt(&numericIcon);
+    if (!numericIcon || !r->FileExe.trimmed().startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive))
+        return false;
+    const QString carried = r->FileExe.trimmed() + u'\\' + r->FileTitle.trimmed();
+    return sameText(icon, carried) && sameText(exe, carried);
+}
+
 void DeleteItem(int16_t NoConfirm) {
     kv::Globals &g = kv::G();
     platform::skipOnError([] { editHost().FocusToolbar(); });
@@ -153,11 +171,11 @@ void DeleteItem(int16_t NoConfirm) {
             return;
 
         // The record must still be the item the menu showed: the file may
-        // have been changed since the menu was built.
-        const std::optional<kv::MenuRecord> record =
-            kv::readRecord(existingPath(g.ContextFile), g.ContextRecord);
-        if (!record || !sameText(record->FileTitle, g.ContextTitle) ||
-            !sameText(record->FileName, g.ContextFileName) || !sameText(record->FileExe, g.ContextFileExe)) {
+        // have been changed since the menu was built. A listed folder item
+        // has no record here to remove.
+        if (g.ContextRecord > kv::MaxRecords ||
+            !ItemStillThere(g.ContextFile, g.ContextRecord, g.ContextTitle, g.ContextFileName,
+                            g.ContextFileExe)) {
             platform::ui().msgBox(RecordMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
             return;
         }

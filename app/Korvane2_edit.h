@@ -41,6 +41,15 @@ inline const QString RecordMismatchMessage = QStringLiteral("Cannot delete/cut t
 inline const QString PathTooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not added.");
 
+/// Whether an item still stands where it was taken from: record `record`
+/// of `file` holds `title`, `icon` and `exe` (blanks at either end and
+/// letter case ignored). A special-folder item taken as "CSIDL_NAME\title"
+/// (icon and command alike) matches the record of its number and folder.
+/// An item listed from a folder (record above 5000) has no record of its
+/// own and always counts as there.
+bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,
+                    const QString &exe);
+
 /// Removes the context item: a single button, a menu button with its menu,
 /// or one menu item. `NoConfirm` -1 removes without asking (Cut); 0 asks
 /// first unless an item drag is under way.

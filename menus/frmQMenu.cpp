@@ -287,6 +287,8 @@ void frmQMenu::mousePressEvent(QMouseEvent *event) {
         const VLabel &b = LblButton[m_pressedArrow];
         LblButton_MouseDown(m_pressedArrow, pressed(event), shifts(event), float(c.x() - b.Left),
                             float(c.y() - b.Top));
+    } else {
+        Form_MouseDown(pressed(event), shifts(event), float(c.x()), float(c.y()));
     }
 }
 

@@ -217,6 +217,9 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
         std::function<void(const QString &)> DeferDropMessage;    // "MSG" or "MSG2" for the zone timer
         std::function<QString(const QString &)> WindowTitle;      // a dropped link's proposed title
         std::function<void(const kv::WebLinkRequest &)> QueueWebLink; // finished from the event loop
+        // Item drags:
+        std::function<void()> BeginItemDrag;       // the drag pointer and its grab, for the context item
+        std::function<void(int16_t)> EndItemDrag;  // the release: dropped where the pointer is
     };
     static ToolbarPort &toolbarPort();
 
@@ -229,6 +232,9 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
 
     // ---- navigation and starting items -------------------------------------------------
     void Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
+    /// A press on the window or an item: Ctrl and the left button pick the
+    /// highlighted item up for a drag.
+    void Form_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
     void Form_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
     void Form_KeyDown(int16_t KeyCode, int16_t Shift);
     void Form_KeyPress(int16_t KeyAscii);

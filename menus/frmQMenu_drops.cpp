@@ -6,11 +6,11 @@
 // The main menu takes no drops: its items are the program's commands.
 #include "menus/frmQMenu.h"
 
+#include "app/DropData.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_launcher.h"
 #include "app/Korvane2_text.h"
-#include "app/DropData.h"
 #include "app/MenuRecord.h"
 #include "platform/InputCodes.h"
 #include "platform/KvError.h"
@@ -171,20 +171,6 @@ void setContext(const ContextItem &c) {
     g.ContextRecord = c.record;
 }
 
-bool sameText(const QString &a, const QString &b) {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
-
-// The dragged item still stands where the drag took it from. A listed
-// folder item has no record of its own and is only ever copied.
-bool sourceStillThere(const ContextItem &s) {
-    if (s.record > kv::MaxRecords)
-        return true;
-    const std::optional<kv::MenuRecord> r = kv::readRecord(s.file, s.record);
-    return r && sameText(r->FileTitle, s.title) && sameText(r->FileName, s.icon) &&
-           sameText(r->FileExe, s.exe);
-}
-
 } // namespace
 
 void frmQMenu::DoItemDrag(int16_t Shift) {
@@ -207,7 +193,7 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
         return;
     // Whatever the drag found, a source that changed on disk since is not
     // touched: nothing is pasted or deleted.
-    if (!sourceStillThere(source)) {
+    if (!Korvane2::ItemStillThere(source.file, source.record, source.title, source.icon, source.exe)) {
         platform::ui().msgBox(Korvane2::RecordMismatchMessage,
                               platform::mb::OKOnly | platform::mb::Information);
         return;

@@ -3,6 +3,7 @@
 // click opens the program's item menu or the desktop's context menu.
 #include "menus/frmQMenu.h"
 
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/Korvane2_launcher.h"
 #include "app/Korvane2_main.h"
@@ -37,12 +38,6 @@ bool startsSpecial(const QString &text) {
     return text.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive);
 }
 
-bool isNumber(const QString &s) {
-    bool ok = false;
-    s.toLongLong(&ok);
-    return ok;
-}
-
 // The command an item starts: a folder entry shown unexpanded loses its
 // pattern and options from its "*" on, so that its folder opens. A file
 // whose own name holds "*" (possible here) is started as it stands.
@@ -55,10 +50,39 @@ QString commandToRun(const QString &command) {
 
 } // namespace
 
-void frmQMenu::Form_MouseUp(int16_t Button, int16_t Shift, float X, float Y) {
-    // The end of an item drag is the drag-and-drop work's.
-    if (Button == platform::button::Left && kv::G().ItemDragActive == kv::True)
+void frmQMenu::Form_MouseDown(int16_t Button, int16_t Shift, float, float) {
+    kv::Globals &g = kv::G();
+    // Ctrl alone and the left button pick an item up, never in the main menu.
+    if (Button != platform::button::Left || Shift != platform::shift::Ctrl || isMainMenu(CurMenuKey) ||
+        g.ItemDragActive)
         return;
+    const int i = HighlightedItem;
+    // Only an item with a record of its own can be carried: a press beside
+    // the items, or on a placeholder, starts nothing.
+    if (i < 1 || i >= Lbl.size() || !Lbl[i].Enabled || !Shape1.Visible || GetRecordNum(i) < 1)
+        return;
+    g.ItemDragActive = kv::True;
+    g.ContextFileName = GetIconName(i);
+    g.ContextTitle = Korvane2::UnescapeAmpersands(Lbl[i].Caption);
+    g.ContextFileExe = GetExeName(i);
+    g.ContextRecord = GetRecordNum(i);
+    g.ContextFile = CurMenuFile;
+    g.ContextKey = CurMenuKey;
+    kv::nameListedSpecialItem(g.ContextFileName, g.ContextFileExe, g.ContextTitle);
+    g.ClipTitle = g.ContextTitle;
+    g.ClipFileName = g.ContextFileName;
+    g.ClipFileExe = g.ContextFileExe;
+    if (toolbarPort().BeginItemDrag)
+        skipOnError([] { toolbarPort().BeginItemDrag(); });
+}
+
+void frmQMenu::Form_MouseUp(int16_t Button, int16_t Shift, float X, float Y) {
+    // The release that ends an item drag drops the item where the pointer is.
+    if (Button == platform::button::Left && kv::G().ItemDragActive) {
+        if (toolbarPort().EndItemDrag)
+            skipOnError([&] { toolbarPort().EndItemDrag(Shift); });
+        return;
+    }
     if (!Visible())
         return;
     if (HighlightedItem >= 1 && HighlightedItem < Lbl.size() && !Lbl[HighlightedItem].Enabled)
@@ -100,8 +124,7 @@ void frmQMenu::rightClick(float X, float Y, int16_t Shift) {
     const bool option19 = Korvane2::OptionOn(19);
     if (option19 != ctrl) {
         // An item listed from a special folder is named by its folder and title.
-        if (isNumber(g.ContextFileName) && startsSpecial(g.ContextFileExe))
-            g.ContextFileName = g.ContextFileExe = g.ContextFileExe + u'\\' + g.ContextTitle;
+        kv::nameListedSpecialItem(g.ContextFileName, g.ContextFileExe, g.ContextTitle);
         programMenu();
         return;
     }

@@ -37,6 +37,7 @@ frmMinimize::frmMinimize() {
     Pix = new QLabel(this);
     Timer1.setEnabled(false);
     Timer1.setInterval(100);
+    Timer1.onTimer = [this] { Timer1_Timer(); };
 }
 
 frmMinimize::~frmMinimize() {

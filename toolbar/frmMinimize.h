@@ -12,6 +12,8 @@
 #include "platform/TwipsGeometry.h"
 #include "platform/X11Windows.h"
 
+#include <QCursor>
+#include <QHash>
 #include <QLabel>
 #include <QString>
 #include <functional>
@@ -55,6 +57,36 @@ class frmMinimize : public platform::Form, public platform::TwipsGeometry {
     QLabel *Pix = nullptr;    // the drag picture, 32 x 32 px on magenta, hidden
     platform::KvTimer Timer1; // the drag cursor, 100 ms, off at load
 
+    // ---- the drag pointer of an item drag (frmMinimize_drag.cpp) --------------
+    /// The pointer pictures by key: "hand" and "nodrop" always, "dragdrop"
+    /// (the dragged item's icon) during a drag.
+    QHash<QString, QCursor> ImageList1;
+    /// The pointer shows the item's picture rather than "nodrop".
+    int16_t DropCursorShown = 0;
+    /// Makes the drag pointer from the item's icon spec; the pointer shows
+    /// "hand" meanwhile, and stays so when the spec has no picture. Always
+    /// false.
+    bool SetDragImage(QString &IconName);
+    /// Removes the item's picture.
+    void RemoveDragImage();
+    /// The drag-pointer tick, every 100 ms during a drag: the item's
+    /// picture over a window that takes the drop, "nodrop" elsewhere.
+    void Timer1_Timer();
+    /// The start of an item drag whose item the context and clipboard items
+    /// already hold, with ItemDragActive set: the pointer shows the item
+    /// over the whole screen and the drag-pointer timer runs.
+    void BeginItemDrag();
+    /// The release that ends an item drag, wherever it happened: the item
+    /// is dropped on the single-button strip, a menu button or the open
+    /// menu, whichever lies under the pointer, or nowhere. `Shift` is the
+    /// shift state at the release. Does nothing when no drag is under way.
+    void EndItemDrag(int16_t Shift);
+    /// The screen-wide pointer: "" the default, "wait" the hourglass, else
+    /// the key of the ImageList1 picture it shows.
+    QString ScreenPointer() const { return m_screenPointer; }
+    /// Whether the drag holds the pointer grab that shows its picture.
+    bool DragGrabbed() const;
+
     /// The windows of other subsystems that the exit closes, by name
     /// ("frmAppBar", "frmNetSearch", "frmProperties", "frmCust"): each
     /// registers how it is unloaded; the exit calls it in its order while
@@ -70,6 +102,13 @@ class frmMinimize : public platform::Form, public platform::TwipsGeometry {
 
   private:
     void applyGeometry() override;
+    /// Sets the screen-wide pointer to a picture of ImageList1, "wait" or
+    /// "" (the default). A key ImageList1 does not hold changes nothing.
+    void setScreenPointer(const QString &key);
+    void releaseDragGrab();
+    QString m_screenPointer;
+    std::unique_ptr<QWidget> m_dragGrab; // holds the pointer grab of a drag
+    int m_releaseMissed = 0;             // ticks that saw the left button up mid-drag
     void runUnloader(const QString &name);
 
     bool m_minimizing = false;     // inside showMinimized(): no restore

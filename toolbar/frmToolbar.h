@@ -22,6 +22,7 @@
 //   frmToolbar_date.cpp      the date label
 //   frmToolbar_fullscreen.cpp the full-screen layout and the application bar
 //   frmToolbar_zone.cpp      the zone timer: auto-hide, deferred drop work
+//   frmToolbar_itemdrag.cpp  the two targets of an item dragged with Ctrl
 
 #include "app/DropData.h"
 #include "app/MenuRecord.h"
@@ -146,6 +147,11 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// A single button's icon spec resolved by its own rules (a leading
     /// backslash, "http", a special-folder item).
     static QString ResolveSingleSpec(const QString &spec);
+    /// The picture of an icon spec by the menu buttons' rules ("\\icons\\..."
+    /// in the program folder, "http", a special-folder item, a path or an
+    /// image-list number), sizePx square, or the fallback icon's; null when
+    /// the spec is empty or "button" or nothing can be drawn.
+    static QImage ButtonSpecImage(const QString &spec, int sizePx);
     /// The icon step of a single button: draws a resolved spec at the
     /// cell's Left.
     void DrawSingleButtonIcon(const QString &resolved, double cellLeft);

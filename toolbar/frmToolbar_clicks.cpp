@@ -4,6 +4,7 @@
 // and the date label's zone at the strip's right end.
 #include "toolbar/frmToolbar.h"
 
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/Korvane2_launcher.h"
 #include "app/Korvane2_text.h"
@@ -16,6 +17,7 @@
 #include "platform/InputCodes.h"
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
+#include "toolbar/frmMinimize.h"
 
 using platform::skipOnError;
 
@@ -72,7 +74,32 @@ void frmToolbar::picSingleButton_MouseMove(int16_t, int16_t, float X, float Y) {
     }
 }
 
-void frmToolbar::picSingleButton_MouseDown(int16_t, int16_t, float, float) {
+void frmToolbar::picSingleButton_MouseDown(int16_t Button, int16_t Shift, float, float) {
+    kv::Globals &g = kv::G();
+    if (Button == platform::button::Left && Shift == platform::shift::Ctrl && CurSingleButton >= 1 &&
+        !g.ItemDragActive) {
+        // Ctrl and the left button pick the button up: it is carried to a
+        // place on the strip, a menu button or an item of an open menu,
+        // whose menus open under it on the way.
+        const int n = CurSingleButton;
+        g.ItemDragActive = kv::True;
+        Timer2.setEnabled(true);
+        MenuMode = kv::True;
+        g.ContextRecord = 1;
+        g.ContextFileName = SingleButtonIcon.value(n);
+        g.ContextTitle = SingleButtonTitle.value(n);
+        g.ContextFileExe = SingleButtonExe.value(n);
+        g.ContextFile = SingleButtonFile.value(n);
+        g.ContextKey = QStringLiteral("SingleButtons");
+        kv::nameListedSpecialItem(g.ContextFileName, g.ContextFileExe, g.ContextTitle);
+        g.ClipTitle = g.ContextTitle;
+        g.ClipFileName = g.ContextFileName;
+        g.ClipFileExe = g.ContextFileExe;
+        skipOnError([] { platform::form<frmMinimize>().BeginItemDrag(); });
+        return;
+    }
+    if (g.ItemDragActive)
+        return; // a press during a drag does nothing
     // A press on the single buttons closes the open menu.
     skipOnError([&] { ResetMenu(); });
     hideTip();
@@ -111,6 +138,10 @@ void frmToolbar::RunSingleButton() {
 
 void frmToolbar::picSingleButton_MouseUp(int16_t Button, int16_t Shift, float X, float Y) {
     kv::Globals &g = kv::G();
+    if (Button == platform::button::Left && g.ItemDragActive) {
+        skipOnError([&] { platform::form<frmMinimize>().EndItemDrag(Shift); });
+        return;
+    }
     skipOnError([&] { ResetMenu(); });
     const float px = float(X + picSingleButton->Left());
     if (Button == platform::button::Left && Korvane2::OptionOn(11))

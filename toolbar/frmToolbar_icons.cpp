@@ -118,18 +118,22 @@ void frmToolbar::DrawButtonIcon(const QString &specIn, const kvtoolbar::StripCel
         return;
     const double x = cell.Left + (cell.Width - IconSize * m.twipsPerPixelX) / 2.0;
     const double y = 2.0 * m.twipsPerPixelY + cell.Height / 2.0 - IconSize * m.twipsPerPixelY / 2.0;
-    if (spec.compare(QStringLiteral("button"), Qt::CaseInsensitive) == 0)
-        return;
-    // Menu buttons take only the program's Icons folder from a leading
-    // backslash; any other "\..." is asked of the desktop as it stands.
-    if (startsWithCi(spec, QStringLiteral("\\icons\\")))
-        spec = kv::programFolderPath(spec);
-    spec = resolveCommon(spec);
-    const QImage image = iconImage(spec, IconSize);
+    const QImage image = ButtonSpecImage(spec, IconSize);
     if (!image.isNull())
         strip.drawImage(platform::roundHalfEven(x / m.twipsPerPixelX),
                         platform::roundHalfEven(y / m.twipsPerPixelY), image);
     strip.update();
+}
+
+QImage frmToolbar::ButtonSpecImage(const QString &specIn, int sizePx) {
+    QString spec = specIn.trimmed();
+    if (spec.isEmpty() || spec.compare(QStringLiteral("button"), Qt::CaseInsensitive) == 0)
+        return {};
+    // Menu buttons take only the program's Icons folder from a leading
+    // backslash; any other "\\..." is asked of the desktop as it stands.
+    if (startsWithCi(spec, QStringLiteral("\\icons\\")))
+        spec = kv::programFolderPath(spec);
+    return iconImage(resolveCommon(spec), sizePx);
 }
 
 // The single-button rules: any spec that begins with a backslash lies in

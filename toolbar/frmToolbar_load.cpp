@@ -346,6 +346,8 @@ void frmToolbar::Form_Load() {
             platform::unload<frmMinimize>();
         };
         port.Window = [self]() -> QWidget * { return self.data(); };
+        port.BeginItemDrag = [] { platform::form<frmMinimize>().BeginItemDrag(); };
+        port.EndItemDrag = [](int16_t shift) { platform::form<frmMinimize>().EndItemDrag(shift); };
     }
     frmQMenu::toolbarBusyHook() = [self = QPointer<frmToolbar>(this)](bool busy) {
         if (!self)

@@ -93,7 +93,7 @@ void frmToolbar::Form_MouseUp(int16_t Button, int16_t Shift, float X, float Y) {
         g.ContextKey = QStringLiteral("Toolbar");
         if (kv::MinimizePort *popup = kv::minimizePort()) {
             popup->DoButtonMenu();
-            popup->ShowPopupMenu(this, X, Y);
+            ShowToolbarPopup();
         }
         return;
     }

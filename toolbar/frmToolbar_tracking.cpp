@@ -19,6 +19,7 @@
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 #include "toolbar/MenuWindowPort.h"
+#include "toolbar/frmMinimize.h"
 
 #include <utility>
 
@@ -134,6 +135,16 @@ void frmToolbar::GetCurButton() {
 
 int16_t frmToolbar::dragCurButton() const { return CurButton; }
 
+void frmToolbar::ShowToolbarPopup() {
+    skipOnError([] { Korvane2::ShowToolTip(QString()); });
+    // A later click on the button whose menu was open opens it again.
+    CloseArmed = kv::False;
+    CloseArmedButton = 0;
+    const QPoint at = platform::inLayout(Korvane2::CursorPos());
+    if (kv::MinimizePort *popup = kv::minimizePort())
+        popup->ShowPopupMenu(this, pxToTwipsX(at.x()) - Left(), pxToTwipsY(at.y()) - ToolbarHomeTop);
+}
+
 void frmToolbar::picToolbar_MouseDown(int16_t Button, int16_t, float, float) {
     GetCurButton();
     if (Button != 1)
@@ -175,6 +186,10 @@ void frmToolbar::picToolbar_MouseUp(int16_t Button, int16_t Shift, float, float)
     kv::Globals &g = kv::G();
     kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
     g.ToolbarMouseHeld = kv::False;
+    if (Button == platform::button::Left && g.ItemDragActive) {
+        skipOnError([&] { platform::form<frmMinimize>().EndItemDrag(Shift); });
+        return;
+    }
     CursorPoint = platform::inLayout(Korvane2::CursorPos());
     const ZoneWindow under = WindowAt(CursorPoint);
 
@@ -226,8 +241,7 @@ void frmToolbar::picToolbar_MouseUp(int16_t Button, int16_t Shift, float, float)
         skipOnError([&] {
             if (kv::MinimizePort *popup = kv::minimizePort()) {
                 popup->DoButtonMenu();
-                popup->ShowPopupMenu(this, pxToTwipsX(CursorPoint.x()) - Left(),
-                                     pxToTwipsY(CursorPoint.y()) - Top());
+                ShowToolbarPopup();
             }
         });
         return;

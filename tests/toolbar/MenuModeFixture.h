@@ -30,6 +30,7 @@ class FakeMenu final : public kvtoolbar::MenuWindowPort {
     };
     QList<Up> ups;
     QList<int16_t> keyPresses, keyDowns;
+    QList<int16_t> drags; // the shift of each item drop on the menu
     QWidget self; // stands for the window when the test makes it active
 
     /// Back to a hidden, empty window.
@@ -44,6 +45,7 @@ class FakeMenu final : public kvtoolbar::MenuWindowPort {
         ups.clear();
         keyPresses.clear();
         keyDowns.clear();
+        drags.clear();
     }
 
     QString tag() override { return m_tag; }
@@ -74,7 +76,7 @@ class FakeMenu final : public kvtoolbar::MenuWindowPort {
     void mouseUp(int16_t b, int16_t s, float x, float y) override { ups << Up{b, s, x, y}; }
     void keyPress(int16_t k) override { keyPresses << k; }
     void keyDown(int16_t k) override { keyDowns << k; }
-    void itemDrag(int16_t) override {}
+    void itemDrag(int16_t shift) override { drags << shift; }
     const QWidget *window() override { return &self; }
 };
 

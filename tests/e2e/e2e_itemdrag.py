@@ -1,0 +1,214 @@
+# checks: ctrl_drag_within_menu ctrl_drag_between_menus ctrl_drag_item_to_button ctrl_drag_single_buttons
+"""Items carried with Ctrl and the left button on the real program: the
+drag holds the pointer until the release, menus open under the item on its
+way, and the release drops it where the pointer is; the menu files are
+checked byte by byte."""
+
+import ctypes
+import os
+import time
+
+from korvane_e2e import expect, poll
+from e2e_drops import records
+from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, menu_window, open_menu, restart_with,
+                       screenshot)
+
+
+class CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def pointer_picture(s):
+    """The picture the display's pointer shows now: (width, height, hot spot,
+    pixels), read with the XFIXES extension."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                          ctypes.POINTER(ctypes.c_int)]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(s.env["DISPLAY"].encode())
+    expect(bool(display), "the display cannot be opened")
+    try:
+        major, minor = ctypes.c_int(4), ctypes.c_int(0)
+        xfixes.XFixesQueryVersion(display, ctypes.byref(major), ctypes.byref(minor))
+        image = xfixes.XFixesGetCursorImage(display)
+        expect(bool(image), "no pointer picture")
+        c = image.contents
+        pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
+        picture = (c.width, c.height, (c.xhot, c.yhot), pixels)
+        x11.XFree(image)
+        return picture
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def is_item_picture(picture):
+    """The drag picture: the item's icon, 32 px square, held at its middle."""
+    return picture[:3] == (32, 32, (16, 16)) and any(p >> 24 for p in picture[3])
+
+
+def pick_up(s):
+    """Ctrl and the left button down where the pointer is."""
+    s.run(["xdotool", "keydown", "ctrl", "mousedown", "1"], check=True)
+
+
+def move_to(s, frm, to):
+    """Moves the pointer from `frm` to `to` (screen pixels) at a hand's pace,
+    then gives the tracking and drag-pointer timers a few ticks there."""
+    for i in range(1, 9):
+        x = frm[0] + (to[0] - frm[0]) * i // 8
+        y = frm[1] + (to[1] - frm[1]) * i // 8
+        s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        time.sleep(0.03)
+    time.sleep(0.3)
+    return to
+
+
+def release(s, copy=False):
+    """The release; Ctrl is let go first unless the item is to be copied."""
+    if not copy:
+        s.run(["xdotool", "keyup", "ctrl"], check=True)
+    s.run(["xdotool", "mouseup", "1"], check=True)
+    if copy:
+        s.run(["xdotool", "keyup", "ctrl"], check=True)
+
+
+def carry(s, path, copy=False, at_each=None):
+    """Picks the item up at the first point of `path`, carries it along the
+    path and releases it at its end."""
+    pick_up(s)
+    here = path[0]
+    for target in path:
+        here = move_to(s, here, target)
+        if at_each:
+            at_each(target)
+    screenshot(s, "carry-end")
+    release(s, copy)
+
+
+def check_ctrl_drag_within_menu(s):
+    icon = s.path("Icons", "W95MBX02.ICO")
+    items = [("Alpha", icon, "/bin/true"), ("Bravo", "", "/bin/false"), ("Charlie", "", "/bin/true"),
+             ("Delta", "", "/bin/false")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    before = records(menu_file)
+    win = open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(items)
+    x = win["x"] + 40
+    hover(s, win, x, item_y(win, 1, pitch))
+    resting = pointer_picture(s)
+    expect(not is_item_picture(resting), "the pointer shows an item before any drag")
+    seen = {}
+    outside = (x, win["y"] + win["h"] + 150)
+    # Alpha over the desktop, then onto Delta: it goes in front of Delta,
+    # and away from the top.
+    carry(s, [(x, item_y(win, 1, pitch)), outside, (x, item_y(win, 4, pitch))],
+          at_each=lambda at: seen.setdefault(at, pointer_picture(s)))
+    expect(is_item_picture(seen[(x, item_y(win, 4, pitch))]), "the pointer over the menu is not the item's picture")
+    expect(not is_item_picture(seen[outside]) and seen[outside] != resting,
+           "the pointer over the desktop is not the no-drop picture")
+    want = [before[0], before[2], before[3], before[1], before[4]]
+    poll("the item moved in the menu file", lambda: records(menu_file) == want)
+    poll("the pointer back to its own picture", lambda: not is_item_picture(pointer_picture(s)))
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_ctrl_drag_between_menus(s):
+    tools = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/false"), ("Charlie", "", "/bin/true")]
+    games = [("Xray", "", "/bin/true"), ("Yankee", "", "/bin/false")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", tools), "BMENU002.MNU": ("Games", "", games)})
+    tools_file, games_file = s.path("Menus", "BMENU001.MNU"), s.path("Menus", "BMENU002.MNU")
+    tools_before, games_before = records(tools_file), records(games_file)
+    win = open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(tools)
+    start = (win["x"] + 40, item_y(win, 2, pitch))
+    hover(s, win, *start)
+    pick_up(s)
+    # Over button 3 the Games menu opens under the item.
+    here = move_to(s, start, (button_x(toolbar, 3), STRIP_Y))
+    games_win = poll("the Games menu under the item",
+                     lambda: next((w for w in [menu_window(s, proc, toolbar)] if w and w["x"] > win["x"]), None))
+    screenshot(s, "sprung-open")
+    games_pitch = ((games_win["h"] - 2 * FRAME) * 15 - 300) / len(games)
+    target = (games_win["x"] + 40, item_y(games_win, 2, games_pitch))
+    here = move_to(s, here, (target[0], games_win["y"] + 4))
+    move_to(s, here, target)
+    release(s)
+    poll("Bravo in front of Yankee", lambda: records(games_file) == [games_before[0], games_before[1],
+                                                                     tools_before[2], games_before[2]])
+    expect(records(tools_file) == [tools_before[0], tools_before[1], tools_before[3]],
+           "Bravo still in its own menu: %r" % [r[:50].strip() for r in records(tools_file)])
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_ctrl_drag_item_to_button(s):
+    tools = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/false"), ("Charlie", "", "/bin/true")]
+    games = [("Xray", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", tools), "BMENU002.MNU": ("Games", "", games)})
+    tools_file, games_file = s.path("Menus", "BMENU001.MNU"), s.path("Menus", "BMENU002.MNU")
+    tools_before, games_before = records(tools_file), records(games_file)
+    win = open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(tools)
+    start = (win["x"] + 40, item_y(win, 2, pitch))
+    hover(s, win, *start)
+    pick_up(s)
+    # Released on button 3 itself: Bravo goes to the end of its menu.
+    move_to(s, start, (button_x(toolbar, 3) + 5, STRIP_Y))
+    release(s)
+    poll("Bravo at the end of the Games menu", lambda: records(games_file) == games_before + [tools_before[2]])
+    expect(records(tools_file) == [tools_before[0], tools_before[1], tools_before[3]],
+           "Bravo still in its own menu: %r" % [r[:50].strip() for r in records(tools_file)])
+    # The pointer stands in the middle of button 3, its menu open under it.
+    games_win = poll("the Games menu open", lambda: next(
+        (w for w in [menu_window(s, proc, toolbar)] if w and w["x"] > win["x"]), None))
+    screenshot(s, "dropped-on-button")
+    where = s.run(["xdotool", "getmouselocation", "--shell"], check=True)
+    pointer = dict(line.split("=") for line in where.split())
+    expect(abs(int(pointer["X"]) - button_x(toolbar, 3)) <= 1, "the pointer is not on button 3: %r" % pointer)
+    expect(games_win["x"] > toolbar["x"], "the menu's place: %r" % games_win)
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_ctrl_drag_single_buttons(s):
+    import e2e_singles
+    proc, toolbar, _ = e2e_singles.restart_with(s, single_click=False)
+    folder = s.path("Menus")
+
+    def buttons():
+        names = sorted(n for n in os.listdir(folder) if n.upper().endswith(".BTN"))
+        return [records(os.path.join(folder, n))[0] for n in names]
+
+    run, marker = buttons()
+    first, second = e2e_singles.single_button_middle(toolbar, 1), e2e_singles.single_button_middle(toolbar, 2)
+    # Run released in the strip's left margin, where no button is: it
+    # becomes the last one.
+    s.run(["xdotool", "mousemove", str(first[0]), str(first[1])], check=True)
+    time.sleep(0.2)
+    carry(s, [first, (first[0] - 10, first[1])])
+    poll("Run moved after Marker", lambda: buttons() == [marker, run])
+    # The toolbar did not wander while the strip grew and shrank again.
+    expect(s.toolbar(proc)["x"] == toolbar["x"], "the toolbar moved: %r" % s.toolbar(proc))
+    # Marker copied in front of Run with Ctrl held at the release.
+    s.run(["xdotool", "mousemove", str(first[0]), str(first[1])], check=True)
+    time.sleep(0.2)
+    carry(s, [first, second], copy=True)
+    poll("Marker copied in front of Run", lambda: buttons() == [marker, marker, run])
+    screenshot(s, "singles-arranged")
+    expect(proc.poll() is None, "the program ended")
+
+
+CHECKS = {
+    "ctrl_drag_item_to_button": check_ctrl_drag_item_to_button,
+    "ctrl_drag_single_buttons": check_ctrl_drag_single_buttons,
+    "ctrl_drag_between_menus": check_ctrl_drag_between_menus,
+    "ctrl_drag_within_menu": check_ctrl_drag_within_menu,
+}

@@ -1,0 +1,224 @@
+// The toolbar's two targets of an item dragged with Ctrl: the single-button
+// strip (a new button in front of the one under the pointer, or after the
+// last one) and a menu button (the item appended to its menu). The release
+// handlers call them while the drag is still under way, with the context
+// item naming the source and the clipboard item holding what is written.
+//
+// A drop moves the item, or copies it when Ctrl alone is held at the
+// release. Nothing is written unless the source still stands where the
+// drag took it, and the source is removed only once the item really
+// landed at the target, so a failure never loses or doubles an item.
+#include "toolbar/frmToolbar.h"
+
+#include "app/Globals.h"
+#include "app/Korvane2_edit.h"
+#include "app/MenuRecord.h"
+#include "app/frmHelp.h"
+#include "platform/FileSeam.h"
+#include "platform/FormRegistry.h"
+#include "platform/KvError.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+#include "toolbar/MenuWindowPort.h"
+#include "toolbar/frmMinimize.h"
+
+using platform::skipOnError;
+
+namespace {
+
+constexpr int16_t CtrlAlone = 2;
+
+struct ContextItem {
+    QString title, icon, exe, key, file;
+    int16_t record = 0;
+};
+
+ContextItem contextNow() {
+    const kv::Globals &g = kv::G();
+    return {g.ContextTitle, g.ContextFileName, g.ContextFileExe,
+            g.ContextKey,   g.ContextFile,     g.ContextRecord};
+}
+
+void setContext(const ContextItem &c) {
+    kv::Globals &g = kv::G();
+    g.ContextTitle = c.title;
+    g.ContextFileName = c.icon;
+    g.ContextFileExe = c.exe;
+    g.ContextKey = c.key;
+    g.ContextFile = c.file;
+    g.ContextRecord = c.record;
+}
+
+bool isSingleButton(const ContextItem &c) {
+    return c.key.compare(QLatin1String("SingleButtons"), Qt::CaseInsensitive) == 0;
+}
+
+bool sameFile(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The source still holds the dragged item; when it does not, the user is
+// told and nothing is written.
+bool sourceChecked(const ContextItem &s) {
+    if (Korvane2::ItemStillThere(s.file, s.record, s.title, s.icon, s.exe))
+        return true;
+    platform::ui().msgBox(Korvane2::RecordMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
+    return false;
+}
+
+// The clipboard item fits its record uncut; a path cut short would start
+// the wrong thing later.
+bool clipFits() {
+    const kv::Globals &g = kv::G();
+    if (kv::fitsField(g.ClipFileName, kv::NameWidth) && kv::fitsField(g.ClipFileExe, kv::ExeWidth))
+        return true;
+    platform::ui().msgBox(Korvane2::PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+    return false;
+}
+
+kv::MenuRecord clipRecord() {
+    const kv::Globals &g = kv::G();
+    return {g.ClipTitle, g.ClipFileName, g.ClipFileExe};
+}
+
+void stopDragPointerTimer() {
+    if (platform::isLoaded<frmMinimize>())
+        platform::form<frmMinimize>().Timer1.setEnabled(false);
+}
+
+} // namespace
+
+void frmToolbar::DoItemDrag(int16_t &Shift) {
+    kv::Globals &g = kv::G();
+    Timer2.setEnabled(false);
+    skipOnError([&] { ResetMenu(); });
+    skipOnError([] { stopDragPointerTimer(); });
+    const ContextItem source = contextNow();
+    if (WindowAt(CursorPoint) != ZoneWindow::SingleStrip)
+        return;
+    // The button under the pointer now, not one an earlier hover left.
+    CurSingleButton = 0;
+    skipOnError([&] {
+        const double x = platform::pxToTwipsX(CursorPoint.x()) - Left() - picSingleButton->Left();
+        picSingleButton_MouseMove(0, 0, float(x), 50.0f);
+    });
+    if (!g.ItemDragActive)
+        return;
+    const bool copy = Shift == CtrlAlone;
+
+    if (CurSingleButton == 0) {
+        // After the last button, under a number above every existing one.
+        if (sourceChecked(source) && clipFits()) {
+            const QString file = NextSingleButtonFile();
+            if (kv::writeRecords(file, {clipRecord()})) {
+                // The toolbar keeps its right end, as it does when a paste
+                // or a delete rebuilds the strip: a move to the end leaves
+                // it where it stood.
+                skipOnError([&] { SetPicture1(); });
+                skipOnError([&] { DoSingleButtons(); });
+                skipOnError([&] { AdjustSingleButtons(); });
+                skipOnError([&] { picSingleButton->update(); });
+                skipOnError([&] { AdjustToolbarPosition(); });
+                skipOnError([&] { ResetPicture1(); });
+                if (!copy) {
+                    // The new file comes after every other one: the
+                    // source keeps its name and record.
+                    setContext(source);
+                    Korvane2::DeleteItem(0);
+                }
+            }
+        }
+        g.ItemDragActive = kv::False;
+        return;
+    }
+
+    const int target = CurSingleButton;
+    const QString targetFile = SingleButtonFile.value(target);
+    if (sameFile(targetFile, source.file) || !sourceChecked(source)) {
+        g.ItemDragActive = kv::False;
+        return; // dropped on itself, or the source is not what it was
+    }
+    // Where the source stands in the strip before the paste (0: not a
+    // single button).
+    int sourcePlace = 0;
+    if (isSingleButton(source))
+        for (int i = 1; i <= g.SingleButtonCount && i < SingleButtonFile.size(); ++i)
+            if (sameFile(SingleButtonFile[i], source.file))
+                sourcePlace = i;
+    const int countBefore = g.SingleButtonCount;
+
+    ContextItem in;
+    in.record = 1;
+    in.icon = SingleButtonIcon.value(target);
+    in.title = SingleButtonTitle.value(target);
+    in.exe = SingleButtonExe.value(target);
+    in.file = targetFile;
+    in.key = QStringLiteral("SingleButtons");
+    setContext(in);
+    Korvane2::PasteItem();
+    ContextItem after = source;
+    after.file = targetFile;
+    setContext(after);
+
+    if (!copy && g.SingleButtonCount == countBefore + 1) {
+        if (!isSingleButton(source)) {
+            setContext(source);
+            Korvane2::DeleteItem(0);
+        } else {
+            // The rewrite numbered the files anew in strip order: the source
+            // is found by its place, one on when the item went in front of it,
+            // and removed only while that file still holds it.
+            const int place = sourcePlace == 0 ? 0 : (target < sourcePlace ? sourcePlace + 1 : sourcePlace);
+            const QString file =
+                place >= 1 && place <= g.SingleButtonCount ? SingleButtonFile.value(place) : QString();
+            ContextItem moved = source;
+            moved.file = file;
+            if (!file.isEmpty() && Korvane2::ItemStillThere(file, 1, source.title, source.icon, source.exe)) {
+                setContext(moved);
+                Korvane2::DeleteItem(0);
+            } else {
+                platform::ui().msgBox(Korvane2::RecordMismatchMessage,
+                                      platform::mb::OKOnly | platform::mb::Information);
+            }
+        }
+    }
+    g.ItemDragActive = kv::False;
+}
+
+void frmToolbar::DoButtonDrag(int16_t &Shift) {
+    Timer2.setEnabled(false);
+    skipOnError([] { stopDragPointerTimer(); });
+    const int n = CurButton;
+    if (n <= 1 || n > MenuButtonCount || n >= lblButton.size())
+        return;
+    const QString path = lblButton[n].Tag.trimmed();
+    if (path.isEmpty() || path.compare(QLatin1String("QMenu"), Qt::CaseInsensitive) == 0)
+        return;
+    const ContextItem source = contextNow();
+    if (!sourceChecked(source) || !clipFits())
+        return;
+
+    const int count = kv::recordCount(path);
+    const bool appended =
+        kv::insertRecord(path, count + 1, clipRecord()) && kv::recordCount(path) == count + 1;
+    // Removed before the menu opens again, so that a menu dragged within
+    // shows without it. The new record comes after every other one: the
+    // source keeps its number even in the same menu.
+    if (appended && Shift != CtrlAlone) {
+        setContext(source);
+        Korvane2::DeleteItem(0);
+    }
+    skipOnError([&] { RefreshMenu(QStringLiteral("F") + QString::number(n)); });
+
+    // The pointer to the middle of the button, the menu under its left edge.
+    skipOnError([&] {
+        const kvtoolbar::StripCell &cell = lblButton[n];
+        const QPoint middle(platform::twipsToPxX(Left() + cell.Left + cell.Width / 2.0),
+                            platform::twipsToPxY(Height() / 2.0 + Top()));
+        Korvane2::SetCursorPos(platform::onDesktop(QRect(middle, QSize(1, 1))).topLeft());
+    });
+    skipOnError([&] {
+        const kvtoolbar::StripCell &cell = lblButton[n];
+        kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
+        menu.move(Left() + cell.Left + platform::screenMetrics().twipsPerPixelX, menu.top());
+    });
+    Timer2.setEnabled(true);
+}
