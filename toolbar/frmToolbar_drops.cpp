@@ -3,6 +3,8 @@
 // read the data, accept the drop and return at once: the drag source waits
 // for them. Writing files, messages and the Web Link dialog follow from
 // the event loop, each drop's work once, with the target it had at the drop.
+// While such a drag hovers a menu button, that button's menu opens under it
+// (the main menu's never), so the drop can land on one of its items.
 //
 // XDND does not say which mouse button made a drag. A drop counts as a
 // right-button drop only when the right button alone is seen held at the
@@ -79,8 +81,8 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
         e->setDropAction(Qt::CopyAction);
         e->accept();
         // The hover's work only starts timers and tips: nothing here waits
-        // or shows a window while the source waits for the answer.
-        // A drag always holds a button; when XDND does not say which, the left.
+        // or shows a window while the source waits for the answer. A drag
+        // always holds a button; when XDND does not say which, the left.
         const int16_t button = OleDragButton ? OleDragButton : int16_t(platform::button::Left);
         const int16_t shift = int16_t(platform::shiftOf(e->modifiers()));
         const float x = float(platform::pxToTwipsX(e->position().x()));
