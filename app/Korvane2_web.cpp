@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/Korvane2_launcher.h"
+#include "app/Korvane2_text.h"
 #include "platform/Dde.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
@@ -9,6 +10,8 @@
 #include "platform/Registry.h"
 #include "platform/ShellExecute.h"
 #include "platform/UiServices.h"
+
+#include <QFileInfo>
 
 namespace Korvane2 {
 namespace {
@@ -248,6 +251,13 @@ int16_t ReadRegistryValue(uint32_t rootKey, const QString &keyPath, const QStrin
     return -1;
 }
 
+bool IsNetscapeProgram(const QString &program) {
+    QString name = QFileInfo(TrimAtNull(program).trimmed()).fileName();
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name.compare(QLatin1String("netscape"), Qt::CaseInsensitive) == 0;
+}
+
 QString GetBookmarkTitle(const QString &address) {
     kv::Globals &g = kv::G();
     QString title;
@@ -264,8 +274,7 @@ QString GetBookmarkTitle(const QString &address) {
         }
         if (g.BookmarkFolder.isEmpty()) {
             QString program;
-            if (AskHtmlProgram(program) > 32 &&
-                program.contains(QStringLiteral("netscape.exe"), Qt::CaseInsensitive)) {
+            if (AskHtmlProgram(program) > 32 && IsNetscapeProgram(program)) {
                 // The walk goes on after a match, so the "Users" folder
                 // closest to the root wins.
                 for (qsizetype i = program.lastIndexOf(u'/'); i >= 0;

@@ -52,6 +52,10 @@ class NoEventPump {
     NoEventPump &operator=(const NoEventPump &) = delete;
 };
 
+/// Whether a program path (as the HTML-program question gives it, cut at a
+/// NUL) is Netscape's browser: its file name, with or without ".exe".
+bool IsNetscapeProgram(const QString &program);
+
 /// The title of the address in the browser's bookmark file; "" when the
 /// file, the address or a title cannot be found.
 QString GetBookmarkTitle(const QString &address);

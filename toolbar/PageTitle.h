@@ -55,7 +55,4 @@ ProposedTitle proposePageTitle(const TitleSources &in);
 /// caption: visible or minimised, unowned, topmost first.
 bool netscapeWindowBesides(const QList<platform::ClientWindow> &windows, quint32 except);
 
-/// Whether the program that opens web pages is Netscape's.
-bool isNetscapeProgram(const QString &program);
-
 } // namespace kvtoolbar

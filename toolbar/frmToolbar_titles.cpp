@@ -115,13 +115,6 @@ bool netscapeWindowBesides(const QList<platform::ClientWindow> &windows, quint32
     return false;
 }
 
-bool isNetscapeProgram(const QString &program) {
-    QString name = QFileInfo(Korvane2::TrimAtNull(program).trimmed()).fileName();
-    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-        name.chop(4);
-    return name.compare(QLatin1String("netscape"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace kvtoolbar
 
 int16_t frmToolbar::IsBookmarksWindow(quint32 w) {
@@ -138,7 +131,7 @@ int16_t frmToolbar::IsBookmarksWindow(quint32 w) {
                 g.NetscapeState = 1;
             } else {
                 QString program;
-                if (Korvane2::AskHtmlProgram(program) > 32 && !kvtoolbar::isNetscapeProgram(program)) {
+                if (Korvane2::AskHtmlProgram(program) > 32 && !Korvane2::IsNetscapeProgram(program)) {
                     // Another browser opens web pages: settled for the run.
                     g.NetscapeState = 2;
                     return;
