@@ -16,6 +16,23 @@ constexpr char Blank = ' ';
 
 // The field's bytes: UTF-8, never ending inside a character, blank-filled.
 void putField(QByteArray &out, const QString &text, int width) {
+    // Plain ASCII that fits, the common case, goes straight in: menu files
+    // of listed folders hold thousands of records.
+    if (const qsizetype n = text.size(); n <= width) {
+        const QChar *u = text.constData();
+        qsizetype i = 0;
+        while (i < n && u[i].unicode() < 0x80)
+            ++i;
+        if (i == n) {
+            const qsizetype at = out.size();
+            out.resize(at + width);
+            char *d = out.data() + at;
+            for (i = 0; i < n; ++i)
+                d[i] = char(u[i].unicode());
+            std::memset(d + n, Blank, size_t(width - n));
+            return;
+        }
+    }
     QByteArray utf8 = text.toUtf8();
     if (utf8.size() > width) {
         qsizetype cut = width;
@@ -115,12 +132,16 @@ bool writeJoined(const QString &path, const QVector<QByteArray> &records) {
 
 } // namespace
 
-QByteArray encodeRecord(const MenuRecord &record) {
-    QByteArray out;
-    out.reserve(RecordSize);
+void appendRecord(QByteArray &out, const MenuRecord &record) {
     putField(out, record.FileTitle, TitleWidth);
     putField(out, record.FileName, NameWidth);
     putField(out, record.FileExe, ExeWidth);
+}
+
+QByteArray encodeRecord(const MenuRecord &record) {
+    QByteArray out;
+    out.reserve(RecordSize);
+    appendRecord(out, record);
     return out;
 }
 

@@ -28,6 +28,8 @@ constexpr int MaxRecords = 5000; // numbers above 5000 stand for listed folder i
 /// The record's 570 bytes: each field UTF-8, cut at a character boundary
 /// when longer than its width, padded with blanks.
 QByteArray encodeRecord(const MenuRecord &record);
+/// The same bytes appended to `out` (for files of many records).
+void appendRecord(QByteArray &out, const MenuRecord &record);
 /// The record in `bytes` (up to 570; missing bytes read as blanks), each
 /// field trimmed of blanks.
 MenuRecord decodeRecord(const QByteArray &bytes);

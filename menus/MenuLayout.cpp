@@ -29,11 +29,29 @@ bool isOwnListedEntry(const QString &title) {
     return ok && number > ListedItemBase;
 }
 
-QString charEntry(const QString &caption, int page) {
-    QChar c = caption.isEmpty() ? QChar(0) : caption.at(0);
-    if (c == u' ')
-        c = QChar(0);
-    return QString(c.toLower()) + QString::number(page);
+// Appends the decimal digits of a non-negative number.
+void appendNumber(QString &out, int n) {
+    char digits[12];
+    int len = 0;
+    do {
+        digits[len++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    std::reverse(digits, digits + len);
+    out.append(QLatin1StringView(digits, len));
+}
+
+QChar charKey(const QString &caption) {
+    const QChar c = caption.isEmpty() ? QChar(0) : caption.at(0);
+    return c == u' ' ? QChar(0) : c.toLower();
+}
+
+QString charEntry(QChar key, int page) {
+    QString entry;
+    entry.reserve(12);
+    entry += key;
+    appendNumber(entry, page);
+    return entry;
 }
 
 } // namespace
@@ -46,7 +64,10 @@ QString makeItemTag(bool separatorAbove, const QString &command, const QString &
     tag += QChar(0);
     tag += iconSpec;
     tag += QChar(0);
-    tag += QString::number(record);
+    if (record >= 0)
+        appendNumber(tag, record);
+    else
+        tag += QString::number(record);
     return tag;
 }
 
@@ -75,7 +96,12 @@ MenuLayout layoutMenu(const QVector<kv::MenuRecord> &records, bool expanded, con
         out.windowHeightLimit - 50 < estimate ? out.windowHeightLimit - 550 : out.windowHeightLimit;
 
     // Layout pass.
+    out.items.reserve(itemRecords);
+    out.charArray.reserve(itemRecords + 1);
     out.charArray << QString();
+    // Neighbouring items mostly share their entry: one string serves them.
+    QChar lastKey;
+    int lastKeyPage = -1;
     out.pages.append(LaidPage{});
     bool separatorPending = false;
     for (int r = 2; r <= n; ++r) {
@@ -104,7 +130,7 @@ MenuLayout layoutMenu(const QVector<kv::MenuRecord> &records, bool expanded, con
         int record = r;
         if (const qsizetype nul = expanded ? caption.indexOf(QChar(0)) : -1; nul >= 0) {
             record = QStringView(caption).mid(nul + 1).trimmed().toInt();
-            caption.truncate(nul);
+            caption = caption.left(nul);
         }
         item.caption = caption;
         item.tag = makeItemTag(separatorPending, exe, icon, record);
@@ -128,8 +154,14 @@ MenuLayout layoutMenu(const QVector<kv::MenuRecord> &records, bool expanded, con
             item.top = FirstTop;
         }
         item.page = int(out.pages.size()) - 1;
-        out.charArray << charEntry(caption, item.page);
-        out.items << item;
+        if (const QChar key = charKey(caption); key != lastKey || item.page != lastKeyPage || j == 1) {
+            out.charArray << charEntry(key, item.page);
+            lastKey = key;
+            lastKeyPage = item.page;
+        } else {
+            out.charArray << out.charArray.last();
+        }
+        out.items << std::move(item);
     }
     out.pages.last().last = int(out.items.size());
 

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <array>
 
 using kvmenus::VLabel;
 using kvmenus::VLine;
@@ -124,21 +125,35 @@ kvmenus::LayoutMetrics frmQMenu::layoutMetrics() const {
     // Shaping every caption of a folder of thousands of files costs more
     // than listing it: the labels take the sum of their characters'
     // advances, and the widest captions are measured exactly.
-    auto advances = std::make_shared<QHash<char16_t, int>>();
+    struct Advances {
+        std::array<int, 256> latin1; // -1: not measured yet
+        QHash<char16_t, int> others;
+    };
+    auto advances = std::make_shared<Advances>();
+    advances->latin1.fill(-1);
     m.captionWidth = [fm, tppx, advances, exact = m.exactCaptionWidth](const QString &caption) {
         int px = 0;
         bool doubled = false;
         for (const QChar c : caption) {
+            const char16_t u = c.unicode();
+            if (u < 256) {
+                if (u == u'&' && !doubled) {
+                    doubled = true;
+                    continue; // "&&" shows one "&"
+                }
+                doubled = false;
+                int &a = advances->latin1[u];
+                if (a < 0)
+                    a = fm.horizontalAdvance(c);
+                px += a;
+                continue;
+            }
             if (c.isSurrogate() || c.isMark())
                 return exact(caption);
-            if (c == u'&' && !doubled) {
-                doubled = true;
-                continue; // "&&" shows one "&"
-            }
             doubled = false;
-            auto it = advances->constFind(c.unicode());
-            if (it == advances->cend())
-                it = advances->insert(c.unicode(), fm.horizontalAdvance(c));
+            auto it = advances->others.constFind(u);
+            if (it == advances->others.cend())
+                it = advances->others.insert(u, fm.horizontalAdvance(c));
             px += *it;
         }
         return double(px) * tppx;

@@ -202,6 +202,7 @@ void frmQMenu::InitQMenu(QString FName) {
         skipOnError([&] { CheckLabels(); });
 
     // The caches.
+    CurItems->reserve(ItemCount);
     for (int i = 1; i <= ItemCount; ++i)
         CurItems->append(kvmenus::clsLabel{Lbl[i].Caption, Lbl[i].Tag, Lbl[i].Top});
     CurCharArray = layout.charArray;

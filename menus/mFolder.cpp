@@ -11,14 +11,18 @@
 #include "platform/UiServices.h"
 
 #include <QGuiApplication>
-#include <QSet>
 #include <algorithm>
+#include <unordered_set>
 
 namespace mFolder {
 namespace {
 
 namespace fs = platform::fs;
 using platform::KvError;
+
+struct ViewHash {
+    size_t operator()(QStringView s) const noexcept { return size_t(qHash(s)); }
+};
 
 bool textLess(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
@@ -34,37 +38,100 @@ QString groupExtension(const QString &name) {
     return dot < 0 ? QString() : n.mid(dot + 1);
 }
 
-QString displayName(const QString &path) {
+// `name` is the file's name within `path`.
+QString displayName(const QString &path, const QString &name) {
     // Only a desktop entry shows another name than its file's; asking the
     // shell for every file of a large folder would cost a look-up each.
-    QString name = path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)
-                       ? Korvane2::TrimAtNull(platform::shellDisplayName(path))
-                       : path.mid(path.lastIndexOf(u'/') + 1);
+    QString shown = name.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)
+                        ? Korvane2::TrimAtNull(platform::shellDisplayName(path))
+                        : name;
     // The desktop shows a shortcut by its name alone.
-    if (name.endsWith(ShortcutExt, Qt::CaseInsensitive) && name.size() > ShortcutExt.size())
-        name.chop(ShortcutExt.size());
-    if (name.isEmpty())
-        name = path.mid(path.lastIndexOf(u'/') + 1);
-    return name;
+    if (shown.endsWith(ShortcutExt, Qt::CaseInsensitive) && shown.size() > ShortcutExt.size())
+        shown.chop(ShortcutExt.size());
+    if (shown.isEmpty())
+        shown = name;
+    return shown;
 }
 
-// The folders a spec lists: its own, then with "S" each subfolder.
-QStringList foldersOf(const kv::FolderSpec &spec) {
-    QStringList folders{spec.folder};
-    if (spec.has(u'S')) {
-        if (!fs::isFolder(spec.folder))
-            throw KvError(platform::err::PathNotFound,
-                          platform::errorDescription(platform::err::PathNotFound));
-        for (const QString &sub : fs::list(spec.folder, QStringLiteral("*"), fs::Kind::Folders))
-            if (!sub.startsWith(u'.'))
-                folders << fs::join(spec.folder, sub);
+// One pass over a folder: the names a listing takes, in the folder's own
+// order, and on request its subfolders (not dot folders), ascending
+// ignoring case.
+struct FolderScan {
+    QStringList names;
+    QStringList subfolders;
+};
+
+FolderScan scanFolder(const QString &folder, const QString &pattern, bool withSubfolders) {
+    const bool everyName = pattern.compare(QLatin1String("*.*"), Qt::CaseInsensitive) == 0;
+    const QString shortcutPattern = pattern + ShortcutExt;
+    FolderScan scan;
+    QVector<fs::Entry> entries = fs::listEntries(folder);
+    scan.names.reserve(entries.size());
+    // One pass answers both searches: the pattern, and the pattern's
+    // shortcuts. A name both take is listed once.
+    for (fs::Entry &e : entries) {
+        if (e.attributes == platform::attr::Archive) {
+            if (fs::wildcardMatch(pattern, e.name) ||
+                (!everyName && fs::wildcardMatch(shortcutPattern, e.name)))
+                scan.names << std::move(e.name);
+        } else if (withSubfolders && (e.attributes & platform::attr::Directory) && !e.name.startsWith(u'.')) {
+            scan.subfolders << std::move(e.name);
+        }
     }
-    return folders;
+    std::sort(scan.subfolders.begin(), scan.subfolders.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return scan;
+}
+
+// The names a listing takes, in the folder's own order.
+QStringList gatherNames(const QString &folder, const QString &pattern) {
+    return scanFolder(folder, pattern, false).names;
+}
+
+// Visits the folders a spec lists, its own first, then with "S" each
+// subfolder, with the names each one's listing takes (in the folder's own
+// order), until `visit` returns false. Every folder is read once.
+template <class Visit> void forEachListedFolder(const kv::FolderSpec &spec, Visit &&visit) {
+    const bool withSubfolders = spec.has(u'S');
+    if (withSubfolders && !fs::isFolder(spec.folder))
+        throw KvError(platform::err::PathNotFound, platform::errorDescription(platform::err::PathNotFound));
+    FolderScan top = scanFolder(spec.folder, spec.pattern, withSubfolders);
+    if (!visit(spec.folder, std::move(top.names)))
+        return;
+    for (const QString &sub : top.subfolders) {
+        const QString folder = fs::join(spec.folder, sub);
+        if (!visit(folder, gatherNames(folder, spec.pattern)))
+            return;
+    }
+}
+
+// Names sorted ascending ignoring case (names equal so by their exact
+// text): each folded once rather than at every comparison.
+QStringList sortedNames(QStringList names) {
+    struct Named {
+        QString folded;
+        qsizetype index;
+    };
+    std::vector<Named> keys;
+    keys.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        keys.push_back(Named{names[i].toCaseFolded(), i});
+    std::sort(keys.begin(), keys.end(), [&names](const Named &a, const Named &b) {
+        const int c = QString::compare(a.folded, b.folded);
+        return c != 0 ? c < 0 : names[a.index] < names[b.index];
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Named &k : keys)
+        sorted << std::move(names[k.index]);
+    return sorted;
 }
 
 // The names of one folder in the order the menu shows them.
-QStringList orderedNames(const QString &folder, const QString &pattern, bool byExtension) {
-    QStringList names = ListedNames(folder, pattern);
+QStringList orderedNames(QStringList names, bool byExtension) {
+    names = sortedNames(std::move(names));
     if (byExtension)
         std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
             return groupExtension(a).compare(groupExtension(b), Qt::CaseInsensitive) < 0;
@@ -79,54 +146,46 @@ void reportFailure(const KvError &e) {
 
 } // namespace
 
-bool WriteExpandedFile(const QString &path, const QVector<kv::MenuRecord> &records) {
-    if (records.size() > MaxExpandedRecords)
-        return false;
-    QByteArray bytes;
-    bytes.reserve(records.size() * kv::RecordSize);
-    for (const kv::MenuRecord &r : records)
-        bytes += kv::encodeRecord(r);
-    // A menu built again from an unchanged folder writes the same file.
-    if (fs::size(path) == bytes.size() && fs::read(path) == bytes)
-        return true;
-    return fs::writeSafely(path, bytes);
-}
-
 namespace {
 
-// The names a listing takes, in the folder's own order.
-QStringList gatherNames(const QString &folder, const QString &pattern) {
-    const bool everyName = pattern.compare(QLatin1String("*.*"), Qt::CaseInsensitive) == 0;
-    const QString shortcutPattern = pattern + ShortcutExt;
-    QStringList names;
-    // One pass answers both searches: the pattern, and the pattern's
-    // shortcuts. A name both take is listed once.
-    for (fs::Entry &e : fs::listEntries(folder)) {
-        if (e.attributes != platform::attr::Archive)
-            continue;
-        if (fs::wildcardMatch(pattern, e.name) || (!everyName && fs::wildcardMatch(shortcutPattern, e.name)))
-            names << std::move(e.name);
-    }
-    return names;
+// Whether the file holds exactly `records`: compared piece by piece as
+// they are encoded, so an unchanged file of thousands of records is
+// neither held whole nor encoded whole.
+bool holdsRecords(const QString &path, const QVector<kv::MenuRecord> &records) {
+    constexpr qsizetype PieceRecords = 64;
+    if (fs::size(path) != qint64(records.size()) * kv::RecordSize)
+        return false;
+    QByteArray expected;
+    expected.reserve(PieceRecords * kv::RecordSize);
+    qsizetype next = 0;
+    const bool same = fs::readInPieces(path, PieceRecords * kv::RecordSize, [&](QByteArrayView piece) {
+        if (piece.size() % kv::RecordSize != 0 || next + piece.size() / kv::RecordSize > records.size())
+            return false;
+        expected.resize(0);
+        for (qsizetype k = piece.size() / kv::RecordSize; k > 0; --k)
+            kv::appendRecord(expected, records[next++]);
+        return QByteArrayView(expected) == piece;
+    });
+    return same && next == records.size();
 }
 
 } // namespace
 
+bool WriteExpandedFile(const QString &path, const QVector<kv::MenuRecord> &records) {
+    if (records.size() > MaxExpandedRecords)
+        return false;
+    // A menu built again from an unchanged folder writes the same file.
+    if (holdsRecords(path, records))
+        return true;
+    QByteArray bytes;
+    bytes.reserve(records.size() * kv::RecordSize);
+    for (const kv::MenuRecord &r : records)
+        kv::appendRecord(bytes, r);
+    return fs::writeSafely(path, bytes);
+}
+
 QStringList ListedNames(const QString &folder, const QString &pattern) {
-    struct Named {
-        QString folded, name;
-    };
-    std::vector<Named> found;
-    for (QString &name : gatherNames(folder, pattern))
-        found.push_back(Named{name.toCaseFolded(), std::move(name)});
-    std::sort(found.begin(), found.end(), [](const Named &a, const Named &b) {
-        return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
-    });
-    QStringList names;
-    names.reserve(qsizetype(found.size()));
-    for (Named &n : found)
-        names << std::move(n.name);
-    return names;
+    return sortedNames(gatherNames(folder, pattern));
 }
 
 int32_t CountFolderFiles(const QString &folder, const QString &pattern) {
@@ -178,8 +237,8 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
             return true;
         };
         const QString tail = QChar(0) + QString::number(itemNumber);
-        auto itemRecord = [&](const QString &path) {
-            const QString caption = displayName(path);
+        auto itemRecord = [&](const QString &path, const QString &name) {
+            const QString caption = displayName(path, name);
             // A caption of few enough characters fits whatever their bytes.
             const QString title = caption.size() * 3 + tail.size() <= kv::TitleWidth
                                       ? caption + tail
@@ -189,14 +248,14 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
 
         itemCount = 0;
         struct MergedEntry {
-            QString key, path;
+            QString key, path, name;
         };
         QVector<MergedEntry> mergedList;
         bool earlierGroup = false;
-        for (const QString &folder : foldersOf(parsed)) {
+        forEachListedFolder(parsed, [&](const QString &folder, QStringList found) {
             if (full)
-                break;
-            const QStringList names = orderedNames(folder, parsed.pattern, byExtension && !merged);
+                return false;
+            const QStringList names = orderedNames(std::move(found), byExtension && !merged);
             bool separatorWritten = false;
             const QString folderSlash = fs::withSlash(folder);
             for (const QString &name : names) {
@@ -206,7 +265,7 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
                 if (merged) {
                     const QString key =
                         byExtension ? groupExtension(name).toUpper() + name.toUpper() : name.toUpper();
-                    mergedList.append({key, path});
+                    mergedList.append({key, path, name});
                     continue;
                 }
                 // Groups of a subfolder listing stand apart by a separator,
@@ -216,19 +275,20 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
                         break;
                     separatorWritten = true;
                 }
-                if (!append(itemRecord(path)))
+                if (!append(itemRecord(path, name)))
                     break;
                 ++itemCount;
             }
             if (itemCount > 0)
                 earlierGroup = true;
-        }
+            return true;
+        });
         if (merged) {
             std::stable_sort(
                 mergedList.begin(), mergedList.end(),
                 [](const MergedEntry &a, const MergedEntry &b) { return textLess(a.key, b.key); });
             for (const MergedEntry &e : mergedList) {
-                if (!append(itemRecord(e.path)))
+                if (!append(itemRecord(e.path, e.name)))
                     break;
                 ++itemCount;
             }
@@ -279,14 +339,45 @@ void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16
     if (!parsed.isSpec || parsed.isSpecial || !parsed.has(u'U'))
         return;
     try {
-        // What the listing would show now, by the listing's own rules.
-        QSet<QString> fresh;
-        for (const QString &folder : foldersOf(parsed)) {
-            const QString folderSlash = fs::withSlash(folder);
-            for (const QString &name : gatherNames(folder, parsed.pattern))
+        // What the listing would show now, by the listing's own rules: per
+        // folder, the names it takes, looked up without building each path.
+        struct Listed {
+            QString folderSlash;
+            QStringList names;
+            std::unordered_set<QStringView, ViewHash> lookup;
+        };
+        std::vector<Listed> fresh;
+        qsizetype freshCount = 0;
+        forEachListedFolder(parsed, [&](const QString &folder, QStringList names) {
+            Listed &l = fresh.emplace_back();
+            l.folderSlash = fs::withSlash(folder);
+            l.names = std::move(names);
+            l.lookup.reserve(size_t(l.names.size()));
+            for (const QString &name : std::as_const(l.names))
                 if (!isDirName(name))
-                    fresh.insert(folderSlash + name);
-        }
+                    l.lookup.insert(QStringView(name));
+            freshCount += qsizetype(l.lookup.size());
+            return true;
+        });
+        // Whether the listing would show `path` now.
+        const Listed *lastFolder = nullptr;
+        auto listed = [&](QStringView path) {
+            const qsizetype slash = path.lastIndexOf(u'/');
+            if (slash < 0)
+                return false;
+            const QStringView folderSlash = path.left(slash + 1), name = path.mid(slash + 1);
+            if (!lastFolder || folderSlash != QStringView(lastFolder->folderSlash)) {
+                lastFolder = nullptr;
+                for (const Listed &l : fresh)
+                    if (folderSlash == QStringView(l.folderSlash)) {
+                        lastFolder = &l;
+                        break;
+                    }
+                if (!lastFolder)
+                    return false;
+            }
+            return lastFolder->lookup.count(name) > 0;
+        };
 
         const std::optional<QByteArray> bytes = fs::read(menuPath);
         if (!bytes)
@@ -309,12 +400,12 @@ void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16
             while (len > 0 && field[len - 1] == ' ')
                 --len;
             const QString exe = QString::fromUtf8(field, len).trimmed();
-            if (!exe.isEmpty() && !fresh.contains(exe)) {
+            if (!exe.isEmpty() && !listed(exe)) {
                 count = 0;
                 break;
             }
         }
-        if (fresh.size() != count)
+        if (freshCount != count)
             count = 0;
     } catch (const KvError &e) {
         QGuiApplication::restoreOverrideCursor();

@@ -37,6 +37,16 @@ bool injected(Op op, const QString &path) {
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
+// A name as read from a folder. Plain ASCII names, nearly all of them,
+// read the same in every encoding and skip the decoder's set-up.
+QString decodedName(const char *raw) {
+    const size_t n = std::strlen(raw);
+    for (size_t i = 0; i < n; ++i)
+        if (uchar(raw[i]) >= 0x80)
+            return QFile::decodeName(raw);
+    return QString::fromLatin1(raw, qsizetype(n));
+}
+
 } // namespace
 
 QString lastError() { return QString::fromLocal8Bit(std::strerror(g_lastErrno != 0 ? g_lastErrno : EIO)); }
@@ -128,8 +138,9 @@ QVector<Entry> listEntries(const QString &folder) {
         struct stat st {};
         if (::fstatat(fd, raw, &st, 0) != 0)
             continue;
-        const QString name = QFile::decodeName(raw);
-        entries.append(Entry{name, attributeBits(st.st_mode, name)});
+        QString name = decodedName(raw);
+        const int bits = attributeBits(st.st_mode, name);
+        entries.append(Entry{std::move(name), bits});
     }
     closedir(dir);
     return entries;
@@ -195,6 +206,41 @@ std::optional<QByteArray> read(const QString &path) {
         return std::nullopt;
     }
     return bytes;
+}
+
+bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<bool(QByteArrayView)> &take) {
+    if (injected(Op::Read, path))
+        return false;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno);
+    QByteArray piece(std::max<qsizetype>(1, pieceSize), Qt::Uninitialized);
+    bool whole = true;
+    for (;;) {
+        qsizetype filled = 0;
+        while (filled < piece.size()) {
+            const ssize_t got = ::read(fd, piece.data() + filled, size_t(piece.size() - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                whole = failed(errno);
+                break;
+            }
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        if (!whole)
+            break;
+        if (filled > 0 && !take(QByteArrayView(piece.constData(), filled))) {
+            whole = false;
+            break;
+        }
+        if (filled < piece.size())
+            break;
+    }
+    ::close(fd);
+    return whole;
 }
 
 bool writeSafely(const QString &path, const QByteArray &bytes) {

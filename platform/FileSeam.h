@@ -9,6 +9,7 @@
 //    permission bits cannot).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -62,6 +63,12 @@ qint64 size(const QString &path);
 
 /// The whole file, or nothing when it cannot be read.
 std::optional<QByteArray> read(const QString &path);
+
+/// Reads the file from its start in pieces of `pieceSize` bytes (the last
+/// one shorter), handing each to `take` while it returns true; for
+/// comparing large files without holding them whole. True when the whole
+/// file was read and taken.
+bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<bool(QByteArrayView)> &take);
 
 /// Writes `bytes` as the new contents of `path` safely (see above).
 bool writeSafely(const QString &path, const QByteArray &bytes);
