@@ -38,6 +38,23 @@ TEST(MenuRecord, EncodesFixedFieldsPaddedWithBlanks) {
     EXPECT_EQ(bytes, rawRecord("Notepad", "/usr/share/icons/n.png", "/usr/bin/gedit"));
 }
 
+TEST(MenuRecord, AppendedRecordsFollowOneAnotherByteForByte) {
+    // A listed item's title carries a NUL; a field may fill its width exactly.
+    const MenuRecord records[] = {
+        {QStringLiteral("a.txt") + QChar(0) + QStringLiteral("5003"), "/d/a.txt", "/d/a.txt"},
+        {QString(50, u't'), QString(260, u'n'), QStringLiteral("/d/caf\u00e9")},
+    };
+    QByteArray out = "head";
+    for (const MenuRecord &r : records)
+        kv::appendRecord(out, r);
+    EXPECT_EQ(out, "head" +
+                       rawRecord(QByteArray("a.txt\0"
+                                            "5003",
+                                            10),
+                                 "/d/a.txt", "/d/a.txt") +
+                       rawRecord(QByteArray(50, 't'), QByteArray(260, 'n'), "/d/caf\xc3\xa9"));
+}
+
 TEST(MenuRecord, CutsLongFieldsAtACharacterBoundary) {
     const struct {
         QString title;

@@ -203,6 +203,71 @@ TEST_F(FolderExpansion, WatchedEntriesAndTheirCheck) {
     EXPECT_EQ(kv::G().ToolbarMouseHeld, 0);
 }
 
+TEST_F(FolderExpansion, TheWatchCheckTellsFoldersApart) {
+    const QString d = dir(QStringLiteral("top"));
+    fs::makeFolder(d + QStringLiteral("/sub"));
+    touch(d + QStringLiteral("/a"));
+    touch(d + QStringLiteral("/sub/b"));
+    const QString spec = d + QStringLiteral("/*.*/SU");
+    const QString menu = menuFile({rec("b"), rec("f", spec)});
+    int16_t count = 0, start = 0, end = 0, watch = 0;
+    expand(menu, 2, count, start, end, watch);
+    ASSERT_EQ(count, 2);
+    const auto check = [&] {
+        QString path = menu;
+        int16_t c = count, s = start, e = end;
+        mFolder::FolderChanged(path, c, spec, s, e);
+        return c;
+    };
+    EXPECT_EQ(check(), 2);
+    // The same names, but "b" now in the folder itself.
+    ASSERT_TRUE(fs::rename(d + QStringLiteral("/sub/b"), d + QStringLiteral("/b")));
+    EXPECT_EQ(check(), 0);
+}
+
+TEST_F(FolderExpansion, TheExpandedFileIsRewrittenOnlyWhenItsRecordsDiffer) {
+    const QString path = folder.path(QStringLiteral("Menus/BMENU001.mfd"));
+    // More records than one piece of the comparison, and not a whole number of pieces.
+    QVector<MenuRecord> records;
+    for (int i = 0; i < 130; ++i)
+        records << rec(QStringLiteral("caf\u00e9 %1").arg(i) + Nul + QStringLiteral("5002"),
+                       QStringLiteral("/d/f%1").arg(i));
+    QByteArray bytes;
+    for (const MenuRecord &r : records)
+        bytes += kv::encodeRecord(r);
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    QByteArray lastChanged = bytes;
+    lastChanged[lastChanged.size() - 1] = 'x';
+    QByteArray middleChanged = bytes;
+    middleChanged[100 * kv::RecordSize + 3] = 'x';
+    struct Case {
+        const char *what;
+        std::optional<QByteArray> before; // nothing: no file
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, true},
+        {"the same records", bytes, false},
+        {"the last byte differs", lastChanged, true},
+        {"a record in a later piece differs", middleChanged, true},
+        {"one record more", bytes + kv::encodeRecord(rec("extra")), true},
+        {"one record fewer", bytes.left(bytes.size() - kv::RecordSize), true},
+    };
+    for (const Case &c : cases) {
+        fs::remove(path);
+        if (c.before) {
+            ASSERT_TRUE(fs::writeSafely(path, *c.before));
+        }
+        const ino_t was = inode();
+        EXPECT_TRUE(mFolder::WriteExpandedFile(path, records)) << c.what;
+        EXPECT_EQ(fs::read(path), bytes) << c.what;
+        EXPECT_EQ(inode() != was, c.rewritten) << c.what;
+    }
+}
+
 TEST_F(FolderExpansion, AFolderPastTheRecordLimitStopsWithAMessage) {
     const QString d = dir(QStringLiteral("many"));
     for (int i = 0; i < 12; ++i)

@@ -1,12 +1,17 @@
 #include "platform/FileSeam.h"
+#include "platform/FileAttributes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -159,4 +164,56 @@ TEST(FileSeam, InjectedFailuresReachEveryOperation) {
     fs::clearFailureHook();
     EXPECT_TRUE(fs::exists(a));
     EXPECT_FALSE(fs::exists(b));
+}
+
+TEST(FileSeam, ListedEntriesCarryTheirNamesAsDecodedAndTheirAttributes) {
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    // Plain ASCII, UTF-8, and bytes that are no UTF-8 at all.
+    const QByteArray raws[] = {"plain.txt", "caf\xc3\xa9.txt", "bad\xff\xfe.bin", ".dot"};
+    for (const QByteArray &raw : raws) {
+        const int fd = ::open((base + raw).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0) << raw.constData();
+        ::close(fd);
+    }
+    ::chmod((base + "plain.txt").constData(), 0444);
+    ASSERT_EQ(::mkdir((base + "sub").constData(), 0755), 0);
+    QMap<QString, int> got;
+    for (const fs::Entry &e : fs::listEntries(dir.path()))
+        got.insert(e.name, e.attributes);
+    const QMap<QString, int> expected{
+        {QFile::decodeName(raws[0]), attr::Archive | attr::ReadOnly},
+        {QFile::decodeName(raws[1]), attr::Archive},
+        {QFile::decodeName(raws[2]), attr::Archive},
+        {QFile::decodeName(raws[3]), attr::Archive | attr::Hidden},
+        {QStringLiteral("sub"), attr::Directory},
+    };
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(got.contains(QStringLiteral("caf\u00e9.txt")));
+}
+
+TEST(FileSeam, ReadsAFileInPiecesUntilToldToStop) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    put(path, "abcdefghij");
+    QByteArrayList pieces;
+    EXPECT_TRUE(fs::readInPieces(path, 4, [&](QByteArrayView p) {
+        pieces << p.toByteArray();
+        return true;
+    }));
+    EXPECT_EQ(pieces, (QByteArrayList{"abcd", "efgh", "ij"}));
+    pieces.clear();
+    EXPECT_FALSE(fs::readInPieces(path, 4, [&](QByteArrayView p) {
+        pieces << p.toByteArray();
+        return false;
+    }));
+    EXPECT_EQ(pieces, QByteArrayList{"abcd"});
+    // An empty file is read whole without a piece; a missing one not at all.
+    put(dir.filePath("empty"), "");
+    EXPECT_TRUE(fs::readInPieces(dir.filePath("empty"), 4, [](QByteArrayView) { return false; }));
+    EXPECT_FALSE(fs::readInPieces(dir.filePath("missing"), 4, [](QByteArrayView) { return true; }));
+    EXPECT_EQ(fs::lastError(), QString::fromLocal8Bit(strerror(ENOENT)));
+    fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Read; });
+    EXPECT_FALSE(fs::readInPieces(path, 4, [](QByteArrayView) { return true; }));
+    fs::clearFailureHook();
 }
