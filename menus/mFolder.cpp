@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 namespace mFolder {
@@ -107,24 +108,40 @@ template <class Visit> void forEachListedFolder(const kv::FolderSpec &spec, Visi
     }
 }
 
+// Two strings in one allocation.
+QString joined(const QString &a, const QString &b) {
+    QString out;
+    out.reserve(a.size() + b.size());
+    out.append(a).append(b);
+    return out;
+}
+
 // Names sorted ascending ignoring case (names equal so by their exact
-// text): each folded once rather than at every comparison.
+// text): each folded once rather than at every comparison, the sort moving
+// plain views of them.
 QStringList sortedNames(QStringList names) {
-    struct Named {
-        QString folded;
+    QStringList folded;
+    folded.reserve(names.size());
+    for (const QString &name : std::as_const(names))
+        folded << name.toCaseFolded();
+    struct Key {
+        std::u16string_view folded, name;
         qsizetype index;
     };
-    std::vector<Named> keys;
+    const auto view = [](const QString &s) {
+        return std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+    };
+    std::vector<Key> keys;
     keys.reserve(size_t(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i)
-        keys.push_back(Named{names[i].toCaseFolded(), i});
-    std::sort(keys.begin(), keys.end(), [&names](const Named &a, const Named &b) {
-        const int c = QString::compare(a.folded, b.folded);
-        return c != 0 ? c < 0 : names[a.index] < names[b.index];
+        keys.push_back(Key{view(std::as_const(folded)[i]), view(std::as_const(names)[i]), i});
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        const int c = a.folded.compare(b.folded);
+        return c != 0 ? c < 0 : a.name < b.name;
     });
     QStringList sorted;
     sorted.reserve(names.size());
-    for (const Named &k : keys)
+    for (const Key &k : keys)
         sorted << std::move(names[k.index]);
     return sorted;
 }
@@ -228,12 +245,12 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
         const int after = std::max(0, int(menu.size()) - (last + 1));
         const int room = MaxExpandedRecords - after;
         bool full = false;
-        auto append = [&](const kv::MenuRecord &rec) {
+        auto append = [&](kv::MenuRecord &&rec) {
             if (expanded.size() >= room) {
                 full = true;
                 return false;
             }
-            expanded << rec;
+            expanded << std::move(rec);
             return true;
         };
         const QString tail = QChar(0) + QString::number(itemNumber);
@@ -241,7 +258,7 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
             const QString caption = displayName(path, name);
             // A caption of few enough characters fits whatever their bytes.
             const QString title = caption.size() * 3 + tail.size() <= kv::TitleWidth
-                                      ? caption + tail
+                                      ? joined(caption, tail)
                                       : sFolder::TitleWithNumber(caption, itemNumber);
             return kv::MenuRecord{title, path, path};
         };
@@ -261,7 +278,7 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
             for (const QString &name : names) {
                 if (isDirName(name))
                     continue;
-                const QString path = folderSlash + name;
+                const QString path = joined(folderSlash, name);
                 if (merged) {
                     const QString key =
                         byExtension ? groupExtension(name).toUpper() + name.toUpper() : name.toUpper();
