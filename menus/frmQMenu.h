@@ -214,12 +214,12 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
         std::function<void()> Exit;                       // the program's exit
         std::function<QWidget *()> Window;                // the toolbar window
         // Drops from other programs:
-        std::function<void(const QString &)> DeferDropMessage;    // "MSG" or "MSG2" for the zone timer
-        std::function<QString(const QString &)> WindowTitle;      // a dropped link's proposed title
+        std::function<void(const QString &)> DeferDropMessage;        // "MSG" or "MSG2" for the zone timer
+        std::function<QString(const QString &)> WindowTitle;          // a dropped link's proposed title
         std::function<void(const kv::WebLinkRequest &)> QueueWebLink; // finished from the event loop
         // Item drags:
-        std::function<void()> BeginItemDrag;       // the drag pointer and its grab, for the context item
-        std::function<void(int16_t)> EndItemDrag;  // the release: dropped where the pointer is
+        std::function<void()> BeginItemDrag;      // the drag pointer and its grab, for the context item
+        std::function<void(int16_t)> EndItemDrag; // the release: dropped where the pointer is
     };
     static ToolbarPort &toolbarPort();
 

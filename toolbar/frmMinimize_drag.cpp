@@ -60,7 +60,9 @@ class DragGrabWindow final : public QWidget {
     std::function<void(int16_t)> m_released;
 };
 
-frmToolbar *loadedToolbar() { return platform::isLoaded<frmToolbar>() ? &platform::form<frmToolbar>() : nullptr; }
+frmToolbar *loadedToolbar() {
+    return platform::isLoaded<frmToolbar>() ? &platform::form<frmToolbar>() : nullptr;
+}
 
 int buttonsHeld() {
     const kvtoolbar::ZoneProbe &p = kvtoolbar::zoneProbe();

@@ -42,8 +42,9 @@ TEST_F(MenuItemDrag, CtrlAndTheLeftButtonAloneStartADragOutsideTheMainMenu) {
         {"no item under the pointer", "F2", Left, Ctrl, 0, false},
         {"main menu", "Q1", Left, Ctrl, 2, false},
     };
-    const QString file = menu(QStringLiteral("BMENU002.MNU"),
-                              {{"Alpha", "a.png", "/bin/a"}, {"B & C", "b.png", "/bin/b"}, {"D", "", "/bin/d"}});
+    const QString file =
+        menu(QStringLiteral("BMENU002.MNU"),
+             {{"Alpha", "a.png", "/bin/a"}, {"B & C", "b.png", "/bin/b"}, {"D", "", "/bin/d"}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
@@ -70,7 +71,8 @@ TEST_F(MenuItemDrag, CtrlAndTheLeftButtonAloneStartADragOutsideTheMainMenu) {
 }
 
 TEST_F(MenuItemDrag, TheLeftReleaseOfADragHandsTheDropToTheToolbar) {
-    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"Alpha", "", "/bin/a"}, {"Bravo", "", "/bin/b"}});
+    const QString file =
+        menu(QStringLiteral("BMENU002.MNU"), {{"Alpha", "", "/bin/a"}, {"Bravo", "", "/bin/b"}});
     frmQMenu &m = open(QStringLiteral("F2"), file);
     m.Form_MouseMove(0, 0, 50, 200);
     m.Form_MouseDown(platform::button::Left, platform::shift::Ctrl, 50, 200);

@@ -4,10 +4,10 @@
 // it) drops the item by the window under the pointer and ends the drag.
 #include "tests/toolbar/MenuModeFixture.h"
 
+#include "app/Korvane2_edit.h"
 #include "platform/FileSeam.h"
 #include "platform/InputCodes.h"
 #include "toolbar/frmMinimize.h"
-#include "app/Korvane2_edit.h"
 
 #include <QGuiApplication>
 
@@ -67,7 +67,8 @@ TEST_F(ItemDragPointer, CtrlAndTheLeftButtonPickASingleButtonUp) {
     EXPECT_TRUE(minimize().Timer1.Enabled());
     EXPECT_EQ(g.ContextKey, u"SingleButtons");
     EXPECT_EQ(g.ContextRecord, 1);
-    EXPECT_EQ(g.ContextFile.compare(folder.path(QStringLiteral("Menus/BMENU001.BTN")), Qt::CaseInsensitive), 0);
+    EXPECT_EQ(g.ContextFile.compare(folder.path(QStringLiteral("Menus/BMENU001.BTN")), Qt::CaseInsensitive),
+              0);
     EXPECT_EQ(QStringList({g.ClipTitle, g.ClipFileName, g.ClipFileExe}),
               QStringList({u"Run"_qs, folder.path(QStringLiteral("run.png")), u"/bin/run"_qs}));
     EXPECT_EQ(minimize().ScreenPointer(), u"dragdrop");
@@ -103,7 +104,11 @@ TEST_F(ItemDragPointer, ThePictureFollowsTheWindowUnderThePointer) {
     };
     const Case cases[] = {
         {"a menu", [&] { pointTo(inMenu); }, "dragdrop", false},
-        {"the desktop", [&] { pointTo({900, 700}); }, "nodrop", true},
+        {"the desktop",
+         [&] {
+             pointTo({900, 700});
+         },
+         "nodrop", true},
         {"the main menu",
          [&] {
              fake.m_tag = QStringLiteral("1");
@@ -175,10 +180,14 @@ TEST_F(ItemDragPointer, TheReleaseDropsByTheWindowUnderThePointerAndEndsTheDrag)
         QList<int16_t> drops;                 // the shifts the menu got
     };
     const Case cases[] = {
-        {"over the menu, seen by the strip", true,
-         [&](int16_t s) { tb.picSingleButton_MouseUp(Left, s, 0, 0); }, {Ctrl}},
-        {"over the menu, seen by the menu-button strip", true,
-         [&](int16_t s) { tb.picToolbar_MouseUp(Left, s, 0, 0); }, {Ctrl}},
+        {"over the menu, seen by the strip",
+         true,
+         [&](int16_t s) { tb.picSingleButton_MouseUp(Left, s, 0, 0); },
+         {Ctrl}},
+        {"over the menu, seen by the menu-button strip",
+         true,
+         [&](int16_t s) { tb.picToolbar_MouseUp(Left, s, 0, 0); },
+         {Ctrl}},
         {"over the menu, seen by the grab", true, [&](int16_t s) { fm.EndItemDrag(s); }, {Ctrl}},
         {"over the desktop", false, [&](int16_t s) { fm.EndItemDrag(s); }, {}},
     };
