@@ -67,7 +67,7 @@ def pick_file(s, proc, title, path):
 
 def key(s, wid, keys):
     s.run(["xdotool", "windowactivate", "--sync", wid])
-    s.run(["xdotool", "key", "--window", wid, "--delay", "40"] + keys.split(), check=True)
+    s.send_keys(wid, keys, delay=40)
 
 
 def type_text(s, wid, text):

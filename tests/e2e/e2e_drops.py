@@ -135,7 +135,7 @@ def check_drop_web_link_titled(s):
     dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
     screenshot(s, "web-link-dialog")
     s.run(["xdotool", "windowactivate", "--sync", dialog["id"]])
-    s.run(["xdotool", "key", "--window", dialog["id"], "Return"], check=True)
+    s.send_keys(dialog["id"], "Return")
     poll("the link in the menu file", lambda: len(records(menu_file)) == 3)
     link = records(menu_file)[2]
     expect(link[:50].decode().strip() == "Page", "the link's title: %r" % link[:50])

@@ -145,6 +145,16 @@ class Session:
             raise CheckFailed("%s failed: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout
 
+    def send_keys(self, wid, keys, delay=None):
+        """Sends keys to a window. A key that closes the window at its press
+        leaves its release no window to reach: xdotool then fails, which
+        counts as a failure only while the window is still there."""
+        args = ["xdotool", "key", "--window", wid] + (["--delay", str(delay)] if delay else []) + keys.split()
+        result = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=TIMEOUT)
+        if result.returncode != 0 and self.info(wid)["viewable"]:
+            raise CheckFailed("%s failed: %s" % (" ".join(args), result.stderr.strip()))
+
     def start_korvane(self):
         log = open(os.path.join(self.root, "korvane-%d.log" % len(self.korvane)), "w")
         proc = spawn([os.path.join(self.prog, "korvane")], env=self.env, cwd=self.root,
@@ -239,7 +249,7 @@ class Session:
     def answer(self, proc, keys):
         box = poll("a message box", lambda: self.message_box(proc))
         self.run(["xdotool", "windowactivate", "--sync", box["id"]])
-        self.run(["xdotool", "key", "--window", box["id"], keys], check=True)
+        self.send_keys(box["id"], keys)
         poll("the message box to close", lambda: not self.info(box["id"])["viewable"])
 
     def minimize_window(self, proc):
