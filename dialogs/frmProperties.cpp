@@ -6,6 +6,7 @@
 #include "app/Korvane2_text.h"
 #include "platform/DoEvents.h"
 #include "platform/Twips.h"
+#include "platform/X11Windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -216,6 +217,10 @@ bool frmProperties::yieldOnce() {
     // dialog (the Customize window's load does), which ends the command.
     const QPointer<frmProperties> self(this);
     platform::DoEvents();
+    // A menu the change opens again takes the focus: only once the window
+    // manager has handed the focus on from this dialog.
+    if (self)
+        platform::waitForFocusHandedOn(this);
     return self && platform::isLoaded<frmProperties>() && &platform::form<frmProperties>() == self.data();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "platform/X11Windows.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -116,6 +117,9 @@ void frmURL::cmdOK_Click() {
         return; // the dialog stays for the user to mend the address
     }
     hide();
+    // The menu the link lands in opens again and takes the focus: only
+    // once the window manager has handed the focus on from this dialog.
+    platform::waitForFocusHandedOn(this);
     UpdateToolbar();
     accept();
 }

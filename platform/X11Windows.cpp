@@ -2,11 +2,15 @@
 
 #include "platform/XdgDirs.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QThread>
+#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -245,6 +249,18 @@ class X11DesktopWindows final : public DesktopWindows {
 DesktopWindows *g_override = nullptr;
 
 } // namespace
+
+void waitForFocusHandedOn(const QWidget *hidden, int maxMs) {
+    if (!hidden || !hidden->internalWinId())
+        return;
+    const quint32 id = quint32(hidden->internalWinId());
+    QElapsedTimer waited;
+    waited.start();
+    while (desktopWindows().activeWindow() == id && waited.elapsed() < maxMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+}
 
 DesktopWindows &desktopWindows() {
     static X11DesktopWindows real;

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace platform {
 
 struct TopLevelWindow {
@@ -56,6 +58,14 @@ class DesktopWindows {
 
 /// The service in force: the X11 one unless a test set another.
 DesktopWindows &desktopWindows();
+
+/// After one of the program's managed windows was hidden: lets events run
+/// until the window manager no longer names it the active window (it has
+/// taken the window down and handed the focus on), at most `maxMs`. A
+/// window that takes the focus after this keeps it: the window manager's
+/// hand-on cannot come later and take it away. Returns at once when the
+/// window is not the active one.
+void waitForFocusHandedOn(const QWidget *hidden, int maxMs = 300);
 /// Installs `windows` (not owned) in place of the X11 one; nullptr restores it.
 void setDesktopWindows(DesktopWindows *windows);
 
