@@ -1,0 +1,44 @@
+// After one of the program's windows was hidden, the wait for the window
+// manager to hand the focus on: it lasts while the window manager still
+// names the hidden window active, and not at all otherwise.
+#include "platform/X11Windows.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ActiveForAWhile : platform::DesktopWindows {
+    quint32 id = 0;
+    int activeFor = 0; // asks that still find `id` active
+    int asks = 0;
+    quint32 activeWindow() override { return ++asks <= activeFor ? id : 0; }
+    std::optional<platform::TopLevelWindow> findByTitle(const QString &) override { return std::nullopt; }
+    void sendSizeRestored(quint32) override {}
+    void activate(quint32) override {}
+};
+
+TEST(FocusHandOn, WaitsWhileTheHiddenWindowIsStillTheActiveOne) {
+    QWidget dialog;
+    (void)dialog.winId();
+    ActiveForAWhile desktop;
+    desktop.id = quint32(dialog.internalWinId());
+    ASSERT_NE(desktop.id, 0u);
+    platform::setDesktopWindows(&desktop);
+    for (const int activeFor : {0, 3}) {
+        SCOPED_TRACE(activeFor);
+        desktop.asks = 0;
+        desktop.activeFor = activeFor;
+        platform::waitForFocusHandedOn(&dialog, 5000);
+        EXPECT_EQ(desktop.asks, activeFor + 1);
+    }
+    // Another window active: no wait at all.
+    desktop.asks = 0;
+    desktop.activeFor = 5;
+    desktop.id = desktop.id + 1;
+    platform::waitForFocusHandedOn(&dialog, 5000);
+    EXPECT_EQ(desktop.asks, 1);
+    platform::setDesktopWindows(nullptr);
+}
+
+} // namespace
