@@ -189,8 +189,19 @@ def check_menus_follow_pointer(s):
     for n in (3, 4, 2):
         left = button_x(toolbar, n) - BUTTON_PITCH // 2
         s.run(["xdotool", "mousemove", str(button_x(toolbar, n)), str(STRIP_Y)], check=True)
-        win = poll("the menu of button %d" % n, lambda: [
-            w for w in [menu_window(s, proc, toolbar)] if w and left <= w["x"] <= left + 4])[0]
+        last = {}
+
+        def settled():
+            # The window is moved before it is sized for its new menu: its
+            # place and size are read until two reads agree.
+            w = menu_window(s, proc, toolbar)
+            if not w or not left <= w["x"] <= left + 4:
+                return None
+            same = last.get("w") == w
+            last["w"] = w
+            return w if same else None
+
+        win = poll("the menu of button %d" % n, settled)
         heights[n] = win["h"]
     screenshot(s, "followed")
     # Button 3's menu holds two items, the others one.
