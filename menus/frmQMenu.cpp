@@ -382,6 +382,10 @@ void frmQMenu::ResetQMenu() {
     CurMenuInfo.reset();
     CurFolders.reset();
     ItemCount = SlideCount = CurrentPage = HighlightedItem = KeyPosition = 0;
+    // No item is highlighted, so no highlight bar stands either: a menu
+    // restored from the caches shows none until the pointer or a key
+    // highlights an item, and a release before that starts nothing.
+    Shape1.Visible = false;
     for (int i = 0; i < 2; ++i) {
         LblButton[i].Visible = false;
         imgButton[i].Visible = false;

@@ -250,6 +250,7 @@ TEST_F(MenuInput, LeftClickStartsTheItemAfterClosingTheMenu) {
     m.Form_KeyPress(key::Return);
     // Released away from every item, or on nothing highlighted: nothing starts.
     open(QStringLiteral("F2"), file);
+    EXPECT_FALSE(m.Shape1.Visible) << "a reopened menu shows the highlight of its last showing";
     m.Form_MouseUp(1, 0, 50, float(m.Lbl[1].Top));
     EXPECT_TRUE(sandbox.launches().isEmpty());
 }
