@@ -75,6 +75,17 @@ struct Globals {
 
 /// The one instance.
 Globals &G();
+
+/// The six fields of the context item taken together, for the routines
+/// that name one item, then another, then the first again.
+struct ContextItem {
+    QString title, icon, exe, key, file;
+    int16_t record = 0;
+};
+/// The context item as it stands.
+ContextItem contextItem();
+/// Makes `item` the context item.
+void setContextItem(const ContextItem &item);
 /// Back to a fresh start's values.
 void resetGlobals();
 

@@ -23,6 +23,7 @@
 //   frmQMenu_items.cpp   starting items, their pop-up menus, the main menu's commands
 
 #include "app/DropData.h"
+#include "app/Globals.h"
 #include "app/WebLinkRequest.h"
 #include "menus/MenuCache.h"
 #include "menus/MenuIcons.h"
@@ -130,6 +131,8 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     void HideUpDownButton();
     void ClearMenu();
     void DoItemDrag(int16_t Shift);
+    /// Item i of the menu shown, as the context item names an item.
+    kv::ContextItem ItemContext(int i);
     void picDblClick();
     void picMouseDown();
     void picMouseUp();

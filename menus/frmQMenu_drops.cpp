@@ -148,46 +148,17 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
 
 // ---- an item dragged with Ctrl and released on an item of this menu ---------------
 
-namespace {
-
-struct ContextItem {
-    QString title, icon, exe, key, file;
-    int16_t record = 0;
-};
-
-ContextItem contextNow() {
-    const kv::Globals &g = kv::G();
-    return {g.ContextTitle, g.ContextFileName, g.ContextFileExe,
-            g.ContextKey,   g.ContextFile,     g.ContextRecord};
-}
-
-void setContext(const ContextItem &c) {
-    kv::Globals &g = kv::G();
-    g.ContextTitle = c.title;
-    g.ContextFileName = c.icon;
-    g.ContextFileExe = c.exe;
-    g.ContextKey = c.key;
-    g.ContextFile = c.file;
-    g.ContextRecord = c.record;
-}
-
-} // namespace
+using kv::ContextItem;
 
 void frmQMenu::DoItemDrag(int16_t Shift) {
     kv::Globals &g = kv::G();
     if (isMainMenu(CurMenuKey))
         return;
-    const ContextItem source = contextNow();
+    const ContextItem source = kv::contextItem();
     const int item = HighlightedItem;
     if (item < 1 || item >= Lbl.size() || g.NoDropTarget)
         return;
-    ContextItem target;
-    target.icon = GetIconName(item);
-    target.title = Korvane2::UnescapeAmpersands(Lbl[item].Caption);
-    target.exe = GetExeName(item);
-    target.record = GetRecordNum(item);
-    target.file = CurMenuFile;
-    target.key = CurMenuKey;
+    const ContextItem target = ItemContext(item);
     const bool sameFile = target.file.compare(source.file, Qt::CaseInsensitive) == 0;
     if (sameFile && target.record == source.record)
         return;
@@ -203,7 +174,7 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
             skipOnError([&] { toolbarPort().RefreshMenu(target.key); });
     };
     if (Shift & 2) {
-        setContext(target);
+        kv::setContextItem(target);
         Korvane2::PasteItem();
         refresh();
         return;
@@ -213,20 +184,20 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
     const int sourceCount = kv::recordCount(source.file);
     if (sameFile && insertion > source.record) {
         // The source stands before the target: it keeps its number.
-        setContext(target);
+        kv::setContextItem(target);
         Korvane2::PasteItem();
         if (kv::recordCount(target.file) == targetCount)
             return; // nothing pasted: the source stays where it is
-        setContext(source);
+        kv::setContextItem(source);
         Korvane2::DeleteItem(0);
     } else {
         // Deleted first: a source after the target, or in another file,
         // never shifts the target's number.
-        setContext(source);
+        kv::setContextItem(source);
         Korvane2::DeleteItem(0);
         if (source.record <= kv::MaxRecords && kv::recordCount(source.file) == sourceCount)
             return; // not deleted: nothing is pasted, so nothing is doubled
-        setContext(target);
+        kv::setContextItem(target);
         Korvane2::PasteItem();
     }
     refresh();

@@ -50,6 +50,17 @@ QString commandToRun(const QString &command) {
 
 } // namespace
 
+kv::ContextItem frmQMenu::ItemContext(int i) {
+    kv::ContextItem item;
+    item.icon = GetIconName(i);
+    item.title = Korvane2::UnescapeAmpersands(Lbl.value(i).Caption);
+    item.exe = GetExeName(i);
+    item.record = GetRecordNum(i);
+    item.file = CurMenuFile;
+    item.key = CurMenuKey;
+    return item;
+}
+
 void frmQMenu::Form_MouseDown(int16_t Button, int16_t Shift, float, float) {
     kv::Globals &g = kv::G();
     // Ctrl alone and the left button pick an item up, never in the main menu.
@@ -62,12 +73,7 @@ void frmQMenu::Form_MouseDown(int16_t Button, int16_t Shift, float, float) {
     if (i < 1 || i >= Lbl.size() || !Lbl[i].Enabled || !Shape1.Visible || GetRecordNum(i) < 1)
         return;
     g.ItemDragActive = kv::True;
-    g.ContextFileName = GetIconName(i);
-    g.ContextTitle = Korvane2::UnescapeAmpersands(Lbl[i].Caption);
-    g.ContextFileExe = GetExeName(i);
-    g.ContextRecord = GetRecordNum(i);
-    g.ContextFile = CurMenuFile;
-    g.ContextKey = CurMenuKey;
+    kv::setContextItem(ItemContext(i));
     kv::nameListedSpecialItem(g.ContextFileName, g.ContextFileExe, g.ContextTitle);
     g.ClipTitle = g.ContextTitle;
     g.ClipFileName = g.ContextFileName;
@@ -102,13 +108,7 @@ void frmQMenu::rightClick(float X, float Y, int16_t Shift) {
         return;
     kv::Globals &g = kv::G();
     HighlightHeld = true;
-    const int i = HighlightedItem;
-    g.ContextFileName = GetIconName(i);
-    g.ContextTitle = Korvane2::UnescapeAmpersands(Lbl[i].Caption);
-    g.ContextFileExe = GetExeName(i);
-    g.ContextRecord = GetRecordNum(i);
-    g.ContextFile = CurMenuFile;
-    g.ContextKey = CurMenuKey;
+    kv::setContextItem(ItemContext(HighlightedItem));
 
     const auto programMenu = [&] {
         if (kv::MinimizePort *port = kv::minimizePort()) {

@@ -28,26 +28,7 @@ namespace {
 
 constexpr int16_t CtrlAlone = 2;
 
-struct ContextItem {
-    QString title, icon, exe, key, file;
-    int16_t record = 0;
-};
-
-ContextItem contextNow() {
-    const kv::Globals &g = kv::G();
-    return {g.ContextTitle, g.ContextFileName, g.ContextFileExe,
-            g.ContextKey,   g.ContextFile,     g.ContextRecord};
-}
-
-void setContext(const ContextItem &c) {
-    kv::Globals &g = kv::G();
-    g.ContextTitle = c.title;
-    g.ContextFileName = c.icon;
-    g.ContextFileExe = c.exe;
-    g.ContextKey = c.key;
-    g.ContextFile = c.file;
-    g.ContextRecord = c.record;
-}
+using kv::ContextItem;
 
 bool isSingleButton(const ContextItem &c) {
     return c.key.compare(QLatin1String("SingleButtons"), Qt::CaseInsensitive) == 0;
@@ -91,7 +72,7 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     Timer2.setEnabled(false);
     skipOnError([&] { ResetMenu(); });
     skipOnError([] { stopDragPointerTimer(); });
-    const ContextItem source = contextNow();
+    const ContextItem source = kv::contextItem();
     if (WindowAt(CursorPoint) != ZoneWindow::SingleStrip)
         return;
     // The button under the pointer now, not one an earlier hover left.
@@ -121,7 +102,7 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
                 if (!copy) {
                     // The new file comes after every other one: the
                     // source keeps its name and record.
-                    setContext(source);
+                    kv::setContextItem(source);
                     Korvane2::DeleteItem(0);
                 }
             }
@@ -152,15 +133,15 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     in.exe = SingleButtonExe.value(target);
     in.file = targetFile;
     in.key = QStringLiteral("SingleButtons");
-    setContext(in);
+    kv::setContextItem(in);
     Korvane2::PasteItem();
     ContextItem after = source;
     after.file = targetFile;
-    setContext(after);
+    kv::setContextItem(after);
 
     if (!copy && g.SingleButtonCount == countBefore + 1) {
         if (!isSingleButton(source)) {
-            setContext(source);
+            kv::setContextItem(source);
             Korvane2::DeleteItem(0);
         } else {
             // The rewrite numbered the files anew in strip order: the source
@@ -172,7 +153,7 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
             ContextItem moved = source;
             moved.file = file;
             if (!file.isEmpty() && Korvane2::ItemStillThere(file, 1, source.title, source.icon, source.exe)) {
-                setContext(moved);
+                kv::setContextItem(moved);
                 Korvane2::DeleteItem(0);
             } else {
                 platform::ui().msgBox(Korvane2::RecordMismatchMessage,
@@ -192,7 +173,7 @@ void frmToolbar::DoButtonDrag(int16_t &Shift) {
     const QString path = lblButton[n].Tag.trimmed();
     if (path.isEmpty() || path.compare(QLatin1String("QMenu"), Qt::CaseInsensitive) == 0)
         return;
-    const ContextItem source = contextNow();
+    const ContextItem source = kv::contextItem();
     if (!sourceChecked(source) || !clipFits())
         return;
 
@@ -203,7 +184,7 @@ void frmToolbar::DoButtonDrag(int16_t &Shift) {
     // shows without it. The new record comes after every other one: the
     // source keeps its number even in the same menu.
     if (appended && Shift != CtrlAlone) {
-        setContext(source);
+        kv::setContextItem(source);
         Korvane2::DeleteItem(0);
     }
     skipOnError([&] { RefreshMenu(QStringLiteral("F") + QString::number(n)); });
