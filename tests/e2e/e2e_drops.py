@@ -57,6 +57,20 @@ def drag_to(s, title, target):
     s.run(["xdotool", "mouseup", "1"], check=True)
 
 
+def accept_link(s, proc, menu_file, address, title):
+    """Takes the Web Link dialog as proposed (Return) and expects the link
+    as the menu file's second item with that title."""
+    dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
+    screenshot(s, "web-link-dialog")
+    s.run(["xdotool", "windowactivate", "--sync", dialog["id"]])
+    s.send_keys(dialog["id"], "Return")
+    poll("the link in the menu file", lambda: len(records(menu_file)) == 3)
+    link = records(menu_file)[2]
+    expect(link[:50].decode().strip() == title, "the link's title: %r" % link[:50])
+    expect(link[310:].decode().strip() == address, "the link's address: %r" % link[310:])
+    expect(proc.poll() is None, "the program ended")
+
+
 def check_drop_files_on_menu_button(s):
     items = [("Alpha", "", "/bin/true")]
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
@@ -132,15 +146,7 @@ def check_drop_web_link_titled(s):
                               env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     s.procs.append(source)
     drag_to(s, "Page - Browser", (button_x(toolbar, 2), STRIP_Y))
-    dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
-    screenshot(s, "web-link-dialog")
-    s.run(["xdotool", "windowactivate", "--sync", dialog["id"]])
-    s.send_keys(dialog["id"], "Return")
-    poll("the link in the menu file", lambda: len(records(menu_file)) == 3)
-    link = records(menu_file)[2]
-    expect(link[:50].decode().strip() == "Page", "the link's title: %r" % link[:50])
-    expect(link[310:].decode().strip() == address, "the link's address: %r" % link[310:])
-    expect(proc.poll() is None, "the program ended")
+    accept_link(s, proc, menu_file, address, "Page")
 
 
 CHECKS = {

@@ -9,7 +9,7 @@ import subprocess
 import time
 
 from korvane_e2e import expect, poll
-from e2e_drops import drag_source_path, records, titles
+from e2e_drops import accept_link, drag_source_path, records, titles
 from e2e_menus import FRAME, STRIP_Y, button_x, item_y, make_files, menu_window, pixels, restart_with, screenshot
 
 
@@ -114,17 +114,7 @@ def check_drop_link_titled_from_desktop(s):
     wiggle_until(s, "the menu of button 2 under the drag", target, lambda: menu_window(s, proc, toolbar))
     screenshot(s, "link-hover")
     s.run(["xdotool", "mouseup", "1"], check=True)
-    dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
-    screenshot(s, "link-dialog")
-    s.run(["xdotool", "windowactivate", "--sync", dialog["id"]])
-    # Return takes the dialog down at its press: the release may find no
-    # window, so the stored link alone tells whether it went through.
-    s.run(["xdotool", "key", "--window", dialog["id"], "Return"])
-    poll("the link in the menu file", lambda: len(records(menu_file)) == 3)
-    link = records(menu_file)[2]
-    expect(link[:50].decode().strip() == "Page", "the link's title: %r" % link[:50])
-    expect(link[310:].decode().strip() == address, "the link's address: %r" % link[310:])
-    expect(proc.poll() is None, "the program ended")
+    accept_link(s, proc, menu_file, address, "Page")
 
 
 CHECKS = {
