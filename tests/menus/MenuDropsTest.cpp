@@ -9,6 +9,7 @@
 #include "app/ShowForms_mainmenu.h"
 #include "platform/FileSeam.h"
 #include "platform/Twips.h"
+#include "tests/support/DropMime.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <QCoreApplication>
@@ -66,14 +67,7 @@ class MenuDrops : public kvtest::MenuFixture {
     }
 };
 
-std::unique_ptr<QMimeData> filesData(const QStringList &paths) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString &p : paths)
-        urls << QUrl::fromLocalFile(p);
-    data->setUrls(urls);
-    return data;
-}
+using kvtest::filesData;
 
 } // namespace
 

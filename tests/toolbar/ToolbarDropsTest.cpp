@@ -1,6 +1,7 @@
 // Drops from other programs on the toolbar: what the data offers, where
 // files and web links land and what is refused.
 #include "tests/toolbar/MenuModeFixture.h"
+#include "tests/support/DropMime.h"
 
 #include "app/DropData.h"
 #include "app/Korvane2_edit.h"
@@ -25,14 +26,7 @@ QByteArray utf16le(const QString &text) {
     return out;
 }
 
-std::unique_ptr<QMimeData> filesData(const QStringList &paths) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString &p : paths)
-        urls << QUrl::fromLocalFile(p);
-    data->setUrls(urls);
-    return data;
-}
+using kvtest::filesData;
 
 std::unique_ptr<QMimeData> textData(const QString &text) {
     auto data = std::make_unique<QMimeData>();
