@@ -1,11 +1,11 @@
 // Drops from other programs on the toolbar: what the data offers, where
 // files and web links land and what is refused.
 #include "tests/toolbar/MenuModeFixture.h"
-#include "tests/support/DropMime.h"
 
 #include "app/DropData.h"
 #include "app/Korvane2_edit.h"
 #include "app/WebLinkRequest.h"
+#include "tests/support/DropMime.h"
 
 #include <QCoreApplication>
 #include <QDir>
