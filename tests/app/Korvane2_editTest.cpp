@@ -6,6 +6,7 @@
 #include "app/MenuRecord.h"
 #include "platform/FileSeam.h"
 #include "platform/UiServices.h"
+#include "tests/support/MenuFiles.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -51,12 +52,7 @@ MenuRecord rec(const char *title) {
             QStringLiteral("/usr/bin/") + QLatin1String(title)};
 }
 
-QStringList titles(const QString &path) {
-    QStringList out;
-    for (const MenuRecord &r : kv::readRecords(path))
-        out << r.FileTitle;
-    return out;
-}
+QStringList titles(const QString &path) { return kvtest::titlesOf(path); }
 
 class EditTest : public testing::Test {
   protected:

@@ -1,6 +1,7 @@
 #include "app/MenuRecord.h"
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
+#include "tests/support/MenuFiles.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QDir>
@@ -20,12 +21,7 @@ QByteArray rawRecord(const QByteArray &title, const QByteArray &name, const QByt
            blanks(260 - int(exe.size()));
 }
 
-QStringList titles(const QVector<MenuRecord> &records) {
-    QStringList out;
-    for (const MenuRecord &r : records)
-        out << r.FileTitle;
-    return out;
-}
+QStringList titles(const QVector<MenuRecord> &records) { return kvtest::titlesOf(records); }
 
 QStringList filesIn(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);

@@ -122,17 +122,26 @@ def check_ctrl_drag_within_menu(s):
     expect(proc.poll() is None, "the program ended")
 
 
-def check_ctrl_drag_between_menus(s):
+def pick_up_bravo(s, games):
+    """Tools (button 2) holds Alpha, Bravo and Charlie, Games (button 3) the
+    given items; Bravo is picked up in the open Tools menu. Returns the
+    process, the toolbar, the Tools menu window, the pointer, both menu
+    files and their records before the drag."""
     tools = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/false"), ("Charlie", "", "/bin/true")]
-    games = [("Xray", "", "/bin/true"), ("Yankee", "", "/bin/false")]
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", tools), "BMENU002.MNU": ("Games", "", games)})
-    tools_file, games_file = s.path("Menus", "BMENU001.MNU"), s.path("Menus", "BMENU002.MNU")
-    tools_before, games_before = records(tools_file), records(games_file)
+    files = s.path("Menus", "BMENU001.MNU"), s.path("Menus", "BMENU002.MNU")
     win = open_menu(s, proc, toolbar, 2)
     pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(tools)
     start = (win["x"] + 40, item_y(win, 2, pitch))
+    before = [records(f) for f in files]
     hover(s, win, *start)
     pick_up(s)
+    return proc, toolbar, win, start, files, before
+
+
+def check_ctrl_drag_between_menus(s):
+    games = [("Xray", "", "/bin/true"), ("Yankee", "", "/bin/false")]
+    proc, toolbar, win, start, (tools_file, games_file), (tools_before, games_before) = pick_up_bravo(s, games)
     # Over button 3 the Games menu opens under the item.
     here = move_to(s, start, (button_x(toolbar, 3), STRIP_Y))
     games_win = poll("the Games menu under the item",
@@ -151,16 +160,8 @@ def check_ctrl_drag_between_menus(s):
 
 
 def check_ctrl_drag_item_to_button(s):
-    tools = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/false"), ("Charlie", "", "/bin/true")]
     games = [("Xray", "", "/bin/true")]
-    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", tools), "BMENU002.MNU": ("Games", "", games)})
-    tools_file, games_file = s.path("Menus", "BMENU001.MNU"), s.path("Menus", "BMENU002.MNU")
-    tools_before, games_before = records(tools_file), records(games_file)
-    win = open_menu(s, proc, toolbar, 2)
-    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(tools)
-    start = (win["x"] + 40, item_y(win, 2, pitch))
-    hover(s, win, *start)
-    pick_up(s)
+    proc, toolbar, win, start, (tools_file, games_file), (tools_before, games_before) = pick_up_bravo(s, games)
     # Released on button 3 itself: Bravo goes to the end of its menu.
     move_to(s, start, (button_x(toolbar, 3) + 5, STRIP_Y))
     release(s)

@@ -10,6 +10,7 @@
 #include "platform/FileSeam.h"
 #include "platform/Twips.h"
 #include "tests/support/DropMime.h"
+#include "tests/support/MenuFiles.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <QCoreApplication>
@@ -138,12 +139,7 @@ class QuietEditHost : public Korvane2::EditHost {
     void RemoveQMenu(const QString &) override {}
 };
 
-QStringList titlesOf(const QString &path) {
-    QStringList out;
-    for (const MenuRecord &r : kv::readRecords(path))
-        out << r.FileTitle;
-    return out;
-}
+using kvtest::titlesOf;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
 #include "app/WindowEntries.h"
+#include "tests/support/MenuFiles.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -106,12 +107,7 @@ class ItemPopupTest : public testing::Test {
             }
         ADD_FAILURE() << "no entry " << tag.toStdString();
     }
-    QStringList titles() {
-        QStringList out;
-        for (const MenuRecord &r : kv::readRecords(menu))
-            out << r.FileTitle;
-        return out;
-    }
+    QStringList titles() { return kvtest::titlesOf(menu); }
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/Korvane2_edit.h"
 #include "app/WebLinkRequest.h"
 #include "tests/support/DropMime.h"
+#include "tests/support/MenuFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,12 +35,7 @@ std::unique_ptr<QMimeData> textData(const QString &text) {
     return data;
 }
 
-QStringList titlesOf(const QString &path) {
-    QStringList out;
-    for (const MenuRecord &r : kv::readRecords(path))
-        out << r.FileTitle;
-    return out;
-}
+using kvtest::titlesOf;
 
 } // namespace
 
