@@ -19,7 +19,6 @@
 #include "app/frmHelp.h"
 #include "platform/InputCodes.h"
 #include "platform/KvError.h"
-#include "platform/PointerButtons.h"
 #include "platform/Twips.h"
 #include "toolbar/MenuWindowPort.h"
 #include "toolbar/frmToolbar.h"
@@ -62,11 +61,6 @@ class DragGrabWindow final : public QWidget {
 
 frmToolbar *loadedToolbar() {
     return platform::isLoaded<frmToolbar>() ? &platform::form<frmToolbar>() : nullptr;
-}
-
-int buttonsHeld() {
-    const kvtoolbar::ZoneProbe &p = kvtoolbar::zoneProbe();
-    return p.mouseButtons ? p.mouseButtons() : platform::mouseButtonsDown();
 }
 
 } // namespace
@@ -147,7 +141,7 @@ void frmMinimize::Timer1_Timer() {
     // A release the drag never saw (another program took the pointer):
     // the drag ends where the pointer is, once two ticks have seen the
     // left button up.
-    if ((buttonsHeld() & platform::button::Left) == 0) {
+    if ((kvtoolbar::mouseButtons() & platform::button::Left) == 0) {
         if (++m_releaseMissed >= 2) {
             EndItemDrag(int16_t(platform::shiftOf(QGuiApplication::queryKeyboardModifiers())));
             return;

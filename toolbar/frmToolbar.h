@@ -70,6 +70,9 @@ void resetZoneProbe();
 /// The active window as the probe tells it (platform::activeWindow unless a
 /// test installed its own).
 QWidget *activeWindow();
+/// The mouse buttons held anywhere on the screen as the probe tells it
+/// (platform::mouseButtonsDown unless a test installed its own).
+int mouseButtons();
 
 /// Where the toolbar gets a file's icon: the desktop's icon for a path, or
 /// the icon stored under a system image-list number. A null image means

@@ -38,6 +38,11 @@ QWidget *activeWindow() {
     return p.activeWindow ? p.activeWindow() : platform::activeWindow();
 }
 
+int mouseButtons() {
+    const ZoneProbe &p = zoneProbe();
+    return p.mouseButtons ? p.mouseButtons() : platform::mouseButtonsDown();
+}
+
 } // namespace kvtoolbar
 
 namespace {
@@ -47,11 +52,6 @@ const QString CustomizeOpenMessage =
 const QString UnsupportedDropMessage = QStringLiteral(
     "Dragging items other than files, folders and Web links is not supported. Graphical objects and virtual "
     "objects such as My Computer or Recycle Bin cannot be dragged onto Korvane.");
-
-int buttonsDown() {
-    const kvtoolbar::ZoneProbe &p = kvtoolbar::zoneProbe();
-    return p.mouseButtons ? p.mouseButtons() : platform::mouseButtonsDown();
-}
 
 frmHelp *loadedTip() { return platform::isLoaded<frmHelp>() ? &platform::form<frmHelp>() : nullptr; }
 
@@ -210,7 +210,7 @@ void frmToolbar::Timer1_Timer() {
     }
 
     // The drop targets take drags again once no button is held.
-    if (g.DropsDisabled && (buttonsDown() & 3) == 0)
+    if (g.DropsDisabled && (kvtoolbar::mouseButtons() & 3) == 0)
         g.DropsDisabled = kv::False;
 
     // A menu that an outside drag opened closes when the drag has gone.
@@ -218,7 +218,7 @@ void frmToolbar::Timer1_Timer() {
         skipOnError([&] {
             const ZoneWindow under = WindowAt(platform::inLayout(Korvane2::CursorPos()));
             if (under != ZoneWindow::MenuStrip && under != ZoneWindow::MenuWindow &&
-                (buttonsDown() & 3) == 0) {
+                (kvtoolbar::mouseButtons() & 3) == 0) {
                 MenuMode = kv::True;
                 ResetMenu();
             }
