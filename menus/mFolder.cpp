@@ -54,17 +54,42 @@ QString displayName(const QString &path, const QString &name) {
     return shown;
 }
 
+// The bytes of `text` in UTF-8, counted without encoding it.
+qsizetype utf8Size(QStringView text) {
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // A surrogate pair, four bytes together, counts two for each half.
+        bytes += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// Whether a menu entry holds the path of `name` in a folder of
+// `folderBytes` (its path with the final '/') exactly, so that the entry
+// starts that very file and the watch check finds it again: the name is
+// valid UTF-8, the path fits the field uncut, and it does not end in a
+// blank, which the field's padding would swallow.
+bool holdsExactly(qsizetype folderBytes, const fs::Entry &e) {
+    if (!e.exactName || e.name.isEmpty() || e.name.back().isSpace())
+        return false;
+    return folderBytes + utf8Size(e.name) <= std::min(kv::NameWidth, kv::ExeWidth);
+}
+
 // One pass over a folder: the names a listing takes, in the folder's own
-// order, and on request its subfolders (not dot folders), ascending
-// ignoring case.
+// order, the number of matching files left out because no entry can hold
+// them exactly, and on request its subfolders (not dot folders),
+// ascending ignoring case.
 struct FolderScan {
     QStringList names;
     QStringList subfolders;
+    int leftOut = 0;
 };
 
 FolderScan scanFolder(const QString &folder, const QString &pattern, bool withSubfolders) {
     const bool everyName = pattern.compare(QLatin1String("*.*"), Qt::CaseInsensitive) == 0;
     const QString shortcutPattern = pattern + ShortcutExt;
+    const qsizetype folderBytes = utf8Size(fs::withSlash(folder));
     FolderScan scan;
     QVector<fs::Entry> entries = fs::listEntries(folder);
     scan.names.reserve(entries.size());
@@ -72,9 +97,18 @@ FolderScan scanFolder(const QString &folder, const QString &pattern, bool withSu
     // shortcuts. A name both take is listed once.
     for (fs::Entry &e : entries) {
         if (e.attributes == platform::attr::Archive) {
-            if (fs::wildcardMatch(pattern, e.name) ||
-                (!everyName && fs::wildcardMatch(shortcutPattern, e.name)))
-                scan.names << std::move(e.name);
+            if (!fs::wildcardMatch(pattern, e.name) &&
+                (everyName || !fs::wildcardMatch(shortcutPattern, e.name)))
+                continue;
+            // The listing and the watch check both leave such a file out,
+            // so it neither shows as an entry that opens nothing nor makes
+            // the check see a listed file missing at every opening.
+            if (!holdsExactly(folderBytes, e)) {
+                if (!isDirName(e.name))
+                    ++scan.leftOut;
+                continue;
+            }
+            scan.names << std::move(e.name);
         } else if (withSubfolders && (e.attributes & platform::attr::Directory) && !e.name.startsWith(u'.')) {
             scan.subfolders << std::move(e.name);
         }
@@ -93,17 +127,19 @@ QStringList gatherNames(const QString &folder, const QString &pattern) {
 
 // Visits the folders a spec lists, its own first, then with "S" each
 // subfolder, with the names each one's listing takes (in the folder's own
-// order), until `visit` returns false. Every folder is read once.
+// order) and the number it leaves out, until `visit` returns false. Every
+// folder is read once.
 template <class Visit> void forEachListedFolder(const kv::FolderSpec &spec, Visit &&visit) {
     const bool withSubfolders = spec.has(u'S');
     if (withSubfolders && !fs::isFolder(spec.folder))
         throw KvError(platform::err::PathNotFound, platform::errorDescription(platform::err::PathNotFound));
     FolderScan top = scanFolder(spec.folder, spec.pattern, withSubfolders);
-    if (!visit(spec.folder, std::move(top.names)))
+    if (!visit(spec.folder, std::move(top.names), top.leftOut))
         return;
     for (const QString &sub : top.subfolders) {
         const QString folder = fs::join(spec.folder, sub);
-        if (!visit(folder, gatherNames(folder, spec.pattern)))
+        FolderScan scan = scanFolder(folder, spec.pattern, false);
+        if (!visit(folder, std::move(scan.names), scan.leftOut))
             return;
     }
 }
@@ -184,6 +220,26 @@ bool holdsRecords(const QString &path, const QVector<kv::MenuRecord> &records) {
         return QByteArrayView(expected) == piece;
     });
     return same && next == records.size();
+}
+
+// The records the listing of the entry whose items start at record
+// `itemStart` of an expanded file could fill: the expansion stops where
+// the menu's remaining records would no longer fit the 16-bit record
+// numbers. The entry's own menu record is the number after the NUL of its
+// first item's title, less 5000. Unbounded when that cannot be told.
+int roomOfEntry(const QByteArray &expanded, const QString &menuFile, int itemStart) {
+    constexpr int Unbounded = MaxExpandedRecords;
+    const qsizetype at = qsizetype(itemStart - 1) * kv::RecordSize;
+    if (at < 0 || at + kv::RecordSize > expanded.size())
+        return Unbounded;
+    const QString title = kv::decodeRecord(expanded.mid(at, kv::RecordSize)).FileTitle;
+    const qsizetype nul = title.indexOf(QChar(0));
+    bool ok = false;
+    const int entry = nul < 0 ? 0 : QStringView(title).mid(nul + 1).trimmed().toInt(&ok) - ListedItemBase;
+    if (!ok || entry < 2)
+        return Unbounded;
+    const int after = std::max(0, kv::recordCount(menuFile) - entry);
+    return std::max(0, MaxExpandedRecords - after - (itemStart - 1));
 }
 
 } // namespace
@@ -269,9 +325,11 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
         };
         QVector<MergedEntry> mergedList;
         bool earlierGroup = false;
-        forEachListedFolder(parsed, [&](const QString &folder, QStringList found) {
+        int leftOut = 0;
+        forEachListedFolder(parsed, [&](const QString &folder, QStringList found, int notHeld) {
             if (full)
                 return false;
+            leftOut += notHeld;
             const QStringList names = orderedNames(std::move(found), byExtension && !merged);
             bool separatorWritten = false;
             const QString folderSlash = fs::withSlash(folder);
@@ -318,6 +376,15 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
                     .arg(itemCount)
                     .arg(MaxExpandedRecords),
                 platform::mb::OKOnly | platform::mb::Exclamation);
+        if (leftOut > 0)
+            platform::ui().msgBox(
+                QStringLiteral("Not listed from \"%1\": %2 whose name is not valid UTF-8 or ends in a "
+                               "blank, or whose path is longer than %3 bytes. A menu entry cannot hold "
+                               "such a file exactly.")
+                    .arg(spec.trimmed(),
+                         leftOut == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(leftOut))
+                    .arg(std::min(kv::NameWidth, kv::ExeWidth)),
+                platform::mb::OKOnly | platform::mb::Exclamation);
         if (itemCount == 0) {
             g.ToolbarMouseHeld = kv::False;
             watch = kv::False;
@@ -351,7 +418,8 @@ void ExpandFolder(QString &menuPath, int16_t &itemCount, const QString &spec, in
 
 void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16_t &itemStart,
                    int16_t &itemEnd) {
-    menuPath = sFolder::ExpandedMenuFile(menuPath.trimmed());
+    const QString menuFile = menuPath.trimmed();
+    menuPath = sFolder::ExpandedMenuFile(menuFile);
     const kv::FolderSpec parsed = kv::parseFolderSpec(spec);
     if (!parsed.isSpec || parsed.isSpecial || !parsed.has(u'U'))
         return;
@@ -365,7 +433,7 @@ void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16
         };
         std::vector<Listed> fresh;
         qsizetype freshCount = 0;
-        forEachListedFolder(parsed, [&](const QString &folder, QStringList names) {
+        forEachListedFolder(parsed, [&](const QString &folder, QStringList names, int) {
             Listed &l = fresh.emplace_back();
             l.folderSlash = fs::withSlash(folder);
             l.names = std::move(names);
@@ -421,6 +489,26 @@ void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16
                 count = 0;
                 break;
             }
+        }
+        // A listing that reached the menu's record limit shows fewer files
+        // than match: more matching files than listed is then no change.
+        if (freshCount > count && itemStart >= 2) {
+            const bool merged = parsed.has(u'-') || parsed.has(u'_');
+            const int room = roomOfEntry(*bytes, menuFile, itemStart);
+            int used = 0;
+            qsizetype shown = 0;
+            for (const Listed &l : fresh) {
+                const qsizetype n = qsizetype(l.lookup.size());
+                if (n == 0)
+                    continue;
+                // Groups of a subfolder listing stand apart by a separator.
+                if (shown > 0 && !merged)
+                    ++used;
+                const qsizetype take = std::clamp<qsizetype>(room - used, 0, n);
+                shown += take;
+                used += int(take);
+            }
+            freshCount = shown;
         }
         if (freshCount != count)
             count = 0;

@@ -37,13 +37,19 @@ bool injected(Op op, const QString &path) {
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
-// A name as read from a folder. Plain ASCII names, nearly all of them,
-// read the same in every encoding and skip the decoder's set-up.
-QString decodedName(const char *raw) {
+// A name as read from a folder, and whether the text reads back to the
+// same bytes (a name that is no valid UTF-8 decodes with replacement
+// characters). Plain ASCII names, nearly all of them, read the same in
+// every encoding and skip the decoder's set-up.
+QString decodedName(const char *raw, bool &exact) {
     const size_t n = std::strlen(raw);
+    exact = true;
     for (size_t i = 0; i < n; ++i)
-        if (uchar(raw[i]) >= 0x80)
-            return QFile::decodeName(raw);
+        if (uchar(raw[i]) >= 0x80) {
+            QString name = QFile::decodeName(raw);
+            exact = QFile::encodeName(name) == QByteArrayView(raw, qsizetype(n));
+            return name;
+        }
     return QString::fromLatin1(raw, qsizetype(n));
 }
 
@@ -138,9 +144,10 @@ QVector<Entry> listEntries(const QString &folder) {
         struct stat st {};
         if (::fstatat(fd, raw, &st, 0) != 0)
             continue;
-        QString name = decodedName(raw);
+        bool exact = true;
+        QString name = decodedName(raw, exact);
         const int bits = attributeBits(st.st_mode, name);
-        entries.append(Entry{std::move(name), bits});
+        entries.append(Entry{std::move(name), bits, exact});
     }
     closedir(dir);
     return entries;

@@ -49,6 +49,9 @@ QStringList list(const QString &folder, const QString &pattern = QStringLiteral(
 struct Entry {
     QString name;
     int attributes = 0; // the bits of platform/FileAttributes.h
+    /// False when the name's bytes are no valid UTF-8: the name as text
+    /// then stands for other bytes and names no file.
+    bool exactName = true;
 };
 /// Every entry of `folder` (not '.' and '..') with its attribute bits, in
 /// one pass over the folder and in the folder's own order: for listings

@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -268,22 +269,94 @@ TEST_F(FolderExpansion, TheExpandedFileIsRewrittenOnlyWhenItsRecordsDiffer) {
     }
 }
 
-TEST_F(FolderExpansion, AFolderPastTheRecordLimitStopsWithAMessage) {
+TEST_F(FolderExpansion, AFolderPastTheRecordLimitStopsWithAMessageAndIsNotListedAgain) {
     const QString d = dir(QStringLiteral("many"));
     for (int i = 0; i < 12; ++i)
         touch(d + QStringLiteral("/f%1").arg(i, 2, 10, QChar(u'0')));
     // The menu leaves room for 5 items and then its own last record.
+    const QString spec = d + QStringLiteral("/*/U");
     QVector<MenuRecord> records(mFolder::MaxExpandedRecords - 6, rec("r"));
-    records << rec("f", d + QStringLiteral("/*")) << rec("last");
+    records << rec("f", spec) << rec("last");
     const QString menu = menuFile(records);
     ui.expectMsgBox(
-        QStringLiteral("The folder list of \"%1/*\" stops after 5 files: a menu holds at most 32767 entries.")
-            .arg(d));
+        QStringLiteral("The folder list of \"%1\" stops after 5 files: a menu holds at most 32767 entries.")
+            .arg(spec));
     int16_t count = 0, start = 0, end = 0, watch = 0;
     const QVector<MenuRecord> out = expand(menu, mFolder::MaxExpandedRecords - 5, count, start, end, watch);
     EXPECT_EQ(count, 5);
     EXPECT_EQ(out.size(), mFolder::MaxExpandedRecords - 1);
     EXPECT_EQ(end, out.size());
+    ASSERT_EQ(watch, kv::True);
+
+    // The check compares what the menu can show with what it shows.
+    const auto check = [&] {
+        QString path = menu;
+        int16_t c = count, s = start, e = end;
+        mFolder::FolderChanged(path, c, spec, s, e);
+        return c;
+    };
+    EXPECT_EQ(check(), 5);
+    touch(d + QStringLiteral("/f99"));
+    EXPECT_EQ(check(), 5);
+    // Down to 4 files: all of them fit now.
+    for (int i = 0; i < 9; ++i)
+        fs::remove(d + QStringLiteral("/f%1").arg(i + 5, 2, 10, QChar(u'0')));
+    fs::remove(d + QStringLiteral("/f99"));
+    fs::remove(d + QStringLiteral("/f04"));
+    EXPECT_EQ(check(), 0);
+}
+
+TEST_F(FolderExpansion, FilesNoEntryHoldsExactlyAreLeftOutAndTheWatchStaysQuiet) {
+    struct Case {
+        const char *what;
+        QByteArray name; // the odd file's name as bytes
+    };
+    const QByteArray base = QFile::encodeName(folder.path(QStringLiteral("data/odd0/")));
+    const Case cases[] = {
+        {"a name ending in a blank", "b.txt "},
+        {"a name that is not UTF-8", "b\xff\xfe.txt"},
+        // A name that the file system takes, in a path longer than the field.
+        {"a path longer than its field",
+         QByteArray(std::min<qsizetype>(255, kv::ExeWidth + 1 - base.size()), 'L')},
+    };
+    ASSERT_GT(base.size() + cases[2].name.size(), kv::ExeWidth);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString d = dir(QStringLiteral("odd%1").arg(n++));
+        touch(d + QStringLiteral("/a.txt"));
+        const QByteArray odd = QFile::encodeName(d) + '/' + c.name;
+        FILE *f = std::fopen(odd.constData(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+
+        const QString spec = d + QStringLiteral("/*.*/U");
+        const QString menu = menuFile({rec("b"), rec("f", spec)});
+        fs::remove(folder.path(QStringLiteral("Menus/BMENU001.mfd")));
+        ui.expectMsgBox(QStringLiteral("Not listed from \"%1\": 1 file whose name is not valid UTF-8 or ends "
+                                       "in a blank, or whose path is longer than 260 bytes. A menu entry "
+                                       "cannot hold such a file exactly.")
+                            .arg(spec));
+        int16_t count = 0, start = 0, end = 0, watch = 0;
+        const QVector<MenuRecord> out = expand(menu, 2, count, start, end, watch);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(out[1].FileExe, d + QStringLiteral("/a.txt"));
+        EXPECT_EQ(watch, kv::True);
+
+        const auto check = [&] {
+            QString path = menu;
+            int16_t cnt = count, s = start, e = end;
+            mFolder::FolderChanged(path, cnt, spec, s, e);
+            return cnt;
+        };
+        EXPECT_EQ(check(), 1);
+        EXPECT_EQ(mFolder::CountFolderFiles(d, QStringLiteral("*.*")), 1);
+        // Real changes are still seen.
+        touch(d + QStringLiteral("/c.txt"));
+        EXPECT_EQ(check(), 0);
+        // Removed by its bytes: the temporary folder's clean-up goes by text.
+        std::remove(odd.constData());
+    }
 }
 
 TEST_F(FolderExpansion, FailuresEndTheListingWithAMessage) {
