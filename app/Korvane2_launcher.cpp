@@ -54,6 +54,18 @@ void runFindFiles() {
     try {
         link = platform::dde().open(QStringLiteral("Folders"), QStringLiteral("AppProperties"));
     } catch (const KvError &e) {
+        // On this desktop the only answer is a file-search program; when
+        // none is installed the user needs its name, not the conversation's.
+        if (e.Number == platform::NoDdeAnswer) {
+            QStringList names = platform::FileSearchService::defaultToolNames();
+            const QString last = names.takeLast();
+            platform::ui().msgBox(
+                QStringLiteral("Find Files needs a file-search program, and none is installed. Korvane can "
+                               "use %1 or %2: install one of them to search for files.")
+                    .arg(names.join(QStringLiteral(", ")), last),
+                platform::mb::Critical);
+            return;
+        }
         platform::ui().msgBox(QStringLiteral("Cannot run File Find module. Windows Error: ") + e.Description,
                               platform::mb::Critical);
         return;

@@ -17,6 +17,7 @@
 #include "platform/ShellFileInfo.h"
 #include "platform/UiServices.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -141,7 +142,7 @@ QString singleProgram(const QString &subfolder) {
     return count == 1 ? candidate : QString();
 }
 
-QVector<MenuRecord> programsMenu(const QString &programs) {
+QVector<MenuRecord> programsMenu(const QString &programs, const QStringList &installedApplications) {
     QVector<MenuRecord> records{{QStringLiteral("Programs"), QStringLiteral("\\icons\\PROGRAMS.ICO"), {}}};
     const QStringList files = filesOf(programs);
     const QStringList subfolders = subfoldersOf(programs);
@@ -161,6 +162,25 @@ QVector<MenuRecord> programsMenu(const QString &programs) {
     ShowForms::SortText(keyed, 0, int(keyed.size()) - 1);
     for (const QString &k : keyed)
         addFileItem(records, k.mid(k.indexOf(QChar(0)) + 1));
+
+    // The user's Programs folder is only the data home's applications
+    // folder, empty on most desktops; the installed programs are what the
+    // desktop's own applications menu shows, from every applications
+    // folder. Those of the Programs folder itself are listed above.
+    const QString own = QDir::cleanPath(programs) + u'/';
+    QStringList installed;
+    for (const QString &entry : installedApplications)
+        if (!entry.startsWith(own) &&
+            !QFileInfo(entry).fileName().contains(QLatin1String("Korvane"), Qt::CaseInsensitive))
+            installed << entry;
+    if (records.size() > 1 && !installed.isEmpty())
+        addSeparator(records);
+    for (const QString &entry : std::as_const(installed)) {
+        // A menu file holds at most so many records.
+        if (records.size() >= kv::MaxRecords)
+            break;
+        addFileItem(records, entry);
+    }
     return records;
 }
 
@@ -257,10 +277,13 @@ void frmAbout::IncludeCommonFiles() {
         writeButton({QStringLiteral("Find Files"), QStringLiteral("\\icons\\filefind.ico"),
                      QStringLiteral("FileFind")});
         ShowForms::ShowStartupProgress();
+        // One program may open several of the kinds: it gets one button.
+        QStringList programButtons;
         for (const char *ext : {"txt", "doc", "htm", "bmp"}) {
             QString exe = QLatin1String(ext), title;
             GetExe(exe, title);
-            if (!exe.isEmpty() && kv::fitsField(exe, kv::NameWidth)) {
+            if (!exe.isEmpty() && kv::fitsField(exe, kv::NameWidth) && !programButtons.contains(exe)) {
+                programButtons << exe;
                 if (qstrcmp(ext, "htm") == 0) {
                     if (title.contains(QLatin1String("netscape"), Qt::CaseInsensitive))
                         title = QStringLiteral("Netscape");
@@ -285,8 +308,11 @@ void frmAbout::IncludeCommonFiles() {
         ShowForms::ShowStartupProgress();
 
         const QString programs = Korvane2::GetSpecialFolderPath(2);
-        if (!programs.isEmpty() && (!filesOf(programs).isEmpty() || !subfoldersOf(programs).isEmpty()))
-            writeMenu(programsMenu(programs));
+        if (!programs.isEmpty()) {
+            const QStringList installed = platform::shownApplications();
+            if (!installed.isEmpty() || !filesOf(programs).isEmpty() || !subfoldersOf(programs).isEmpty())
+                writeMenu(programsMenu(programs, installed));
+        }
 
         const QString recent = Korvane2::GetSpecialFolderPath(8);
         if (!recent.isEmpty()) {

@@ -50,6 +50,11 @@ QStringList FileSearchService::defaultTools() {
             QStringLiteral("org.kde.kfind.desktop")};
 }
 
+QStringList FileSearchService::defaultToolNames() {
+    return {QStringLiteral("Catfish"), QStringLiteral("GNOME Search Tool"),
+            QStringLiteral("MATE Search Tool"), QStringLiteral("KFind")};
+}
+
 QString FileSearchService::installedTool() const {
     for (const QString &id : m_tools)
         if (gio::findApp(id))

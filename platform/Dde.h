@@ -68,6 +68,8 @@ class FileSearchService : public DdeService {
   public:
     /// catfish, GNOME, MATE and KDE search tools.
     static QStringList defaultTools();
+    /// The names users know the default tools by, in the same order.
+    static QStringList defaultToolNames();
     explicit FileSearchService(QStringList tools = defaultTools()) : m_tools(std::move(tools)) {}
     bool answers(const QString &topic) const override;
     bool execute(const QString &topic, const QString &command) override;

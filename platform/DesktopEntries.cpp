@@ -13,4 +13,6 @@ QStringList applicationsInCategory(const QString &category) {
     return out;
 }
 
+QStringList shownApplications() { return applicationsInCategory(QString()); }
+
 } // namespace platform

@@ -14,4 +14,8 @@ namespace platform {
 /// missing. In order of their shown names, ignoring case.
 QStringList applicationsInCategory(const QString &category);
 
+/// The same for every category: the installed applications the desktop's
+/// own applications menu offers.
+QStringList shownApplications();
+
 } // namespace platform

@@ -250,13 +250,16 @@ TEST_F(LauncherTest, NetSearchThatCannotLoadIsQuiet) {
     EXPECT_TRUE(openWith.files.isEmpty());
 }
 
-TEST_F(LauncherTest, FindFilesWithoutASearchServiceIsReported) {
-    platform::DdeRegistry none;
-    platform::setDde(&none);
+TEST_F(LauncherTest, FindFilesWithoutASearchProgramNamesTheProgramsItCanUse) {
+    // The desktop's service, on a desktop where none of its tools is installed.
+    platform::DdeRegistry desktop;
+    desktop.add(QStringLiteral("Folders"), std::make_shared<platform::FileSearchService>(
+                                               QStringList{QStringLiteral("no-such-search-tool.desktop")}));
+    platform::setDde(&desktop);
     kvtest::ScriptedUi ui;
-    ui.expectMsgBox(
-        QStringLiteral("Cannot run File Find module. Windows Error: No foreign application responded "
-                       "to a DDE initiate"));
+    ui.expectMsgBox(QStringLiteral("Find Files needs a file-search program, and none is installed. Korvane "
+                                   "can use Catfish, GNOME Search Tool, MATE Search Tool or KFind: install "
+                                   "one of them to search for files."));
     Korvane2::RunItem(QStringLiteral("FileFind"));
     platform::setDde(nullptr);
     ASSERT_EQ(ui.shownBoxes.size(), 1);

@@ -266,13 +266,63 @@ TEST_F(SampleEntries, PathsLongerThanTheirFieldAreLeftOut) {
 
     frmAbout about;
     about.IncludeCommonFiles();
-    EXPECT_EQ(menuTitled("Programs"),
-              (QVector<MenuRecord>{{"Programs", "\\icons\\PROGRAMS.ICO", ""}, {"Calculator", calc, calc}}));
+    EXPECT_EQ(menuTitled("Programs"), (QVector<MenuRecord>{{"Programs", "\\icons\\PROGRAMS.ICO", ""},
+                                                           {"Calculator", calc, calc},
+                                                           {"Separator", Sep, ""},
+                                                           {"Tool", tool, tool}}));
     EXPECT_EQ(menuTitled("Accessories"),
               (QVector<MenuRecord>{{"Accessories", "\\icons\\CLIP01.ICO", ""}, {"Tool", tool, tool}}));
     // No button for the text program; the bitmap program's follows the modules.
     EXPECT_EQ(read("BMENU003.BTN").value(0).FileExe, tool);
     EXPECT_FALSE(dir.exists("Menus/BMENU004.BTN"));
+}
+
+TEST_F(SampleEntries, ProgramsOffersTheInstalledApplications) {
+    const auto app = [&](const QString &relative, const QByteArray &name, const QByteArray &extra = {}) {
+        return home.write(relative,
+                          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\n" + extra);
+    };
+    const QString browser = app("sys/share/applications/web.desktop", "Web Browser", "Categories=Network;\n");
+    const QString calc = app("sys/share/applications/calc.desktop", "calculator", "Categories=Utility;\n");
+    const QString player = app("sys/share/applications/kde/player.desktop", "Player");
+    app("sys/share/applications/gone.desktop", "Gone", "NoDisplay=true\n");
+    app("sys/share/applications/Korvane.desktop", "Korvane");
+    const struct {
+        const char *what;
+        bool ownEntry; // the data home's applications folder holds one entry
+    } cases[] = {{"an empty applications folder of the user", false}, {"one entry of the user's", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : QDir(dir.path("Menus")).entryList(QDir::Files))
+            QFile::remove(dir.path("Menus/" + name));
+        QDir(apps()).removeRecursively();
+        home.mkdir(".local/share/applications");
+        QVector<MenuRecord> expected{{"Programs", "\\icons\\PROGRAMS.ICO", ""}};
+        if (c.ownEntry) {
+            // Listed once, as the user's, though the walk finds it too.
+            const QString mine = app(".local/share/applications/mine.desktop", "Mine");
+            expected << MenuRecord{"Mine", mine, mine} << MenuRecord{"Separator", Sep, ""};
+        }
+        expected << MenuRecord{"calculator", calc, calc} << MenuRecord{"Player", player, player}
+                 << MenuRecord{"Web Browser", browser, browser};
+        frmAbout about;
+        about.IncludeCommonFiles();
+        EXPECT_EQ(menuTitled("Programs"), expected);
+        EXPECT_EQ(read("BMENU002.MNU").value(0).FileTitle, QStringLiteral("Programs"));
+        EXPECT_EQ(menuTitled("Accessories"), (QVector<MenuRecord>{{"Accessories", "\\icons\\CLIP01.ICO", ""},
+                                                                  {"calculator", calc, calc}}));
+    }
+}
+
+TEST_F(SampleEntries, OneProgramForSeveralKindsGetsOneButton) {
+    const QString both = home.write("sys/share/applications/both.desktop", "[Desktop Entry]\nName=Editor\n");
+    const QString viewer = home.write("sys/share/applications/img.desktop", "[Desktop Entry]\nName=Viewer\n");
+    defaults = {{"txt", both}, {"htm", both}, {"bmp", viewer}};
+    frmAbout about;
+    about.IncludeCommonFiles();
+    EXPECT_EQ(read("BMENU003.BTN"), (QVector<MenuRecord>{{"Editor", both, both}}));
+    EXPECT_EQ(read("BMENU004.BTN"), (QVector<MenuRecord>{{"Viewer", viewer, viewer}}));
+    EXPECT_FALSE(dir.exists("Menus/BMENU005.BTN"));
 }
 
 TEST_F(SampleEntries, DocumentsMenuListsAnExistingRecentFolderElseTheRecentList) {
