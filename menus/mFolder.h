@@ -8,7 +8,9 @@
 // What is listed: the folder's plain files (regular, writable by their
 // owner, not dot files) whose names match the pattern, ignoring case,
 // together with the shortcuts named after the pattern and ".lnk"; each
-// path once; names ending in ".DIR" left out. The watch check counts by
+// path once; names ending in ".DIR" left out, and files no entry holds
+// exactly (a name that is not valid UTF-8 or ends in a blank, a path
+// longer than its field) left out and counted. The watch check counts by
 // exactly the same rules, so an unchanged folder never looks changed.
 
 #include "app/MenuRecord.h"

@@ -354,7 +354,23 @@ def first_start(s, answer="alt+y"):
 
 # ---- checks ---------------------------------------------------------------------
 
+def menu_records(path):
+    """The (title, icon, command) of each 570-byte record of a menu file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    return [tuple(data[i + a:i + b].decode("utf-8", "replace").strip(" ") for a, b in ((0, 50), (50, 310), (310, 570)))
+            for i in range(0, len(data) - 569, 570)]
+
+
 def check_first_start(s):
+    # An installed application in a system data folder of its own, ahead
+    # of the machine's; the user's own applications folder stays empty.
+    apps = os.path.join(s.root, "system", "applications")
+    os.makedirs(apps)
+    viewer = os.path.join(apps, "kv-e2e-viewer.desktop")
+    with open(viewer, "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=E2E Viewer\nExec=true\n")
+    s.env["XDG_DATA_DIRS"] = os.path.join(s.root, "system") + ":/usr/local/share:/usr/share"
     proc, toolbar = first_start(s)
     # The toolbar: 22 px buttons in a strip 2 px shorter than their row, its
     # top 6 px above the screen, over the title bars at the right, ending
@@ -371,6 +387,21 @@ def check_first_start(s):
     expect(s.find(s.path("Icons"), "W95MBX02.ICO") is not None, "the fallback icon was not unpacked")
     menus = [n for n in os.listdir(s.path("Menus")) if n.upper().endswith((".MNU", ".BTN"))]
     expect(len(menus) > 0, "no sample entries in Menus/")
+    # The sample set: the two modules first, each program on one button,
+    # and a Programs menu offering the installed applications.
+    buttons = [menu_records(os.path.join(s.path("Menus"), n))[0] for n in sorted(menus) if n.upper().endswith(".BTN")]
+    expect([b[0] for b in buttons[:2]] == ["Net Search", "Find Files"], "single buttons %r" % buttons)
+    commands = [b[2] for b in buttons]
+    expect(len(set(commands)) == len(commands), "two single buttons start one program: %r" % buttons)
+    own_apps = os.path.join(s.env["XDG_DATA_HOME"], "applications")
+    expect(not os.path.isdir(own_apps) or not os.listdir(own_apps), "the user's applications folder is not empty")
+    sets = {}
+    for n in menus:
+        if n.upper().endswith(".MNU"):
+            recs = menu_records(os.path.join(s.path("Menus"), n))
+            sets[recs[0][0]] = recs
+    expect(set(sets) >= {"Desktop", "Programs", "Documents", "Control Panel"}, "menus %r" % sorted(sets))
+    expect(("E2E Viewer", viewer, viewer) in sets["Programs"], "Programs: %r" % sets["Programs"])
     shipped = s.find(s.prog, "anetsrch.org")
     if shipped:
         with open(shipped, "rb") as f:
