@@ -1,4 +1,4 @@
-# checks: menu_under_button folder_entry_menu paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit
+# checks: menu_under_button folder_entry_menu watched_folder_odd_names paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit
 """The menu window on a real display: menus open under their buttons with
 their icons, folder entries list their files, long menus page, a second
 click closes, the menus follow the pointer along the toolbar, and the main
@@ -151,6 +151,32 @@ def check_folder_entry_menu(s):
     expect(titles == ["Before", "a.txt", "b.txt", "c.pdf"], "menu items %r" % titles)
     cells = icon_cells(s, screenshot(s, "folder"), win)
     expect(len(cells) == 3 and all(c >= 3 for c in cells), "icons of the listed files: %r" % cells)
+
+
+def check_watched_folder_odd_names(s):
+    # Files no menu entry can hold exactly: a name ending in a blank and
+    # one that is not UTF-8. They are left out with one message at the
+    # build, and the watched entry is not listed again at the next opening.
+    folder = os.path.join(s.root, "watched")
+    make_files(folder, ["a.txt", "b.txt "])
+    with open(os.path.join(folder.encode(), b"c\xff.txt"), "w") as f:
+        f.write("x\n")
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Folder", "", [("Watched", "", folder + "/*.*/U")])})
+    press(s, button_x(toolbar, 2))
+    box = poll("the message about the files left out", lambda: s.message_box(proc))
+    screenshot(s, "left-out")
+    s.answer(proc, "Return")
+    poll("the menu", lambda: menu_window(s, proc, toolbar))
+    with open(s.path("Menus", "BMENU001.mfd"), "rb") as f:
+        data = f.read()
+    exes = [data[i + 310:i + 570].rstrip(b" ") for i in range(570, len(data), 570)]
+    expect(exes == [os.path.join(folder, "a.txt").encode()], "listed %r" % exes)
+    press(s, button_x(toolbar, 2))
+    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+    # Opened again: a rebuild would show the message before the menu.
+    press(s, button_x(toolbar, 2))
+    shown = poll("the menu or a message", lambda: menu_window(s, proc, toolbar) or s.message_box(proc))
+    expect(s.message_box(proc) is None and shown["id"] != box["id"], "the folder was listed again")
 
 
 def check_paged_menu(s):
@@ -345,6 +371,7 @@ def check_main_menu_exit(s):
 CHECKS = {
     "menu_under_button": check_menu_under_button,
     "folder_entry_menu": check_folder_entry_menu,
+    "watched_folder_odd_names": check_watched_folder_odd_names,
     "paged_menu": check_paged_menu,
     "second_click_closes": check_second_click_closes,
     "menus_follow_pointer": check_menus_follow_pointer,
