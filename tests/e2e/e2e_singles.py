@@ -1,4 +1,4 @@
-# checks: singles_double_click singles_single_click toolbar_keys
+# checks: singles_double_click singles_single_click find_files_without_search_program toolbar_keys
 """Single buttons started by one or two clicks (option 11) and the toolbar's
 arrow keys moving the pointer along the menu buttons, on the real program.
 
@@ -112,6 +112,33 @@ def check_singles_single_click(s):
     check_singles(s, single_click=True)
 
 
+def check_find_files_without_search_program(s):
+    # A desktop whose data folders hold no applications: no file-search
+    # program is installed, and Find Files says so in a box of its own.
+    empty = os.path.join(s.root, "no-apps")
+    os.makedirs(empty)
+    s.env["XDG_DATA_DIRS"] = empty
+    proc, _ = first_start(s, "alt+n")
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the first start")
+    menus = s.path("Menus")
+    for name in os.listdir(menus):
+        if name.upper().endswith((".MNU", ".BTN")):
+            os.remove(os.path.join(menus, name))
+    with open(os.path.join(menus, "BMENU001.MNU"), "wb") as f:
+        f.write(record("Tools", "", "") + record("Item", "", ""))
+    with open(os.path.join(menus, "BMENU001.BTN"), "wb") as f:
+        f.write(record("Find Files", "\\icons\\filefind.ico", "FileFind"))
+    proc = s.start_korvane()
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    click(s, single_button_middle(toolbar, 1), repeat=2)
+    poll("the message that no search program is installed", lambda: s.message_box(proc))
+    s.screenshot("find-files")
+    s.answer(proc, "Return")
+    expect(proc.poll() is None, "the program ended")
+
+
 def pointer(s):
     out = s.run(["xdotool", "getmouselocation"], check=True)
     fields = dict(part.split(":") for part in out.split())
@@ -151,5 +178,6 @@ def check_toolbar_keys(s):
 CHECKS = {
     "singles_double_click": check_singles_double_click,
     "singles_single_click": check_singles_single_click,
+    "find_files_without_search_program": check_find_files_without_search_program,
     "toolbar_keys": check_toolbar_keys,
 }
