@@ -179,8 +179,14 @@ TEST(FileSeam, ListedEntriesCarryTheirNamesAsDecodedAndTheirAttributes) {
     ::chmod((base + "plain.txt").constData(), 0444);
     ASSERT_EQ(::mkdir((base + "sub").constData(), 0755), 0);
     QMap<QString, int> got;
-    for (const fs::Entry &e : fs::listEntries(dir.path()))
+    QStringList inexact;
+    for (const fs::Entry &e : fs::listEntries(dir.path())) {
         got.insert(e.name, e.attributes);
+        if (!e.exactName)
+            inexact << e.name;
+    }
+    // Only the name that is no UTF-8 does not read back to its bytes.
+    EXPECT_EQ(inexact, QStringList{QFile::decodeName(raws[2])});
     const QMap<QString, int> expected{
         {QFile::decodeName(raws[0]), attr::Archive | attr::ReadOnly},
         {QFile::decodeName(raws[1]), attr::Archive},
@@ -190,6 +196,7 @@ TEST(FileSeam, ListedEntriesCarryTheirNamesAsDecodedAndTheirAttributes) {
     };
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(got.contains(QStringLiteral("caf\u00e9.txt")));
+    ::unlink((base + raws[2]).constData()); // the clean-up goes by decoded names
 }
 
 TEST(FileSeam, ReadsAFileInPiecesUntilToldToStop) {
