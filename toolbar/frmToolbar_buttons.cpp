@@ -164,8 +164,9 @@ void frmToolbar::AddNewButton() {
 }
 
 int frmToolbar::ButtonAt(double x) const {
+    const double pixel = platform::screenMetrics().twipsPerPixelX;
     for (int n = 1; n <= MenuButtonCount && n < lblButton.size(); ++n)
-        if (lblButton[n].Left <= x && x <= lblButton[n].Left + lblButton[n].Width)
+        if (lblButton[n].Left <= x && x <= lblButton[n].Left + lblButton[n].Width + 2 * pixel)
             return n;
     return 0;
 }
@@ -177,9 +178,20 @@ int frmToolbar::SeparatorAt(double x) const {
     return 0;
 }
 
-int frmToolbar::SingleButtonAt(double x) const {
-    for (int i = 1; i <= kv::G().SingleButtonCount && i < SingleButtonLeft.size(); ++i)
-        if (SingleButtonLeft[i] <= x && x <= SingleButtonRight[i])
-            return i;
-    return 0;
+bool frmToolbar::overDateLabel(double x) const {
+    return !lblDate->isHidden() && x >= platform::pxToTwipsX(lblDate->x());
+}
+
+int frmToolbar::SingleButtonAt(double x, double y) const {
+    // The bands reach 15 twips past each side of a cell; of two that
+    // overlap, the later cell wins.
+    const int count = std::min<int>(kv::G().SingleButtonCount, int(SingleButtonRight.size()) - 1);
+    if (overDateLabel(x) || count < 1 || x < 60 || x > SingleButtonRight[count] + 15 || y < 0 ||
+        y > picSingleButton->Height())
+        return 0;
+    int hit = 0;
+    for (int i = 1; i <= count && i < SingleButtonLeft.size(); ++i)
+        if (SingleButtonLeft[i] - 15 < x && x < SingleButtonRight[i] + 15)
+            hit = i;
+    return hit ? hit : CurSingleButton;
 }

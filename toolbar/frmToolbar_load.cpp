@@ -9,13 +9,13 @@
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
 #include "menus/frmQMenu.h"
-#include "toolbar/frmMinimize.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/SystemImageList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "toolbar/frmMinimize.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -510,7 +511,9 @@ void frmToolbar::InitToolbar() {
             ToolbarHomeTop = float(Top());
         });
         reportingStep([&] {
-            setLeft(g.FullScreen ? 0.0 : double(SavedLeft));
+            // A damaged file may hold any float: the window goes no further
+            // than the screen's edges, and the rules below take it in.
+            setLeft(g.FullScreen ? 0.0 : std::clamp(double(SavedLeft), 0.0, double(screenW)));
             update();
             raise();
         });
