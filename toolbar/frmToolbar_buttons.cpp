@@ -17,7 +17,6 @@ using platform::skipOnError;
 
 namespace {
 
-double px(double n) { return n * platform::screenMetrics().twipsPerPixelX; }
 bool sameTwips(double a, double b) { return std::abs(a - b) < 0.5; }
 
 // The visible menu files of Menus/ (hidden files are not listed), in the
@@ -53,7 +52,7 @@ void frmToolbar::DoToolbarButtons() {
     skipOnError([&] {
         picToolbar->setVisible(false);
         picToolbar->Cls();
-        picToolbar->setWidth(platform::pxToTwipsX(platform::screenMetrics().screenWidthPx));
+        picToolbar->setWidth(platform::screenWidthTwips());
     });
     QStringList names;
     skipOnError([&] { names = sortedMenuFiles(kv::MnuExt); });
@@ -80,7 +79,7 @@ void frmToolbar::DoToolbarButtons() {
         skipOnError([&] { AddButton(fs::join(g.MenusDir, name)); });
     skipOnError([&] {
         const kvtoolbar::StripCell &last = lblButton[MenuButtonCount];
-        picToolbar->setWidth(last.Left + last.Width + px(1));
+        picToolbar->setWidth(last.Left + last.Width + platform::pixelsX(1));
         picToolbar->update();
         picToolbar->setVisible(true);
     });
@@ -105,7 +104,7 @@ void frmToolbar::AddButton(QString FName) {
     if (kv::isSeparator(spec)) {
         const kvtoolbar::StripCell &prev = lblButton[MenuButtonCount];
         kvtoolbar::StripCell sep = lblSep[0];
-        sep.Left = prev.Left + prev.Width + px(1);
+        sep.Left = prev.Left + prev.Width + platform::pixelsX(1);
         sep.Visible = true;
         lblSep.append(sep);
         ToolbarSepCount = int16_t(lblSep.size() - 1);
@@ -119,7 +118,7 @@ void frmToolbar::AddButton(QString FName) {
     ButtonTitles[n] = title;
 
     kvtoolbar::StripCell cell;
-    cell.Width = tmpl.Width + px(1);
+    cell.Width = tmpl.Width + platform::pixelsX(1);
     cell.Height = tmpl.Height;
     cell.Top = tmpl.Top;
     if (n == 1) {
@@ -127,7 +126,7 @@ void frmToolbar::AddButton(QString FName) {
         cell.Tag = QStringLiteral("QMenu");
     } else {
         const kvtoolbar::StripCell &prev = lblButton[n - 1];
-        cell.Left = prev.Left + prev.Width + px(1);
+        cell.Left = prev.Left + prev.Width + platform::pixelsX(1);
         // A separator gap added right after the previous button pushes this one past it.
         if (ToolbarSepCount >= 1 && sameTwips(cell.Left, lblSep[ToolbarSepCount].Left))
             cell.Left = lblSep[ToolbarSepCount].Left + lblSep[ToolbarSepCount].Width;

@@ -19,16 +19,13 @@
 #include "platform/UiServices.h"
 #include "toolbar/frmMinimize.h"
 
+using Korvane2::hideTip;
 using platform::skipOnError;
 
 namespace {
 
 const QString NoCommandMessage = QStringLiteral(
     "No executable file found under this button. Check your configuration in the Customize page.");
-
-void hideTip() {
-    skipOnError([] { Korvane2::ShowToolTip(QString()); });
-}
 
 bool isSeparatorIcon(const QString &icon) {
     return icon.compare(QLatin1String("MenuLineSeparator"), Qt::CaseInsensitive) == 0;

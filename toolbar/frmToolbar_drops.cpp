@@ -43,11 +43,7 @@ using platform::skipOnError;
 
 // ---- the toolbar's drop targets ------------------------------------------------------
 
-namespace {
-
-void hideTip() { Korvane2::ShowToolTip(QString()); }
-
-} // namespace
+using Korvane2::hideTip;
 
 bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     kv::Globals &g = kv::G();

@@ -37,9 +37,7 @@ QString tipText(const QStringList &titles, int n) { return titles.value(n); }
 /// The button number the menu window's tag holds; 0 for none or no number.
 int menuTagNumber() { return kvtoolbar::menuWindow().tag().toInt(); }
 
-bool isTipWindow(const QWidget *w) {
-    return w && platform::isLoaded<frmHelp>() && w == &platform::form<frmHelp>();
-}
+using Korvane2::isTipWindow;
 
 } // namespace
 
