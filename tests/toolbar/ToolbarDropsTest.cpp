@@ -407,3 +407,19 @@ TEST_F(ToolbarDrops, WebLinksWaitForTheEventLoopEachOnce) {
     EXPECT_TRUE(links.isEmpty());
     EXPECT_EQ(kv::recordCount(tb.lblButton[2].Tag), 2);
 }
+
+TEST_F(ToolbarDrops, OnThePixelBetweenTwoMenuButtonsTheDropGoesWhereTheTipPoints) {
+    frmToolbar &tb = build(3);
+    const QString file = made("a.txt", false);
+    // The pixel right of button 2's cell, before button 3's.
+    const double gap = tb.lblButton[2].Left + tb.lblButton[2].Width + 7;
+    ASSERT_LT(gap, tb.lblButton[3].Left);
+    pointTo({platform::twipsToPxX(tb.Left() + gap), platform::twipsToPxY(tb.Top() + tb.Height() / 2)});
+    const Answer a =
+        dragAndDrop(tb.picToolbar, platform::twipsToPxX(gap), *filesData({file}), Qt::LeftButton);
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(tb.CurButton, 2) << "the hover's hit test";
+    settle();
+    EXPECT_EQ(kv::recordCount(tb.lblButton[2].Tag), 3);
+    EXPECT_EQ(kv::recordCount(tb.lblButton[3].Tag), 2);
+}
