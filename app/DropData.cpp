@@ -33,6 +33,31 @@ QString decodeMozUrl(const QByteArray &bytes) {
 
 } // namespace
 
+QString localPathOf(const QUrl &url) {
+    // Only a well-formed address of this machine names a local file: a
+    // damaged one ("file://(etc") would come out as an empty or relative
+    // name, another host's as a path that means something else here.
+    if (!url.isValid() || !url.isLocalFile())
+        return {};
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return {};
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(u'/') || path.contains(QChar(0)))
+        return {};
+    return path;
+}
+
+Qt::DropAction dropActionFor(const DropData &data, Qt::DropActions offered) {
+    if (offered & Qt::CopyAction)
+        return Qt::CopyAction;
+    // A web link is only read: a link action takes nothing from the source.
+    // A file list is never taken as a move.
+    if (!data.offersFiles && (offered & Qt::LinkAction))
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
 QString webAddressOf(const QString &text) {
     const QString line = text.section(u'\n', 0, 0).section(u'\r', 0, 0).trimmed();
     if (line.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -45,10 +70,11 @@ DropData readDropData(const QMimeData &data) {
     DropData d;
     QStringList others;
     for (const QUrl &url : data.urls()) {
-        if (url.isLocalFile())
-            d.files << url.toLocalFile();
-        else
+        if (!url.isLocalFile())
             others << url.toString();
+        else if (const QString path = localPathOf(url); !path.isEmpty())
+            d.files << path;
+        // A file address that names no local file is left out.
     }
     d.offersFiles = !d.files.isEmpty();
     const auto takeLink = [&](const QString &text) {

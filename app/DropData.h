@@ -11,6 +11,7 @@
 #include <functional>
 
 class QMimeData;
+class QUrl;
 
 namespace kv {
 
@@ -24,7 +25,20 @@ struct DropData {
     bool unsupported() const { return !offersFiles && !offersText; }
 };
 
+/// Reads the drop's data. A `file:` address counts as a local file only
+/// when it is well formed and names an absolute path on this machine (no
+/// host, or "localhost"); any other is left out.
 DropData readDropData(const QMimeData &data);
+
+/// The local path a `file:` address names, "" when it names none (see
+/// readDropData).
+QString localPathOf(const QUrl &url);
+
+/// The action a drop of `data` is accepted with, from those the source
+/// `offered`: a copy when offered; for a web link alone a link too; else
+/// none (Qt::IgnoreAction), and the drop is refused. The source never
+/// hears of a move: its files stay its own.
+Qt::DropAction dropActionFor(const DropData &data, Qt::DropActions offered);
 
 /// The web address `text` starts with: its first line, trimmed, when that
 /// begins with "http://" or "https://" (any case); "" otherwise.

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Options.h"
 #include "app/WindowEntries.h"
+#include "platform/WaitCursor.h"
 
 #include <QGuiApplication>
 
@@ -10,12 +11,6 @@ namespace ShowForms {
 
 namespace {
 ToolbarLayout *g_layout = nullptr;
-
-// The hourglass for the rebuild, put back however it ends.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 ToolbarLayout *toolbarLayout() { return g_layout; }
@@ -51,7 +46,7 @@ void ToggleLargeIcons() {
     if (!g_layout)
         return;
     g_layout->xyzRemoveAppBar();
-    WaitCursor hourglass;
+    platform::WaitCursor hourglass; // for the rebuild
     g_layout->InitNewButtons();
 }
 

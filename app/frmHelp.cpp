@@ -3,17 +3,12 @@
 #include "platform/DoEvents.h"
 #include "platform/Twips.h"
 
-#include <QCursor>
 #include <QEvent>
 
 using platform::pxToTwipsX;
 using platform::pxToTwipsY;
 using platform::twipsToPxX;
 using platform::twipsToPxY;
-
-namespace {
-std::optional<QPoint> g_cursorForTest;
-} // namespace
 
 frmHelp::frmHelp() {
     // A tool tip window: no title bar, no taskbar entry, above the others,
@@ -22,6 +17,8 @@ frmHelp::frmHelp() {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("frmHelp"));
     Label1 = new QLabel(this);
+    // Titles come from menu files and drops: shown as text, never as markup.
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setAttribute(Qt::WA_TranslucentBackground);
     Label1->installEventFilter(this);
     Label1->setMouseTracking(true);
@@ -50,19 +47,23 @@ void frmHelp::enterEvent(QEnterEvent *) { hide(); }
 
 namespace Korvane2 {
 
-QPoint CursorPos() { return g_cursorForTest ? *g_cursorForTest : QCursor::pos(); }
-void setCursorPosForTest(const std::optional<QPoint> &pos) { g_cursorForTest = pos; }
-void SetCursorPos(const QPoint &pos) {
-    if (g_cursorForTest)
-        g_cursorForTest = pos;
-    else
-        QCursor::setPos(pos);
+frmHelp *loadedTip() { return platform::isLoaded<frmHelp>() ? &platform::form<frmHelp>() : nullptr; }
+
+bool tipShown() {
+    const frmHelp *tip = loadedTip();
+    return tip && tip->isVisible();
+}
+
+bool isTipWindow(const QWidget *w) { return w && w == loadedTip(); }
+
+void hideTip() {
+    if (frmHelp *tip = loadedTip(); tip && tip->isVisible())
+        tip->hide();
 }
 
 void ShowToolTip(const QString &text) {
     if (text.isEmpty()) {
-        if (platform::isLoaded<frmHelp>() && platform::form<frmHelp>().isVisible())
-            platform::form<frmHelp>().hide();
+        hideTip();
         return;
     }
     frmHelp &tip = platform::form<frmHelp>();
@@ -82,7 +83,7 @@ void ShowToolTip(const QString &text) {
     const int labelTop = (height - pxToTwipsY(tip.Label1->height())) / 2 - 20;
     tip.Label1->move(1, twipsToPxY(labelTop));
     // Only the right edge is kept in view: a tip ends 50 twips inside it.
-    const int screenWidth = pxToTwipsX(platform::screenMetrics().screenWidthPx);
+    const int screenWidth = platform::screenWidthTwips();
     if (left + width > screenWidth)
         left = screenWidth - width - 50;
     tip.setGeometry(twipsToPxX(left), twipsToPxY(top), twipsToPxX(width), twipsToPxY(height));

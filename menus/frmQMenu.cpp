@@ -68,7 +68,20 @@ void frmQMenu::Form_Unload(int &) { Timer1.setEnabled(false); }
 
 QColor frmQMenu::color(QPalette::ColorRole role) const { return palette().color(QPalette::Active, role); }
 
-void frmQMenu::applyGeometry() { setGeometry(pixelRect()); }
+double frmQMenu::placedLeft() const {
+    const QRect area = platform::workAreaPx();
+    const double areaLeft = platform::pxToTwipsX(area.left());
+    const double areaRight = platform::pxToTwipsX(area.left() + area.width());
+    return std::max(std::min(Left(), areaRight - Width()), areaLeft);
+}
+
+void frmQMenu::applyGeometry() {
+    // A menu too wide for the room right of its button (long names, a
+    // toolbar at the screen's right) moves left to stay readable.
+    QRect r = pixelRect();
+    r.moveLeft(platform::twipsToPxX(placedLeft()));
+    setGeometry(r);
+}
 
 void frmQMenu::ShowNoActivate() {
     m_shown = true;
@@ -310,6 +323,12 @@ void frmQMenu::mousePressEvent(QMouseEvent *event) {
 void frmQMenu::mouseMoveEvent(QMouseEvent *event) {
     const QPointF c = clientTwips(event->position());
     const bool anyHeld = event->buttons() != Qt::NoButton;
+    // A move inside the window is the pointer over the menu, whatever the
+    // focus timer last found: a pointer that came from the toolbar in one
+    // motion (a tablet, a remote desktop) sends just this one move, and
+    // the item under it must highlight now, not after a further move.
+    if (!anyHeld && rect().contains(event->position().toPoint()))
+        PointerLeft = 0;
     const int arrow = m_pressedArrow >= 0 ? m_pressedArrow : (anyHeld ? -1 : arrowAt(c));
     if (arrow >= 0) {
         const VLabel &b = LblButton[arrow];

@@ -90,6 +90,10 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
 
     // ---- window geometry, twips (outer size, frame included) --------------
     bool Visible() const { return m_shown; }
+    /// Where the window stands across (twips): Left() as asked, moved left
+    /// as far as the primary screen's work area needs, never past its left
+    /// edge.
+    double placedLeft() const;
     /// Shows the window without taking the focus.
     void ShowNoActivate();
     void Hide();
@@ -189,7 +193,7 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     bool HighlightHeld = false;
     int PreviousPage = 0, EtchedCopies = 0;
     bool WebLinkPending = false;
-    int DragButton = 0;
+    int DragButton = 0; // the buttons held at the last hover of a drag from another program
 
     int SysImageList = 0; // 0 until the image list is fetched again
     bool IconPreloadBusy = false;

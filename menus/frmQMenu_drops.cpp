@@ -4,6 +4,8 @@
 // highlighted item. The handler reads the data, accepts and returns; the
 // menu file is written, and the Web Link dialog shown, from the event loop.
 // The main menu takes no drops: its items are the program's commands.
+// As on the toolbar, a right-button drop is told by the buttons the last
+// hover saw, and a drop is taken only with an action the source offers.
 #include "menus/frmQMenu.h"
 
 #include "app/DropData.h"
@@ -20,6 +22,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QTimer>
+
+#include <utility>
 
 using platform::skipOnError;
 
@@ -40,7 +44,11 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
         DragButton = int16_t(platform::buttonsOf(e->buttons()));
-        if (isMainMenu(CurMenuKey) || !e->mimeData() || !kv::acceptableWhileHovering(*e->mimeData())) {
+        const Qt::DropAction action =
+            e->mimeData() ? kv::dropActionFor(kv::readDropData(*e->mimeData()), e->possibleActions())
+                          : Qt::IgnoreAction;
+        if (isMainMenu(CurMenuKey) || action == Qt::IgnoreAction ||
+            !kv::acceptableWhileHovering(*e->mimeData())) {
             e->ignore();
             return true;
         }
@@ -48,21 +56,28 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
             Form_MouseMove(1, 0, float(platform::pxToTwipsX(e->position().x())),
                            float(platform::pxToTwipsY(e->position().y())));
         });
-        e->setDropAction(Qt::CopyAction);
+        e->setDropAction(action);
         e->accept();
         return true;
     }
     case QEvent::DragLeave:
+        DragButton = 0;
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
+        // The buttons the last hover saw: this event's are already up.
+        const int16_t button = std::exchange(DragButton, int16_t(0)) == 2 ? int16_t(2) : int16_t(1);
         if (isMainMenu(CurMenuKey)) {
             e->ignore();
             return true;
         }
         const kv::DropData data = e->mimeData() ? kv::readDropData(*e->mimeData()) : kv::DropData{};
-        const int16_t button = int16_t(platform::buttonsOf(e->buttons())) == 2 ? int16_t(2) : int16_t(1);
-        e->setDropAction(Qt::CopyAction);
+        const Qt::DropAction action = kv::dropActionFor(data, e->possibleActions());
+        if (action == Qt::IgnoreAction) {
+            e->ignore();
+            return true;
+        }
+        e->setDropAction(action);
         e->accept();
         Form_OLEDragDrop(data, button, float(platform::pxToTwipsX(e->position().x())),
                          float(platform::pxToTwipsY(e->position().y())));

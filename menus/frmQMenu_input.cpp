@@ -4,7 +4,7 @@
 #include "menus/frmQMenu.h"
 
 #include "app/Globals.h"
-#include "app/frmHelp.h"
+#include "app/Pointer.h"
 #include "platform/InputCodes.h"
 #include "platform/InputState.h"
 #include "platform/KvError.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the toolbar's tracking reads of the desktop on every tick, kept
 // cheap: a monotonic clock for its deadlines and the window of ours that
-// has the keyboard focus. The pointer itself comes from Korvane2::CursorPos.
+// has the keyboard focus. The pointer itself comes from Korvane2::CursorPos (app/Pointer.h).
 
 #include <functional>
 

@@ -3,11 +3,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace platform {
 namespace {
 std::optional<ScreenMetrics> g_metrics;
+std::optional<QRect> g_workAreaForTest;
 
 ScreenMetrics readScreen() {
     ScreenMetrics m;
@@ -47,7 +49,44 @@ QPoint inLayout(const QPoint &desktopPx) {
     return desktopPx - QPoint(screenMetrics().screenLeftPx, screenMetrics().screenTopPx);
 }
 
-int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int roundHalfEven(double value) {
+    // A value beyond int's range (a damaged stored position) stops at its
+    // end instead of wrapping to the other; NaN counts as 0.
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::nearbyint(value);
+    if (rounded >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (rounded <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(rounded);
+}
+
+QRect workAreaPx() {
+    const ScreenMetrics &m = screenMetrics();
+    const QRect screenRect(0, 0, m.screenWidthPx, m.screenHeightPx);
+    if (g_workAreaForTest)
+        return *g_workAreaForTest;
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    QScreen *screen = app ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen)
+        return screenRect;
+    // What the window manager reserves at each edge, taken off the screen
+    // the layout knows.
+    const QRect whole = screen->geometry(), free = screen->availableGeometry();
+    if (free.isEmpty() || !whole.contains(free))
+        return screenRect;
+    const QRect area = screenRect.adjusted(free.left() - whole.left(), free.top() - whole.top(),
+                                           free.right() - whole.right(), free.bottom() - whole.bottom());
+    return area.isEmpty() ? screenRect : area;
+}
+
+void setWorkAreaForTest(const std::optional<QRect> &area) { g_workAreaForTest = area; }
+
+int screenWidthTwips() { return pxToTwipsX(screenMetrics().screenWidthPx); }
+int screenHeightTwips() { return pxToTwipsY(screenMetrics().screenHeightPx); }
+double pixelsX(double n) { return n * screenMetrics().twipsPerPixelX; }
+double pixelsY(double n) { return n * screenMetrics().twipsPerPixelY; }
 
 int pxToTwipsX(double px) { return roundHalfEven(px * screenMetrics().twipsPerPixelX); }
 int pxToTwipsY(double px) { return roundHalfEven(px * screenMetrics().twipsPerPixelY); }

@@ -4,6 +4,7 @@
 // layout code at 15 twips per pixel (96 DPI) and at 12 (120 DPI).
 
 #include <QRect>
+#include <optional>
 
 namespace platform {
 
@@ -31,7 +32,8 @@ void setScreenMetrics(const ScreenMetrics &metrics);
 /// Forgets injected metrics; the next read asks the screen again.
 void resetScreenMetrics();
 
-/// Rounds to the nearest whole number, halves to the even neighbour.
+/// Rounds to the nearest whole number, halves to the even neighbour; a
+/// value beyond int's range gives the nearer end of it, NaN gives 0.
 int roundHalfEven(double value);
 
 /// A rectangle of the layout's coordinates (pixels from the primary
@@ -41,9 +43,25 @@ QRect onDesktop(const QRect &layoutPx);
 /// coordinates: the primary screen's origin taken off.
 QPoint inLayout(const QPoint &desktopPx);
 
+/// The part of the primary screen that windows may cover, in the layout's
+/// coordinates: the screen less what the window manager reserves for its
+/// panels and docks (_NET_WORKAREA, as the toolkit reads it); the whole
+/// screen when it reserves nothing or says nothing.
+QRect workAreaPx();
+/// Replaces the work area (tests); nullopt goes back to the screen's.
+void setWorkAreaForTest(const std::optional<QRect> &area);
+
 int pxToTwipsX(double px);
 int pxToTwipsY(double px);
 int twipsToPxX(double twips);
 int twipsToPxY(double twips);
+
+/// The primary screen's width and height in twips.
+int screenWidthTwips();
+int screenHeightTwips();
+/// n pixels as twips, across and down: the small sizes the layout code
+/// writes in pixels (n * twips per pixel).
+double pixelsX(double n);
+double pixelsY(double n);
 
 } // namespace platform

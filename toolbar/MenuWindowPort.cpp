@@ -13,7 +13,7 @@ class QMenuPort final : public MenuWindowPort {
     QString tag() override { return m().Tag; }
     void setTag(const QString &tag) override { m().Tag = tag; }
     bool visible() override { return platform::isLoaded<frmQMenu>() && m().Visible(); }
-    double left() override { return m().Left(); }
+    double left() override { return m().placedLeft(); }
     double top() override { return m().Top(); }
     double width() override { return m().Width(); }
     double height() override { return m().Height(); }

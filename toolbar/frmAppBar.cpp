@@ -24,7 +24,7 @@ bool frmAppBar::RegAppBar() {
     const platform::ScreenMetrics &m = platform::screenMetrics();
     const frmToolbar &toolbar = platform::form<frmToolbar>();
     setHeight(toolbar.Height() - 7.0 * m.twipsPerPixelY);
-    setWidth(platform::pxToTwipsX(m.screenWidthPx));
+    setWidth(platform::screenWidthTwips());
     setTop(0);
     setLeft(0);
     const int heightPx = platform::roundHalfEven(Height() / m.twipsPerPixelY);

@@ -16,7 +16,7 @@
 #include "toolbar/frmMinimize.h"
 
 #include "app/Globals.h"
-#include "app/frmHelp.h"
+#include "app/Pointer.h"
 #include "platform/InputCodes.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"

@@ -294,12 +294,21 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void RestoreToolbar();
 
     // ---- hit tests over the strips (twips within the strip) ---------------------
-    /// The menu button at x, or 0.
+    // The tracking, the tips and the drops all ask these: what the tip
+    // names is where a drop lands.
+    /// The menu button at x, or 0: a button's cell and the two pixels
+    /// right of it.
     int ButtonAt(double x) const;
     /// The separator gap at x, or 0.
     int SeparatorAt(double x) const;
-    /// The single button at x, or 0.
-    int SingleButtonAt(double x) const;
+    /// The single button at (x, y): of the cells whose band (the cell and
+    /// one pixel either side) holds x, the later one; where two bands meet,
+    /// the button of the last hit test stays (`CurSingleButton`); 0 off the
+    /// buttons' height, left of the first band, right of the last or over
+    /// the date label.
+    int SingleButtonAt(double x, double y) const;
+    /// The pointer stands over the date label's part of the strip.
+    bool overDateLabel(double x) const;
 
     // ---- handlers and methods of the tracking, keyboard, moving, zone-timer,
     //      click, drag and drop code, defined in their own files of this class
@@ -323,7 +332,7 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
 
     // ---- drops from other programs (frmToolbar_drops.cpp) ----------------------
     void picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
-    void picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
+    void picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
     /// A drag from another program hovers the menu-button strip (twips
     /// within it): the hovered button's menu opens under it, the main
     /// menu's never.
@@ -338,7 +347,9 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// The drag events of a strip: hovering, refusal and the drop itself.
     bool stripDragEvent(bool singleStrip, QEvent *event);
     void installDropHandlers();
-    /// The mouse buttons at the last drag over either strip (1 left, 2 right).
+    /// The mouse buttons held at the last drag over either strip (1 left,
+    /// 2 right, 4 middle, added): the drop's own event comes after the
+    /// release and never shows them. 0 when no drag hovers.
     int16_t OleDragButton = 0;
     void ShowToolbarPopup();
     void xyzRemoveAppBar();
@@ -382,8 +393,6 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t InZone = 0;
     int16_t HideCountdown = 0;
     int16_t DropPending = 0;
-    int16_t menuButtonAtX(double x) const;
-    int16_t singleButtonAtX(double x) const;
     bool refuseDrop(const kv::DropData &data);
     QString proposedTitle(const kv::DropData &data);
     void queueWebLink(const kv::WebLinkRequest &request);

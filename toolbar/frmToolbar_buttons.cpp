@@ -17,7 +17,6 @@ using platform::skipOnError;
 
 namespace {
 
-double px(double n) { return n * platform::screenMetrics().twipsPerPixelX; }
 bool sameTwips(double a, double b) { return std::abs(a - b) < 0.5; }
 
 // The visible menu files of Menus/ (hidden files are not listed), in the
@@ -53,7 +52,7 @@ void frmToolbar::DoToolbarButtons() {
     skipOnError([&] {
         picToolbar->setVisible(false);
         picToolbar->Cls();
-        picToolbar->setWidth(platform::pxToTwipsX(platform::screenMetrics().screenWidthPx));
+        picToolbar->setWidth(platform::screenWidthTwips());
     });
     QStringList names;
     skipOnError([&] { names = sortedMenuFiles(kv::MnuExt); });
@@ -80,7 +79,7 @@ void frmToolbar::DoToolbarButtons() {
         skipOnError([&] { AddButton(fs::join(g.MenusDir, name)); });
     skipOnError([&] {
         const kvtoolbar::StripCell &last = lblButton[MenuButtonCount];
-        picToolbar->setWidth(last.Left + last.Width + px(1));
+        picToolbar->setWidth(last.Left + last.Width + platform::pixelsX(1));
         picToolbar->update();
         picToolbar->setVisible(true);
     });
@@ -105,7 +104,7 @@ void frmToolbar::AddButton(QString FName) {
     if (kv::isSeparator(spec)) {
         const kvtoolbar::StripCell &prev = lblButton[MenuButtonCount];
         kvtoolbar::StripCell sep = lblSep[0];
-        sep.Left = prev.Left + prev.Width + px(1);
+        sep.Left = prev.Left + prev.Width + platform::pixelsX(1);
         sep.Visible = true;
         lblSep.append(sep);
         ToolbarSepCount = int16_t(lblSep.size() - 1);
@@ -119,7 +118,7 @@ void frmToolbar::AddButton(QString FName) {
     ButtonTitles[n] = title;
 
     kvtoolbar::StripCell cell;
-    cell.Width = tmpl.Width + px(1);
+    cell.Width = tmpl.Width + platform::pixelsX(1);
     cell.Height = tmpl.Height;
     cell.Top = tmpl.Top;
     if (n == 1) {
@@ -127,7 +126,7 @@ void frmToolbar::AddButton(QString FName) {
         cell.Tag = QStringLiteral("QMenu");
     } else {
         const kvtoolbar::StripCell &prev = lblButton[n - 1];
-        cell.Left = prev.Left + prev.Width + px(1);
+        cell.Left = prev.Left + prev.Width + platform::pixelsX(1);
         // A separator gap added right after the previous button pushes this one past it.
         if (ToolbarSepCount >= 1 && sameTwips(cell.Left, lblSep[ToolbarSepCount].Left))
             cell.Left = lblSep[ToolbarSepCount].Left + lblSep[ToolbarSepCount].Width;
@@ -164,8 +163,9 @@ void frmToolbar::AddNewButton() {
 }
 
 int frmToolbar::ButtonAt(double x) const {
+    const double pixel = platform::screenMetrics().twipsPerPixelX;
     for (int n = 1; n <= MenuButtonCount && n < lblButton.size(); ++n)
-        if (lblButton[n].Left <= x && x <= lblButton[n].Left + lblButton[n].Width)
+        if (lblButton[n].Left <= x && x <= lblButton[n].Left + lblButton[n].Width + 2 * pixel)
             return n;
     return 0;
 }
@@ -177,9 +177,20 @@ int frmToolbar::SeparatorAt(double x) const {
     return 0;
 }
 
-int frmToolbar::SingleButtonAt(double x) const {
-    for (int i = 1; i <= kv::G().SingleButtonCount && i < SingleButtonLeft.size(); ++i)
-        if (SingleButtonLeft[i] <= x && x <= SingleButtonRight[i])
-            return i;
-    return 0;
+bool frmToolbar::overDateLabel(double x) const {
+    return !lblDate->isHidden() && x >= platform::pxToTwipsX(lblDate->x());
+}
+
+int frmToolbar::SingleButtonAt(double x, double y) const {
+    // The bands reach 15 twips past each side of a cell; of two that
+    // overlap, the later cell wins.
+    const int count = std::min<int>(kv::G().SingleButtonCount, int(SingleButtonRight.size()) - 1);
+    if (overDateLabel(x) || count < 1 || x < 60 || x > SingleButtonRight[count] + 15 || y < 0 ||
+        y > picSingleButton->Height())
+        return 0;
+    int hit = 0;
+    for (int i = 1; i <= count && i < SingleButtonLeft.size(); ++i)
+        if (SingleButtonLeft[i] - 15 < x && x < SingleButtonRight[i] + 15)
+            hit = i;
+    return hit ? hit : CurSingleButton;
 }

@@ -19,16 +19,13 @@
 #include "platform/UiServices.h"
 #include "toolbar/frmMinimize.h"
 
+using Korvane2::hideTip;
 using platform::skipOnError;
 
 namespace {
 
 const QString NoCommandMessage = QStringLiteral(
     "No executable file found under this button. Check your configuration in the Customize page.");
-
-void hideTip() {
-    skipOnError([] { Korvane2::ShowToolTip(QString()); });
-}
 
 bool isSeparatorIcon(const QString &icon) {
     return icon.compare(QLatin1String("MenuLineSeparator"), Qt::CaseInsensitive) == 0;
@@ -44,34 +41,25 @@ void frmToolbar::picSingleButton_MouseMove(int16_t, int16_t, float X, float Y) {
     });
     // No menu button's tip is pending any more.
     TipShowTime = TipHideTime = 0;
-    if (!lblDate->isHidden() && X >= platform::pxToTwipsX(lblDate->x())) {
-        OverDateLabel = kv::True;
+    OverDateLabel = overDateLabel(X) ? kv::True : kv::False;
+    const int16_t at = int16_t(SingleButtonAt(X, Y));
+    if (at == 0) {
         hideTip();
         CurSingleButton = 0;
         return;
     }
-    OverDateLabel = kv::False;
-    const int count = std::min<int>(g.SingleButtonCount, int(SingleButtonRight.size()) - 1);
-    if (count < 1 || X < 60 || X > SingleButtonRight[count] + 15 || Y < 0 || Y > picSingleButton->Height()) {
-        hideTip();
-        CurSingleButton = 0;
+    if (at == CurSingleButton)
         return;
-    }
-    // Every matching cell is taken in turn: of two, the later one wins.
-    for (int i = 1; i <= count; ++i) {
-        if (!(SingleButtonLeft[i] - 15 < X && X < SingleButtonRight[i] + 15) || i == CurSingleButton)
-            continue;
-        QString text = SingleButtonTitle.value(i);
-        if (text.trimmed().isEmpty())
-            text = QStringLiteral("No Title");
-        if (isSeparatorIcon(SingleButtonIcon.value(i)))
-            text.clear();
-        hideTip();
-        CurSingleButton = int16_t(i);
-        skipOnError([&] { Korvane2::ShowToolTip(Korvane2::EscapeAmpersands(text)); });
-        if (Timer1.Interval() != 100)
-            Timer1.setInterval(100);
-    }
+    QString text = SingleButtonTitle.value(at);
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("No Title");
+    if (isSeparatorIcon(SingleButtonIcon.value(at)))
+        text.clear();
+    hideTip();
+    CurSingleButton = at;
+    skipOnError([&] { Korvane2::ShowToolTip(text); });
+    if (Timer1.Interval() != 100)
+        Timer1.setInterval(100);
 }
 
 void frmToolbar::picSingleButton_MouseDown(int16_t Button, int16_t Shift, float, float) {

@@ -6,9 +6,12 @@
 // While such a drag hovers a menu button, that button's menu opens under it
 // (the main menu's never), so the drop can land on one of its items.
 //
-// XDND does not say which mouse button made a drag. A drop counts as a
-// right-button drop only when the right button alone is seen held at the
-// drop; otherwise it is a left-button drop.
+// XDND does not say which mouse button made a drag, and when the drop
+// arrives the button is already up. Each hover records the buttons held
+// (the toolkit asks the X server); a drop counts as a right-button drop
+// when the right button alone was held at the last hover, otherwise as a
+// left-button drop. A drop is taken only with an action the source
+// offers: a copy (for a web link alone, a link), never a move.
 #include "app/DropData.h"
 #include "platform/InputCodes.h"
 #include "toolbar/frmToolbar.h"
@@ -34,30 +37,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 using platform::skipOnError;
 
 // ---- the toolbar's drop targets ------------------------------------------------------
 
-namespace {
-
-void hideTip() { Korvane2::ShowToolTip(QString()); }
-
-} // namespace
-
-int16_t frmToolbar::menuButtonAtX(double x) const {
-    for (int n = 1; n <= MenuButtonCount && n < lblButton.size(); ++n)
-        if (lblButton[n].Left <= x && x <= lblButton[n].Left + lblButton[n].Width)
-            return int16_t(n);
-    return 0;
-}
-
-int16_t frmToolbar::singleButtonAtX(double x) const {
-    const int count = kv::G().SingleButtonCount;
-    for (int n = 1; n <= count && n < SingleButtonLeft.size() && n < SingleButtonRight.size(); ++n)
-        if (SingleButtonLeft[n] <= x && x <= SingleButtonRight[n])
-            return int16_t(n);
-    return 0;
-}
+using Korvane2::hideTip;
 
 bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     kv::Globals &g = kv::G();
@@ -72,13 +58,20 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
             e->ignore();
             return true;
         }
+        // A source that offers no action we take gets the no-drop pointer.
+        const Qt::DropAction action =
+            kv::dropActionFor(kv::readDropData(*e->mimeData()), e->possibleActions());
+        if (action == Qt::IgnoreAction) {
+            e->ignore();
+            return true;
+        }
         if (!g.DragSourceKnown) {
             // At the first hover the active window is the drag's source.
             g.DragSourceKnown = kv::True;
             skipOnError(
                 [&] { g.DragSourceWindow = QString::number(platform::desktopWindows().activeWindow()); });
         }
-        e->setDropAction(Qt::CopyAction);
+        e->setDropAction(action);
         e->accept();
         // The hover's work only starts timers and tips: nothing here waits
         // or shows a window while the source waits for the answer. A drag
@@ -94,16 +87,24 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
         return true;
     }
     case QEvent::DragLeave:
+        OleDragButton = 0;
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
         const kv::DropData data = e->mimeData() ? kv::readDropData(*e->mimeData()) : kv::DropData{};
-        const int16_t button = int16_t(platform::buttonsOf(e->buttons())) == 2 ? int16_t(2) : int16_t(1);
+        // The buttons the last hover saw: this event's are already up.
+        const int16_t button = std::exchange(OleDragButton, int16_t(0)) == 2 ? int16_t(2) : int16_t(1);
+        const Qt::DropAction action = kv::dropActionFor(data, e->possibleActions());
+        if (action == Qt::IgnoreAction) {
+            e->ignore();
+            return true;
+        }
         const float x = float(platform::pxToTwipsX(e->position().x()));
-        e->setDropAction(Qt::CopyAction);
+        const float y = float(platform::pxToTwipsY(e->position().y()));
+        e->setDropAction(action);
         e->accept();
         if (singleStrip)
-            picSingleButton_OLEDragDrop(data, button, x);
+            picSingleButton_OLEDragDrop(data, button, x, y);
         else
             picToolbar_OLEDragDrop(data, button, x);
         return true;
@@ -186,7 +187,7 @@ void frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
     if (refuseDrop(data))
         return;
     // The main menu's button, the gaps and the ends take no drops.
-    const int16_t n = menuButtonAtX(X);
+    const int16_t n = int16_t(ButtonAt(X));
     if (n < 2)
         return;
     const QString path = lblButton[n].Tag;
@@ -216,13 +217,14 @@ void frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
     });
 }
 
-void frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X) {
+void frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y) {
     kv::Globals &g = kv::G();
     skipOnError([] { hideTip(); });
     skipOnError([&] { ResetMenu(); });
     if (refuseDrop(data))
         return;
-    const int16_t under = singleButtonAtX(X);
+    // The button the hover's tip names: the same hit test at the same place.
+    const int16_t under = int16_t(SingleButtonAt(X, Y));
     if (data.offersFiles && Button == 2) {
         // The button's command opens the first file.
         if (under < 1 || kv::isSeparator(SingleButtonIcon.value(under)))

@@ -10,9 +10,7 @@
 
 using platform::skipOnError;
 
-namespace {
-double screenWidthTwips() { return platform::pxToTwipsX(platform::screenMetrics().screenWidthPx); }
-} // namespace
+using platform::screenWidthTwips;
 
 void frmToolbar::MaximizeToolbar() {
     kv::Globals &g = kv::G();

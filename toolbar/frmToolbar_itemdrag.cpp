@@ -13,7 +13,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
-#include "app/frmHelp.h"
+#include "app/Pointer.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvError.h"

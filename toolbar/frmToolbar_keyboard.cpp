@@ -4,7 +4,7 @@
 // and the keys that work inside a menu are handed to the menu window.
 #include "toolbar/frmToolbar.h"
 
-#include "app/frmHelp.h"
+#include "app/Pointer.h"
 #include "platform/InputCodes.h"
 #include "platform/InputState.h"
 #include "platform/KvError.h"

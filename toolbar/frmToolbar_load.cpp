@@ -9,20 +9,22 @@
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
 #include "menus/frmQMenu.h"
-#include "toolbar/frmMinimize.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/SystemImageList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "platform/WaitCursor.h"
+#include "toolbar/frmMinimize.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +34,7 @@
 
 namespace fs = platform::fs;
 using kvtoolbar::SysColor;
+using platform::screenWidthTwips;
 using platform::skipOnError;
 
 namespace {
@@ -40,41 +43,16 @@ const QString PositionFileName = QStringLiteral("toolbarp.dat");
 const QString NoEntriesQuestion = QStringLiteral(
     "Korvane doesn't contain any entries. Would you like to add the default entries to Korvane?");
 
-double screenWidthTwips() { return platform::pxToTwipsX(platform::screenMetrics().screenWidthPx); }
-double px(double n) { return n * platform::screenMetrics().twipsPerPixelX; }
-double pxY(double n) { return n * platform::screenMetrics().twipsPerPixelY; }
-
 // The hourglass for a build that takes long enough to be seen: a build of
-// a few milliseconds shows none (loading the cursor would cost more than
-// the build). Each step looks at the time; the cursor is put back however
-// the build ends.
+// a few milliseconds shows none. Each step looks at the time.
 constexpr qint64 WaitCursorAfterMs = 200;
-
-struct WaitCursor {
-    WaitCursor() {
-        started.start();
-        current = this;
-    }
-    ~WaitCursor() {
-        current = nullptr;
-        if (shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    static void stepDone() {
-        if (current && !current->shown && current->started.elapsed() >= WaitCursorAfterMs) {
-            current->shown = true;
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        }
-    }
-    QElapsedTimer started;
-    bool shown = false;
-    static inline WaitCursor *current = nullptr;
-};
+platform::DelayedWaitCursor *g_buildHourglass = nullptr; // the build under way
 
 // A step of the build: a failure is shown as "Error: <description> -
 // <number>" and the build goes on with the next step.
 template <class Step> void reportingStep(Step &&step) {
-    WaitCursor::stepDone();
+    if (g_buildHourglass)
+        g_buildHourglass->step();
     try {
         step();
     } catch (const platform::KvError &e) {
@@ -386,7 +364,9 @@ void frmToolbar::InitToolbar() {
     kv::Globals &g = kv::G();
     const double screenW = screenWidthTwips();
     {
-        WaitCursor hourglass;
+        platform::DelayedWaitCursor hourglass(WaitCursorAfterMs);
+        g_buildHourglass = &hourglass;
+        const auto forget = qScopeGuard([] { g_buildHourglass = nullptr; });
         // Every button's icon comes from the system image list: one open
         // table and one sync for the whole build.
         platform::iconindex::TableBatch iconTable;
@@ -433,15 +413,15 @@ void frmToolbar::InitToolbar() {
         reportingStep([&] {
             kvtoolbar::StripCell &t = lblButton[0];
             if (Korvane2::OptionOn(26)) {
-                t.Width = px(IconSize + 6);
-                t.Height = pxY(IconSize + 6);
+                t.Width = platform::pixelsX(IconSize + 6);
+                t.Height = platform::pixelsY(IconSize + 6);
             } else if (Korvane2::OptionOn(28)) {
                 const int caption = platform::screenMetrics().titleBarHeightPx;
-                t.Width = px(caption + 3);
-                t.Height = pxY(caption + 3);
+                t.Width = platform::pixelsX(caption + 3);
+                t.Height = platform::pixelsY(caption + 3);
             } else {
-                t.Width = px(22);
-                t.Height = pxY(22);
+                t.Width = platform::pixelsX(22);
+                t.Height = platform::pixelsY(22);
             }
             t.Top = 0;
             t.Left = 0;
@@ -452,15 +432,16 @@ void frmToolbar::InitToolbar() {
             picToolbar->setLeft(0);
             picToolbar->setTop(0);
             picToolbar->setWidth(0);
-            picToolbar->setHeight(lblButton[0].Height + pxY(4));
+            picToolbar->setHeight(lblButton[0].Height + platform::pixelsY(4));
         });
         reportingStep([&] {
             const kvtoolbar::StripCell &t = lblButton[0];
             LinTB1[0] = {t.Left, t.Top, picToolbar->Height(), SysColor::Highlight3D, false};
-            LinTB2[0] = {t.Left + t.Width + px(1), t.Top, picToolbar->Height(), SysColor::ButtonShadow,
-                         false};
+            LinTB2[0] = {t.Left + t.Width + platform::pixelsX(1), t.Top, picToolbar->Height(),
+                         SysColor::ButtonShadow, false};
         });
-        reportingStep([&] { lblSep[0] = {0, 0, px(8), picToolbar->Height(), QString(), false}; });
+        reportingStep(
+            [&] { lblSep[0] = {0, 0, platform::pixelsX(8), picToolbar->Height(), QString(), false}; });
         reportingStep([&] {
             if (FirstBuild) {
                 HideWindow();
@@ -505,12 +486,14 @@ void frmToolbar::InitToolbar() {
                 HideWindow();
         });
         reportingStep([&] {
-            setHeight(picToolbar->Height() - pxY(2));
-            setTop(-pxY(6));
+            setHeight(picToolbar->Height() - platform::pixelsY(2));
+            setTop(-platform::pixelsY(6));
             ToolbarHomeTop = float(Top());
         });
         reportingStep([&] {
-            setLeft(g.FullScreen ? 0.0 : double(SavedLeft));
+            // A damaged file may hold any float: the window goes no further
+            // than the screen's edges, and the rules below take it in.
+            setLeft(g.FullScreen ? 0.0 : std::clamp(double(SavedLeft), 0.0, double(screenW)));
             update();
             raise();
         });
@@ -519,7 +502,7 @@ void frmToolbar::InitToolbar() {
             if (g.FullScreen)
                 return;
             const int reserve = CaptionButtonReserve();
-            const int limit = platform::roundHalfEven(screenW - reserve + px(6));
+            const int limit = platform::roundHalfEven(screenW - reserve + platform::pixelsX(6));
             if (Left() + Width() >= limit) {
                 setLeft(screenW - Width() - reserve);
                 SavedLeft = float(Left());

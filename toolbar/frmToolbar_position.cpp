@@ -18,9 +18,7 @@ using platform::skipOnError;
 
 namespace {
 
-double screenWidthTwips() { return platform::pxToTwipsX(platform::screenMetrics().screenWidthPx); }
-
-bool tipVisible() { return platform::isLoaded<frmHelp>() && platform::form<frmHelp>().isVisible(); }
+using platform::screenWidthTwips;
 
 // The toolkit's mouse event in twips within the window.
 struct TwipsEvent {
@@ -65,7 +63,7 @@ void frmToolbar::Form_MouseDown(int16_t Button, int16_t Shift, float X, float Y)
 void frmToolbar::Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y) {
     (void)Shift, (void)Y;
     kv::Globals &g = kv::G();
-    if (tipVisible())
+    if (Korvane2::tipShown())
         skipOnError([] { platform::form<frmHelp>().hide(); });
     if (!MenuMode)
         CurButton = 0;

@@ -21,7 +21,7 @@ using platform::skipOnError;
 
 namespace {
 
-double screenWidthTwips() { return platform::pxToTwipsX(platform::screenMetrics().screenWidthPx); }
+using platform::screenWidthTwips;
 
 // The button number a menu key names: "Q1" and "B1" give 1, "F5" gives 5.
 std::optional<int> keyNumber(const QString &key) {

@@ -14,10 +14,7 @@ namespace fs = platform::fs;
 using kvtoolbar::SysColor;
 using platform::skipOnError;
 
-namespace {
-double px(double n) { return n * platform::screenMetrics().twipsPerPixelX; }
-double pxY(double n) { return n * platform::screenMetrics().twipsPerPixelY; }
-} // namespace
+namespace {} // namespace
 
 void frmToolbar::DoSingleButtons() {
     kv::Globals &g = kv::G();
@@ -32,7 +29,7 @@ void frmToolbar::DoSingleButtons() {
     });
     skipOnError([&] {
         picSingleButton->Cls();
-        picSingleButton->setWidth(platform::pxToTwipsX(platform::screenMetrics().screenWidthPx));
+        picSingleButton->setWidth(platform::screenWidthTwips());
         SingleButtonLeft = {0};
         SingleButtonRight = {0};
         SingleButtonIcon = SingleButtonExe = SingleButtonTitle = SingleButtonFile = QStringList{QString()};
@@ -49,7 +46,7 @@ void frmToolbar::DoSingleButtons() {
     skipOnError([&] {
         picSingleButton->setVisible(true);
         picSingleButton->Cls();
-        picSingleButton->setLeft(picToolbar->Width() + px(8));
+        picSingleButton->setLeft(picToolbar->Width() + platform::pixelsX(8));
         picSingleButton->setTop(0);
         picSingleButton->setHeight(picToolbar->Height());
     });
@@ -107,11 +104,12 @@ void frmToolbar::DrawSingleButton(QString &FIcon, QString &FExe, QString &FTitle
         // where an icon of the current size would stand.
         const double iconH = platform::roundHalfEven(IconSize * platform::screenMetrics().twipsPerPixelY);
         const double top = platform::roundHalfEven(picSingleButton->Height() / 2.0 - iconH / 2.0);
-        const double l = left, r = left + px(16);
+        const double l = left, r = left + platform::pixelsX(16);
         picSingleButton->drawLine(l, top, r, top, SysColor::Highlight3D);
-        picSingleButton->drawLine(l, top, l, top + pxY(16), SysColor::Highlight3D);
-        picSingleButton->drawLine(r, top, r, top + pxY(16), SysColor::ButtonShadow);
-        picSingleButton->drawLine(l, top + pxY(15), r, top + pxY(15), SysColor::ButtonShadow);
+        picSingleButton->drawLine(l, top, l, top + platform::pixelsY(16), SysColor::Highlight3D);
+        picSingleButton->drawLine(r, top, r, top + platform::pixelsY(16), SysColor::ButtonShadow);
+        picSingleButton->drawLine(l, top + platform::pixelsY(15), r, top + platform::pixelsY(15),
+                                  SysColor::ButtonShadow);
         return;
     }
     DrawSingleButtonIcon(resolved, left);
@@ -123,7 +121,7 @@ void frmToolbar::DrawSepLine(double x) {
     Line1.resize(SepLineCount);
     Line1.append({x, 0, h, SysColor::Highlight3D, true});
     Line2.resize(SepLineCount);
-    Line2.append({x - px(1), 0, h, SysColor::ButtonShadow, true});
+    Line2.append({x - platform::pixelsX(1), 0, h, SysColor::ButtonShadow, true});
     picSingleButton->update();
 }
 
@@ -157,7 +155,7 @@ void frmToolbar::AdjustSingleButtons() {
     });
     skipOnError([&] {
         if (g.FullScreen) {
-            setWidth(platform::pxToTwipsX(platform::screenMetrics().screenWidthPx));
+            setWidth(platform::screenWidthTwips());
             strip.setWidth(Width() - strip.Left() + 50);
         } else {
             strip.setWidth(SingleButtonRight.value(g.SingleButtonCount) + 60);
@@ -167,7 +165,7 @@ void frmToolbar::AdjustSingleButtons() {
     skipOnError([&] {
         LineLeft.X = 5;
         LineLeft.Y1 = 0;
-        LineLeft.Y2 = strip.Height() - pxY(4);
+        LineLeft.Y2 = strip.Height() - platform::pixelsY(4);
         LineLeft.Visible = true;
         LineRight.X = strip.Width() - 2.0 * platform::screenMetrics().twipsPerPixelY;
         LineRight.Y1 = 0;
@@ -180,6 +178,6 @@ void frmToolbar::AdjustSingleButtons() {
 }
 
 void frmToolbar::AdjustToolbarHeight() {
-    setHeight(picToolbar->Height() - pxY(2));
+    setHeight(picToolbar->Height() - platform::pixelsY(2));
     ToolbarHomeHeight = float(Height());
 }

@@ -31,14 +31,13 @@ using platform::twipsToPxY;
 
 namespace {
 
-QString tipText(const QStringList &titles, int n) { return Korvane2::EscapeAmpersands(titles.value(n)); }
+// The tip shows a title as it stands: it gives "&" no meaning.
+QString tipText(const QStringList &titles, int n) { return titles.value(n); }
 
 /// The button number the menu window's tag holds; 0 for none or no number.
 int menuTagNumber() { return kvtoolbar::menuWindow().tag().toInt(); }
 
-bool isTipWindow(const QWidget *w) {
-    return w && platform::isLoaded<frmHelp>() && w == &platform::form<frmHelp>();
-}
+using Korvane2::isTipWindow;
 
 } // namespace
 
@@ -102,14 +101,8 @@ void frmToolbar::GetCurButton() {
     const double pointerX = pxToTwipsX(CursorPoint.x());
     const double x = pointerX - Left();
     const double y = pxToTwipsY(CursorPoint.y());
-    const double px = platform::screenMetrics().twipsPerPixelX;
 
-    for (int n = 1; n <= MenuButtonCount && n < lblButton.size(); ++n) {
-        if (lblButton[n].Left <= x && x <= lblButton[n].Left + lblButton[n].Width + 2 * px) {
-            CurButton = int16_t(n);
-            break;
-        }
-    }
+    CurButton = int16_t(ButtonAt(x));
     const QWidget *active = kvtoolbar::activeWindow();
     if (CurButton == 0 && active && (active == this || active == menu.window())) {
         if (pointerX < Left())
@@ -277,9 +270,19 @@ void frmToolbar::Timer2_Timer() {
                 skipOnError([&] { menu.hide(); });
                 raiseFrom2();
             }
-        } else if (under == ZoneWindow::SingleStrip && menu.visible()) {
-            skipOnError([&] { menu.hide(); });
-            raiseFrom2();
+        } else if (under == ZoneWindow::SingleStrip) {
+            if (menu.visible()) {
+                skipOnError([&] { menu.hide(); });
+                raiseFrom2();
+            }
+            // The strip sees no moves while the drag holds the pointer: its
+            // hit test and tip follow from here.
+            const QPoint at = platform::inLayout(Korvane2::CursorPos());
+            skipOnError([&] {
+                picSingleButton_MouseMove(platform::button::Left, 0,
+                                          float(pxToTwipsX(at.x()) - Left() - picSingleButton->Left()),
+                                          float(pxToTwipsY(at.y()) - Top() - picSingleButton->Top()));
+            });
         }
         return;
     }

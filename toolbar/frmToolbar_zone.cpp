@@ -53,14 +53,8 @@ const QString UnsupportedDropMessage = QStringLiteral(
     "Dragging items other than files, folders and Web links is not supported. Graphical objects and virtual "
     "objects such as My Computer or Recycle Bin cannot be dragged onto Korvane.");
 
-frmHelp *loadedTip() { return platform::isLoaded<frmHelp>() ? &platform::form<frmHelp>() : nullptr; }
-
-void hideTip() {
-    if (frmHelp *tip = loadedTip(); tip && tip->isVisible())
-        tip->hide();
-}
-
-double pxY(double n) { return n * platform::screenMetrics().twipsPerPixelY; }
+using Korvane2::hideTip;
+using Korvane2::loadedTip;
 
 bool isTag(const QString &tag, const char *name) {
     return tag.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
@@ -243,7 +237,7 @@ void frmToolbar::Timer1_Timer() {
         }
     });
     skipOnError([&] {
-        if (platform::pxToTwipsX(platform::screenMetrics().screenWidthPx) != BuildScreenWidth)
+        if (platform::screenWidthTwips() != BuildScreenWidth)
             InitNewButtons();
     });
     skipOnError([&] {
@@ -266,7 +260,7 @@ void frmToolbar::Timer1_Timer() {
 
     // Auto Hide, while the pointer is away from the strip.
     const bool restingActive = kvtoolbar::activeWindow() == this && Visible() && Top() == ToolbarHomeTop;
-    const double movedUpTop = pxY(2) - Height();
+    const double movedUpTop = platform::pixelsY(2) - Height();
     if (restingActive || InZone == 1 || !g.AutoHide || !Visible() || Top() == movedUpTop || menu.visible())
         return;
     menu.setTag(QStringLiteral("0"));
@@ -283,8 +277,8 @@ void frmToolbar::Timer1_Timer() {
             return;
         Timer1.setInterval(300);
         // Only the strip's bottom 2 px stay on the screen.
-        setHeight(Height() + pxY(5));
-        setTop(pxY(2) - Height());
+        setHeight(Height() + platform::pixelsY(5));
+        setTop(platform::pixelsY(2) - Height());
         if (Korvane2::OptionOn(15))
             HideWindow();
     });

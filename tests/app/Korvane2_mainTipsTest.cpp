@@ -62,6 +62,25 @@ TEST(HoverTip, EmptyTextHidesAndPointerOnTheTipHidesIt) {
     EXPECT_FALSE(tip.isVisible());
 }
 
+TEST(HoverTip, ATitleShowsAsItStands) {
+    // Titles come from menu files and drops: "&" and markup are text. A
+    // title read as markup would shrink to its one visible letter.
+    CursorAt pointer({10, 10});
+    const auto widthOf = [](const QString &title) {
+        Korvane2::ShowToolTip(title);
+        return platform::form<frmHelp>().Label1->width();
+    };
+    const int plain = widthOf(QStringLiteral("<b>x</b>"));
+    EXPECT_GT(plain, 2 * widthOf(QStringLiteral("x")));
+    // Read as a mnemonic, "&&" would show as one "&".
+    EXPECT_GT(widthOf(QStringLiteral("A&&B")), widthOf(QStringLiteral("A&B")));
+    EXPECT_TRUE(Korvane2::tipShown());
+    Korvane2::hideTip();
+    EXPECT_FALSE(Korvane2::tipShown());
+    EXPECT_TRUE(Korvane2::isTipWindow(Korvane2::loadedTip()));
+    EXPECT_FALSE(Korvane2::isTipWindow(nullptr));
+}
+
 TEST(TipDialog, OkStoresTheCheckBoxInItsOptionPosition) {
     enum How { Click, Esc, Enter };
     struct Case {

@@ -1,4 +1,4 @@
-# checks: menu_under_button folder_entry_menu watched_folder_odd_names paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit
+# checks: menu_under_button folder_entry_menu watched_folder_odd_names paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit main_menu_one_motion menu_inside_work_area
 """The menu window on a real display: menus open under their buttons with
 their icons, folder entries list their files, long menus page, a second
 click closes, the menus follow the pointer along the toolbar, and the main
@@ -6,9 +6,11 @@ menu shows its disabled items etched."""
 
 import os
 import stat
+import struct
 import subprocess
+import time
 
-from korvane_e2e import FIRST_START_OPTIONS, expect, expect_ended, first_start, poll
+from korvane_e2e import FIRST_START_OPTIONS, SCREEN_W, expect, expect_ended, first_start, poll
 
 FRAME = 3          # the menu window's frame, px
 ICON_X = FRAME + 2  # the icon column's left, px
@@ -30,9 +32,10 @@ def write_menu(path, title, icon, items):
             f.write(record(*item))
 
 
-def restart_with(s, menus):
+def restart_with(s, menus, left_twips=None):
     """A first start, then the program ended and started again on menu
-    files of the check's own: {name: (button title, icon, [(title, icon, exe)])}."""
+    files of the check's own: {name: (button title, icon, [(title, icon, exe)])},
+    and at a saved place when given (twips from the screen's left)."""
     proc, _ = first_start(s, "alt+n")
     s.send_delete_window(s.minimize_window(proc)["id"])
     expect_ended(proc, "the first copy")
@@ -42,6 +45,9 @@ def restart_with(s, menus):
             os.remove(os.path.join(folder, name))
     for name, (title, icon, items) in menus.items():
         write_menu(os.path.join(folder, name), title, icon, items)
+    if left_twips is not None:
+        with open(s.path("toolbarp.dat"), "wb") as f:
+            f.write(struct.pack("<f", left_twips))
     proc = s.start_korvane()
     toolbar = poll("the toolbar", lambda: s.toolbar(proc))
     return proc, toolbar
@@ -368,6 +374,48 @@ def check_main_menu_exit(s):
     expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options at exit %r" % s.read("kvane300.dat"))
 
 
+def check_main_menu_one_motion(s):
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
+    win = open_menu(s, proc, toolbar, 1)
+    # The user pauses on the button: the menu's focus timer (100 ms) finds
+    # the pointer outside the menu. Then one motion, as a tablet or a remote
+    # desktop makes it, straight onto Exit (the last item), and a click.
+    time.sleep(0.4)
+    s.run(["xdotool", "mousemove", str(win["x"] + 60), str(win["y"] + win["h"] - FRAME - 9)], check=True)
+    s.run(["xdotool", "click", "1"], check=True)
+    expect_ended(proc, "the program (Exit clicked)")
+
+
+def workarea_right(s):
+    """The right edge of the work area the window manager gives, else the screen's."""
+    text = s.run(["xprop", "-root", "_NET_WORKAREA"])
+    if "=" not in text:
+        return SCREEN_W
+    x, _, w, _ = (int(v) for v in text.split("=", 1)[1].split(",")[:4])
+    return x + w
+
+
+def check_menu_inside_work_area(s):
+    long_names = [("Quarterly report of the regional offices %02d.txt" % i, "", "") for i in range(1, 4)]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")]),
+                                     "BMENU002.MNU": ("Files", "", long_names)},
+                                 left_twips=SCREEN_W * 15)
+    # Right-aligned: the toolbar ends near the screen's right edge.
+    expect(toolbar["x"] + toolbar["w"] > SCREEN_W - 120, "toolbar at x %d, %d wide" % (toolbar["x"], toolbar["w"]))
+    rightmost = 3
+    win = open_menu(s, proc, toolbar, rightmost)
+    screenshot(s, "menu-at-right")
+    right = workarea_right(s)
+    button_left = button_x(toolbar, rightmost) - BUTTON_PITCH // 2
+    expect(win["w"] > right - button_left, "the menu (%d px) would fit right of its button anyway" % win["w"])
+    expect(0 <= win["x"] and win["x"] + win["w"] <= right,
+           "menu from x %d to %d on a work area ending at %d" % (win["x"], win["x"] + win["w"], right))
+    # The moved menu still follows the pointer: the item under it highlights.
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(long_names)
+    hover(s, win, win["x"] + 40, item_y(win, 2, pitch))
+    screenshot(s, "menu-at-right-hover")
+
+
 CHECKS = {
     "menu_under_button": check_menu_under_button,
     "folder_entry_menu": check_folder_entry_menu,
@@ -380,4 +428,6 @@ CHECKS = {
     "menu_keys_start": check_menu_keys_start,
     "main_menu_minimize": check_main_menu_minimize,
     "main_menu_exit": check_main_menu_exit,
+    "main_menu_one_motion": check_main_menu_one_motion,
+    "menu_inside_work_area": check_menu_inside_work_area,
 }

@@ -8,6 +8,7 @@
 #include "app/Korvane2_edit.h"
 #include "app/ShowForms_mainmenu.h"
 #include "platform/FileSeam.h"
+#include "platform/ShellExecute.h"
 #include "platform/Twips.h"
 #include "tests/support/DropMime.h"
 #include "tests/support/MenuFiles.h"
@@ -41,16 +42,19 @@ class MenuDrops : public kvtest::MenuFixture {
 
     QStringList calls;
 
-    // Hovers over the middle of the item at height y (twips), then drops.
-    void dragAndDrop(frmQMenu &m, double y, const QMimeData &data) {
+    // Hovers over the middle of the item at height y (twips) with `held`
+    // down, then drops, as the toolkit hands the events over: at the drop
+    // the buttons are up. Whether the drop was taken.
+    bool dragAndDrop(frmQMenu &m, double y, const QMimeData &data, Qt::MouseButtons held = Qt::LeftButton,
+                     Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
         const QPointF at(platform::twipsToPxX(50), platform::twipsToPxY(y));
-        QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton,
-                            Qt::NoModifier);
+        QDragMoveEvent move(at.toPoint(), offered, &data, held, Qt::NoModifier);
         m.menuDragEvent(&move);
-        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
+        QDropEvent drop(at, offered, &data, Qt::NoButton, Qt::NoModifier);
         drop.ignore();
         EXPECT_TRUE(m.menuDragEvent(&drop));
         QCoreApplication::processEvents();
+        return drop.isAccepted();
     }
     QString made(const QString &name, bool dir) {
         const QString p = folder.path(QStringLiteral("dropped/") + name);
@@ -108,6 +112,29 @@ TEST_F(MenuDrops, RefusedDropsChangeNothing) {
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
     }
     kv::G().CustomizeOpen = kv::False;
+}
+
+TEST_F(MenuDrops, ARightButtonDropOpensTheFileWithTheItemsCommand) {
+    platform::ShellDouble shell;
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    const QString path = made("a.txt", false);
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    EXPECT_TRUE(dragAndDrop(m, 400, *filesData({path}), Qt::RightButton)); // item B
+    ASSERT_EQ(shell.executed.size(), 1);
+    EXPECT_EQ(shell.executed[0].file, QStringLiteral("/bin/b"));
+    EXPECT_EQ(shell.executed[0].arguments, QStringList{path});
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+    EXPECT_EQ(m.DragButton, 0);
+}
+
+TEST_F(MenuDrops, ADropTheSourceOffersNoCopyOfIsRefused) {
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    EXPECT_FALSE(dragAndDrop(m, 400, *filesData({made("a.txt", false)}), Qt::LeftButton, Qt::MoveAction));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(MenuDrops, WebLinkKeepsItsTarget) {

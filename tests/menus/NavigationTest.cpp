@@ -10,7 +10,9 @@
 #include "platform/InputState.h"
 #include "tests/support/XdgSandbox.h"
 
+#include <QCoreApplication>
 #include <QMenu>
+#include <QMouseEvent>
 
 using kv::MenuRecord;
 using kvtest::MenuFixture;
@@ -363,4 +365,26 @@ TEST_F(MenuInput, EnterRightAfterALetterStartsTheItemWhereverThePointerIs) {
     m.Form_KeyDown(key::Return, 0);
     m.Form_KeyPress(key::Return);
     EXPECT_EQ(toolbar, QStringList{"ResetMenu"});
+}
+
+TEST_F(MenuInput, AnItemReachedInOneMotionTakesTheClick) {
+    // The main menu opened by a click took the focus; while the pointer
+    // stayed on the toolbar the focus timer found it outside. Then one
+    // motion brings it onto Minimize (item 8), and the click follows.
+    kv::G().FullScreen = kv::G().AutoHide = 0;
+    Korvane2::SetOption(8, true);
+    frmQMenu &m = mainMenu();
+    m.PointerLeft = 1;
+    toolbar.clear();
+    const QPointF at(frmQMenu::FramePx + platform::twipsToPxX(500),
+                     frmQMenu::FramePx + platform::twipsToPxY(m.Lbl[8].Top + m.Lbl[8].Height / 2));
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, m.mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&m, &e);
+    };
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(m.HighlightedItem, 8);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(toolbar, QStringList({"ResetMenu", "Minimize"}));
 }

@@ -365,3 +365,50 @@ TEST_F(MenuWindow, GeometryFollowsTheTwipsPerPixel) {
         EXPECT_DOUBLE_EQ(m.Lbl[1].Left, 16.0 * c.tpp + 120) << c.tpp;
     }
 }
+
+TEST_F(MenuWindow, AWideMenuStaysInsideTheWorkArea) {
+    // Captions are 100 twips per character: 50 characters (a full title)
+    // make a menu some 5500 twips wide.
+    const QRect screen(0, 0, 1024, 768), dock(0, 0, 960, 768), narrow(100, 0, 200, 768);
+    struct Case {
+        const char *name;
+        QRect area;
+        double left; // where the toolbar puts it, twips
+        int captionChars;
+        const char *placed; // "asked", "right" (its right edge on the area's), "left" (the area's left)
+    };
+    const Case cases[] = {
+        {"room enough", dock, 1500, 5, "asked"},
+        {"under the rightmost button", dock, 14400 - 600, 5, "right"},
+        {"long names", dock, 9000, 50, "right"},
+        {"long names, no dock", screen, 11000, 50, "right"},
+        {"an area narrower than the menu", narrow, 1500, 50, "left"},
+    };
+    int n = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::setWorkAreaForTest(c.area);
+        const double areaLeft = platform::pxToTwipsX(c.area.left());
+        const double areaRight = platform::pxToTwipsX(c.area.left() + c.area.width());
+        frmQMenu &m = qmenu();
+        m.ResetQMenu();
+        m.Move(c.left, 420);
+        ++n; // a menu of its own per case: the window keeps what it built
+        m.ShowMenu(QStringLiteral("F%1").arg(n),
+                   menu(QStringLiteral("BMENU%1.MNU").arg(n, 3, 10, QLatin1Char('0')),
+                        {{QString(c.captionChars, u'W'), {}, {}}}));
+        m.ShowNoActivate();
+        const QString placed = QString::fromLatin1(c.placed);
+        const double expected = placed == u"asked"   ? c.left
+                                : placed == u"right" ? areaRight - m.Width()
+                                                     : areaLeft;
+        EXPECT_DOUBLE_EQ(m.placedLeft(), expected);
+        EXPECT_EQ(m.geometry().x(), platform::twipsToPxX(expected));
+        if (placed != u"left") {
+            EXPECT_LE(m.geometry().x() + m.geometry().width(), c.area.left() + c.area.width());
+        }
+        // The toolbar's own request stays as it was made.
+        EXPECT_DOUBLE_EQ(m.Left(), c.left);
+    }
+    platform::setWorkAreaForTest(std::nullopt);
+}

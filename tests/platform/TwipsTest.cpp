@@ -1,12 +1,26 @@
 #include "platform/Twips.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace platform;
 
 TEST(Twips, RoundsHalvesToEven) {
-    const struct { double in; int out; } cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}};
+    const struct {
+        double in;
+        int out;
+    } cases[] = {{0.5, 0},
+                 {1.5, 2},
+                 {2.5, 2},
+                 {-0.5, 0},
+                 {-1.5, -2},
+                 {2.4999, 2},
+                 {2.5001, 3},
+                 // Beyond int's range: the nearer end, never the other one.
+                 {1e12, std::numeric_limits<int>::max()},
+                 {-1e12, std::numeric_limits<int>::min()},
+                 {std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max()},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const auto &c : cases)
         EXPECT_EQ(roundHalfEven(c.in), c.out) << c.in;
 }
@@ -21,4 +35,17 @@ TEST(Twips, ConvertsWithTheInjectedFactor) {
     setScreenMetrics(ScreenMetrics{});
     EXPECT_EQ(pxToTwipsY(32), 480);
     EXPECT_EQ(twipsToPxX(7), 0); // 0.47
+}
+
+TEST(Twips, TheWorkAreaIsTheScreenUnlessSet) {
+    ScreenMetrics m;
+    m.screenWidthPx = 1000;
+    m.screenHeightPx = 700;
+    setScreenMetrics(m);
+    // The offscreen platform reserves nothing.
+    EXPECT_EQ(workAreaPx(), QRect(0, 0, 1000, 700));
+    setWorkAreaForTest(QRect(0, 0, 900, 700));
+    EXPECT_EQ(workAreaPx(), QRect(0, 0, 900, 700));
+    setWorkAreaForTest(std::nullopt);
+    resetScreenMetrics();
 }

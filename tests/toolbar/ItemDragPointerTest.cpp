@@ -151,6 +151,21 @@ TEST_F(ItemDragPointer, ThePictureFollowsTheWindowUnderThePointer) {
     EXPECT_EQ(fm.ScreenPointer(), u"nodrop");
 }
 
+TEST_F(ItemDragPointer, TheSingleButtonsTipFollowsTheDrag) {
+    frmToolbar &tb = buildWithSingles();
+    pickUp(tb, 1);
+    ASSERT_TRUE(kv::G().ItemDragActive);
+    // The drag holds the pointer: the strip sees no moves, the tracking
+    // tick hands the position on.
+    for (const int n : {2, 1}) {
+        pointAtSingle(tb, n);
+        ASSERT_TRUE(tb.Timer2.fire());
+        EXPECT_EQ(tb.CurSingleButton, n);
+        ASSERT_TRUE(platform::isLoaded<frmHelp>() && platform::form<frmHelp>().isVisible());
+        EXPECT_EQ(platform::form<frmHelp>().Label1->text().trimmed(), n == 2 ? u"Printers"_qs : u"Run"_qs);
+    }
+}
+
 TEST_F(ItemDragPointer, AnItemWithoutAPictureKeepsTheHand) {
     buildWithSingles();
     frmMinimize &fm = minimize();

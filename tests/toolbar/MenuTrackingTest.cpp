@@ -281,7 +281,7 @@ TEST_F(MenuTracking, TipOfTheOpenedButtonComesAfterOneSecondForOneAndAHalf) {
         EXPECT_EQ(visible, s.tip) << s.at;
         if (visible) {
             EXPECT_EQ(platform::form<frmHelp>().Label1->text().trimmed(),
-                      QStringLiteral("T&&1")); // button 2 holds the first menu file
+                      QStringLiteral("T&1")); // button 2 holds the first menu file
         }
     }
     EXPECT_EQ(tb.TipShowTime, 0);

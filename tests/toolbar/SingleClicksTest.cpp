@@ -56,7 +56,7 @@ class SingleClicks : public kvtest::MenuModeFixture {
 
 TEST_F(SingleClicks, HitTestBandsAndTips) {
     frmToolbar &tb =
-        buildSingles({{"   ", "", "/bin/a"}, {"A&B", "", "/bin/b"}, {"-", "MenuLineSeparator", ""}});
+        buildSingles({{"   ", "", "/bin/a"}, {"A&B && C", "", "/bin/b"}, {"-", "MenuLineSeparator", ""}});
     const float y = float(tb.picSingleButton->Height() / 2);
     // Cells: 60..300, 330..570, 600..720; neighbours' ranges meet at 315.
     struct Case {
@@ -65,7 +65,7 @@ TEST_F(SingleClicks, HitTestBandsAndTips) {
         QString tip; // "" = hidden
     };
     for (const Case &c :
-         {Case{59, 0, ""}, Case{60, 1, "No Title"}, Case{314, 1, "No Title"}, Case{316, 2, "A&&B"},
+         {Case{59, 0, ""}, Case{60, 1, "No Title"}, Case{314, 1, "No Title"}, Case{316, 2, "A&B && C"},
           Case{650, 3, ""}, Case{734, 3, ""}, Case{735, 0, ""}, Case{736, 0, ""}}) {
         tb.CurSingleButton = 0;
         tb.picSingleButton_MouseMove(0, 0, c.x, y);

@@ -59,7 +59,10 @@ TEST_F(ToolbarBuild, MenuButtonCellsSeparatorsAndHiddenButtons) {
     EXPECT_EQ(tb.ToolbarHomeTop, -90);
     EXPECT_EQ(tb.ToolbarHomeHeight, 360);
     EXPECT_EQ(tb.ButtonAt(1250), 4);
-    EXPECT_EQ(tb.ButtonAt(350), 0);
+    // The two pixels right of a button still count as it (the pointer's
+    // rule for the tips, the menus and the drops); a separator gap is none.
+    EXPECT_EQ(tb.ButtonAt(350), 1);
+    EXPECT_EQ(tb.ButtonAt(800), 0);
     EXPECT_EQ(tb.SeparatorAt(800), 1);
     // Every file took its consecutive number, the hidden ones too.
     EXPECT_EQ(files("*.MNU"), (QStringList{"BMENU001.MNU", "BMENU002.MNU", "BMENU003.MNU", "BMENU004.MNU",
@@ -148,8 +151,15 @@ TEST_F(ToolbarBuild, SingleButtonCellsAndStrip) {
     EXPECT_DOUBLE_EQ(tb.LineLeft.Y2, 390 - 60);
     EXPECT_DOUBLE_EQ(tb.LineRight.X, 1050 - 30);
     EXPECT_EQ(tb.LineRight.Color, SysColor::DarkShadow3D);
-    EXPECT_EQ(tb.SingleButtonAt(500), 3);
-    EXPECT_EQ(tb.SingleButtonAt(310), 0);
+    // The hit test: a cell and one pixel either side; where two such
+    // bands meet, the button of the last hit test.
+    const double y = tb.picSingleButton->Height() / 2;
+    EXPECT_EQ(tb.SingleButtonAt(500, y), 3);
+    EXPECT_EQ(tb.SingleButtonAt(310, y), 1);
+    EXPECT_EQ(tb.SingleButtonAt(315, y), 0);
+    tb.CurSingleButton = 2;
+    EXPECT_EQ(tb.SingleButtonAt(315, y), 2);
+    EXPECT_EQ(tb.SingleButtonAt(500, -1), 0);
 
     // The placeholder square: a 16 px raised frame at the cell's left,
     // vertically where a 16 px icon stands; the empty spec draws nothing.
@@ -292,6 +302,27 @@ TEST_F(ToolbarBuild, PositionFileRoundTrip) {
 
     fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Write; });
     EXPECT_THROW(tb.UpdateToolbarPosition(), platform::KvError);
+}
+
+TEST_F(ToolbarBuild, ASavedPositionBeyondTheScreenKeepsTheToolbarOnIt) {
+    // A damaged toolbarp.dat may hold any float: the toolbar stands where
+    // the nearer edge of the screen would put it.
+    const auto placedFrom = [&](float saved) {
+        platform::unloadAllForms();
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<float>(saved, bytes.data());
+        folder.write(QStringLiteral("toolbarp.dat"), bytes);
+        return toolbar().Left();
+    };
+    menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("A"), QString());
+    const double atRight = placedFrom(float(screenWidth()));
+    ASSERT_GT(atRight, screenWidth() / 2);
+    const struct {
+        float saved;
+        double left;
+    } cases[] = {{1e12f, atRight}, {3e38f, atRight}, {-1e12f, 0}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(placedFrom(c.saved), c.left) << c.saved;
 }
 
 TEST_F(ToolbarBuild, WindowIsAnUnmanagedTopmostStrip) {

@@ -5,11 +5,13 @@
 #include "app/DropData.h"
 #include "app/Korvane2_edit.h"
 #include "app/WebLinkRequest.h"
+#include "platform/ShellExecute.h"
 #include "tests/support/DropMime.h"
 #include "tests/support/MenuFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -87,6 +89,21 @@ TEST(DropData, ReadsFilesAndWebLinks) {
          "",
          false},
         {"a picture", [](QMimeData &d) { d.setData("image/png", "PNG"); }, {}, "", "", true},
+        {"damaged and foreign file addresses are left out",
+         [](QMimeData &d) {
+             d.setData("text/uri-list", "file://(etc\r\nfile:rel/x\r\nfile://otherhost/etc/passwd\r\n"
+                                        "file:\r\nfile://localhost/tmp/a%20b\r\nfile:///tmp/c\r\n");
+         },
+         {"/tmp/a b", "/tmp/c"},
+         "",
+         "",
+         false},
+        {"only a damaged file address: no file, text that holds no link",
+         [](QMimeData &d) { d.setData("text/uri-list", "file://(etc\r\n"); },
+         {},
+         "",
+         "",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +115,30 @@ TEST(DropData, ReadsFilesAndWebLinks) {
         EXPECT_EQ(d.linkTitle, c.title);
         EXPECT_EQ(d.unsupported(), c.unsupported);
     }
+}
+
+TEST(DropData, TheActionIsOneTheSourceOffers) {
+    kv::DropData files;
+    files.offersFiles = true;
+    files.files = QStringList{QStringLiteral("/tmp/a")};
+    kv::DropData link;
+    link.offersText = true;
+    link.link = QStringLiteral("https://example.org/");
+    struct Case {
+        const kv::DropData &data;
+        Qt::DropActions offered;
+        Qt::DropAction taken;
+    };
+    const Case cases[] = {
+        {files, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+        {files, Qt::MoveAction, Qt::IgnoreAction},
+        {files, Qt::LinkAction | Qt::MoveAction, Qt::IgnoreAction},
+        {link, Qt::CopyAction | Qt::LinkAction, Qt::CopyAction},
+        {link, Qt::LinkAction, Qt::LinkAction},
+        {link, Qt::MoveAction, Qt::IgnoreAction},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kv::dropActionFor(c.data, c.offered), c.taken) << int(c.offered) << c.data.offersFiles;
 }
 
 class ToolbarDrops : public kvtest::MenuModeFixture {
@@ -114,15 +155,32 @@ class ToolbarDrops : public kvtest::MenuModeFixture {
 
     QStringList links;
 
+    struct Answer {
+        bool accepted;
+        Qt::DropAction action;
+    };
+    // A drag that hovers the strip at x (pixels in the strip) with `held`
+    // down and the source offering `offered`, then drops there, as the
+    // toolkit hands the events over: at the drop the buttons are up.
+    Answer dragAndDrop(QWidget *strip, int x, const QMimeData &data, Qt::MouseButtons held,
+                       Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
+        frmToolbar &tb = toolbar();
+        const bool single = strip == tb.picSingleButton;
+        if (held != Qt::NoButton) {
+            QDragMoveEvent over(QPoint(x, 4), offered, &data, held, Qt::NoModifier);
+            EXPECT_TRUE(tb.stripDragEvent(single, &over));
+        }
+        QDropEvent e(QPointF(x, 4), offered, &data, Qt::NoButton, Qt::NoModifier);
+        e.ignore();
+        EXPECT_TRUE(tb.stripDragEvent(single, &e));
+        return {e.isAccepted(), e.dropAction()};
+    }
     // A drop on the strip at x (pixels in the strip), as the strip's drag
     // handler gets it from the toolkit.
     void drop(QWidget *strip, int x, const QMimeData &data) {
-        frmToolbar &tb = toolbar();
-        QDropEvent e(QPointF(x, 4), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
-        e.ignore();
-        EXPECT_TRUE(tb.stripDragEvent(strip == tb.picSingleButton, &e));
-        EXPECT_TRUE(e.isAccepted());
-        EXPECT_EQ(e.dropAction(), Qt::CopyAction);
+        const Answer a = dragAndDrop(strip, x, data, Qt::NoButton);
+        EXPECT_TRUE(a.accepted);
+        EXPECT_EQ(a.action, Qt::CopyAction);
     }
     static void settle() { QCoreApplication::processEvents(); }
     static int buttonX(frmToolbar &tb, int n) {
@@ -200,16 +258,30 @@ TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
     struct Case {
         const char *name;
         QStringList singles; // file names of the existing buttons
-        int onButton;        // 0: right of the last one
+        int hovered;         // the button the drag hovered last; 0: none
+        int onButton;        // 0: right of the last one; -1: the pixel between buttons 1 and 2
         QStringList titles;  // the buttons afterwards, in order
     };
     const Case cases[] = {
         {"before button 2",
          {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+         0,
          2,
          {"s1", "f1", "f2", "s2", "s3"}},
-        {"after the last", {"BMENU001.BTN", "BMENU002.BTN"}, 0, {"s1", "s2", "f1", "f2"}},
-        {"numbers with a gap", {"BMENU001.BTN", "BMENU005.BTN"}, 0, {"s1", "s2", "f1", "f2"}},
+        {"after the last", {"BMENU001.BTN", "BMENU002.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}},
+        {"numbers with a gap", {"BMENU001.BTN", "BMENU005.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}},
+        // Between two buttons the tip still names the one hovered last:
+        // the drop lands in front of it, not at the strip's end.
+        {"between two buttons, coming from the second",
+         {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+         2,
+         -1,
+         {"s1", "f1", "f2", "s2", "s3"}},
+        {"between two buttons, coming from the first",
+         {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+         1,
+         -1,
+         {"f1", "f2", "s1", "s2", "s3"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,15 +293,99 @@ TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
                    QStringLiteral("/bin/true"));
         frmToolbar &tb = build(1);
         const QStringList paths = {made("f1", false), made("f2", false)};
-        const int x =
-            c.onButton ? singleX(tb, c.onButton) : platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
-        drop(tb.picSingleButton, x, *filesData(paths));
+        const int x = c.onButton > 0 ? singleX(tb, c.onButton)
+                      : c.onButton < 0
+                          ? platform::twipsToPxX((tb.SingleButtonRight[1] + tb.SingleButtonLeft[2]) / 2.0)
+                          : platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
+        const auto data = filesData(paths);
+        if (c.hovered) {
+            QDragMoveEvent over(QPoint(singleX(tb, c.hovered), 4), Qt::CopyAction, data.get(), Qt::LeftButton,
+                                Qt::NoModifier);
+            tb.stripDragEvent(true, &over);
+        }
+        // The drag moves on to the drop's place, then drops.
+        const Answer a = dragAndDrop(tb.picSingleButton, x, *data, Qt::LeftButton);
+        EXPECT_TRUE(a.accepted);
+        if (c.hovered) {
+            EXPECT_EQ(tb.CurSingleButton, c.hovered) << "the tip names the button the drop went to";
+        }
         settle();
         QStringList titles;
         for (const QString &name : files(QStringLiteral("*.btn")))
             titles << record1(name).FileTitle;
         EXPECT_EQ(titles, c.titles);
     }
+}
+
+TEST_F(ToolbarDrops, TheButtonHeldWhileHoveringMakesARightButtonDrop) {
+    platform::ShellDouble shell;
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("Viewer"), QStringLiteral("icon.png"),
+           QStringLiteral("/usr/bin/viewer"));
+    single(QStringLiteral("BMENU002.BTN"), QStringLiteral("Other"), QStringLiteral("icon.png"),
+           QStringLiteral("/usr/bin/other"));
+    frmToolbar &tb = build(3);
+    const QString file = made("a.txt", false);
+    struct Case {
+        const char *name;
+        bool single;
+        Qt::MouseButtons held;
+        QStringList started; // "command file" per start
+        int buttons;         // single buttons afterwards
+        int items3;          // records of menu button 3's file afterwards (2: untouched)
+    };
+    const Case cases[] = {
+        {"right button on a single button", true, Qt::RightButton, {"/usr/bin/viewer " + file}, 2, 2},
+        {"left button on a single button", true, Qt::LeftButton, {}, 3, 2},
+        {"right button on a menu button", false, Qt::RightButton, {}, 3, 2},
+        {"left button on a menu button", false, Qt::LeftButton, {}, 3, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.executed.clear();
+        const Answer a = c.single
+                             ? dragAndDrop(tb.picSingleButton, singleX(tb, 1), *filesData({file}), c.held)
+                             : dragAndDrop(tb.picToolbar, buttonX(tb, 3), *filesData({file}), c.held);
+        EXPECT_TRUE(a.accepted);
+        EXPECT_EQ(tb.OleDragButton, 0) << "a drop forgets the drag's buttons";
+        settle();
+        QStringList started;
+        for (const auto &call : shell.executed)
+            started << call.file + u' ' + call.arguments.join(u' ');
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(files(QStringLiteral("*.btn")).size(), c.buttons);
+        EXPECT_EQ(kv::recordCount(tb.lblButton[3].Tag), c.items3);
+    }
+}
+
+TEST_F(ToolbarDrops, ADropTheSourceOffersNoCopyOfIsRefused) {
+    frmToolbar &tb = build(3);
+    const QString file = made("a.txt", false);
+    const QByteArray third = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
+    for (const Qt::DropActions offered : {Qt::DropActions(Qt::MoveAction), Qt::DropActions(Qt::LinkAction)}) {
+        for (QWidget *strip :
+             {static_cast<QWidget *>(tb.picToolbar), static_cast<QWidget *>(tb.picSingleButton)}) {
+            const auto data = filesData({file});
+            const int x = strip == tb.picToolbar ? buttonX(tb, 3)
+                                                 : platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
+            QDragMoveEvent over(QPoint(x, 4), offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+            over.accept();
+            tb.stripDragEvent(strip == tb.picSingleButton, &over);
+            EXPECT_FALSE(over.isAccepted()) << "the drag shows it cannot drop here";
+            const Answer a = dragAndDrop(strip, x, *data, Qt::LeftButton, offered);
+            EXPECT_FALSE(a.accepted);
+            settle();
+        }
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), third);
+    EXPECT_TRUE(files(QStringLiteral("*.btn")).isEmpty());
+    // A web link may come as a link: nothing is taken from the source.
+    const Answer a =
+        dragAndDrop(tb.picToolbar, buttonX(tb, 2), *textData(QStringLiteral("https://example.org/l")),
+                    Qt::LeftButton, Qt::LinkAction);
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.action, Qt::LinkAction);
+    settle();
+    EXPECT_EQ(links.size(), 1);
 }
 
 TEST_F(ToolbarDrops, WebLinksWaitForTheEventLoopEachOnce) {
@@ -250,4 +406,20 @@ TEST_F(ToolbarDrops, WebLinksWaitForTheEventLoopEachOnce) {
     settle();
     EXPECT_TRUE(links.isEmpty());
     EXPECT_EQ(kv::recordCount(tb.lblButton[2].Tag), 2);
+}
+
+TEST_F(ToolbarDrops, OnThePixelBetweenTwoMenuButtonsTheDropGoesWhereTheTipPoints) {
+    frmToolbar &tb = build(3);
+    const QString file = made("a.txt", false);
+    // The pixel right of button 2's cell, before button 3's.
+    const double gap = tb.lblButton[2].Left + tb.lblButton[2].Width + 7;
+    ASSERT_LT(gap, tb.lblButton[3].Left);
+    pointTo({platform::twipsToPxX(tb.Left() + gap), platform::twipsToPxY(tb.Top() + tb.Height() / 2)});
+    const Answer a =
+        dragAndDrop(tb.picToolbar, platform::twipsToPxX(gap), *filesData({file}), Qt::LeftButton);
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(tb.CurButton, 2) << "the hover's hit test";
+    settle();
+    EXPECT_EQ(kv::recordCount(tb.lblButton[2].Tag), 3);
+    EXPECT_EQ(kv::recordCount(tb.lblButton[3].Tag), 2);
 }
