@@ -374,7 +374,7 @@ PickerTip pickerTip(int position) {
         return {QStringLiteral("Select File/Folder"),
                 QStringLiteral("This option is useful for custom entries where you have an icon file "
                                "different from the executable file. You can also use this field to enter "
-                               "web site address such as http://www.example.com. See the Help file for more "
+                               "web site address such as www.example.com. See the Help file for more "
                                "information.\n\nThe returned result will be inserted in the File entry "
                                "box. It will not affect entries in the Title or Icon field.Entry in this "
                                "field is not required for Menu Buttons.")};

@@ -292,7 +292,7 @@ TEST_F(CustCommands, EachPickerShowsItsTipUntilItsBoxIsTicked) {
     ui.expectOpenFiles({});
     w.txtCommand_KeyDown(113, 0);
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_TRUE(seen[0].text.contains(QStringLiteral("web site address such as http://")));
+    EXPECT_TRUE(seen[0].text.contains(QStringLiteral("web site address such as www.example.com. See")));
     EXPECT_TRUE(seen[0].text.endsWith(
         QStringLiteral("Title or Icon field.Entry in this field is not required for Menu Buttons.")));
     w.Timer1.fire();

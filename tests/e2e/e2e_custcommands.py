@@ -14,6 +14,7 @@ first, and Enter, which answers No, leaves the menu unsorted; Yes sorts
 it."""
 
 import os
+import time
 
 from korvane_e2e import expect, first_start, poll
 from e2e_customize import click, customize_window, key, open_customize, records
@@ -29,6 +30,13 @@ SELECT_FILE = (417, 292)
 LIBRARY = (479, 248)
 
 
+def press(s, wid, *keys):
+    """Keys to a window of the program, given the focus first (keys sent
+    to a window without the focus can be lost)."""
+    s.run(["xdotool", "windowactivate", "--sync", wid])
+    s.run(["xdotool", "key", "--delay", "80"] + list(keys), check=True)
+
+
 def at(win, place):
     return win["x"] + place[0], win["y"] + place[1]
 
@@ -38,14 +46,37 @@ def right_click(s, x, y):
     s.run(["xdotool", "click", "3"], check=True)
 
 
-def popups(s, proc):
-    """The shown pop-up menus of the program (placed exactly, no title)."""
-    return [w for w in s.korvane_windows(proc) if w["viewable"] and w["override"] and w["title"] == ""
-            and w["h"] > 40]
+def popups(s, proc, toolbar):
+    """The shown pop-up menus of the program: placed exactly, other than
+    the toolbar."""
+    return [w for w in s.korvane_windows(proc) if w["viewable"] and w["override"] and w["h"] > 40
+            and w["id"] != toolbar["id"]]
+
+
+def poll_briefly(fn, seconds=2):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = fn()
+        if found:
+            return found
+        time.sleep(0.1)
+    return None
 
 
 def file_picker(s, proc):
     return shown(s, proc, "Select one file.")
+
+
+def cancel_picker(s, proc):
+    """Escape to the file picker until it has closed (a key sent before
+    the picker holds the focus is lost)."""
+    def closed():
+        picker = file_picker(s, proc)
+        if not picker:
+            return True
+        press(s, picker["id"], "Escape")
+        return poll_briefly(lambda: not file_picker(s, proc), 1)
+    poll("the picker to close", closed, interval=0.3)
 
 
 def check_customize_tips(s):
@@ -59,27 +90,28 @@ def check_customize_tips(s):
     tip = poll("the Select File/Folder tip", lambda: shown(s, proc, TIP))
     expect(file_picker(s, proc) is None, "the picker came before its tip")
     print("screenshot:", s.screenshot("select-file-tip"))
-    s.run(["xdotool", "windowactivate", "--sync", tip["id"]])
-    s.send_keys(tip["id"], "alt+d Return", delay=80)  # tick "Don't show this message again", OK
-    picker = poll("the file picker after the tip", lambda: file_picker(s, proc))
-    s.run(["xdotool", "windowactivate", "--sync", picker["id"]])
-    s.send_keys(picker["id"], "Escape")
-    poll("the picker to close", lambda: not file_picker(s, proc))
+    press(s, tip["id"], "alt+d", "Return")  # tick "Don't show this message again", OK
+    poll("the file picker after the tip", lambda: file_picker(s, proc))
+    cancel_picker(s, proc)
 
     # Ticked once: the next click goes straight to the picker.
     click(s, *at(win, SELECT_FILE))
-    picker = poll("the file picker without a tip", lambda: file_picker(s, proc))
+    poll("the file picker without a tip", lambda: file_picker(s, proc))
     expect(shown(s, proc, TIP) is None, "the dismissed tip came back")
-    s.run(["xdotool", "windowactivate", "--sync", picker["id"]])
-    s.send_keys(picker["id"], "Escape")
-    poll("the picker to close", lambda: not file_picker(s, proc))
+    cancel_picker(s, proc)
 
     # The Library label-button has its own tip, still shown; OK unticked.
-    click(s, *at(win, LIBRARY))
-    tip = poll("the Icon Library tip", lambda: shown(s, proc, TIP))
+    def library_tip():
+        # A click right after the picker closed can be lost while the
+        # window takes the focus back: click again until the tip shows.
+        found = shown(s, proc, TIP)
+        if not found:
+            click(s, *at(win, LIBRARY))
+            found = poll_briefly(lambda: shown(s, proc, TIP))
+        return found
+    tip = poll("the Icon Library tip", library_tip, interval=0.5)
     print("screenshot:", s.screenshot("library-tip"))
-    s.run(["xdotool", "windowactivate", "--sync", tip["id"]])
-    s.send_keys(tip["id"], "Return")
+    press(s, tip["id"], "Return")
     poll("the icon Library after its tip", lambda: shown(s, proc, " Icon Library") or shown(s, proc, "Icon Library"))
 
     # At the exit the option string is saved: the File/Folder tip's position
@@ -111,22 +143,22 @@ def check_customize_popup(s):
 
     # The pop-up menu on the first menu button, its first entry a sub-menu.
     right_click(s, *at(win, FIRST_BUTTON))
-    menu = poll("the tree's pop-up menu", lambda: popups(s, proc) or None)[0]
-    s.send_keys(menu["id"], "Down Right", delay=80)
-    poll("the module sub-menu beside the pop-up menu", lambda: len(popups(s, proc)) >= 2 or None)
+    poll("the tree's pop-up menu", lambda: popups(s, proc, toolbar) or None)
+    # The pop-up menu holds the keyboard while it is shown.
+    s.run(["xdotool", "key", "--delay", "80", "Down", "Right"], check=True)
+    poll("the module sub-menu beside the pop-up menu", lambda: len(popups(s, proc, toolbar)) >= 2 or None)
     print("screenshot:", s.screenshot("module-submenu"))
     # Its fourth entry past the separator: Desktop Items (Run Dialog is hidden).
     s.run(["xdotool", "key", "--delay", "80", "Down", "Down", "Down", "Return"], check=True)
-    poll("the pop-up menus to close", lambda: not popups(s, proc) or None)
+    poll("the pop-up menus to close", lambda: not popups(s, proc, toolbar) or None)
 
     # Sort Node (second from the bottom), answered with Enter: No.
     right_click(s, *at(win, FIRST_BUTTON))
-    menu = poll("the tree's pop-up menu", lambda: popups(s, proc) or None)[0]
-    s.send_keys(menu["id"], "Up Up Return", delay=80)
+    poll("the tree's pop-up menu", lambda: popups(s, proc, toolbar) or None)
+    s.run(["xdotool", "key", "--delay", "80", "Up", "Up", "Return"], check=True)
     box = poll("the sort question", lambda: s.message_box(proc))
     print("screenshot:", s.screenshot("sort-question"))
-    s.run(["xdotool", "windowactivate", "--sync", box["id"]])
-    s.send_keys(box["id"], "Return")
+    press(s, box["id"], "Return")
     poll("the question to close", lambda: not s.info(box["id"])["viewable"])
 
     key(s, win["id"], "alt+u")  # Update Toolbar
@@ -141,8 +173,8 @@ def check_customize_popup(s):
     # Yes sorts it.
     win = poll("the Customize window", lambda: customize_window(s, proc))
     right_click(s, *at(win, FIRST_BUTTON))
-    menu = poll("the tree's pop-up menu", lambda: popups(s, proc) or None)[0]
-    s.send_keys(menu["id"], "Up Up Return", delay=80)
+    poll("the tree's pop-up menu", lambda: popups(s, proc, toolbar) or None)
+    s.run(["xdotool", "key", "--delay", "80", "Up", "Up", "Return"], check=True)
     s.answer(proc, "alt+y")
     key(s, win["id"], "alt+u")
     def sorted_titles():
