@@ -1,12 +1,14 @@
 // The real pop-up menu service: sub-menus built from the flat list, and
 // the choice told by its place in that list.
 #include "platform/UiServices.h"
+#include "tests/support/ScriptedUi.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,8 +20,8 @@ void press(QWidget *w, int key) {
     QCoreApplication::sendEvent(w, &down);
 }
 
-TEST(PopupMenu, SubMenusHoldTheDeeperEntriesAndTheirChoiceCounts) {
-    const QList<PopupItem> items{
+QList<PopupItem> sampleMenu() {
+    return {
         {QStringLiteral("Modules"), true, false, true, 0},
         {QStringLiteral("Net Search"), false, false, false, 1},
         {QStringLiteral("Find Files"), true, false, false, 1},
@@ -28,6 +30,17 @@ TEST(PopupMenu, SubMenusHoldTheDeeperEntriesAndTheirChoiceCounts) {
         {QStringLiteral("Locked"), false, false, true, 0},
         {QStringLiteral("Inside"), true, false, false, 1},
     };
+}
+
+// The scripted user chooses `caption` from the sample menu.
+int scriptedChoice(const char *caption) {
+    kvtest::ScriptedUi ui;
+    ui.expectPopup(QString::fromLatin1(caption));
+    return platform::ui().popupMenu(sampleMenu(), {});
+}
+
+TEST(PopupMenu, SubMenusHoldTheDeeperEntriesAndTheirChoiceCounts) {
+    const QList<PopupItem> items = sampleMenu();
     QStringList top, sub;
     bool lockedEnabled = true;
     QTimer::singleShot(0, [&] {
@@ -52,6 +65,14 @@ TEST(PopupMenu, SubMenusHoldTheDeeperEntriesAndTheirChoiceCounts) {
     EXPECT_EQ(top, (QStringList{"Modules", "-", "Cut", "Locked"}));
     EXPECT_EQ(sub, (QStringList{"Net Search (off)", "Find Files"}));
     EXPECT_FALSE(lockedEnabled);
+}
+
+TEST(PopupMenu, TheScriptChoosesOnlyWhatAUserCanReach) {
+    EXPECT_EQ(scriptedChoice("Find Files"), 2);
+    EXPECT_EQ(scriptedChoice("Cut"), 4);
+    EXPECT_NONFATAL_FAILURE(scriptedChoice("Net Search"), "cannot be chosen"); // disabled
+    EXPECT_NONFATAL_FAILURE(scriptedChoice("Modules"), "cannot be chosen");    // a sub-menu
+    EXPECT_NONFATAL_FAILURE(scriptedChoice("Inside"), "cannot be chosen");     // in a disabled one
 }
 
 } // namespace

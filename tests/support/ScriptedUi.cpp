@@ -78,8 +78,9 @@ int ScriptedUi::popupMenu(const QList<platform::PopupItem> &items, const QPoint 
         bool reachable = items[i].enabled && !items[i].subMenu;
         int depth = items[i].depth;
         for (int j = i - 1; j >= 0 && depth > 0; --j)
-            if (items[j].subMenu && items[j].depth == depth - 1) {
-                reachable = reachable && items[j].enabled;
+            if (items[j].depth < depth) {
+                // The entry that opens the sub-menu holding the ones after it.
+                reachable = reachable && items[j].subMenu && items[j].enabled;
                 depth = items[j].depth;
             }
         if (!reachable) {
