@@ -69,21 +69,43 @@ BrowserFamily familyOfName(QString name) {
     return BrowserFamily::None;
 }
 
-// The program a desktop entry's Exec line starts: its first word, past an
-// "env" and its variable settings.
-QString execProgram(const QString &exec) {
-    const QStringList words = exec.split(u' ', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        QString word = words[i];
+// A desktop entry's Exec line: the program it starts (its first word, past
+// an "env" and its variable settings) and the words after it.
+struct ExecLine {
+    QString program;
+    QStringList arguments;
+};
+
+ExecLine execLine(const QString &exec) {
+    QStringList words = exec.split(u' ', Qt::SkipEmptyParts);
+    for (QString &word : words)
         if (word.size() >= 2 && word.startsWith(u'"') && word.endsWith(u'"'))
             word = word.mid(1, word.size() - 2);
-        if (i == 0 && QFileInfo(word).fileName() == QLatin1String("env"))
-            continue;
-        if (word.contains(u'=') && !word.startsWith(u'/'))
-            continue;
-        return word;
+    qsizetype i = 0;
+    if (!words.isEmpty() && QFileInfo(words[0]).fileName() == QLatin1String("env")) {
+        ++i;
+        while (i < words.size() && words[i].contains(u'=') && !words[i].startsWith(u'/'))
+            ++i;
     }
-    return {};
+    if (i >= words.size())
+        return {};
+    return {words[i], words.mid(i + 1)};
+}
+
+QString execProgram(const QString &exec) { return execLine(exec).program; }
+
+// Whether the entry's program, started with an address as its one
+// argument, opens it: the Exec line gives it nothing but options and field
+// codes. A launcher in front of the browser ("flatpak run ...") does not
+// count, since the address alone would go to the launcher.
+bool startsTheProgramItself(const QHash<QString, QString> &entry) {
+    const ExecLine line = execLine(entry.value(QStringLiteral("Exec")));
+    if (line.program.isEmpty())
+        return false;
+    for (const QString &argument : line.arguments)
+        if (!argument.startsWith(u'%') && !argument.startsWith(u'-'))
+            return false;
+    return true;
 }
 
 bool opensWebPages(const QHash<QString, QString> &entry) {
@@ -97,6 +119,8 @@ bool opensWebPages(const QHash<QString, QString> &entry) {
 // The family a desktop entry gives its program: by the program's name when
 // the table knows it, else Other for an entry that opens web pages.
 BrowserFamily familyOfEntry(const QHash<QString, QString> &entry) {
+    if (!startsTheProgramItself(entry))
+        return BrowserFamily::None;
     const QString program = execProgram(entry.value(QStringLiteral("Exec")));
     const BrowserFamily byName = familyOfName(QFileInfo(program).fileName());
     if (byName != BrowserFamily::None)
@@ -137,8 +161,10 @@ BrowserFamily browserFamily(const QString &program) {
             exec.contains(u'/')
                 ? (exec == program || (!real.isEmpty() && QFileInfo(exec).canonicalFilePath() == real))
                 : names.contains(exec);
-        if (same && opensWebPages(app.entry))
-            return familyOfEntry(app.entry);
+        if (!same)
+            continue;
+        if (const BrowserFamily family = familyOfEntry(app.entry); family != BrowserFamily::None)
+            return family;
     }
     return BrowserFamily::None;
 }

@@ -5,11 +5,14 @@
 // is no browser at all is refused.
 //
 // A program counts as a browser when its name is one of the well-known
-// browsers below, or when a desktop entry of the applications folders
-// starts it and says it opens web pages (it handles x-scheme-handler/http
-// or https, or it stands in the WebBrowser category). The family comes
-// from the name table; a browser that is only known from its desktop
-// entry belongs to the others.
+// browsers, or when a desktop entry of the applications folders starts it
+// and says it opens web pages (it handles x-scheme-handler/http or https,
+// or it stands in the WebBrowser category). An entry vouches only for a
+// program its Exec line starts with nothing but options and field codes:
+// a launcher in front of a browser ("flatpak run ...") is no browser, as
+// the address alone would go to the launcher. The family comes from the
+// name table; a browser only known from its desktop entry belongs to the
+// others.
 
 #include <QString>
 

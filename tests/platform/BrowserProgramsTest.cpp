@@ -70,4 +70,28 @@ TEST(BrowserPrograms, ADesktopEntryThatOpensWebPagesMakesABrowser) {
     EXPECT_EQ(platform::browserFamily(bin + QStringLiteral("kvnothing")), BrowserFamily::None);
 }
 
+TEST(BrowserPrograms, AnEntryVouchesOnlyForAProgramItStartsWithTheAddressAlone) {
+    QTemporaryDir dir;
+    const struct {
+        const char *exec, *types;
+        BrowserFamily family;
+    } cases[] = {
+        {"/opt/fx/kvfox --new-window %u", "x-scheme-handler/http;", BrowserFamily::Other},
+        {"env MOZ_X=1 /opt/fx/firefox %u", "text/html;", BrowserFamily::Mozilla},
+        // The address would go to the launcher in front of the browser.
+        {"/usr/bin/flatpak run org.mozilla.firefox @@u %u @@", "x-scheme-handler/http;", BrowserFamily::None},
+        {"/opt/fx/kvviewer %f", "text/html;", BrowserFamily::None},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("entry%1.desktop").arg(++n));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Desktop Entry]\nType=Application\nName=Web\nExec=") + c.exec +
+                "\nMimeType=" + c.types + "\n");
+        f.close();
+        EXPECT_EQ(platform::browserFamily(path), c.family) << c.exec;
+    }
+}
+
 } // namespace
