@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 using platform::pxToTwipsX;
 using platform::pxToTwipsY;
 using platform::twipsToPxX;
@@ -35,6 +37,11 @@ frmTip::frmTip() {
 
 void frmTip::Form_Load() {
     setWindowTitle(QStringLiteral("   Tip"));
+    // The layout's twips were made for a small dialog font; the texts fit
+    // their places only in it.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     setFixedSize(twipsToPxX(DialogWidth), twipsToPxY(DialogHeight));
     Picture1->setGeometry(twipsRect(150, 120, 4275, 2685));
     Picture1->setAutoFillBackground(true);
@@ -51,6 +58,8 @@ void frmTip::Form_Load() {
     lblTip->setWordWrap(true);
     lblTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Check1->setGeometry(twipsRect(150, 2940, 2595, 315));
+    // A caption wider than its design width (another font) is not cut.
+    Check1->resize(std::max(Check1->width(), Check1->sizeHint().width()), Check1->height());
     Check1->setChecked(false);
     cmdOK->setGeometry(twipsRect(3330, 2910, 1125, 375));
     const platform::ScreenMetrics &m = platform::screenMetrics();
@@ -60,6 +69,11 @@ void frmTip::Form_Load() {
 
 void frmTip::ShowModal() {
     lblTitle->adjustSize();
+    // A text longer than its designed place may use the panel down to its
+    // bottom edge rather than be cut.
+    const int needed = lblTip->heightForWidth(lblTip->width());
+    lblTip->resize(lblTip->width(),
+                   std::max(lblTip->height(), std::min(needed, Picture1->height() - lblTip->y())));
     setWindowModality(Qt::ApplicationModal);
     show();
     cmdOK->setFocus();

@@ -213,8 +213,12 @@ bool CustTreeModel::setData(const QModelIndex &index, const QVariant &value, int
 Qt::ItemFlags CustTreeModel::flags(const QModelIndex &index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
-           Qt::ItemIsDropEnabled;
+    const Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    // The top-level nodes ("Menu Buttons", "Single Buttons") keep their
+    // names: no click, key or command opens a text box on them.
+    const Node *node = nodeFor(index);
+    return node && node->Parent ? flags | Qt::ItemIsEditable : flags;
 }
 
 QStringList CustTreeModel::mimeTypes() const { return {DragMimeType}; }

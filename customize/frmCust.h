@@ -189,10 +189,14 @@ class frmCust : public platform::Form, public kv::IconAsker {
     /// The pictures: the edit toolbar's and the tree's, by key.
     QHash<QString, QPixmap> ImgIcons, ImageList1;
 
-    /// The pop-up menu's entries by name, with their state.
+    /// The pop-up menu's entries by name, with their state, in menu order.
+    /// An entry with SubMenu set opens a sub-menu of the entries after it
+    /// one Depth deeper ("Insert Built-in Module" and its modules).
     struct PopupEntry {
         QString Name, Caption;
         bool Enabled = true, Checked = false, Visible = true;
+        int Depth = 0;
+        bool SubMenu = false;
     };
     QVector<PopupEntry> mnuPopup;
     PopupEntry *popupEntry(const QString &name);
@@ -208,6 +212,9 @@ class frmCust : public platform::Form, public kv::IconAsker {
     QMenuBar *MenuBar = nullptr;
     QMenu *mnuFile1 = nullptr, *mnuOptionS = nullptr;
     QWidget *Client = nullptr; // the area below the menu bar
+    /// The etched line under the menu bar: Line2 in the button shadow
+    /// colour over Line1 in the highlight colour, across the screen width.
+    QWidget *Line1 = nullptr, *Line2 = nullptr;
     QLabel *lblMenuTree = nullptr, *lblProperties = nullptr;
     QTreeView *TreeView1 = nullptr;
     QToolBar *Toolbar1 = nullptr;
@@ -248,7 +255,8 @@ class frmCust : public platform::Form, public kv::IconAsker {
     Node *newNode(Node *relative, kvcust::CustTreeModel::Relation relation, bool buttonKey,
                   const QString &text, const QString &image, const kvcust::clsFile &file);
     void commonEnding(Node *node, bool showProperties);
-    bool BeginPick();
+    bool BeginPick(int tipPosition);
+    void ShowPickerTip(int position);
     bool BeginAdding();
     void PauseForPicker();
     void finishNewButton(Node *node, bool single);

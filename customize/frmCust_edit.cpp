@@ -235,8 +235,13 @@ void frmCust::mnuPopupSeparator_Click() {
 
 void frmCust::InsertModule(const QString &title, const QString &iconSpec, const QString &command) {
     Node *sel = SelectedItem();
-    if (!sel)
+    if (!sel) {
+        // The place of the new entry cannot be read without a selection:
+        // the error is told, alone, and nothing changes.
+        platform::ui().msgBox(platform::errorDescription(platform::err::ObjectVariableNotSet),
+                              platform::mb::OKOnly);
         return;
+    }
     if (isKey(sel->Key, QStringLiteral("QM"))) {
         // A new menu button without its default item.
         mnuPopupAddButton_Click();
@@ -293,10 +298,18 @@ void frmCust::mnuPopupCut_Click() {
     Node *sel = ClipSource();
     if (!sel)
         return;
+    Dirty = 1;
+    SelIndex = Tree.IndexOf(sel);
+    // The selection goes to the entry before the cut one, or to its
+    // parent when it was the first.
+    Node *before = Model::PreviousSibling(sel);
+    if (!before)
+        before = sel->Parent;
     KeepInTreeClip(sel);
     removeNodeFile(sel->Key);
     Tree.Remove(sel);
-    Dirty = 1;
+    if (before)
+        commonEnding(before, true);
 }
 
 void frmCust::mnuPopupPaste_Click() {
@@ -311,10 +324,14 @@ void frmCust::mnuPopupPaste_Click() {
     const bool asChild = isMenuButton(sel) || isKey(sel->Key, QStringLiteral("QM2"));
     Node *node = newNode(sel, asChild ? Relation::Last : Relation::Previous, false, TreeClipTitle,
                          QStringLiteral("unknown"), {TreeClipFileName, TreeClipFileExe});
+    if (!node)
+        return;
     CurNode = node;
     QString spec = TreeClipFileName;
     SetNodeIcon(spec, node->Key, 0);
     Dirty = 1;
+    // The pasted entry is selected, shown in the tree and in the boxes.
+    commonEnding(node, true);
 }
 
 void frmCust::mnuPopupRemove_Click() {
@@ -356,8 +373,11 @@ void frmCust::mnuPopupSort_Click() {
     Node *sel = SelectedItem();
     if (!sel || sel->Children.size() < 2)
         return;
-    if (platform::ui().msgBox(QStringLiteral("Sorting cannot be undone. Do you want to continue ?"),
-                              platform::mb::YesNo | platform::mb::Exclamation) != platform::mb::Yes)
+    // No is the default answer: a sort cannot be undone.
+    if (platform::ui().msgBox(QStringLiteral("Note that once you sort a node, you cannot undo sorting.\r\n"
+                                             "Continue sorting this node?"),
+                              platform::mb::YesNo | platform::mb::Question | platform::mb::DefaultButton2) !=
+        platform::mb::Yes)
         return;
     // Re-created in order of their texts, each keeping its key.
     struct Entry {

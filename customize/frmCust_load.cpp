@@ -110,6 +110,18 @@ void frmCust::createControls() {
     MenuBar = new QMenuBar(this);
     MenuBar->setNativeMenuBar(false);
     Client = new QWidget(this);
+    const auto etchedLine = [this](QPalette::ColorRole role, const char *name) {
+        auto *line = new QWidget(Client);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setAutoFillBackground(true);
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::Window, pal.color(role));
+        line->setPalette(pal);
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return line;
+    };
+    Line2 = etchedLine(QPalette::Dark, "Line2");
+    Line1 = etchedLine(QPalette::Light, "Line1");
 
     lblMenuTree = new QLabel(QStringLiteral("Menu Tree"), Client);
     lblProperties = new QLabel(QStringLiteral("Properties"), Client);
@@ -260,36 +272,43 @@ void frmCust::createMenus() {
 
     const struct {
         const char *name, *caption;
+        int depth;
     } popupRows[] = {
-        {"mnuNetSearch", "Net Search"},
-        {"mnuFileFind", "Find Files"},
-        {"mnuFindComputer", "Find Computer"},
-        {"mnuRunDialog", "Run Dialog"},
-        {"-", "-"},
-        {"mnuDesktopItems", "Desktop Items"},
-        {"mnuControlPanel", "Control Panel Items"},
-        {"mnuPrinters", "Printers Folder Items"},
-        {"-", "-"},
-        {"mnuPopupAddButton", "Add Button"},
-        {"mnuPopupInsertButton", "Insert Button"},
-        {"mnuPopupHideButton", "Hide Button"},
-        {"-", "-"},
-        {"mnuPopupAddMenuItem", "Add Menu Item"},
-        {"mnuPopupInsertMenuItem", "Insert Menu Item"},
-        {"mnuPopupSeparator", "Insert Separator"},
-        {"-", "-"},
-        {"mnuPopupCut", "Cut"},
-        {"mnuPopupCopy", "Copy"},
-        {"mnuPopupPaste", "Paste"},
-        {"-", "-"},
-        {"mnuPopupRemove", "Delete"},
-        {"mnuPopupUndo", "Undo Delete"},
-        {"-", "-"},
-        {"mnuPopupSort", "Sort Node"},
-        {"mnuPopupRename", "Rename"},
+        {"mnuOptionInsertModule", "Insert Built-in Module", 0},
+        {"mnuNetSearch", "Net Search", 1},
+        {"mnuFileFind", "Find Files", 1},
+        {"mnuFindComputer", "Find Computer", 1},
+        {"mnuRunDialog", "Run Dialog", 1},
+        {"-", "-", 1},
+        {"mnuDesktopItems", "Desktop Items", 1},
+        {"mnuControlPanel", "Control Panel Items", 1},
+        {"mnuPrinters", "Printers Folder Items", 1},
+        {"-", "-", 0},
+        {"mnuPopupAddButton", "Add Button", 0},
+        {"mnuPopupInsertButton", "Insert Button", 0},
+        {"mnuPopupHideButton", "Hide Button", 0},
+        {"-", "-", 0},
+        {"mnuPopupAddMenuItem", "Add Menu Item", 0},
+        {"mnuPopupInsertMenuItem", "Insert Menu Item", 0},
+        {"mnuPopupSeparator", "Insert Separator", 0},
+        {"-", "-", 0},
+        {"mnuPopupCut", "Cut", 0},
+        {"mnuPopupCopy", "Copy", 0},
+        {"mnuPopupPaste", "Paste", 0},
+        {"-", "-", 0},
+        {"mnuPopupRemove", "Delete", 0},
+        {"mnuPopupUndo", "Undo Delete", 0},
+        {"-", "-", 0},
+        {"mnuPopupSort", "Sort Node", 0},
+        {"mnuPopupRename", "Rename", 0},
     };
-    for (const auto &row : popupRows)
-        mnuPopup << PopupEntry{QString::fromLatin1(row.name), QString::fromLatin1(row.caption)};
+    for (const auto &row : popupRows) {
+        PopupEntry entry{QString::fromLatin1(row.name), QString::fromLatin1(row.caption)};
+        entry.Depth = row.depth;
+        mnuPopup << entry;
+    }
+    // The module sub-menu itself is never disabled.
+    popupEntry(QStringLiteral("mnuOptionInsertModule"))->SubMenu = true;
     // "Run Dialog" is never shown.
     popupEntry(QStringLiteral("mnuRunDialog"))->Visible = false;
 }
@@ -436,6 +455,14 @@ void frmCust::ArrangeFields() {
 }
 
 void frmCust::Form_Resize() {
+    // The etched line reaches the screen's width, also while minimised:
+    // one shadow row at the top of the area below the menu bar, one
+    // highlight row under it.
+    const int screenWidth = platform::screenMetrics().screenWidthPx;
+    Line2->setGeometry(0, 0, screenWidth, 1);
+    Line1->setGeometry(0, 1, screenWidth, 1);
+    Line2->raise();
+    Line1->raise();
     if (isMinimized())
         return;
     const double H = OuterHeight(), W = OuterWidth();

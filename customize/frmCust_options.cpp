@@ -11,6 +11,7 @@
 #include "app/Korvane2_text.h"
 #include "app/Options.h"
 #include "app/ShowForms_windows.h"
+#include "platform/BrowserPrograms.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvError.h"
@@ -137,11 +138,27 @@ void frmCust::OptionEntry_Click(const QString &name) {
             if (!target.isEmpty())
                 path = target;
         }
+        // A chosen desktop entry (the applications folders are the Start
+        // Menu here) stands for the program it starts; it also tells
+        // whether that program is a browser.
+        platform::BrowserFamily family = platform::BrowserFamily::None;
+        if (path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) {
+            family = platform::browserFamily(path);
+            const QString program = platform::desktopEntryProgram(path);
+            if (!program.isEmpty())
+                path = program;
+        }
+        if (family == platform::BrowserFamily::None)
+            family = platform::browserFamily(path);
         QString service;
         if (path.contains(QStringLiteral("Explore"), Qt::CaseInsensitive))
             service = QStringLiteral("IExplore");
         else if (path.contains(QStringLiteral("Netscape"), Qt::CaseInsensitive))
             service = QStringLiteral("NSShell");
+        else if (family == platform::BrowserFamily::Mozilla)
+            service = QStringLiteral("NSShell");
+        else if (family == platform::BrowserFamily::Other)
+            service = QStringLiteral("IExplore");
         else {
             info(QStringLiteral("Unsupported browser. Korvane works only with Netscape 4.02 or later and MS "
                                 "Explorer 4.0 or later."));

@@ -8,9 +8,12 @@
 #include "app/Korvane2_links.h"
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
+#include "app/Options.h"
 #include "app/WindowEntries.h"
+#include "app/frmTip.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
+#include "platform/FormRegistry.h"
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
 
@@ -338,9 +341,64 @@ void frmCust::chkSelect_GotFocus(int Index) { chkSelect[Index == 0 ? 1 : 0]->set
 
 // ---- keys of the boxes and the label-buttons -------------------------------------
 
+// The one-time tips before the pickers, by the option position that
+// remembers "Don't show this message again".
+namespace {
+constexpr int TipIconLibrary = 5;
+constexpr int TipOtherFilesIcons = 6;
+constexpr int TipSelectFile = 7;
+
+const QString SameIconNote = QStringLiteral(
+    "All Windows programs have built-in icons. So, you don't need to specify a different icon for an "
+    "application that already has one unless you want to do so.");
+
+struct PickerTip {
+    QString title, text;
+};
+
+PickerTip pickerTip(int position) {
+    switch (position) {
+    case TipIconLibrary:
+        return {QStringLiteral("Icon Library"),
+                QStringLiteral("Use icons from the library for the toolbar buttons and for applications "
+                               "that do not have icons such as DOS programs and custom commands. \n\n") +
+                    SameIconNote};
+    case TipOtherFilesIcons:
+        return {QStringLiteral("Other Files Icons"),
+                QStringLiteral("You can select an icon from any file in your hard disk that has an icon in "
+                               "the Windows Explorer. It dosn't have to be an actual icon file. Use icons "
+                               "from other files for the toolbar buttons and for entries that do not have "
+                               "icons such as DOS programs and custom commands.\n\n") +
+                    SameIconNote};
+    default:
+        return {QStringLiteral("Select File/Folder"),
+                QStringLiteral("This option is useful for custom entries where you have an icon file "
+                               "different from the executable file. You can also use this field to enter "
+                               "web site address such as www.example.com. See the Help file for more "
+                               "information.\n\nThe returned result will be inserted in the File entry "
+                               "box. It will not affect entries in the Title or Icon field.Entry in this "
+                               "field is not required for Menu Buttons.")};
+    }
+}
+} // namespace
+
+// Shows the tip for `position` unless its box was ticked once; waits
+// until it is closed.
+void frmCust::ShowPickerTip(int position) {
+    if (Korvane2::OptionOn(position))
+        return;
+    const PickerTip texts = pickerTip(position);
+    frmTip &tip = platform::form<frmTip>();
+    tip.lblTitle->setText(texts.title);
+    tip.lblTip->setText(texts.text);
+    tip.FieldNum = int16_t(position);
+    tip.ShowModal();
+    platform::DoEvents();
+}
+
 // The picker keys work on a button or item that has a file; the root and the
-// separators say why not.
-bool frmCust::BeginPick() {
+// separators say why not. Then the picker's tip shows, unless dismissed.
+bool frmCust::BeginPick(int tipPosition) {
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel)) {
         platform::ui().msgBox(QStringLiteral("Korvane Icon cannot be changed."), platform::mb::Information);
@@ -353,6 +411,8 @@ bool frmCust::BeginPick() {
         platform::ui().msgBox(SeparatorMessage, platform::mb::Information);
         return false;
     }
+    SelIndex = Tree.IndexOf(sel);
+    ShowPickerTip(tipPosition);
     PauseForPicker();
     return true;
 }
@@ -360,9 +420,9 @@ bool frmCust::BeginPick() {
 void frmCust::txtFile_KeyDown(int KeyCode, int) {
     if (KeyCode != KeyF2 && KeyCode != KeyF3)
         return;
-    const QString before = txtFile->text();
-    if (!BeginPick())
+    if (!BeginPick(KeyCode == KeyF3 ? TipIconLibrary : TipOtherFilesIcons))
         return;
+    const QString before = txtFile->text();
     if (KeyCode == KeyF2) {
         PickForIcon = 1;
         txtFile->setFocus();
@@ -390,9 +450,9 @@ void frmCust::TakeLibraryIcon(const QString &spec) {
 void frmCust::txtCommand_KeyDown(int KeyCode, int) {
     if (KeyCode != KeyF2)
         return;
-    const QString before = txtCommand->text();
-    if (!BeginPick())
+    if (!BeginPick(TipSelectFile))
         return;
+    const QString before = txtCommand->text();
     PickForIcon = 0;
     if (PickFolderForFile == 1)
         BrowseForFolder();

@@ -330,7 +330,7 @@ void frmCust::TreeView1_MouseUp(int button) {
     for (const PopupEntry &entry : mnuPopup) {
         if (!entry.Visible)
             continue;
-        items << platform::PopupItem{entry.Caption, entry.Enabled, entry.Checked};
+        items << platform::PopupItem{entry.Caption, entry.Enabled, entry.Checked, entry.SubMenu, entry.Depth};
         names << entry.Name;
     }
     const int chosen = platform::ui().popupMenu(items, QCursor::pos());

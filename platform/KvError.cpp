@@ -32,6 +32,8 @@ QString errorDescription(int number) {
         return QStringLiteral("Path/File access error");
     case err::PathNotFound:
         return QStringLiteral("Path not found");
+    case err::ObjectVariableNotSet:
+        return QStringLiteral("Object variable or With block variable not set");
     case err::ObjectRequired:
         return QStringLiteral("Object required");
     case err::CannotCreateObject:

@@ -28,6 +28,7 @@ KvError writeFailure(const QString &path);
 // The toolkit's error numbers that Korvane's code tests or shows.
 namespace err {
 constexpr int InvalidProcedureCall = 5;
+constexpr int ObjectVariableNotSet = 91;
 constexpr int FileNotFound = 53;
 constexpr int BadFileName = 52;
 constexpr int FileAlreadyOpen = 55;

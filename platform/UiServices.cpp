@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -79,13 +81,25 @@ public:
 
     int popupMenu(const QList<PopupItem> &items, const QPoint &screenPos) override {
         QMenu menu;
+        // The menu each depth adds to: the top menu, then the open sub-menus.
+        QList<QMenu *> open{&menu};
         QList<QAction *> actions;
         for (const PopupItem &item : items) {
+            const int depth = std::clamp(item.depth, 0, int(open.size()) - 1);
+            open.resize(depth + 1);
+            QMenu *into = open.back();
             if (item.caption == QLatin1String("-")) {
-                actions << menu.addSeparator();
+                actions << into->addSeparator();
                 continue;
             }
-            QAction *a = menu.addAction(item.caption);
+            if (item.subMenu) {
+                QMenu *sub = into->addMenu(item.caption);
+                sub->setEnabled(item.enabled);
+                open << sub;
+                actions << sub->menuAction();
+                continue;
+            }
+            QAction *a = into->addAction(item.caption);
             a->setEnabled(item.enabled);
             a->setCheckable(item.checked);
             a->setChecked(item.checked);

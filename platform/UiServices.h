@@ -38,16 +38,23 @@ constexpr int Yes = 6;
 constexpr int No = 7;
 } // namespace mb
 
+/// One entry of a pop-up menu. The entries are one flat list: an entry
+/// with `subMenu` set opens a sub-menu that holds the entries right after
+/// it whose `depth` is one more than its own, up to the next entry of its
+/// own depth or less. A sub-menu entry is never chosen itself; a disabled
+/// one keeps its whole sub-menu from being opened.
 struct PopupItem {
     QString caption; // "-" alone is a separator
     bool enabled = true;
     bool checked = false;
+    bool subMenu = false;
+    int depth = 0;
 };
 
 struct OpenFileRequest {
     QString title;
     QString startFolder;
-    QString filter;        // "Programs|*.exe;*.com|All Files|*.*" pairs
+    QString filter; // "Programs|*.exe;*.com|All Files|*.*" pairs
     bool multiSelect = false;
 };
 
@@ -57,7 +64,7 @@ struct BrowseFolderRequest {
 };
 
 class UiServices {
-public:
+  public:
     virtual ~UiServices() = default;
 
     /// Shows a modal message box. `style` combines the mb button, icon and
@@ -71,8 +78,9 @@ public:
 
     virtual void beep() = 0;
 
-    /// Shows a pop-up menu at a screen point and waits for the choice.
-    /// Returns the index of the chosen item, or -1 when none was chosen.
+    /// Shows a pop-up menu (with its sub-menus) at a screen point and waits
+    /// for the choice. Returns the index in `items` of the chosen entry, or
+    /// -1 when none was chosen.
     virtual int popupMenu(const QList<PopupItem> &items, const QPoint &screenPos) = 0;
 
     /// The open-file picker. Returns the chosen paths, empty when cancelled.

@@ -3,6 +3,7 @@
 #include "tests/customize/CustFixture.h"
 
 #include "app/Korvane2_edit.h"
+#include "app/Options.h"
 #include "app/WindowEntries.h"
 
 #include <QApplication>
@@ -368,6 +369,7 @@ TEST_F(CustLabelButtons, PressDragAndReleaseActOnlyForTheLeftButton) {
     QApplication::sendEvent(folderButton, &in);
     EXPECT_TRUE(folderButton->frameShown());
     const QString chosen = folder.path(QStringLiteral("Menus"));
+    Korvane2::SetOption(7, true); // the picker's tip was dismissed before
     ui.expectBrowseFolder(chosen);
     QTest::mouseRelease(folderButton, Qt::LeftButton, {}, inside);
     EXPECT_FALSE(folderButton->frameShown());
@@ -438,7 +440,8 @@ TEST_F(CustEdit, TheIconLibraryHandsItsChoiceBackAndClosesWithTheWindow) {
     EXPECT_EQ(opened, 0);
 
     select(w, "M3");
-    w.txtFile_KeyDown(114, 0); // F3
+    Korvane2::SetOption(5, true); // the Library's tip was dismissed before
+    w.txtFile_KeyDown(114, 0);    // F3
     EXPECT_EQ(opened, 1);
     ASSERT_EQ(kv::iconAsker(), &w);
     kv::iconAsker()->TakeLibraryIcon(QStringLiteral("\\icons\\comp02.ico"));

@@ -86,7 +86,7 @@ TEST_F(CustOptions, TheBrowserChoiceIsWrittenBeforeItCounts) {
     EXPECT_TRUE(ticked(w, "mnuOptionDefaultBrowser"));
     EXPECT_EQ(g.BrowserPath, QStringLiteral("/usr/bin/old"));
 
-    ui.expectOpenFiles({QStringLiteral("/usr/bin/firefox")});
+    ui.expectOpenFiles({QStringLiteral("/opt/tools/kvnotes")});
     ui.expectMsgBox(QStringLiteral(
         "Unsupported browser. Korvane works only with Netscape 4.02 or later and MS Explorer 4.0 or later."));
     w.OptionEntry_Click(QStringLiteral("mnuOptionAlternateBrowser"));

@@ -117,6 +117,11 @@ def check_library_icon_to_item(s):
             library = shown(s, proc, " Icon Library")
             if library:
                 return library
+            # The Library's one-time tip comes first; OK lets it open.
+            tip = shown(s, proc, "   Tip")
+            if tip:
+                s.run(["xdotool", "windowactivate", "--sync", tip["id"]])
+                s.send_keys(tip["id"], "Return")
             time.sleep(0.1)
         return None
 

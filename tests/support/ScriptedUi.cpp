@@ -70,9 +70,25 @@ int ScriptedUi::popupMenu(const QList<platform::PopupItem> &items, const QPoint 
     Step step;
     if (!take(Kind::Popup, QStringLiteral("pop-up menu"), step) || step.text.isEmpty())
         return -1;
-    for (int i = 0; i < items.size(); ++i)
-        if (items[i].caption == step.text)
-            return i;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].caption != step.text)
+            continue;
+        // A user reaches an entry only when it and every sub-menu on the
+        // way to it are enabled; a sub-menu entry itself is not a choice.
+        bool reachable = items[i].enabled && !items[i].subMenu;
+        int depth = items[i].depth;
+        for (int j = i - 1; j >= 0 && depth > 0; --j)
+            if (items[j].depth < depth) {
+                // The entry that opens the sub-menu holding the ones after it.
+                reachable = reachable && items[j].subMenu && items[j].enabled;
+                depth = items[j].depth;
+            }
+        if (!reachable) {
+            ADD_FAILURE() << "pop-up menu item cannot be chosen: " << step.text.toStdString();
+            return -1;
+        }
+        return i;
+    }
     ADD_FAILURE() << "pop-up menu has no item " << step.text.toStdString();
     return -1;
 }

@@ -11,8 +11,8 @@
 namespace kvtest {
 
 class ScriptedUi : public platform::UiServices {
-public:
-    ScriptedUi();  // installs itself
+  public:
+    ScriptedUi();           // installs itself
     ~ScriptedUi() override; // uninstalls itself and checks the script was used up
 
     struct Box {
@@ -26,12 +26,14 @@ public:
     /// The next input box is answered with `text` ("" = cancelled).
     ScriptedUi &expectInputBox(const QString &text);
     /// The next pop-up menu is answered with the item of this caption
-    /// (or -1, none, when the caption is empty).
+    /// (or -1, none, when the caption is empty). Choosing an item a user
+    /// could not reach (disabled, a sub-menu, or inside a disabled one)
+    /// fails the test.
     ScriptedUi &expectPopup(const QString &chosenCaption);
     ScriptedUi &expectOpenFiles(const QStringList &paths);
     ScriptedUi &expectBrowseFolder(const QString &folder);
 
-    QList<Box> shownBoxes;               // every message box, in order
+    QList<Box> shownBoxes; // every message box, in order
     QList<platform::OpenFileRequest> openFileRequests;
     QList<platform::BrowseFolderRequest> browseRequests;
     QList<QList<platform::PopupItem>> shownPopups;
@@ -44,7 +46,7 @@ public:
     QStringList openFiles(const platform::OpenFileRequest &request) override;
     QString browseFolder(const platform::BrowseFolderRequest &request) override;
 
-private:
+  private:
     enum class Kind { MsgBox, Input, Popup, OpenFiles, Browse };
     struct Step {
         Kind kind;
