@@ -4,6 +4,7 @@
 #include "platform/FileSeam.h"
 #include "platform/UiServices.h"
 
+#include <QSet>
 #include <cstdio>
 
 namespace kv {
@@ -46,6 +47,14 @@ void reportExitSaveFailures(const QList<platform::KvError> &failures) {
     platform::ui().msgBox(lines.join(QStringLiteral("\r\n")) +
                               QStringLiteral("\r\nThe settings of this run are lost."),
                           platform::mb::OKOnly | platform::mb::Exclamation);
+}
+
+void reportSkippedFile(const QString &path, const QString &reason) {
+    static QSet<QString> told;
+    if (told.contains(path))
+        return;
+    told.insert(path);
+    toStandardError(QStringLiteral("Korvane skipped \"%1\": %2.").arg(path, reason));
 }
 
 void reportKeptTwins(const QString &folder, const QString &name, const QStringList &keptAs) {

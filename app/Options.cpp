@@ -14,6 +14,8 @@ namespace Korvane2 {
 namespace {
 
 constexpr int OptionCount = 32;
+// The settings file holds the 32 characters; anything much larger is not it.
+constexpr qint64 SettingsFileLimit = 4096;
 
 // The option string always holds exactly 32 characters of "0" or "1".
 QString normalised(const QByteArray &bytes) {
@@ -37,7 +39,7 @@ void ReadOptions() {
         g.OptionString = normalised({});
         return;
     }
-    const std::optional<QByteArray> bytes = fs::read(path);
+    const std::optional<QByteArray> bytes = fs::read(path, SettingsFileLimit);
     if (!bytes) {
         // A file that exists but cannot be read holds settings all the
         // same: this run must neither clean up nor overwrite it.

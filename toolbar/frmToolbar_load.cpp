@@ -9,13 +9,13 @@
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
 #include "menus/frmQMenu.h"
-#include "toolbar/frmMinimize.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/SystemImageList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "toolbar/frmMinimize.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -562,8 +562,13 @@ int frmToolbar::CaptionButtonReserve() {
 
 // ---- toolbarp.dat -----------------------------------------------------------
 
+// The file holds the toolbar's left edge in its first four bytes; anything
+// much larger is not it.
+constexpr qint64 PositionFileLimit = 4096;
+
 float frmToolbar::ReadToolbarPosition(const QString &appDir) {
-    const QByteArray bytes = fs::read(fs::resolve(appDir, PositionFileName)).value_or(QByteArray());
+    const QByteArray bytes =
+        fs::read(fs::resolve(appDir, PositionFileName), PositionFileLimit).value_or(QByteArray());
     // Bytes missing from a short file read as zero.
     uchar raw[4] = {0, 0, 0, 0};
     std::memcpy(raw, bytes.constData(), size_t(std::min<qsizetype>(4, bytes.size())));
@@ -575,7 +580,7 @@ float frmToolbar::ReadToolbarPosition(const QString &appDir) {
 void frmToolbar::UpdateToolbarPosition() {
     const QString appDir = kv::G().AppDir;
     const QString path = fs::resolve(appDir, PositionFileName);
-    QByteArray bytes = fs::read(path).value_or(QByteArray());
+    QByteArray bytes = fs::read(path, PositionFileLimit).value_or(QByteArray());
     // The four bytes go to offset 0; a longer file keeps its tail.
     if (bytes.size() < 4)
         bytes.resize(4);
