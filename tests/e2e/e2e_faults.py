@@ -261,6 +261,7 @@ def check_hostile_menu_files(s):
     device = os.path.join(menus, "BMENU091.MNU")
     os.mkfifo(pipe)
     os.symlink("/dev/zero", device)
+    os.mkfifo(os.path.join(menus, "BMENU090.BTN"))
 
     proc = s.start_korvane()
     index = len(s.korvane) - 1
@@ -274,7 +275,10 @@ def check_hostile_menu_files(s):
     # The toolbar renumbers its menu files: the two keep their kinds, not
     # their numbers.
     named = [l for l in skipped if "Menus" in l]
-    expect(len([l for l in named if "named pipe" in l]) == 1 and len([l for l in named if "device" in l]) == 1,
+    # (A single button's file is read only when it holds records, which
+    # its size tells; the pipe among them is never read at all.)
+    expect(len([l for l in named if ".MNU\": It is a named pipe" in l]) == 1 and
+           len([l for l in named if ".MNU\": It is a device" in l]) == 1 and len(set(named)) == len(named) == 2,
            "standard error: %r" % skipped)
     proc.send_signal(signal.SIGTERM)
     expect_ended(proc, "the program after SIGTERM")
