@@ -88,7 +88,7 @@ QString tooLarge(qint64 limit) { return QStringLiteral("It is larger than %1 byt
 // has effects of its own), and again on the open descriptor, since the
 // name may have been replaced in between; O_NONBLOCK keeps that open from
 // waiting on a pipe put there meanwhile.
-int openRegular(const QString &path, qint64 limit) {
+int openRegular(const QString &path, qint64 limit, qint64 *size = nullptr) {
     const QByteArray name = native(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0)
@@ -117,6 +117,8 @@ int openRegular(const QString &path, qint64 limit) {
         ::close(fd);
         return refuse(path, tooLarge(limit));
     }
+    if (size)
+        *size = st.st_size;
     return fd;
 }
 
@@ -287,17 +289,20 @@ qint64 size(const QString &path) {
 std::optional<QByteArray> read(const QString &path, qint64 limit) {
     if (injected(Op::Read, path))
         return std::nullopt;
-    const int fd = openRegular(path, limit);
+    qint64 size = 0;
+    const int fd = openRegular(path, limit, &size);
     if (fd < 0)
         return std::nullopt;
     // The size said at the open is only a hint: a file may grow meanwhile,
     // and some (those of /proc) say 0 and hold more. One byte beyond the
-    // limit tells a file that is too large.
+    // size read at once tells the end; one byte beyond the limit tells a
+    // file that is too large.
     QByteArray bytes;
     qsizetype filled = 0;
     for (;;) {
         if (bytes.size() == filled)
-            bytes.resize(std::min<qint64>(limit + 1, std::max<qint64>(4096, qint64(filled) * 2)));
+            bytes.resize(
+                std::min<qint64>(limit + 1, filled == 0 ? (size > 0 ? size + 1 : 4096) : qint64(filled) * 2));
         const qsizetype got = readFully(fd, bytes.data() + filled, bytes.size() - filled, path);
         if (got < 0) {
             ::close(fd);
