@@ -322,6 +322,21 @@ std::optional<QByteArray> read(const QString &path, qint64 limit) {
     return bytes;
 }
 
+std::optional<QByteArray> readHead(const QString &path, qsizetype count) {
+    if (injected(Op::Read, path))
+        return std::nullopt;
+    const int fd = openRegular(path, std::numeric_limits<qint64>::max());
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray head(std::max<qsizetype>(0, count), Qt::Uninitialized);
+    const qsizetype got = readFully(fd, head.data(), head.size(), path);
+    ::close(fd);
+    if (got < 0)
+        return std::nullopt;
+    head.truncate(got);
+    return head;
+}
+
 bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<bool(QByteArrayView)> &take) {
     if (injected(Op::Read, path))
         return false;

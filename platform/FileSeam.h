@@ -83,6 +83,11 @@ std::optional<QByteArray> read(const QString &path, qint64 limit = DefaultReadLi
 /// file was read and taken. Only regular files are read, as above.
 bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<bool(QByteArrayView)> &take);
 
+/// The first `count` bytes of the file (fewer when it is shorter), or
+/// nothing when it cannot be read; only regular files are read, as above,
+/// whatever their size.
+std::optional<QByteArray> readHead(const QString &path, qsizetype count);
+
 /// Told of every file a read refused because it is not a regular file or
 /// is larger than the read's limit, with the reason.
 using SkipHook = std::function<void(const QString &path, const QString &reason)>;

@@ -1,5 +1,6 @@
 #include "platform/FileSeam.h"
 #include "platform/FileAttributes.h"
+#include "platform/GioApps.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,4 +287,17 @@ TEST(FileSeam, AFailureNamesItsFile) {
     EXPECT_FALSE(fs::remove(dir.filePath("gone")));
     EXPECT_EQ(fs::lastFailedPath(), dir.filePath("gone"));
     EXPECT_EQ(fs::lastError(), QString::fromLocal8Bit(strerror(ENOENT)));
+}
+
+TEST(FileSeam, TheHeadOfARegularFileOnly) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("notes.txt"), file = dir.filePath("f");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    put(file, "abcdef");
+    EXPECT_EQ(fs::readHead(file, 4), QByteArray("abcd"));
+    EXPECT_EQ(fs::readHead(file, 100), QByteArray("abcdef"));
+    EXPECT_FALSE(fs::readHead(pipe, 4).has_value()); // would wait for a writer
+    // A file's type is guessed from its name alone when its bytes cannot be
+    // read: a pipe is never opened for it.
+    EXPECT_EQ(gio::contentType(pipe), gio::contentType(dir.filePath("missing.txt")));
 }
