@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <cstdio>
+#include <mutex>
 
 namespace kv {
 namespace {
@@ -50,7 +51,9 @@ void reportExitSaveFailures(const QList<platform::KvError> &failures) {
 }
 
 void reportSkippedFile(const QString &path, const QString &reason) {
+    static std::mutex guard;
     static QSet<QString> told;
+    const std::lock_guard<std::mutex> lock(guard);
     if (told.contains(path))
         return;
     told.insert(path);
