@@ -14,8 +14,6 @@ namespace Korvane2 {
 namespace {
 
 constexpr int OptionCount = 32;
-// The settings file holds the 32 characters; anything much larger is not it.
-constexpr qint64 SettingsFileLimit = 4096;
 
 // The option string always holds exactly 32 characters of "0" or "1".
 QString normalised(const QByteArray &bytes) {

@@ -562,10 +562,6 @@ int frmToolbar::CaptionButtonReserve() {
 
 // ---- toolbarp.dat -----------------------------------------------------------
 
-// The file holds the toolbar's left edge in its first four bytes; anything
-// much larger is not it.
-constexpr qint64 PositionFileLimit = 4096;
-
 float frmToolbar::ReadToolbarPosition(const QString &appDir) {
     const QByteArray bytes =
         fs::read(fs::resolve(appDir, PositionFileName), PositionFileLimit).value_or(QByteArray());
