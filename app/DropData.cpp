@@ -136,8 +136,10 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
     qsizetype at = before < 1 || before > records.size() ? records.size() : before - 1;
     for (const QString &f : foldersFirst(paths))
         records.insert(at++, {Korvane2::TitleFromPath(f), f, f});
-    if (!kv::writeRecords(menuFile, records))
-        return platform::formatError(platform::writeFailure(menuFile));
+    if (!kv::writeRecords(menuFile, records)) {
+        const platform::KvError e = platform::writeFailure(menuFile);
+        return platform::withFileAndReason(platform::formatError(e), e);
+    }
     return {};
 }
 

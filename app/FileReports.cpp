@@ -4,7 +4,9 @@
 #include "platform/FileSeam.h"
 #include "platform/UiServices.h"
 
+#include <QSet>
 #include <cstdio>
+#include <mutex>
 
 namespace kv {
 namespace {
@@ -46,6 +48,16 @@ void reportExitSaveFailures(const QList<platform::KvError> &failures) {
     platform::ui().msgBox(lines.join(QStringLiteral("\r\n")) +
                               QStringLiteral("\r\nThe settings of this run are lost."),
                           platform::mb::OKOnly | platform::mb::Exclamation);
+}
+
+void reportSkippedFile(const QString &path, const QString &reason) {
+    static std::mutex guard;
+    static QSet<QString> told;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (told.contains(path))
+        return;
+    told.insert(path);
+    toStandardError(QStringLiteral("Korvane skipped \"%1\": %2.").arg(path, reason));
 }
 
 void reportKeptTwins(const QString &folder, const QString &name, const QStringList &keptAs) {

@@ -20,6 +20,11 @@ void reportWriteFailure(const QString &path, const QString &reason);
 void reportError(const platform::KvError &e);
 /// Reports the saves at exit that failed, in one box.
 void reportExitSaveFailures(const QList<platform::KvError> &failures);
+/// Reports a file that was not read because it is no regular file or is
+/// too large (`reason` tells which), once a run for each file, on standard
+/// error: such a file is none of Korvane's and nothing is lost by leaving
+/// it. The program hands this to the file seam as its skip hook.
+void reportSkippedFile(const QString &path, const QString &reason);
 /// Reports files of `folder` that shared `name` apart from letter case and
 /// were kept under the names `keptAs` instead of being overwritten.
 void reportKeptTwins(const QString &folder, const QString &name, const QStringList &keptAs);

@@ -94,7 +94,7 @@ std::optional<QByteArray> currentBytes(const QString &path) {
     const QString file = existing(path);
     if (!fs::exists(file))
         return QByteArray();
-    return fs::read(file);
+    return fs::read(file, MenuFileLimit);
 }
 
 // The file cut into whole records as the record count sees them; a short
@@ -166,7 +166,7 @@ int recordCount(const QString &path) { return countFor(fs::size(existing(path)))
 std::optional<MenuRecord> readRecord(const QString &path, int n) {
     if (n < 1 || n > recordCount(path))
         return std::nullopt;
-    const auto bytes = fs::read(existing(path));
+    const auto bytes = fs::read(existing(path), MenuFileLimit);
     if (!bytes)
         return std::nullopt;
     return decodeRecord(bytes->mid(qsizetype(n - 1) * RecordSize, RecordSize));
@@ -174,7 +174,7 @@ std::optional<MenuRecord> readRecord(const QString &path, int n) {
 
 QVector<MenuRecord> readRecords(const QString &path) {
     QVector<MenuRecord> records;
-    const auto bytes = fs::read(existing(path));
+    const auto bytes = fs::read(existing(path), MenuFileLimit);
     if (!bytes)
         return records;
     const int count = countFor(bytes->size());

@@ -24,6 +24,10 @@ constexpr int TitleWidth = 50;
 constexpr int NameWidth = 260;
 constexpr int ExeWidth = 260;
 constexpr int MaxRecords = 5000; // numbers above 5000 stand for listed folder items
+/// The largest menu file read: 65536 records, more than the 16-bit
+/// counters of the menus and the Customize window can number. A larger
+/// file is none of Korvane's and is left unread.
+constexpr qint64 MenuFileLimit = qint64(65536) * RecordSize;
 
 /// The record's 570 bytes: each field UTF-8, cut at a character boundary
 /// when longer than its width, padded with blanks.

@@ -37,7 +37,7 @@ void ReadOptions() {
         g.OptionString = normalised({});
         return;
     }
-    const std::optional<QByteArray> bytes = fs::read(path);
+    const std::optional<QByteArray> bytes = fs::read(path, SettingsFileLimit);
     if (!bytes) {
         // A file that exists but cannot be read holds settings all the
         // same: this run must neither clean up nor overwrite it.

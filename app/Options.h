@@ -7,6 +7,9 @@
 namespace Korvane2 {
 
 inline const QString SettingsFileName = QStringLiteral("kvane300.dat");
+/// The settings file holds 32 characters; a file larger than this is not
+/// it and is left unread (and unchanged) like one that cannot be read.
+constexpr qint64 SettingsFileLimit = 4096;
 
 /// The start's reading rule: 32 "0", overlaid with up to 32 bytes of the
 /// file, every character other than "1" made "0". A missing file is

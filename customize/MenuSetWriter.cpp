@@ -14,7 +14,10 @@ namespace {
 const QString MnuPattern = QStringLiteral("*.mnu");
 const QString BtnPattern = QStringLiteral("*.btn");
 
-[[noreturn]] void fail(int number) { throw platform::KvError(number, platform::errorDescription(number)); }
+// The file operation that just failed, with its file and the system's
+// reason; taken before any clean-up runs file operations of its own.
+platform::KvError failure(int number) { return platform::lastFileFailure(number); }
+[[noreturn]] void fail(int number) { throw failure(number); }
 
 QStringList menuSetFiles(const QString &folder) {
     return fs::list(folder, MnuPattern) + fs::list(folder, BtnPattern);
@@ -116,8 +119,9 @@ void writeMenuSet(const QString &menusDir, const MenuSet &set) {
         for (const kv::MenuRecord &record : records)
             bytes += kv::encodeRecord(record);
         if (!fs::writeSafely(fs::join(menusDir, name + StagingSuffix), bytes)) {
+            const platform::KvError e = failure(platform::err::PathFileAccessError);
             removeStaged(menusDir);
-            fail(platform::err::PathFileAccessError);
+            throw e;
         }
     };
     for (int i = 0; i < mnuNames.size(); ++i) {
@@ -132,8 +136,9 @@ void writeMenuSet(const QString &menusDir, const MenuSet &set) {
     // the staged files.
     const QString backup = backupFolder(menusDir);
     auto abandon = [&](int number) {
+        const platform::KvError e = failure(number);
         removeStaged(menusDir);
-        fail(number);
+        throw e;
     };
     if (!fs::isFolder(backup) && !fs::makeFolder(backup))
         abandon(platform::err::PathFileAccessError);
@@ -150,9 +155,10 @@ void writeMenuSet(const QString &menusDir, const MenuSet &set) {
     // 4. Swap.
     QStringList placed, moved;
     if (!swapIn(menusDir, names, kept, &placed, &moved)) {
+        const platform::KvError e = failure(platform::err::PathFileAccessError);
         restoreOldSet(menusDir, placed, moved);
         fs::remove(marker);
-        fail(platform::err::PathFileAccessError);
+        throw e;
     }
     fs::remove(marker);
 }

@@ -173,9 +173,15 @@ class frmCust : public platform::Form, public kv::IconAsker {
     QString FileDialogFolder, FolderDialogFolder, SeparatorMessage;
     Node *CurNode = nullptr;
     QString NodeImageKey;
-    /// Menu files that could not be read when the tree was built: every
-    /// save leaves them as they are.
-    QStringList UnreadableFiles;
+    /// Menu files that could not be read when the tree was built, by the
+    /// key of the node that stands for each. A save leaves the file of every
+    /// such node still in the tree as it is; the file of one the user
+    /// deleted goes into the backup folder with the rest of the old set.
+    QHash<QString, QString> UnreadableFiles;
+    /// The file the entry removed by the last delete stood for when it could
+    /// not be read ("" for any other entry): an undo puts back the same
+    /// unreadable entry, never an empty one of its own.
+    QString UndoUnreadableFile;
     /// The parent of the entry the last delete removed, where an undo puts
     /// it back when its old neighbour is gone.
     QString UndoHomeKey;

@@ -421,9 +421,12 @@ void frmCust::SaveUndo() {
     UndoPrevKey.clear();
     UndoParentKey.clear();
     UndoHomeKey.clear();
+    UndoUnreadableFile.clear();
     Node *sel = SelectedItem();
     if (!sel || !sel->Parent)
         return;
+    if (sel->Unreadable)
+        UndoUnreadableFile = UnreadableFiles.value(sel->Key);
     SelIndex = Tree.IndexOf(sel);
     UndoHomeKey = sel->Parent->Key;
     if (Model::FirstSibling(sel) == sel)
@@ -485,6 +488,11 @@ void frmCust::UndoDelete() {
     }
     if (UndoList.size() > 1)
         restored->Tag = first.FileName.isEmpty() ? QStringLiteral("restored") : first.FileName;
+    if (!UndoUnreadableFile.isEmpty()) {
+        // Back as the same unreadable entry, standing for its file again.
+        restored->Unreadable = true;
+        UnreadableFiles.insert(restored->Key, UndoUnreadableFile);
+    }
     CurNode = restored;
     QString spec = first.FileName;
     SetNodeIcon(spec, restored->Key, 0);

@@ -32,6 +32,13 @@ const QString HttpIconIni = QStringLiteral("httpicon.ini");
 
 void info(const QString &text) { platform::ui().msgBox(text, platform::mb::Information); }
 
+// "Error: Path/File access error - 75", then the file of the operation that
+// just failed and the system's reason.
+void reportFileFailure() {
+    const platform::KvError e = platform::lastFileFailure(platform::err::PathFileAccessError);
+    info(platform::withFileAndReason(platform::formatError(e), e));
+}
+
 void forgetBrowser() {
     kv::Globals &g = kv::G();
     g.BrowserPath.clear();
@@ -118,9 +125,7 @@ void frmCust::OptionEntry_Click(const QString &name) {
     if (is("mnuOptionDefaultBrowser")) {
         const QString existing = fs::findName(g.AppDir, OpenUrlIni);
         if (!existing.isEmpty() && !fs::remove(fs::join(g.AppDir, existing))) {
-            info(platform::formatError(
-                platform::KvError(platform::err::PathFileAccessError,
-                                  platform::errorDescription(platform::err::PathFileAccessError))));
+            reportFileFailure();
             return;
         }
         forgetBrowser();
@@ -169,9 +174,7 @@ void frmCust::OptionEntry_Click(const QString &name) {
                                  service + QStringLiteral("\r\n"))
                                     .toUtf8();
         if (!fs::writeCanonical(g.AppDir, OpenUrlIni, text)) {
-            info(platform::formatError(
-                platform::KvError(platform::err::PathFileAccessError,
-                                  platform::errorDescription(platform::err::PathFileAccessError))));
+            reportFileFailure();
             return;
         }
         tickPair("mnuOptionAlternateBrowser", "mnuOptionDefaultBrowser");
@@ -227,9 +230,7 @@ void frmCust::OptionEntry_Click(const QString &name) {
             info(QStringLiteral("Korvane has been removed from the Startup folder. Next time you start your "
                                 "computer, Korvane will not run."));
         } else {
-            info(platform::formatError(
-                platform::KvError(platform::err::PathFileAccessError,
-                                  platform::errorDescription(platform::err::PathFileAccessError))));
+            reportFileFailure();
         }
     } else if (is("mnuOptionLargeIcons")) {
         g.SkipIconPreload = kv::True;
@@ -258,9 +259,7 @@ void frmCust::OptionEntry_Click(const QString &name) {
             return;
         // The file first: the option and the ticks follow only a written file.
         if (!fs::writeCanonical(g.AppDir, HttpIconIni, (path + QStringLiteral("\r\n")).toUtf8())) {
-            info(platform::formatError(
-                platform::KvError(platform::err::PathFileAccessError,
-                                  platform::errorDescription(platform::err::PathFileAccessError))));
+            reportFileFailure();
             return;
         }
         Korvane2::SetOption(12, true);

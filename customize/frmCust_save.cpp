@@ -41,7 +41,13 @@ void frmCust::cmdSave_Click() {
         Dirty = 0;
 
         kvcust::MenuSet set;
-        set.KeptFiles = UnreadableFiles;
+        // The unreadable files of the entries still in the tree stay as
+        // they are; a deleted one's file is not kept, so it goes with the
+        // old set.
+        for (auto it = UnreadableFiles.cbegin(); it != UnreadableFiles.cend(); ++it)
+            if (Tree.Find(it.key()))
+                set.KeptFiles << it.value();
+        set.KeptFiles.sort();
         auto record = [&](const Node *node) {
             if (node->Key.isEmpty()) // an item list never loaded
                 throw platform::KvError(platform::err::ObjectRequired,
@@ -71,8 +77,10 @@ void frmCust::cmdSave_Click() {
     } catch (const platform::KvError &e) {
         SaveStarted = 0;
         QApplication::restoreOverrideCursor();
-        platform::ui().msgBox(FailureText + QStringLiteral("\r\n") + platform::formatError(e) +
-                                  QStringLiteral("\r\n") + RestoreText,
+        platform::ui().msgBox(platform::withFileAndReason(FailureText + QStringLiteral("\r\n") +
+                                                              platform::formatError(e) +
+                                                              QStringLiteral("\r\n") + RestoreText,
+                                                          e),
                               platform::mb::OKOnly | platform::mb::Critical);
         // The writer has already put the old set back (or never touched it).
         Dirty = 0;

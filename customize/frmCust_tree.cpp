@@ -33,7 +33,7 @@ const QString UnreadableSuffix = QStringLiteral(" - cannot be read");
 // that is there but cannot be read is not an empty menu: its node must
 // not be written back as one.
 std::optional<QVector<kv::MenuRecord>> readMenuFile(const QString &path) {
-    const auto bytes = fs::read(path);
+    const auto bytes = fs::read(path, kv::MenuFileLimit);
     if (!bytes)
         return std::nullopt;
     QVector<kv::MenuRecord> records;
@@ -82,7 +82,7 @@ void frmCust::BuildMenuTree() {
         if (!records) {
             button = Tree.Add(qm, Relation::Last, key, name + UnreadableSuffix, QStringLiteral("unknown"));
             button->Unreadable = true;
-            UnreadableFiles << name;
+            UnreadableFiles.insert(key, name);
             setNodeFile(key, {});
             continue;
         }
@@ -106,7 +106,7 @@ void frmCust::BuildMenuTree() {
             Node *single =
                 Tree.Add(qm2, Relation::Last, key, name + UnreadableSuffix, QStringLiteral("unknown"));
             single->Unreadable = true;
-            UnreadableFiles << name;
+            UnreadableFiles.insert(key, name);
             single->Tag = path;
             setNodeFile(key, {});
             continue;
@@ -128,7 +128,7 @@ void frmCust::LoadMenuItems(const QString &MenuFile, const QString &ButtonKey) {
         // Its items cannot be had now: the node stands for the file, which
         // a save then leaves as it is.
         button->Unreadable = true;
-        UnreadableFiles << MenuFile.section(u'/', -1);
+        UnreadableFiles.insert(ButtonKey, MenuFile.section(u'/', -1));
         Tree.SetText(button, MenuFile.section(u'/', -1) + UnreadableSuffix);
         return;
     }

@@ -75,12 +75,12 @@ bool unchanged(const QString &menusDir, const QVector<ButtonEntry> &entries) {
 }
 
 ApplyResult failed(const QString &menusDir, const QString &path) {
+    // The system's reason is taken before the recovery's own file work.
+    const platform::KvError e = platform::fileFailure(platform::err::PathFileAccessError, path);
     recoverUnlocked(menusDir);
     ApplyResult result;
     result.outcome = Outcome::Failed;
-    result.error = platform::formatError(platform::KvError(
-        platform::err::PathFileAccessError,
-        platform::errorDescription(platform::err::PathFileAccessError) + QStringLiteral(": ") + path));
+    result.error = platform::withFileAndReason(platform::formatError(e), e);
     return result;
 }
 

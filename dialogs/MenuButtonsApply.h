@@ -36,7 +36,7 @@ QStringList finishInterruptedRenames(const QString &menusDir);
 enum class Outcome { Written, Stale, Failed };
 struct ApplyResult {
     Outcome outcome = Outcome::Written;
-    QString error;        // for Failed: "Error: <description> - <number>"
+    QString error;        // for Failed: "Error: <description> - <number>", the file and the reason
     QStringList newPaths; // for Written: the files in the list's order
 };
 

@@ -12,7 +12,9 @@
 #include "platform/UiServices.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QImageReader>
 #include <QListWidget>
@@ -31,6 +33,21 @@ using platform::twipsToPxX;
 using platform::twipsToPxY;
 
 namespace {
+
+// The picture a file of the icon folder holds, read through the file seam,
+// so that a pipe or a device placed among the icons is never opened; null
+// when it cannot be read or is no picture. `format` is a hint only.
+QImage pictureFile(const QString &path, const QByteArray &format) {
+    constexpr qint64 PictureFileLimit = qint64(16) << 20;
+    const std::optional<QByteArray> bytes = fs::read(path, PictureFileLimit);
+    if (!bytes)
+        return {};
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return reader.read();
+}
 
 constexpr int WindowWidth = 7800, WindowHeight = 5400;
 constexpr int ScrollBarPx = 18;
@@ -201,7 +218,7 @@ void frmLibrary::buildView(int lv, const QString &categoryFile) {
     // A grid bitmap that cannot be read as a picture counts as missing.
     QImage cached;
     if (fs::exists(bitmapFile))
-        cached = QImage(bitmapFile, "BMP");
+        cached = pictureFile(bitmapFile, "BMP");
     if (lv == 0 && cached.isNull())
         lib::clearLibraryCache(icons); // every view is painted afresh
     FromCache = !cached.isNull();
@@ -275,8 +292,7 @@ void frmLibrary::paintNames(int lv, const QStringList &names, bool fromCache, bo
         if (fromCache)
             continue;
         // A file that exists but is no picture keeps its cell, without an icon.
-        QImageReader reader(path);
-        const QImage icon = reader.read();
+        const QImage icon = pictureFile(path, QFileInfo(path).suffix().toLatin1());
         if (icon.isNull())
             continue;
         painter.begin(&pic);

@@ -1,8 +1,10 @@
 // Korvane's entry point: the program reads no command line of its own.
+#include "app/FileReports.h"
 #include "app/Korvane2_main.h"
 #include "customize/CustomizeEntry.h"
 #include "dialogs/InstallDialogs.h"
 #include "netsearch/NetSearchWindows.h"
+#include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/TerminationSignals.h"
 #include "platform/X11Windows.h"
@@ -41,6 +43,9 @@ int main(int argc, char *argv[]) {
     // The program ends only through the exit of its minimised-mode window,
     // never because its last visible window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A pipe, device or oversized file where Korvane keeps its files is
+    // left unread; the user hears which.
+    platform::fs::setSkipHook(kv::reportSkippedFile);
     kvtoolbar::installProgramHost();
     kvnetsearch::InstallWindows(frmMinimize::unloaders());
     kvcust::installCustomizeWindow();

@@ -192,7 +192,7 @@ void frmQMenu::InitIcons() {
         skipOnError([] { ShowForms::ShowStartupProgress(); });
         platform::DoEvents();
         const QString file = fs::join(g.MenusDir, name);
-        const std::optional<QByteArray> bytes = fs::read(file);
+        const std::optional<QByteArray> bytes = fs::read(file, kv::MenuFileLimit);
         if (!bytes) {
             unreadable = true;
             continue;
@@ -246,7 +246,7 @@ void frmQMenu::InitIcons() {
         if (links.isEmpty() || unreadable || g.CustomizeOpen == kv::True)
             return;
         for (const QString &name : kv::menuFiles(g.MenusDir, kv::BtnExt)) {
-            const std::optional<QByteArray> bytes = fs::read(fs::join(g.MenusDir, name));
+            const std::optional<QByteArray> bytes = fs::read(fs::join(g.MenusDir, name), kv::MenuFileLimit);
             if (!bytes) {
                 unreadable = true;
                 continue;

@@ -28,10 +28,8 @@ namespace {
 
 const QString SeparatorMarker = QStringLiteral("MenuLineSeparator");
 
-[[noreturn]] void fail() {
-    throw platform::KvError(platform::err::PathFileAccessError,
-                            platform::errorDescription(platform::err::PathFileAccessError));
-}
+// The file operation that just failed, with its file and the system's reason.
+[[noreturn]] void fail() { throw platform::lastFileFailure(platform::err::PathFileAccessError); }
 
 void writeFile(const QString &path, const QVector<MenuRecord> &records) {
     if (fs::exists(path) && !fs::remove(path))
@@ -344,9 +342,11 @@ void frmAbout::IncludeCommonFiles() {
         SamplesComplete = true;
     } catch (const platform::KvError &e) {
         platform::ui().msgBox(
-            QStringLiteral(
-                "The following error has occured while Korvane was trying to add sample entries.\r\n") +
-                e.Description,
+            platform::withFileAndReason(
+                QStringLiteral(
+                    "The following error has occured while Korvane was trying to add sample entries.\r\n") +
+                    e.Description,
+                e),
             platform::mb::Information);
     } catch (const std::exception &e) {
         platform::ui().msgBox(

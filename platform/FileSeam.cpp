@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,19 +21,29 @@ namespace platform::fs {
 namespace {
 
 FailureHook g_hook;
+SkipHook g_skipHook;
 thread_local int g_lastErrno = 0;
+thread_local QString g_lastReason; // a reason no error number names
+thread_local QString g_lastPath;
 
-// Remembers why an operation failed and answers false for it.
-bool failed(int error) {
+// Remembers why an operation on `path` failed and answers false for it.
+bool failed(int error, const QString &path) {
     g_lastErrno = error != 0 ? error : EIO;
+    g_lastReason.clear();
+    g_lastPath = path;
     return false;
+}
+
+// The same, for a routine that answers a count or a descriptor: -1.
+int failedAt(int error, const QString &path) {
+    failed(error, path);
+    return -1;
 }
 
 bool injected(Op op, const QString &path) {
     if (!g_hook || !g_hook(op, path))
         return false;
-    g_lastErrno = EIO;
-    return true;
+    return !failed(EIO, path);
 }
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
@@ -53,9 +64,98 @@ QString decodedName(const char *raw, bool &exact) {
     return QString::fromLatin1(raw, qsizetype(n));
 }
 
+// What a file that is not a regular one is, for the reason of a refusal.
+QString kindOf(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+// A file a read will not take: remembered as the last failure and told to
+// the skip hook. Answers -1, the descriptor of no file.
+int refuse(const QString &path, const QString &reason) {
+    failed(EINVAL, path);
+    g_lastReason = reason;
+    if (g_skipHook)
+        g_skipHook(path, reason);
+    return -1;
+}
+
+QString notRegular(mode_t mode) { return QStringLiteral("It is %1, not a file").arg(kindOf(mode)); }
+QString tooLarge(qint64 limit) { return QStringLiteral("It is larger than %1 bytes").arg(limit); }
+
+// Opens `path` for reading when it is a regular file (a link to one is
+// followed) of at most `limit` bytes, else -1. The kind is checked before
+// the open, so that no pipe or device is ever opened (opening some devices
+// has effects of its own), and again on the open descriptor, since the
+// name may have been replaced in between; O_NONBLOCK keeps that open from
+// waiting on a pipe put there meanwhile.
+int openRegular(const QString &path, qint64 limit, qint64 *size = nullptr) {
+    const QByteArray name = native(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return failedAt(errno, path);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return refuse(path, notRegular(st.st_mode));
+    if (S_ISREG(st.st_mode) && st.st_size > limit)
+        return refuse(path, tooLarge(limit));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return failedAt(errno, path);
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failedAt(error, path);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return failedAt(EISDIR, path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(path, notRegular(st.st_mode));
+    }
+    if (st.st_size > limit) {
+        ::close(fd);
+        return refuse(path, tooLarge(limit));
+    }
+    if (size)
+        *size = st.st_size;
+    return fd;
+}
+
+// Reads up to `count` bytes, fewer only at the end of the file; -1 on an
+// error, its reason remembered.
+qsizetype readFully(int fd, char *into, qsizetype count, const QString &path) {
+    qsizetype filled = 0;
+    while (filled < count) {
+        const ssize_t got = ::read(fd, into + filled, size_t(count - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failedAt(errno, path);
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
 } // namespace
 
-QString lastError() { return QString::fromLocal8Bit(std::strerror(g_lastErrno != 0 ? g_lastErrno : EIO)); }
+QString lastError() {
+    if (!g_lastReason.isEmpty())
+        return g_lastReason;
+    return QString::fromLocal8Bit(std::strerror(g_lastErrno != 0 ? g_lastErrno : EIO));
+}
+
+QString lastFailedPath() { return g_lastPath; }
+
+void setSkipHook(SkipHook hook) { g_skipHook = std::move(hook); }
 
 void setFailureHook(FailureHook hook) { g_hook = std::move(hook); }
 void clearFailureHook() { g_hook = nullptr; }
@@ -193,52 +293,71 @@ qint64 size(const QString &path) {
     return st.st_size;
 }
 
-std::optional<QByteArray> read(const QString &path) {
+std::optional<QByteArray> read(const QString &path, qint64 limit) {
     if (injected(Op::Read, path))
         return std::nullopt;
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        failed(errno);
+    qint64 size = 0;
+    const int fd = openRegular(path, limit, &size);
+    if (fd < 0)
         return std::nullopt;
+    // The size said at the open is only a hint: a file may grow meanwhile,
+    // and some (those of /proc) say 0 and hold more. One byte beyond the
+    // size read at once tells the end; one byte beyond the limit tells a
+    // file that is too large.
+    QByteArray bytes;
+    qsizetype filled = 0;
+    for (;;) {
+        if (bytes.size() == filled)
+            bytes.resize(
+                std::min<qint64>(limit + 1, filled == 0 ? (size > 0 ? size + 1 : 4096) : qint64(filled) * 2));
+        const qsizetype got = readFully(fd, bytes.data() + filled, bytes.size() - filled, path);
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        filled += got;
+        if (filled > limit) {
+            ::close(fd);
+            refuse(path, tooLarge(limit));
+            return std::nullopt;
+        }
+        if (filled < bytes.size())
+            break;
     }
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        failed(EIO);
-        return std::nullopt;
-    }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        failed(EIO);
-        return std::nullopt;
-    }
+    ::close(fd);
+    bytes.truncate(filled);
     return bytes;
+}
+
+std::optional<QByteArray> readHead(const QString &path, qsizetype count) {
+    if (injected(Op::Read, path))
+        return std::nullopt;
+    const int fd = openRegular(path, std::numeric_limits<qint64>::max());
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray head(std::max<qsizetype>(0, count), Qt::Uninitialized);
+    const qsizetype got = readFully(fd, head.data(), head.size(), path);
+    ::close(fd);
+    if (got < 0)
+        return std::nullopt;
+    head.truncate(got);
+    return head;
 }
 
 bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<bool(QByteArrayView)> &take) {
     if (injected(Op::Read, path))
         return false;
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegular(path, std::numeric_limits<qint64>::max());
     if (fd < 0)
-        return failed(errno);
+        return false;
     QByteArray piece(std::max<qsizetype>(1, pieceSize), Qt::Uninitialized);
     bool whole = true;
     for (;;) {
-        qsizetype filled = 0;
-        while (filled < piece.size()) {
-            const ssize_t got = ::read(fd, piece.data() + filled, size_t(piece.size() - filled));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                whole = failed(errno);
-                break;
-            }
-            if (got == 0)
-                break;
-            filled += got;
-        }
-        if (!whole)
+        const qsizetype filled = readFully(fd, piece.data(), piece.size(), path);
+        if (filled < 0) {
+            whole = false;
             break;
+        }
         if (filled > 0 && !take(QByteArrayView(piece.constData(), filled))) {
             whole = false;
             break;
@@ -258,10 +377,10 @@ bool writeSafely(const QString &path, const QByteArray &bytes) {
     tmp.setAutoRemove(true);
     errno = 0;
     if (!tmp.open())
-        return failed(errno);
+        return failed(errno, path);
     errno = 0;
     if (tmp.write(bytes) != bytes.size() || !tmp.flush() || ::fsync(tmp.handle()) != 0)
-        return failed(errno);
+        return failed(errno, path);
     // Keep the original's permissions; a fresh file gets the usual 0644.
     struct stat st {};
     const mode_t mode = ::stat(native(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
@@ -270,7 +389,7 @@ bool writeSafely(const QString &path, const QByteArray &bytes) {
     if (injected(Op::Rename, path))
         return false;
     if (::rename(native(tmp.fileName()).constData(), native(path).constData()) != 0)
-        return failed(errno);
+        return failed(errno, path);
     tmp.setAutoRemove(false);
     return true;
 }
@@ -317,20 +436,20 @@ bool writeCanonical(const QString &folder, const QString &canonicalName, const Q
 bool remove(const QString &path) {
     if (injected(Op::Remove, path))
         return false;
-    return ::unlink(native(path).constData()) == 0 || failed(errno);
+    return ::unlink(native(path).constData()) == 0 || failed(errno, path);
 }
 
 bool rename(const QString &from, const QString &to) {
     if (injected(Op::Rename, from) || injected(Op::Rename, to))
         return false;
-    return ::rename(native(from).constData(), native(to).constData()) == 0 || failed(errno);
+    return ::rename(native(from).constData(), native(to).constData()) == 0 || failed(errno, from);
 }
 
 bool makeFolder(const QString &path) {
     if (injected(Op::MakeDir, path))
         return false;
     errno = 0;
-    return QDir().mkpath(path) || failed(errno);
+    return QDir().mkpath(path) || failed(errno, path);
 }
 
 bool copy(const QString &from, const QString &to) {

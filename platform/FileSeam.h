@@ -5,6 +5,11 @@
 //  - wildcards behave the same everywhere ("*.*" matches every name),
 //  - every rewrite is safe: a temporary file in the same folder, flushed,
 //    then renamed over the original, which stays intact on any failure,
+//  - only regular files are read (a link to one is followed): a named
+//    pipe, socket or device is never opened for reading, so it can neither
+//    block a read nor feed it without end, and every read has a size limit
+//    that fits what the caller expects; a refused file is handed to the
+//    skip hook, which the program uses to report it,
 //  - tests can make any operation on any path fail (they run as root, so
 //    permission bits cannot).
 
@@ -64,14 +69,32 @@ bool isFolder(const QString &path);
 /// The file's size in bytes, or -1 when it is missing or not a file.
 qint64 size(const QString &path);
 
-/// The whole file, or nothing when it cannot be read.
-std::optional<QByteArray> read(const QString &path);
+/// The size limit of a read that names none: far above any file Korvane
+/// keeps (the icon library archive is the largest), far below what would
+/// strain the machine.
+constexpr qint64 DefaultReadLimit = qint64(64) << 20;
+
+/// The whole file, or nothing when it cannot be read: when it is missing,
+/// is not a regular file (a link is followed), or holds more than `limit`
+/// bytes. The last two are refused without reading anything and reported
+/// through the skip hook.
+std::optional<QByteArray> read(const QString &path, qint64 limit = DefaultReadLimit);
 
 /// Reads the file from its start in pieces of `pieceSize` bytes (the last
 /// one shorter), handing each to `take` while it returns true; for
 /// comparing large files without holding them whole. True when the whole
-/// file was read and taken.
+/// file was read and taken. Only regular files are read, as above.
 bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<bool(QByteArrayView)> &take);
+
+/// The first `count` bytes of the file (fewer when it is shorter), or
+/// nothing when it cannot be read; only regular files are read, as above,
+/// whatever their size.
+std::optional<QByteArray> readHead(const QString &path, qsizetype count);
+
+/// Told of every file a read refused because it is not a regular file or
+/// is larger than the read's limit, with the reason.
+using SkipHook = std::function<void(const QString &path, const QString &reason)>;
+void setSkipHook(SkipHook hook);
 
 /// Writes `bytes` as the new contents of `path` safely (see above).
 bool writeSafely(const QString &path, const QByteArray &bytes);
@@ -90,6 +113,9 @@ QString freeName(const QString &folder, const QString &name);
 /// folder creation of this thread ("Read-only file system", "No space left
 /// on device"); an injected failure reads as an input/output error.
 QString lastError();
+/// The file that failure concerned (for a safe write, the file being
+/// replaced, not its temporary), or "" before any failure.
+QString lastFailedPath();
 
 bool remove(const QString &path);
 /// Renames, replacing an existing target.

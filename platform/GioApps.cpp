@@ -1,5 +1,7 @@
 #include "platform/GioApps.h"
 
+#include "platform/FileSeam.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,10 +71,9 @@ bool hasScheme(const QString &text, QString *scheme) {
 }
 
 QString contentType(const QString &path) {
-    QByteArray head;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        head = f.read(4096);
+    // The first bytes of a regular file only: opening a pipe would wait for
+    // a writer, for ever.
+    const QByteArray head = fs::readHead(path, 4096).value_or(QByteArray());
     gboolean uncertain = FALSE;
     char *type =
         g_content_type_guess(local(path).constData(), reinterpret_cast<const guchar *>(head.constData()),

@@ -7,12 +7,16 @@ namespace platform {
 KvError::KvError(int number, const QString &description)
     : std::runtime_error(description.toStdString()), Number(number), Description(description) {}
 
-KvError writeFailure(const QString &path) {
-    KvError e(err::PathFileAccessError, errorDescription(err::PathFileAccessError));
+KvError fileFailure(int number, const QString &path) {
+    KvError e(number, errorDescription(number));
     e.File = path;
     e.Reason = fs::lastError();
     return e;
 }
+
+KvError writeFailure(const QString &path) { return fileFailure(err::PathFileAccessError, path); }
+
+KvError lastFileFailure(int number) { return fileFailure(number, fs::lastFailedPath()); }
 
 QString errorDescription(int number) {
     switch (number) {
@@ -45,6 +49,12 @@ QString errorDescription(int number) {
 
 QString formatError(const KvError &e) {
     return QStringLiteral("Error: %1 - %2").arg(e.Description).arg(e.Number);
+}
+
+QString withFileAndReason(const QString &fixedText, const KvError &e) {
+    if (e.File.isEmpty())
+        return fixedText;
+    return fixedText + QStringLiteral("\r\nFile \"%1\": %2.").arg(e.File, e.Reason);
 }
 
 } // namespace platform

@@ -24,6 +24,11 @@ class KvError : public std::runtime_error {
 /// Error 75 for a file that could not be written, carrying the file and
 /// the reason the file seam gave for its last failure.
 KvError writeFailure(const QString &path);
+/// Error `number` for an operation on `path` that failed, carrying the
+/// file and the reason the file seam gave for its last failure.
+KvError fileFailure(int number, const QString &path);
+/// Error `number` for the file seam's last failure: its file and reason.
+KvError lastFileFailure(int number);
 
 // The toolkit's error numbers that Korvane's code tests or shows.
 namespace err {
@@ -45,6 +50,13 @@ QString errorDescription(int number);
 
 /// "Error: <description> - <number>", the form several routines report.
 QString formatError(const KvError &e);
+
+/// The one form of every report of a failure: the routine's own fixed
+/// text, then, when the failure concerns a file, a line naming the file
+/// and the system's reason:
+///   <fixedText>
+///   File "<path>": <reason>.
+QString withFileAndReason(const QString &fixedText, const KvError &e);
 
 /// Runs one step; a KvError or other exception is swallowed. Returns
 /// whether the step completed.

@@ -135,6 +135,9 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// SavedLeft as toolbarp.dat holds it: 0 when the file is missing or
     /// shorter than four bytes.
     static float ReadToolbarPosition(const QString &appDir);
+    /// toolbarp.dat holds the toolbar's left edge in its first four bytes;
+    /// a file larger than this is not it and is left unread.
+    static constexpr qint64 PositionFileLimit = 4096;
 
     // ---- menu buttons ----------------------------------------------------
     void DoToolbarButtons();

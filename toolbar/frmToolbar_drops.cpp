@@ -269,7 +269,8 @@ void frmToolbar::insertDroppedButtons(const QString &before, const QStringList &
         for (const QString &f : files) {
             const QString file = NextSingleButtonFile();
             if (!kv::writeRecords(file, {{Korvane2::TitleFromPath(f), f, f}})) {
-                platform::ui().msgBox(platform::formatError(platform::writeFailure(file)),
+                const platform::KvError e = platform::writeFailure(file);
+                platform::ui().msgBox(platform::withFileAndReason(platform::formatError(e), e),
                                       platform::mb::Information);
                 break;
             }

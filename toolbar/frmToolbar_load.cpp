@@ -546,7 +546,8 @@ int frmToolbar::CaptionButtonReserve() {
 // ---- toolbarp.dat -----------------------------------------------------------
 
 float frmToolbar::ReadToolbarPosition(const QString &appDir) {
-    const QByteArray bytes = fs::read(fs::resolve(appDir, PositionFileName)).value_or(QByteArray());
+    const QByteArray bytes =
+        fs::read(fs::resolve(appDir, PositionFileName), PositionFileLimit).value_or(QByteArray());
     // Bytes missing from a short file read as zero.
     uchar raw[4] = {0, 0, 0, 0};
     std::memcpy(raw, bytes.constData(), size_t(std::min<qsizetype>(4, bytes.size())));
@@ -558,7 +559,7 @@ float frmToolbar::ReadToolbarPosition(const QString &appDir) {
 void frmToolbar::UpdateToolbarPosition() {
     const QString appDir = kv::G().AppDir;
     const QString path = fs::resolve(appDir, PositionFileName);
-    QByteArray bytes = fs::read(path).value_or(QByteArray());
+    QByteArray bytes = fs::read(path, PositionFileLimit).value_or(QByteArray());
     // The four bytes go to offset 0; a longer file keeps its tail.
     if (bytes.size() < 4)
         bytes.resize(4);

@@ -6,7 +6,9 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = platform::fs;
 using kvtest::ScriptedUi;
@@ -48,4 +50,20 @@ TEST(FileReports, AMenuFileOfAnotherCaseIsKeptAndReported) {
                              fs::join(menus, QStringLiteral("bmenu001~1.mnu"))));
     ASSERT_TRUE(kv::writeRecords(menus + QStringLiteral("BMENU001.MNU"), {{QStringLiteral("T"), {}, {}}}));
     EXPECT_EQ(pf.read(QStringLiteral("Menus/bmenu001~1.mnu")), QByteArray(570, 'b'));
+}
+
+TEST(FileReports, ASkippedFileIsNamedOnceOnStandardErrorWithoutABox) {
+    ScriptedUi ui; // fails the test on any box
+    kvtest::ProgramFolder pf;
+    const QString pipe = pf.path(QStringLiteral("Menus/BMENU001.MNU"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    fs::setSkipHook(kv::reportSkippedFile);
+    testing::internal::CaptureStderr();
+    // The toolbar, the menus and Customize each read the file.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(kv::readRecords(pipe).isEmpty());
+    const std::string said = testing::internal::GetCapturedStderr();
+    fs::setSkipHook(nullptr);
+    EXPECT_EQ(QString::fromStdString(said),
+              QStringLiteral("korvane: Korvane skipped \"%1\": It is a named pipe, not a file.\n").arg(pipe));
 }

@@ -4,8 +4,13 @@
 #include "platform/KvError.h"
 #include "tests/support/ProgramFolder.h"
 
+#include "tests/support/ScriptedUi.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = platform::fs;
 
@@ -77,6 +82,32 @@ TEST(Options, FailedSaveKeepsTheOldSettingsAndThrows) {
         EXPECT_EQ(pf.read("kvane300.dat"), old);
         EXPECT_EQ(QDir(pf.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kvane300.dat"}));
         EXPECT_TRUE(Korvane2::OptionOn(5)) << "the options in memory stay";
+    }
+}
+
+TEST(Options, ASettingsFileThatIsNoneIsLeftUnreadAndUnchanged) {
+    const struct {
+        const char *what, *reason;
+    } cases[] = {{"too large", "It is larger than 4096 bytes"},
+                 {"a named pipe", "It is a named pipe, not a file"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::ProgramFolder pf;
+        const QString path = pf.path(QStringLiteral("kvane300.dat"));
+        if (QByteArray(c.what).startsWith("too"))
+            pf.write("kvane300.dat", QByteArray(Korvane2::SettingsFileLimit + 1, '1'));
+        else
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        kvtest::ScriptedUi ui;
+        ui.expectMsgBox(QStringLiteral("Korvane could not read its settings file \"%1\": %2.\r\n"
+                                       "It is left as it is and will not be changed in this run.")
+                            .arg(path, QString::fromLatin1(c.reason)));
+        Korvane2::ReadOptions();
+        EXPECT_TRUE(kv::G().SettingsUnreadable);
+        EXPECT_EQ(kv::G().OptionString, QString(32, u'0'));
+        Korvane2::SaveOptions();
+        EXPECT_EQ(QFileInfo(path).isFile(), QByteArray(c.what).startsWith("too"));
+        kv::G().SettingsUnreadable = false;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "platform/FileSeam.h"
 
+#include <QDir>
+
 namespace {
 
 using kvtest::CustFixture;
@@ -113,6 +115,59 @@ TEST_F(CustBuild, UnreadableMenuFileIsShownAsSuchAndLeftAsItIsBySaving) {
     EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), unreadable);
     EXPECT_EQ(menuBytes(QStringLiteral("BMENU001.MNU")), kvtest::fileBytes(menu(QStringLiteral("Three"), 2)));
     EXPECT_FALSE(folder.exists(QStringLiteral("Menus/BMENU003.MNU")));
+}
+
+TEST_F(CustBuild, AnUnreadableEntryDeletedGoesWithTheOldSetAndComesBackUnreadableByUndo) {
+    const struct { const char *file, *key; } cases[] = {{"BMENU002.MNU", "B2"}, {"BMENU001.BTN", "M1"}};
+    for (const auto &c : cases) {
+        const QString file = QString::fromLatin1(c.file), key = QString::fromLatin1(c.key);
+        SCOPED_TRACE(c.file);
+        for (const bool undo : {true, false}) {
+            SCOPED_TRACE(undo ? "deleted, then undone" : "deleted");
+            platform::unloadAllForms();
+            QDir(folder.path(QStringLiteral("Menus"))).removeRecursively();
+            QDir().mkpath(folder.path(QStringLiteral("Menus")));
+            writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("One"), 1));
+            writeMenu(QStringLiteral("BMENU002.MNU"), menu(QStringLiteral("Two"), 2));
+            writeMenu(QStringLiteral("BMENU003.MNU"), menu(QStringLiteral("Three"), 0));
+            writeMenu(QStringLiteral("BMENU001.BTN"), {rec(QStringLiteral("Single"))});
+            writeMenu(QStringLiteral("BMENU002.BTN"), {rec(QStringLiteral("Other"))});
+            const QByteArray bytes = menuBytes(file);
+            platform::fs::setFailureHook([file](platform::fs::Op op, const QString &path) {
+                return op == platform::fs::Op::Read && path.endsWith(u'/' + file);
+            });
+            frmCust &w = open();
+            platform::fs::clearFailureHook();
+            ASSERT_TRUE(node(w, key)->Unreadable);
+            const QString text = node(w, key)->Text;
+            const QStringList before = platform::fs::list(folder.path(QStringLiteral("Menus")));
+
+            select(w, key);
+            w.mnuPopupRemove_Click();
+            if (undo) {
+                w.mnuPopupUndo_Click();
+                const frmCust::Node *back = w.SelectedItem();
+                ASSERT_TRUE(back);
+                EXPECT_TRUE(back->Unreadable);
+                EXPECT_EQ(back->Text, text);
+                EXPECT_TRUE(back->Children.empty());
+            }
+            w.cmdSave_Click();
+            EXPECT_EQ(ui.shownBoxes.size(), 0);
+            const QStringList after = platform::fs::list(folder.path(QStringLiteral("Menus")));
+            if (undo) {
+                // The same files: the entry stands for its file again and is
+                // not written as a new, empty one.
+                EXPECT_EQ(after, before);
+                EXPECT_EQ(menuBytes(file), bytes);
+            } else {
+                // Gone from the menu folder, into the backup with the old set.
+                EXPECT_EQ(after.size(), before.size() - 1);
+                EXPECT_EQ(folder.read(QStringLiteral("Menus/Temp/") + file), bytes);
+                EXPECT_NE(menuBytes(file), bytes);
+            }
+        }
+    }
 }
 
 } // namespace

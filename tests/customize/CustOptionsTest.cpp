@@ -6,6 +6,8 @@
 #include "platform/FileSeam.h"
 
 #include <QAction>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -79,7 +81,9 @@ TEST_F(CustOptions, TheBrowserChoiceIsWrittenBeforeItCounts) {
         return op == platform::fs::Op::Write && path.contains("openurl");
     });
     ui.expectOpenFiles({netscape});
-    ui.expectMsgBox(QStringLiteral("Error: Path/File access error - 75"));
+    ui.expectMsgBox(
+        QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
+            .arg(folder.path(QStringLiteral("openurl.ini")), QString::fromLocal8Bit(std::strerror(EIO))));
     w.OptionEntry_Click(QStringLiteral("mnuOptionAlternateBrowser"));
     platform::fs::clearFailureHook();
     EXPECT_FALSE(folder.exists(QStringLiteral("openurl.ini")));
@@ -112,7 +116,9 @@ TEST_F(CustOptions, TheCustomWebIconCountsOnlyOnceItsFileIsWritten) {
         return op == platform::fs::Op::Write && path.contains("httpicon");
     });
     ui.expectOpenFiles({icon});
-    ui.expectMsgBox(QStringLiteral("Error: Path/File access error - 75"));
+    ui.expectMsgBox(
+        QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
+            .arg(folder.path(QStringLiteral("httpicon.ini")), QString::fromLocal8Bit(std::strerror(EIO))));
     w.OptionEntry_Click(QStringLiteral("mnuOptionCustomHTML"));
     platform::fs::clearFailureHook();
     EXPECT_FALSE(Korvane2::OptionOn(12));

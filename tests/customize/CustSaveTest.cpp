@@ -6,6 +6,8 @@
 #include "platform/FileSeam.h"
 
 #include <QDir>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -120,10 +122,14 @@ TEST_F(CustSave, AFailureAtAnyStepLeavesTheOldSetWhole) {
         platform::fs::setFailureHook([op, end](Op o, const QString &path) {
             return o == op && (path.endsWith(end) || (path + u'/').endsWith(end));
         });
+        // The fixed text, then the file that failed (not one the restore
+        // touched afterwards) and the system's reason.
+        const QString failedFile = kv::G().MenusDir + QString(end).remove(QStringLiteral("Menus/"));
         ui.expectMsgBox(
             QStringLiteral("A critical error has been encountered while Korvane is saving your "
                            "changes.\r\nError: Path/File access error - 75\r\nNow Korvane will try to "
-                           "resortre your previous data."));
+                           "resortre your previous data.\r\nFile \"%1\": %2.")
+                .arg(failedFile, QString::fromLocal8Bit(std::strerror(EIO))));
         w.cmdSave_Click();
         platform::fs::clearFailureHook();
         EXPECT_EQ(snapshot(QStringLiteral("Menus")), before);

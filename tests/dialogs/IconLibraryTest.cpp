@@ -7,9 +7,11 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lib = kvdialogs::library;
 using kvtest::ProgramFolder;
@@ -138,6 +140,25 @@ TEST_F(LibraryWindow, ACategoryListsItsExistingIconsSortedAndCachesThem) {
     EXPECT_TRUE(again.FromCache);
     EXPECT_EQ(specs(again, again.CurrentView),
               (QStringList{QStringLiteral("\\icons\\a.ico"), QStringLiteral("\\icons\\c.ico")}));
+}
+
+TEST_F(LibraryWindow, APipeOrADeviceAmongTheIconsIsNeverOpened) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.path(QStringLiteral("Icons/pipe.ico"))).constData(), 0644),
+              0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder.path(QStringLiteral("Icons/zero.ico"))));
+    folder.write(QStringLiteral("Icons/Odd.ini"), "pipe.ico\r\nzero.ico\r\na.ico\r\n");
+    frmLibrary &w = open(); // would wait on the pipe for ever
+    show(w, QStringLiteral("Odd"));
+    // Each keeps its cell, without a picture; the real icon beside them is drawn.
+    EXPECT_EQ(specs(w, w.CurrentView),
+              (QStringList{QStringLiteral("\\icons\\a.ico"), QStringLiteral("\\icons\\pipe.ico"),
+                           QStringLiteral("\\icons\\zero.ico")}));
+    const QImage painted(folder.path(QStringLiteral("Icons/Odd15.dat")), "BMP");
+    bool red = false;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            red = red || painted.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_TRUE(red);
 }
 
 TEST_F(LibraryWindow, AnEmptyViewBlocksNoOtherCategory) {

@@ -8,6 +8,8 @@
 
 #include <QTabBar>
 #include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using kv::MenuRecord;
@@ -111,7 +113,8 @@ TEST_F(MenuButtons, ATickChangedAfterAnApplyIsWrittenByTheNextApply) {
     // on a node before it.
     node(p, 1)->setCheckState(0, Qt::Unchecked);
     ASSERT_TRUE(p.cmdApply_Click());
-    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU002.MNU")), 1)->FileExe, QStringLiteral("/h"));
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU002.MNU")), 1)->FileExe,
+              QStringLiteral("/h"));
 }
 
 TEST_F(MenuButtons, UpAndDownAtTheEndsOnlyBeep) {
@@ -230,7 +233,8 @@ TEST_F(MenuButtons, AFailureMidwayIsReportedAndLosesNoMenu) {
         const QString second = node(p, 1)->data(0, kvdialogs::role::Path).toString();
         fs::setFailureHook([&](fs::Op o, const QString &path) { return o == op && path == second; });
         kvtest::ScriptedUi ui;
-        ui.expectMsgBox(QStringLiteral("Error: Path/File access error: %1 - 75").arg(second));
+        ui.expectMsgBox(QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
+                            .arg(second, QString::fromLocal8Bit(std::strerror(EIO))));
         EXPECT_FALSE(p.cmdApply_Click());
         fs::clearFailureHook();
         EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*.xxx")), QStringList{});

@@ -1,4 +1,4 @@
-# checks: customize customize_editing
+# checks: customize customize_editing customize_unreadable_entry
 """The Customize window in the real program, opened from the main menu.
 
 customize: a file added through the picker and renamed, Update Toolbar
@@ -9,13 +9,19 @@ exit keeping the program running.
 customize_editing: F2 renames an item, Delete and Ctrl+Z bring it back,
 Ctrl+S inserts a separator, a file dropped from a real XDND drag source
 fills a new item, Options removes and sets the start-up entry, and Update
-Toolbar writes every change."""
+Toolbar writes every change.
+
+customize_unreadable_entry: a named pipe among the menu files shows as an
+entry that cannot be read; Delete and Ctrl+Z bring back the same entry,
+which Update Toolbar leaves as it is; Delete and Update Toolbar move the
+pipe into the backup folder with the rest of the old set."""
 
 import os
+import stat
 import subprocess
 import time
 
-from korvane_e2e import expect, first_start, poll, spawn
+from korvane_e2e import expect, expect_ended, first_start, poll, spawn
 
 TITLE = "Korvane . Customize"
 RECORD = 570
@@ -280,4 +286,48 @@ def check_customize_editing(s):
     print("screenshot:", s.screenshot("editing-toolbar-menu"))
 
 
-CHECKS = {"customize": check_customize, "customize_editing": check_customize_editing}
+def pipes(folder):
+    return sorted(n for n in os.listdir(folder) if stat.S_ISFIFO(os.lstat(os.path.join(folder, n)).st_mode))
+
+
+def menu_files(folder):
+    return sorted(n for n in os.listdir(folder) if n.upper().endswith(".MNU"))
+
+
+def check_customize_unreadable_entry(s):
+    proc, _ = first_start(s, "alt+n")
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the first start")
+    menus = s.path("Menus")
+    os.mkfifo(os.path.join(menus, "BMENU099.MNU"))
+    proc = s.start_korvane()
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    # The toolbar numbers its menu files afresh: the pipe is the last one.
+    names = menu_files(menus)
+    expect(pipes(menus) == [names[-1]], "the pipe is not the last menu file: %r %r" % (names, pipes(menus)))
+    pipe = names[-1]
+    win = open_customize(s, proc, toolbar)
+    click(s, win["x"] + 40, win["y"] + 60)
+    # Menu Buttons, its first button, then down to the last one.
+    last = "Home Right" + " Down" * (len(names) - 1)
+    key(s, win["id"], last)
+    print("screenshot:", s.screenshot("unreadable-entry"))
+    key(s, win["id"], "Delete ctrl+z")
+    key(s, win["id"], "alt+u")
+    toolbar = poll("the rebuilt toolbar", lambda: s.toolbar(proc))
+    # The old set is in the backup folder, but for the pipe, which stays.
+    poll("the save to finish", lambda: os.path.isdir(os.path.join(menus, "Temp")) and
+         menu_files(os.path.join(menus, "Temp")) == names[:-1])
+    expect(menu_files(menus) == names and pipes(menus) == [pipe],
+           "after Delete, Undo and Update Toolbar: %r, pipes %r" % (menu_files(menus), pipes(menus)))
+    key(s, win["id"], last + " Delete")
+    key(s, win["id"], "alt+u")
+    poll("the pipe to go into the backup folder",
+         lambda: pipes(os.path.join(menus, "Temp")) == [pipe] and pipe not in menu_files(menus))
+    expect(menu_files(menus) == names[:-1], "after Delete and Update Toolbar: %r" % menu_files(menus))
+    expect(proc.poll() is None and s.message_box(proc) is None, "the program ended or shows a box")
+
+
+CHECKS = {"customize": check_customize, "customize_editing": check_customize_editing,
+          "customize_unreadable_entry": check_customize_unreadable_entry}

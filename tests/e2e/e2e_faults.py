@@ -1,7 +1,8 @@
-# checks: no_display unix_display signal_exit_saves read_only_folder toolbar_border splash_painted self_link_click
+# checks: no_display unix_display signal_exit_saves read_only_folder toolbar_border splash_painted self_link_click hostile_menu_files
 """Faults a new user meets: no display, another spelling of the display, a
 logout or kill, a program folder that cannot be written, the toolbar's
-border, a link that points at itself."""
+border, a link that points at itself, a pipe and a device among the menu
+files."""
 import os
 import signal
 import struct
@@ -239,6 +240,50 @@ def check_self_link_click(s):
     expect(proc.poll() is None and s.toolbar(proc), "the program or its toolbar is gone")
 
 
+def resident_kib(proc):
+    with open("/proc/%d/status" % proc.pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def check_hostile_menu_files(s):
+    """A named pipe and a link to /dev/zero among the menu files: the start
+    neither waits on the pipe nor reads the device without end; it shows
+    the toolbar, names each file once on standard error, and a SIGTERM
+    ends it as usual."""
+    proc, _ = first_start(s, "alt+n")
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the first start")
+    menus = s.path("Menus")
+    pipe = os.path.join(menus, "BMENU090.MNU")
+    device = os.path.join(menus, "BMENU091.MNU")
+    os.mkfifo(pipe)
+    os.symlink("/dev/zero", device)
+    os.mkfifo(os.path.join(menus, "BMENU090.BTN"))
+
+    proc = s.start_korvane()
+    index = len(s.korvane) - 1
+    poll("the toolbar", lambda: s.toolbar(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    os.makedirs(s.artifacts, exist_ok=True)
+    s.run(["import", "-window", "root", os.path.join(s.artifacts, "hostile_menu_files.png")])
+    expect(resident_kib(proc) < 200 * 1024, "the program grew to %d KiB" % resident_kib(proc))
+    expect(s.message_box(proc) is None, "a message box at the start")
+    skipped = [l for l in log_of(s, index).splitlines() if "skipped" in l]
+    # The toolbar renumbers its menu files: the two keep their kinds, not
+    # their numbers.
+    named = [l for l in skipped if "Menus" in l]
+    # (A single button's file is read only when it holds records, which
+    # its size tells; the pipe among them is never read at all.)
+    expect(len([l for l in named if ".MNU\": It is a named pipe" in l]) == 1 and
+           len([l for l in named if ".MNU\": It is a device" in l]) == 1 and len(set(named)) == len(named) == 2,
+           "standard error: %r" % skipped)
+    proc.send_signal(signal.SIGTERM)
+    expect_ended(proc, "the program after SIGTERM")
+
+
 CHECKS = {
     "splash_painted": check_splash_painted,
     "no_display": check_no_display,
@@ -247,4 +292,5 @@ CHECKS = {
     "read_only_folder": check_read_only_folder,
     "toolbar_border": check_toolbar_border,
     "self_link_click": check_self_link_click,
+    "hostile_menu_files": check_hostile_menu_files,
 }

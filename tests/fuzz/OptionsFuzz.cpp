@@ -10,6 +10,9 @@ using kvfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kvtest::ProgramFolder &folder = kvfuzz::programFolder();
+    // A larger file is left unread, with a box (the unit tests cover it).
+    if (qint64(size) > Korvane2::SettingsFileLimit)
+        return 0;
     const QByteArray input = kvfuzz::bytes(data, size);
     folder.write(Korvane2::SettingsFileName, input);
 

@@ -15,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kvtest::ProgramFolder &folder = kvfuzz::programFolder();
     folder.write(QStringLiteral("toolbarp.dat"), kvfuzz::bytes(data, size));
     const float position = frmToolbar::ReadToolbarPosition(kv::G().AppDir);
+    if (qint64(size) > frmToolbar::PositionFileLimit) {
+        check(position == 0.0f, "a file larger than the limit is left unread: 0");
+        return 0;
+    }
     check(std::isfinite(position), "the position is finite");
     uchar raw[4] = {0, 0, 0, 0};
     if (size > 0) // an empty input may come as a null pointer

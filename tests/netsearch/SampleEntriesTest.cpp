@@ -8,7 +8,11 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include "platform/FileSeam.h"
+
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using kv::MenuRecord;
@@ -192,6 +196,24 @@ TEST_F(SampleEntries, WithoutTheShellLinkLibraryTheErrorIsReportedAndTheButtonsS
     EXPECT_TRUE(dir.exists("Menus/BMENU002.BTN"));
     EXPECT_FALSE(dir.exists("Menus/BMENU001.MNU"));
     EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
+}
+
+TEST_F(SampleEntries, AFileThatCannotBeWrittenIsNamedWithTheReason) {
+    const QString second = kv::G().MenusDir + QStringLiteral("BMENU002.BTN");
+    platform::fs::setFailureHook([&](platform::fs::Op op, const QString &path) {
+        return op == platform::fs::Op::Write && path == second;
+    });
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(
+        QStringLiteral("The following error has occured while Korvane was trying to add sample entries.\r\n"
+                       "Path/File access error\r\nFile \"%1\": %2.")
+            .arg(second, QString::fromLocal8Bit(std::strerror(EIO))));
+    frmAbout about;
+    about.IncludeCommonFiles();
+    platform::fs::clearFailureHook();
+    EXPECT_FALSE(about.SamplesComplete);
+    EXPECT_TRUE(dir.exists("Menus/BMENU001.BTN"));
+    EXPECT_FALSE(dir.exists("Menus/BMENU002.BTN"));
 }
 
 TEST_F(SampleEntries, GetExeNamesTheProgramThatOpensAnExtension) {

@@ -1,10 +1,13 @@
 #include "platform/DoEvents.h"
+#include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvError.h"
 #include "platform/KvTimer.h"
 
 #include "tests/support/ScriptedUi.h"
 
+#include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -38,7 +41,7 @@ TEST(KvTimer, HandlerNeverReentersItself) {
 
 namespace {
 class frmSample : public Form {
-public:
+  public:
     static inline int loads = 0, unloads = 0;
     static inline int cancelNext = 0;
     void Form_Load() override { ++loads; }
@@ -73,6 +76,19 @@ TEST(Errors, SkipOnErrorSwallowsAndReports) {
     EXPECT_TRUE(skipOnError([&] { ++reached; }));
     EXPECT_EQ(reached, 1);
     EXPECT_EQ(formatError(KvError(53, errorDescription(53))), "Error: File not found - 53");
+}
+
+TEST(Errors, AFileFailureNamesTheFileAndTheSystemsReasonAfterTheFixedText) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("Menus/BMENU001.MNU");
+    ASSERT_FALSE(fs::remove(missing));
+    const KvError e = lastFileFailure(err::PathFileAccessError);
+    EXPECT_EQ(withFileAndReason(formatError(e), e),
+              QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
+                  .arg(missing, QString::fromLocal8Bit(strerror(ENOENT))));
+    // A failure of no file keeps the fixed text alone.
+    const KvError plain(err::ObjectRequired, errorDescription(err::ObjectRequired));
+    EXPECT_EQ(withFileAndReason(QStringLiteral("Fixed."), plain), QStringLiteral("Fixed."));
 }
 
 TEST(ScriptedUi, AnswersBoxesInOrder) {

@@ -1,5 +1,6 @@
 #include "platform/FileSeam.h"
 #include "platform/FileAttributes.h"
+#include "platform/GioApps.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,4 +224,87 @@ TEST(FileSeam, ReadsAFileInPiecesUntilToldToStop) {
     fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Read; });
     EXPECT_FALSE(fs::readInPieces(path, 4, [](QByteArrayView) { return true; }));
     fs::clearFailureHook();
+}
+
+TEST(FileSeam, ReadsOnlyRegularFilesWithinTheirLimit) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("BMENU001.MNU"), zero = dir.filePath("BMENU002.MNU"),
+                  large = dir.filePath("large"), link = dir.filePath("link"), exact = dir.filePath("exact");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    put(large, QByteArray(11, 'x'));
+    put(exact, QByteArray(10, 'x'));
+    ASSERT_TRUE(QFile::link(exact, link));
+    QStringList told;
+    fs::setSkipHook([&](const QString &path, const QString &reason) { told << path + u'|' + reason; });
+    const struct {
+        QString path;
+        qint64 limit;
+        const char *reason;
+    } refused[] = {
+        {pipe, fs::DefaultReadLimit, "It is a named pipe, not a file"},
+        {zero, fs::DefaultReadLimit, "It is a device, not a file"},
+        {large, 10, "It is larger than 10 bytes"},
+        // Says it holds nothing, and holds more than that.
+        {QStringLiteral("/proc/self/status"), 16, "It is larger than 16 bytes"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        told.clear();
+        EXPECT_FALSE(fs::read(c.path, c.limit).has_value());
+        EXPECT_EQ(fs::lastError(), QString::fromLatin1(c.reason));
+        EXPECT_EQ(fs::lastFailedPath(), c.path);
+        EXPECT_EQ(told, QStringList{c.path + u'|' + QString::fromLatin1(c.reason)});
+    }
+    // Pieces are read from regular files only, too.
+    EXPECT_FALSE(fs::readInPieces(pipe, 4, [](QByteArrayView) { return true; }));
+    EXPECT_FALSE(fs::readInPieces(zero, 4, [](QByteArrayView) { return true; }));
+    told.clear();
+    EXPECT_EQ(fs::read(exact, 10), QByteArray(10, 'x'));
+    EXPECT_EQ(fs::read(link, 10), QByteArray(10, 'x'));
+    EXPECT_EQ(fs::read(large), QByteArray(11, 'x'));
+    EXPECT_TRUE(told.isEmpty());
+    // A missing file or a folder is a plain failure, nothing to report.
+    EXPECT_FALSE(fs::read(dir.filePath("missing")).has_value());
+    EXPECT_FALSE(fs::read(dir.path()).has_value());
+    EXPECT_EQ(fs::lastError(), QString::fromLocal8Bit(strerror(EISDIR)));
+    EXPECT_TRUE(told.isEmpty());
+    fs::setSkipHook(nullptr);
+}
+
+TEST(FileSeam, ALargeFileIsReadWhole) {
+    QTemporaryDir dir;
+    QByteArray bytes(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    put(dir.filePath("f"), bytes);
+    EXPECT_EQ(fs::read(dir.filePath("f")), bytes);
+    EXPECT_EQ(fs::read(dir.filePath("f"), bytes.size()), bytes);
+    EXPECT_FALSE(fs::read(dir.filePath("f"), bytes.size() - 1).has_value());
+}
+
+TEST(FileSeam, AFailureNamesItsFile) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kvane300.dat");
+    fs::setFailureHook([&](fs::Op op, const QString &p) { return op == fs::Op::Rename && p == target; });
+    EXPECT_FALSE(fs::writeSafely(target, "x"));
+    fs::clearFailureHook();
+    // The file being replaced, not the temporary beside it.
+    EXPECT_EQ(fs::lastFailedPath(), target);
+    EXPECT_FALSE(fs::remove(dir.filePath("gone")));
+    EXPECT_EQ(fs::lastFailedPath(), dir.filePath("gone"));
+    EXPECT_EQ(fs::lastError(), QString::fromLocal8Bit(strerror(ENOENT)));
+}
+
+TEST(FileSeam, TheHeadOfARegularFileOnly) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("notes.txt"), file = dir.filePath("f");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    put(file, "abcdef");
+    EXPECT_EQ(fs::readHead(file, 4), QByteArray("abcd"));
+    EXPECT_EQ(fs::readHead(file, 100), QByteArray("abcdef"));
+    EXPECT_FALSE(fs::readHead(pipe, 4).has_value()); // would wait for a writer
+    // A file's type is guessed from its name alone when its bytes cannot be
+    // read: a pipe is never opened for it.
+    EXPECT_EQ(gio::contentType(pipe), gio::contentType(dir.filePath("missing.txt")));
 }

@@ -5,6 +5,7 @@
 #include "app/DropData.h"
 #include "app/Korvane2_edit.h"
 #include "app/WebLinkRequest.h"
+#include "platform/FileSeam.h"
 #include "platform/ShellExecute.h"
 #include "tests/support/DropMime.h"
 #include "tests/support/MenuFiles.h"
@@ -15,6 +16,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 
 using kv::MenuRecord;
 
@@ -252,6 +255,28 @@ TEST_F(ToolbarDrops, RefusedDropsChangeNoFile) {
     drop(tb.picToolbar, buttonX(tb, 2), picture);
     EXPECT_EQ(tb.Timer1.Tag, QStringLiteral("MSG2"));
     EXPECT_TRUE(tb.DropPending);
+}
+
+TEST_F(ToolbarDrops, AFileThatCannotBeWrittenIsNamedWithTheReason) {
+    frmToolbar &tb = build(3);
+    const QString file = made("a.txt", false);
+    const QString menuFile = tb.lblButton[3].Tag;
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
+    const QString fixed = QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.");
+    const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+    platform::fs::setFailureHook(
+        [](platform::fs::Op op, const QString &) { return op == platform::fs::Op::Write; });
+    // On a menu button, and after the last single button.
+    ui.expectMsgBox(fixed.arg(menuFile, reason));
+    drop(tb.picToolbar, buttonX(tb, 3), *filesData({file}));
+    settle();
+    ui.expectMsgBox(fixed.arg(kv::G().MenusDir + QStringLiteral("BMENU001.BTN"), reason));
+    drop(tb.picSingleButton, platform::twipsToPxX(tb.picSingleButton->Width()) - 2, *filesData({file}));
+    settle();
+    platform::fs::clearFailureHook();
+    EXPECT_EQ(ui.shownBoxes.size(), 2);
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), before);
+    EXPECT_TRUE(files(QStringLiteral("*.btn")).isEmpty());
 }
 
 TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
