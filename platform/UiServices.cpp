@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
 namespace platform {
 namespace {
@@ -26,27 +30,51 @@ QString qtFilter(const QString &filter) {
 }
 
 class QtUiServices final : public UiServices {
-public:
+  public:
     int msgBox(const QString &prompt, int style, const QString &title) override {
         QMessageBox box;
         box.setWindowTitle(title.isEmpty() ? appTitle() : title);
         box.setText(prompt);
         switch (style & 0x70) {
-        case mb::Critical: box.setIcon(QMessageBox::Critical); break;
-        case mb::Question: box.setIcon(QMessageBox::Question); break;
-        case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case mb::Information: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        case mb::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case mb::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case mb::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case mb::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
         }
-        struct Button { const char *text; int answer; };
+        struct Button {
+            const char *text;
+            int answer;
+        };
         QList<Button> buttons;
         switch (style & 0x7) {
-        case mb::OKCancel: buttons = {{"OK", mb::OK}, {"Cancel", mb::Cancel}}; break;
-        case mb::AbortRetryIgnore: buttons = {{"&Abort", mb::Abort}, {"&Retry", mb::Retry}, {"&Ignore", mb::Ignore}}; break;
-        case mb::YesNoCancel: buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}, {"Cancel", mb::Cancel}}; break;
-        case mb::YesNo: buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}}; break;
-        case mb::RetryCancel: buttons = {{"&Retry", mb::Retry}, {"Cancel", mb::Cancel}}; break;
-        default: buttons = {{"OK", mb::OK}}; break;
+        case mb::OKCancel:
+            buttons = {{"OK", mb::OK}, {"Cancel", mb::Cancel}};
+            break;
+        case mb::AbortRetryIgnore:
+            buttons = {{"&Abort", mb::Abort}, {"&Retry", mb::Retry}, {"&Ignore", mb::Ignore}};
+            break;
+        case mb::YesNoCancel:
+            buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}, {"Cancel", mb::Cancel}};
+            break;
+        case mb::YesNo:
+            buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}};
+            break;
+        case mb::RetryCancel:
+            buttons = {{"&Retry", mb::Retry}, {"Cancel", mb::Cancel}};
+            break;
+        default:
+            buttons = {{"OK", mb::OK}};
+            break;
         }
         QList<QPushButton *> pushed;
         for (const Button &b : buttons)
@@ -63,8 +91,7 @@ public:
         box.exec();
         const int chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
         if (chosen < 0) // closed by Esc or the window's close button
-            return buttons.size() == 1 ? buttons[0].answer
-                                       : (style & 0x7) == mb::YesNo ? mb::No : mb::Cancel;
+            return buttons.size() == 1 ? buttons[0].answer : (style & 0x7) == mb::YesNo ? mb::No : mb::Cancel;
         return buttons[chosen].answer;
     }
 
@@ -99,6 +126,9 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::DontResolveSymlinks);
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        // The filter's own caption names its patterns already ("All Files (*.*)").
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        fitFileDialog(dialog);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     }
 
@@ -107,6 +137,7 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
+        fitFileDialog(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         return dialog.selectedFiles().constFirst();
@@ -126,5 +157,27 @@ void setUiServices(UiServices *services) { g_override = services; }
 
 QString appTitle() { return g_appTitle; }
 void setAppTitle(const QString &title) { g_appTitle = title; }
+
+void fitFileDialog(QFileDialog &dialog) {
+    constexpr int MinWidth = 760, MinHeight = 460;
+    QSize size = dialog.sizeHint().expandedTo(QSize(MinWidth, MinHeight));
+    if (const QScreen *screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
+    auto *view = dialog.findChild<QTreeView *>();
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (!view || !model)
+        return;
+    // The folder is read in the background: the columns are sized once its
+    // entries are known, so that no size, type or date is cut.
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+        int others = 0;
+        for (int column = 1; column < view->header()->count(); ++column) {
+            view->resizeColumnToContents(column);
+            others += view->columnWidth(column);
+        }
+        view->setColumnWidth(0, std::max(view->columnWidth(0), view->viewport()->width() - others));
+    });
+}
 
 } // namespace platform

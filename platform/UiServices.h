@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -47,7 +48,7 @@ struct PopupItem {
 struct OpenFileRequest {
     QString title;
     QString startFolder;
-    QString filter;        // "Programs|*.exe;*.com|All Files|*.*" pairs
+    QString filter; // "Programs|*.exe;*.com|All Files|*.*" pairs
     bool multiSelect = false;
 };
 
@@ -57,7 +58,7 @@ struct BrowseFolderRequest {
 };
 
 class UiServices {
-public:
+  public:
     virtual ~UiServices() = default;
 
     /// Shows a modal message box. `style` combines the mb button, icon and
@@ -91,5 +92,11 @@ void setUiServices(UiServices *services);
 /// The application title that untitled message boxes show.
 QString appTitle();
 void setAppTitle(const QString &title);
+
+/// Opens a file or folder dialog wide enough for its columns: at least
+/// 760 x 460 pixels (within the screen), its detail columns (size, type,
+/// date) as wide as their contents each time a folder has been read, and
+/// the name column taking the rest.
+void fitFileDialog(QFileDialog &dialog);
 
 } // namespace platform

@@ -9,7 +9,8 @@ only for Net Search; openbox then allows neither resizing nor maximising
 size, read from the frame openbox really draws (_NET_FRAME_EXTENTS), is
 the one the window is given in twips. A dialog without a minimise button
 comes back at once when it is minimised all the same (openbox keeps its
-own button); Net Search stays minimised.
+own button); Net Search stays minimised. The file dialog opens at least
+760 px wide.
 
 library_captions_fit: the icon Library opened from Properties shows every
 caption inside its cell, clear of both edges (read from the screen at the
@@ -119,6 +120,15 @@ def check_dialog_frames(s):
     screenshot(s, "properties")
     check_fixed_frame(s, properties, (px(5800), px(5650)), minimise=False)
     check_comes_back(s, proc, properties)
+
+    # The Icon box's File label-button: the file dialog opens wide enough
+    # for its columns.
+    at_twips(s, properties, 140 + 3425 + 427, 650 + 1620 + 112)
+    files = settled(s, proc, "Select one file.")
+    screenshot(s, "file-dialog")
+    expect(files["w"] >= 760, "the file dialog is %d px wide" % files["w"])
+    s.send_delete_window(files["id"])
+    poll("the file dialog closed", lambda: shown(s, proc, "Select one file.") is None)
 
     # The Icon box's Library label-button.
     at_twips(s, properties, 140 + 4340 + 427, 650 + 1620 + 112)
