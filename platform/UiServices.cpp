@@ -30,51 +30,27 @@ QString qtFilter(const QString &filter) {
 }
 
 class QtUiServices final : public UiServices {
-  public:
+public:
     int msgBox(const QString &prompt, int style, const QString &title) override {
         QMessageBox box;
         box.setWindowTitle(title.isEmpty() ? appTitle() : title);
         box.setText(prompt);
         switch (style & 0x70) {
-        case mb::Critical:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case mb::Question:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case mb::Exclamation:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case mb::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        default:
-            break;
+        case mb::Critical: box.setIcon(QMessageBox::Critical); break;
+        case mb::Question: box.setIcon(QMessageBox::Question); break;
+        case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case mb::Information: box.setIcon(QMessageBox::Information); break;
+        default: break;
         }
-        struct Button {
-            const char *text;
-            int answer;
-        };
+        struct Button { const char *text; int answer; };
         QList<Button> buttons;
         switch (style & 0x7) {
-        case mb::OKCancel:
-            buttons = {{"OK", mb::OK}, {"Cancel", mb::Cancel}};
-            break;
-        case mb::AbortRetryIgnore:
-            buttons = {{"&Abort", mb::Abort}, {"&Retry", mb::Retry}, {"&Ignore", mb::Ignore}};
-            break;
-        case mb::YesNoCancel:
-            buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}, {"Cancel", mb::Cancel}};
-            break;
-        case mb::YesNo:
-            buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}};
-            break;
-        case mb::RetryCancel:
-            buttons = {{"&Retry", mb::Retry}, {"Cancel", mb::Cancel}};
-            break;
-        default:
-            buttons = {{"OK", mb::OK}};
-            break;
+        case mb::OKCancel: buttons = {{"OK", mb::OK}, {"Cancel", mb::Cancel}}; break;
+        case mb::AbortRetryIgnore: buttons = {{"&Abort", mb::Abort}, {"&Retry", mb::Retry}, {"&Ignore", mb::Ignore}}; break;
+        case mb::YesNoCancel: buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}, {"Cancel", mb::Cancel}}; break;
+        case mb::YesNo: buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}}; break;
+        case mb::RetryCancel: buttons = {{"&Retry", mb::Retry}, {"Cancel", mb::Cancel}}; break;
+        default: buttons = {{"OK", mb::OK}}; break;
         }
         QList<QPushButton *> pushed;
         for (const Button &b : buttons)
@@ -91,7 +67,8 @@ class QtUiServices final : public UiServices {
         box.exec();
         const int chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
         if (chosen < 0) // closed by Esc or the window's close button
-            return buttons.size() == 1 ? buttons[0].answer : (style & 0x7) == mb::YesNo ? mb::No : mb::Cancel;
+            return buttons.size() == 1 ? buttons[0].answer
+                                       : (style & 0x7) == mb::YesNo ? mb::No : mb::Cancel;
         return buttons[chosen].answer;
     }
 

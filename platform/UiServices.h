@@ -48,7 +48,7 @@ struct PopupItem {
 struct OpenFileRequest {
     QString title;
     QString startFolder;
-    QString filter; // "Programs|*.exe;*.com|All Files|*.*" pairs
+    QString filter;        // "Programs|*.exe;*.com|All Files|*.*" pairs
     bool multiSelect = false;
 };
 
@@ -58,7 +58,7 @@ struct BrowseFolderRequest {
 };
 
 class UiServices {
-  public:
+public:
     virtual ~UiServices() = default;
 
     /// Shows a modal message box. `style` combines the mb button, icon and
