@@ -144,10 +144,15 @@ void OuterFrame::onMinimised() {
 
 void OuterFrame::writeHints() {
     xcb_connection_t *c = x11Connection();
-    if (!c || !created(m_window))
+    if (!c || !created(m_window) || m_window->winId() == m_hintedWindow)
         return;
-    // Written after the toolkit's own hints, which it sets when it creates
-    // the window: the window manager reads them when the window is mapped.
+    // Written once per native window, after the toolkit's own hints, which
+    // it sets when it creates the window: the window manager reads them
+    // when the window is mapped, and they stay while it is hidden. Written
+    // again at a later showing, they would reach the window manager while
+    // it may still be taking the window down (a window hidden and shown
+    // minimised at once would come back normal).
+    m_hintedWindow = m_window->winId();
     const quint32 hints[5] = {mwm::FlagFunctions | mwm::FlagDecorations, functionsFor(m_kind),
                               decorationsFor(m_kind), 0, 0};
     const xcb_atom_t atom = atomNamed(c, "_MOTIF_WM_HINTS");

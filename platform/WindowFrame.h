@@ -88,6 +88,7 @@ class OuterFrame : public QObject, public QAbstractNativeEventFilter {
     FrameExtents m_frame;
     bool m_reported = false;
     quint32 m_extentsAtom = 0;
+    quintptr m_hintedWindow = 0; // the native window the hints were written on
 };
 
 } // namespace platform
