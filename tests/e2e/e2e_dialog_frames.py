@@ -10,7 +10,7 @@ size, read from the frame openbox really draws (_NET_FRAME_EXTENTS), is
 the one the window is given in twips. A dialog without a minimise button
 comes back at once when it is minimised all the same (openbox keeps its
 own button); Net Search stays minimised. The file dialog opens at least
-760 px wide.
+760 px wide, and Customize, which can be resized, at its outer size.
 
 library_captions_fit: the icon Library opened from Properties shows every
 caption inside its cell, clear of both edges (read from the screen at the
@@ -156,6 +156,21 @@ def check_dialog_frames(s):
     # Net Search has a minimise button and a taskbar entry: it stays minimised.
     minimise(s, search)
     poll("Net Search minimised", lambda: window_state(s, search["id"]) == 3)
+
+    # Customize, a window the user may resize, opens at its outer size too,
+    # its frame with openbox's resize handle included.
+    click(s, toolbar["x"] + 12, 6)
+    s.run(["xdotool", "key", "Down"], check=True)
+    s.run(["xdotool", "key", "Return"], check=True)
+    customize = settled(s, proc, "Korvane . Customize")
+    screenshot(s, "customize")
+    outer = (px(8050), px(6300))
+
+    def customize_sized():
+        extents = [int(v) for v in prop_values(s, customize["id"], "_NET_FRAME_EXTENTS")]
+        w, h = client_size(s, customize["id"])
+        return len(extents) == 4 and (w + extents[0] + extents[1], h + extents[2] + extents[3]) == outer
+    poll("Customize at the outer size %r" % (outer,), customize_sized)
     expect(proc.poll() is None, "the program ended")
 
 
