@@ -18,6 +18,7 @@
 #include "customize/LabelButton.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
+#include "platform/WindowFrame.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -244,6 +245,8 @@ class frmCust : public platform::Form, public kv::IconAsker {
     double OuterWidth() const;
     double OuterHeight() const;
     void setOuterSize(double widthTwips, double heightTwips);
+    /// The outer size kept from the frame the window manager draws.
+    platform::OuterFrame *OuterSize = nullptr;
     /// Places a control at twips relative to its parent.
     static void place(QWidget *w, double left, double top, double width, double height);
 

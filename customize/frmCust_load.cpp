@@ -33,11 +33,7 @@ using platform::skipOnError;
 
 namespace {
 
-// The window's frame as the layout counts it: the outer size holds a
-// border of 4 pixels on each side, a caption of 22 and the menu bar of 20
-// pixels, whatever the window manager draws.
-constexpr int FramePxX = 8;
-constexpr int FramePxY = 26;
+// The menu bar's height: the layout's client area starts below it.
 constexpr int MenuBarPx = 20;
 
 constexpr int CsidlStartMenu = 11;
@@ -92,6 +88,7 @@ const OptionRow OptionRows[] = {
 
 frmCust::frmCust() {
     setWindowFlags(Qt::Window);
+    OuterSize = new platform::OuterFrame(this, platform::OuterFrame::Sizable);
     setAttribute(Qt::WA_DeleteOnClose, false);
     createControls();
     createMenus();
@@ -322,11 +319,13 @@ frmCust::PopupEntry *frmCust::popupEntry(const QString &name) {
 
 int frmCust::OptionsColumnBreak(int count) { return count / 2 + (count % 2); }
 
-double frmCust::OuterWidth() const { return double(width() + FramePxX) * tppX(); }
-double frmCust::OuterHeight() const { return double(height() + FramePxY) * tppY(); }
+// The outer size holds the frame the window manager draws: its border, its
+// caption and, around a window that can be resized, its resize handle.
+double frmCust::OuterWidth() const { return double(OuterSize->outerSize().width()) * tppX(); }
+double frmCust::OuterHeight() const { return double(OuterSize->outerSize().height()) * tppY(); }
 
 void frmCust::setOuterSize(double widthTwips, double heightTwips) {
-    resize(platform::twipsToPxX(widthTwips) - FramePxX, platform::twipsToPxY(heightTwips) - FramePxY);
+    OuterSize->setOuterSize(QSize(platform::twipsToPxX(widthTwips), platform::twipsToPxY(heightTwips)));
 }
 
 void frmCust::place(QWidget *w, double left, double top, double width, double height) {

@@ -103,13 +103,46 @@ void clearLibraryCache(const QString &iconsDir) {
             fs::remove(fs::join(iconsDir, name));
 }
 
-QString captionText(const QString &fileName) {
+namespace {
+
+// The first `n` characters of `text`, never half of a surrogate pair.
+QString firstChars(const QString &text, qsizetype n) {
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+const QString Shortened = QStringLiteral(" ..");
+
+} // namespace
+
+QString fullCaption(const QString &fileName) {
     QString text = fileName.left(std::max<qsizetype>(0, fileName.size() - 4)).toLower();
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
-    if (text.size() > 11)
-        text = text.left(9) + QStringLiteral(" ..");
     return text;
+}
+
+QString captionText(const QString &fileName) {
+    const QString text = fullCaption(fileName);
+    if (text.size() > 11)
+        return firstChars(text, 9) + Shortened;
+    return text;
+}
+
+QString fittedCaption(const QString &fileName, const QFontMetrics &metrics, int widthPx) {
+    QString shown = captionText(fileName);
+    if (metrics.horizontalAdvance(shown) <= widthPx)
+        return shown;
+    // The same rule with fewer characters: a caption never runs past its
+    // cell, where the neighbours' captions or the canvas's edge would cut it.
+    const QString full = fullCaption(fileName);
+    for (qsizetype n = std::min<qsizetype>(full.size() - 1, 9); n >= 1; --n) {
+        shown = firstChars(full, n) + Shortened;
+        if (metrics.horizontalAdvance(shown) <= widthPx)
+            break;
+    }
+    return shown;
 }
 
 CellPlacer::CellPlacer(int canvasWidth, int canvasHeight, int cellWidth, int cellHeight)

@@ -9,6 +9,7 @@
 // Names from the category files are looked up inside Icons/ only: a line
 // holding a path separator, or naming "." or "..", is no icon name.
 
+#include <QFontMetrics>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -58,6 +59,13 @@ void clearLibraryCache(const QString &iconsDir);
 /// case with the first character upper case; a text of more than 11
 /// characters shows its first 9 followed by " ..".
 QString captionText(const QString &fileName);
+/// The caption's text before any shortening: the capitalised base name.
+QString fullCaption(const QString &fileName);
+/// The caption as it is shown in a cell `widthPx` wide: captionText, and
+/// when that is still wider than the cell in the font of `metrics`, fewer
+/// first characters followed by " .." until it fits (at least one
+/// character stays).
+QString fittedCaption(const QString &fileName, const QFontMetrics &metrics, int widthPx);
 
 /// Cell placement on a view's canvas, in twips. The first cell stands at
 /// (200, 100); the next to the right of the previous one with a gap of 200;

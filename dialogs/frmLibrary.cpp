@@ -10,6 +10,7 @@
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "platform/X11Windows.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QToolTip>
 #include <cmath>
 
 namespace fs = platform::fs;
@@ -73,6 +75,10 @@ namespace kvdialogs {
 LibraryCanvas::LibraryCanvas(frmLibrary *owner, int view, QWidget *parent)
     : QWidget(parent), view(view), m_owner(owner) {
     setAutoFillBackground(false);
+    // The captions' font: small, as the cells were measured for.
+    QFont small = font();
+    small.setPixelSize(10);
+    setFont(small);
 }
 
 void LibraryCanvas::paintEvent(QPaintEvent *) {
@@ -81,14 +87,10 @@ void LibraryCanvas::paintEvent(QPaintEvent *) {
     p.drawImage(0, 0, picture);
     const frmLibrary::View &v = m_owner->views[view];
     const QPalette pal = QApplication::palette();
-    // A caption of twelve characters fits its cell in a small font.
-    QFont small = font();
-    small.setPixelSize(10);
-    p.setFont(small);
+    p.setFont(font());
     for (int i = v.firstCell; i <= v.lastCell; ++i) {
         const frmLibrary::Cell &c = m_owner->cells[i];
-        const QRect caption =
-            pxRect(c.area.left(), c.area.top() + c.area.height(), c.area.width(), lib::CaptionHeight);
+        const QRect caption = m_owner->captionRect(i);
         const bool selected = v.selected == i;
         p.fillRect(caption, selected ? pal.color(QPalette::Highlight) : windowColour());
         p.setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
@@ -114,6 +116,20 @@ void LibraryCanvas::mousePressEvent(QMouseEvent *event) {
         m_owner->Pic2_MouseDown(view, event->button());
 }
 
+bool LibraryCanvas::event(QEvent *event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (const int cell = cellAt(help->pos())) {
+            const QRect &a = m_owner->cells[cell].area;
+            QToolTip::showText(help->globalPos(), m_owner->cells[cell].fullName, this,
+                               pxRect(a.left(), a.top(), a.width(), a.height() + lib::CaptionHeight));
+        } else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void LibraryCanvas::mouseDoubleClickEvent(QMouseEvent *event) {
     if (const int cell = cellAt(event->position().toPoint()))
         m_owner->Lbl_DblClick(cell);
@@ -124,8 +140,9 @@ void LibraryCanvas::mouseDoubleClickEvent(QMouseEvent *event) {
 // ---- window ----------------------------------------------------------------
 
 frmLibrary::frmLibrary() {
-    // A fixed dialog frame without minimise or maximise, kept out of the taskbar.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog frame with a close button only, kept out of the taskbar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    Frame = new platform::OuterFrame(this, platform::OuterFrame::FixedDialog);
     setWindowTitle(QStringLiteral(" Icon Library"));
     List1 = new QListWidget(this);
     Pic1 = new QFrame(this);
@@ -151,6 +168,13 @@ frmLibrary::frmLibrary() {
 
 frmLibrary::~frmLibrary() = default;
 
+QRect frmLibrary::captionRect(int cell) const {
+    const QRect &a = cells[cell].area;
+    return pxRect(a.left(), a.top() + a.height(), a.width(), lib::CaptionHeight);
+}
+
+int frmLibrary::captionTextWidth() const { return std::max(1, twipsToPxX(m_cellWidth) - 2); }
+
 void frmLibrary::layoutControls() {
     ResolutionTag = lib::resolutionTag();
     m_cellWidth = lib::cellWidthTwips(ResolutionTag);
@@ -172,8 +196,9 @@ void frmLibrary::Form_Load() {
     kv::G().LibraryOpen = kv::True;
     BusyPointer busy;
     const platform::ScreenMetrics &m = platform::screenMetrics();
-    setFixedSize(twipsToPxX(WindowWidth), twipsToPxY(WindowHeight));
-    move((m.screenWidthPx - width()) / 2, (m.screenHeightPx - height()) / 2 - twipsToPxY(200));
+    Frame->setOuterSize(QSize(twipsToPxX(WindowWidth), twipsToPxY(WindowHeight)));
+    const QSize outer = Frame->outerSize();
+    move((m.screenWidthPx - outer.width()) / 2, (m.screenHeightPx - outer.height()) / 2 - twipsToPxY(200));
     layoutControls();
     fillCategoryList();
     buildView(0, {});
@@ -286,7 +311,8 @@ void frmLibrary::paintNames(int lv, const QStringList &names, bool fromCache, bo
         cell.view = lv;
         cell.area = QRect(place.left, place.top, m_cellWidth, m_cellHeight);
         cell.spec = QStringLiteral("\\icons\\") + name;
-        cell.caption = lib::captionText(name);
+        cell.caption = lib::fittedCaption(name, v.canvas->fontMetrics(), captionTextWidth());
+        cell.fullName = lib::fullCaption(name);
         cells.append(cell);
         LastCell = int(cells.size()) - 1;
         if (fromCache)
@@ -389,9 +415,19 @@ void frmLibrary::cmdOK_Click() {
     const int cell = views.value(CurrentView).selected;
     if (cell == 0)
         return;
+    const QString spec = cells[cell].spec;
+    // The Library steps aside, as Cancel leaves it (loaded, with its views
+    // and selections), and the window manager hands the focus on before
+    // the window that asked comes to the front with the icon; otherwise
+    // the Library would linger behind it.
+    const QPointer<frmLibrary> self(this);
+    hide();
+    platform::waitForFocusHandedOn(this);
+    if (!self)
+        return;
     // Only a window that asked and is still open takes the icon.
     if (kv::IconAsker *asker = kv::iconAsker())
-        skipOnError([&] { asker->TakeLibraryIcon(cells[cell].spec); });
+        skipOnError([&] { asker->TakeLibraryIcon(spec); });
 }
 
 void frmLibrary::cmdCancel_Click() { hide(); }

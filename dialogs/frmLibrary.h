@@ -12,6 +12,7 @@
 // icon. Cells are plain records the canvas draws and hit-tests.
 
 #include "platform/FormRegistry.h"
+#include "platform/WindowFrame.h"
 
 #include <QImage>
 #include <QRect>
@@ -39,6 +40,7 @@ class LibraryCanvas : public QWidget {
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override; // the tip with a cell's full name
 
   private:
     int cellAt(const QPoint &px) const;
@@ -75,10 +77,17 @@ class frmLibrary : public platform::Form {
     // ---- state -----------------------------------------------------------
     struct Cell {
         int view = 0;
-        QRect area;      // the clickable cell, twips on its canvas
-        QString spec;    // "\icons\" + file name
-        QString caption; // the shown caption
+        QRect area;       // the clickable cell, twips on its canvas
+        QString spec;     // "\icons\" + file name
+        QString caption;  // the shown caption, fitted into the cell
+        QString fullName; // the caption before shortening, shown as the cell's tip
     };
+    /// Where cell `cell`'s caption stands on its canvas, in pixels: under the
+    /// cell, as wide as the cell.
+    QRect captionRect(int cell) const;
+    /// The width a caption's text may take: the cell's less a pixel on
+    /// either side, so that no caption touches its neighbour.
+    int captionTextWidth() const;
     struct View {
         bool built = false;
         kvdialogs::LibraryCanvas *canvas = nullptr;
@@ -98,6 +107,7 @@ class frmLibrary : public platform::Form {
     QListWidget *List1 = nullptr;
     QFrame *Pic1 = nullptr;
     QPushButton *cmdOK = nullptr, *cmdCancel = nullptr, *cmdRefresh = nullptr;
+    platform::OuterFrame *Frame = nullptr; // the outer size, in a fixed dialog frame
 
     int cellWidth() const { return m_cellWidth; }
     int cellHeight() const { return m_cellHeight; }

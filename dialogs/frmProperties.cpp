@@ -34,8 +34,9 @@ void place(QWidget *w, double left, double top, double width, double height) {
 } // namespace
 
 frmProperties::frmProperties() {
-    // A fixed dialog frame without minimise or maximise, kept out of the taskbar.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog frame with a close button only, kept out of the taskbar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    Frame = new platform::OuterFrame(this, platform::OuterFrame::FixedDialog);
     buildControls();
 }
 
@@ -123,8 +124,9 @@ void frmProperties::Form_Load() {
     kv::G().PropertiesOpen = kv::True;
     const platform::ScreenMetrics &m = platform::screenMetrics();
     setWindowTitle(QStringLiteral("Properties"));
-    setFixedSize(twipsToPxX(DialogWidth), twipsToPxY(DialogHeight));
-    move((m.screenWidthPx - width()) / 2, (m.screenHeightPx - height()) / 2 - twipsToPxY(100));
+    Frame->setOuterSize(QSize(twipsToPxX(DialogWidth), twipsToPxY(DialogHeight)));
+    const QSize outer = Frame->outerSize();
+    move((m.screenWidthPx - outer.width()) / 2, (m.screenHeightPx - outer.height()) / 2 - twipsToPxY(100));
 
     const double px = platform::pxToTwipsX(1);
     const double tabW = DialogWidth - 2 * 120 - 85, tabH = DialogHeight - 1050;

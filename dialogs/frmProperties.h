@@ -15,6 +15,7 @@
 #include "app/MenuRecord.h"
 #include "customize/LabelButton.h"
 #include "platform/FormRegistry.h"
+#include "platform/WindowFrame.h"
 
 #include <QHash>
 #include <QIcon>
@@ -158,6 +159,7 @@ class frmProperties : public platform::Form, public kv::IconAsker {
     kvdialogs::ButtonTree *TreeView1 = nullptr;
     QToolButton *cmdUp = nullptr, *cmdDown = nullptr;
     QPushButton *cmdOK = nullptr, *cmdCancel = nullptr, *cmdApply = nullptr;
+    platform::OuterFrame *Frame = nullptr; // the outer size, in a fixed dialog frame
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "platform/WindowFrame.h"
 #include "platform/X11Windows.h"
 
 #include <QCheckBox>
@@ -62,8 +63,10 @@ bool appendRecord(const QString &path, const kv::MenuRecord &record) {
 } // namespace
 
 frmURL::frmURL(const kv::WebLinkRequest &request, QWidget *parent) : QDialog(parent), m_request(request) {
-    // A fixed dialog frame without minimise or maximise, kept out of the taskbar.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog frame with a close button only, kept out of the taskbar.
+    // Its controls fill the size given, so that is its client size.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    new platform::OuterFrame(this, platform::OuterFrame::FixedDialog);
     setWindowTitle(QStringLiteral("Create Web Link"));
     // The layout's twips were made for a small dialog font; the desktop's
     // usual font would cut "Address:" and the tick box's text.

@@ -9,6 +9,7 @@
 // only when it is laid out.
 
 #include "platform/FormRegistry.h"
+#include "platform/WindowFrame.h"
 
 #include <QString>
 
@@ -63,6 +64,7 @@ class frmAbout : public platform::Form {
     QComboBox *Drive1 = nullptr;
     kvnetsearch::PrintSurface *picInfo = nullptr;
     QPushButton *cmdOK = nullptr;
+    platform::OuterFrame *OuterSize = nullptr; // the outer size, in a fixed dialog frame
 
     /// The window's outer size in twips.
     static constexpr int FormWidth = 6200, FormHeight = 5930;

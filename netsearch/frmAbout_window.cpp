@@ -3,9 +3,9 @@
 
 #include "app/ProgramIcon.h"
 #include "netsearch/AboutText.h"
+#include "netsearch/FormFont.h"
 #include "netsearch/NetSearchPictures.h"
 #include "netsearch/PrintSurface.h"
-#include "netsearch/WindowFrame.h"
 #include "platform/KvError.h"
 #include "platform/SystemInfo.h"
 #include "platform/Twips.h"
@@ -72,8 +72,9 @@ int volumeHolding(const QStringList &volumes, const QString &folder) {
 void frmAbout::makeControls() {
     if (TabStrip1)
         return;
-    // A fixed dialog frame without minimise and maximise buttons.
+    // A fixed dialog frame with a close button only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    OuterSize = new platform::OuterFrame(this, platform::OuterFrame::FixedDialog);
     setWindowIcon(Korvane2::ProgramIcon());
     setFont(kvnetsearch::FormFont(font()));
 
@@ -129,7 +130,7 @@ void frmAbout::InitAbout() {
     const platform::ScreenMetrics &m = platform::screenMetrics();
     skipOnError([&] {
         setWindowTitle(QStringLiteral("  About"));
-        setFixedSize(kvnetsearch::clientSizeFor(FormWidth, FormHeight));
+        OuterSize->setOuterSize(QSize(twipsToPxX(FormWidth), twipsToPxY(FormHeight)));
         const double screenW = pxToTwipsX(m.screenWidthPx), screenH = pxToTwipsY(m.screenHeightPx);
         move(twipsToPxX((screenW - FormWidth) / 2), twipsToPxY((screenH - FormHeight) / 2));
     });

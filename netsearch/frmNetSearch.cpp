@@ -4,9 +4,9 @@
 #include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_web.h"
+#include "netsearch/FormFont.h"
 #include "netsearch/NetSearchPictures.h"
 #include "netsearch/NetSearchRules.h"
-#include "netsearch/WindowFrame.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -49,6 +49,7 @@ frmNetSearch::frmNetSearch() {
     // maximised; its size is locked at load.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    OuterSize = new platform::OuterFrame(this, platform::OuterFrame::FixedWithMinimise);
     setWindowIcon(NetSearchIcon());
     setFont(FormFont(font()));
 
@@ -86,8 +87,9 @@ void frmNetSearch::Form_Load() {
     kv::G().NetSearchOpen = kv::True;
     platform::DoEvents();
     // The size lock: the smallest and the largest size are the load size,
-    // so the border cannot resize the window.
-    skipOnError([&] { setFixedSize(clientSizeFor(Width(), Height())); });
+    // so the border cannot resize the window. The window manager is told
+    // before it maps the window, so it draws no resize handle either.
+    skipOnError([&] { OuterSize->setOuterSize(QSize(twipsToPxX(Width()), twipsToPxY(Height()))); });
 }
 
 void frmNetSearch::InitNetSearch() {
@@ -302,7 +304,7 @@ bool frmNetSearch::eventFilter(QObject *watched, QEvent *event) {
 
 void frmNetSearch::applyGeometry() {
     move(twipsToPxX(Left()), twipsToPxY(Top()));
-    resize(clientSizeFor(Width(), Height()));
+    OuterSize->setOuterSize(QSize(twipsToPxX(Width()), twipsToPxY(Height())));
 }
 
 void frmNetSearch::placeControl(QWidget *control, double left, double top, double width, double height) {

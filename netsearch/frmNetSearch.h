@@ -10,6 +10,7 @@
 
 #include "platform/FormRegistry.h"
 #include "platform/TwipsGeometry.h"
+#include "platform/WindowFrame.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -43,6 +44,7 @@ class frmNetSearch : public platform::Form, public platform::TwipsGeometry {
     QLabel *Label2 = nullptr;
     QPushButton *cmdFind = nullptr;
     QPushButton *cmdClear = nullptr;
+    platform::OuterFrame *OuterSize = nullptr; // the outer size, in a fixed frame with a minimise button
 
     // ---- state ---------------------------------------------------------------
     QStringList EngineUrls;    // the templates, parallel to cmbEngine

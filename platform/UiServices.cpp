@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -113,6 +117,9 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::DontResolveSymlinks);
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        // The filter's own caption names its patterns already ("All Files (*.*)").
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        fitFileDialog(dialog);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     }
 
@@ -121,6 +128,7 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
+        fitFileDialog(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         return dialog.selectedFiles().constFirst();
@@ -140,5 +148,27 @@ void setUiServices(UiServices *services) { g_override = services; }
 
 QString appTitle() { return g_appTitle; }
 void setAppTitle(const QString &title) { g_appTitle = title; }
+
+void fitFileDialog(QFileDialog &dialog) {
+    constexpr int MinWidth = 760, MinHeight = 460;
+    QSize size = dialog.sizeHint().expandedTo(QSize(MinWidth, MinHeight));
+    if (const QScreen *screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
+    auto *view = dialog.findChild<QTreeView *>();
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (!view || !model)
+        return;
+    // The folder is read in the background: the columns are sized once its
+    // entries are known, so that no size, type or date is cut.
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+        int others = 0;
+        for (int column = 1; column < view->header()->count(); ++column) {
+            view->resizeColumnToContents(column);
+            others += view->columnWidth(column);
+        }
+        view->setColumnWidth(0, std::max(view->columnWidth(0), view->viewport()->width() - others));
+    });
+}
 
 } // namespace platform

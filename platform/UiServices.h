@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -99,5 +100,11 @@ void setUiServices(UiServices *services);
 /// The application title that untitled message boxes show.
 QString appTitle();
 void setAppTitle(const QString &title);
+
+/// Opens a file or folder dialog wide enough for its columns: at least
+/// 760 x 460 pixels (within the screen), its detail columns (size, type,
+/// date) as wide as their contents each time a folder has been read, and
+/// the name column taking the rest.
+void fitFileDialog(QFileDialog &dialog);
 
 } // namespace platform

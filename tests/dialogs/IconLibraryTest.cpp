@@ -3,6 +3,7 @@
 #include "app/WindowEntries.h"
 #include "dialogs/IconLibraryFiles.h"
 #include "dialogs/frmLibrary.h"
+#include "platform/Twips.h"
 #include "tests/dialogs/DialogsFixture.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -40,6 +41,35 @@ TEST(IconLibraryFiles, CaptionIsTheCapitalisedBaseCutPastElevenCharacters) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(lib::captionText(QString::fromLatin1(c.file)), QString::fromLatin1(c.caption)) << c.file;
+}
+
+TEST(IconLibraryFiles, ACaptionTooWideForItsCellIsShortenedFurtherByTheSameRule) {
+    QFont font;
+    font.setPixelSize(10);
+    const QFontMetrics fm(font);
+    const QString name = QStringLiteral("bookmark-folder.ico");
+    // Room enough: the rule's own caption.
+    EXPECT_EQ(lib::fittedCaption(name, fm, 1000), QStringLiteral("Bookmark- .."));
+    EXPECT_EQ(lib::fullCaption(name), QStringLiteral("Bookmark-folder"));
+    // Narrower cells: fewer first characters and " ..", never wider than the cell.
+    int previous = 12;
+    for (const int width : {fm.horizontalAdvance(QStringLiteral("Bookmark- ..")) - 1, 45, 30}) {
+        SCOPED_TRACE(width);
+        const QString shown = lib::fittedCaption(name, fm, width);
+        EXPECT_LE(fm.horizontalAdvance(shown), width);
+        ASSERT_TRUE(shown.endsWith(QStringLiteral(" ..")));
+        EXPECT_TRUE(QStringLiteral("Bookmark-folder").startsWith(shown.chopped(3)));
+        EXPECT_LT(shown.size(), previous);
+        previous = int(shown.size());
+    }
+    // A short name that does not fit is shortened too; one character stays at least.
+    const QString wide = lib::fittedCaption(QStringLiteral("WWWWWWW.ico"), fm, 30);
+    EXPECT_LE(fm.horizontalAdvance(wide), 30);
+    EXPECT_TRUE(wide.startsWith(u'W') && wide.endsWith(QStringLiteral(" ..")));
+    EXPECT_EQ(lib::fittedCaption(QStringLiteral("WWWW.ico"), fm, 1), QStringLiteral("W .."));
+    // A character outside the basic plane is never cut in half.
+    const QString emoji = lib::fittedCaption(QStringLiteral("a\U0001F600\U0001F600\U0001F600.ico"), fm, 1);
+    EXPECT_FALSE(emoji.chopped(3).back().isHighSurrogate());
 }
 
 TEST(IconLibraryFiles, CellsFillRowsOfFiveAndTheCanvasGrows) {
@@ -161,6 +191,25 @@ TEST_F(LibraryWindow, APipeOrADeviceAmongTheIconsIsNeverOpened) {
     EXPECT_TRUE(red);
 }
 
+TEST_F(LibraryWindow, EveryCaptionFitsItsCellAndTheTipNamesTheIconInFull) {
+    for (const char *name : {"applications-system.ico", "bookmark-folder.ico", "mmmmmmmmmmm.ico", "go.ico"})
+        folder.write(QStringLiteral("Icons/") + QString::fromLatin1(name), kvtest::iconBytes(Qt::blue));
+    frmLibrary &w = open();
+    const frmLibrary::View &v = w.views[0];
+    const QFontMetrics fm = v.canvas->fontMetrics();
+    QStringList tips;
+    for (int i = v.firstCell; i <= v.lastCell; ++i) {
+        SCOPED_TRACE(w.cells[i].spec.toStdString());
+        const QRect caption = w.captionRect(i);
+        EXPECT_EQ(caption.width(), platform::twipsToPxX(w.cellWidth()));      // as wide as its cell
+        EXPECT_LT(fm.horizontalAdvance(w.cells[i].caption), caption.width()); // with a pixel to spare
+        tips << w.cells[i].fullName;
+    }
+    tips.sort();
+    EXPECT_EQ(tips,
+              (QStringList{"A", "Applications-system", "B", "Bookmark-folder", "C", "Go", "Mmmmmmmmmmm"}));
+}
+
 TEST_F(LibraryWindow, AnEmptyViewBlocksNoOtherCategory) {
     frmLibrary &w = open();
     show(w, QStringLiteral("Empty"));
@@ -176,6 +225,7 @@ TEST_F(LibraryWindow, OkHandsTheSelectedCellOfTheShownViewToTheAsker) {
     kv::setIconAsker(&asker);
     w.cmdOK_Click(); // nothing selected: nothing sent
     EXPECT_TRUE(asker.specs.isEmpty());
+    EXPECT_TRUE(w.isVisible());
 
     show(w, QStringLiteral("Arrows"));
     const int arrowsView = w.CurrentView;
@@ -187,7 +237,9 @@ TEST_F(LibraryWindow, OkHandsTheSelectedCellOfTheShownViewToTheAsker) {
     w.cmdOK_Click();
     w.cmdOK_Click();
     EXPECT_EQ(asker.specs, (QStringList{QStringLiteral("\\icons\\c.ico"), QStringLiteral("\\icons\\c.ico")}));
-    EXPECT_TRUE(w.isVisible());
+    // Handed over, the Library steps aside and stays loaded, as after Cancel.
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(kv::G().LibraryOpen, kv::True);
 
     // A left press on the empty canvas clears the selection; other buttons keep it.
     w.Pic2_MouseDown(arrowsView, Qt::RightButton);

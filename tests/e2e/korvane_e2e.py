@@ -527,7 +527,7 @@ def main():
     args = parser.parse_args()
     # A terminated run still ends its processes and keeps its artifacts.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xmessage", "import", "desktop-file-validate"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xev", "xmessage", "import", "desktop-file-validate"):
         if shutil.which(tool) is None:
             print("missing tool:", tool)
             return 1

@@ -6,9 +6,35 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 using kvfuzz::check;
 namespace lib = kvdialogs::library;
+
+namespace {
+
+// Captions are measured in a font, which needs the toolkit's fonts.
+const QFontMetrics &captionMetrics() {
+    static int argc = 1;
+    static char name[] = "fuzz_icon_library_files";
+    static char *argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+    static const QFontMetrics metrics = [] {
+        QFont font;
+        font.setPixelSize(10);
+        return QFontMetrics(font);
+    }();
+    return metrics;
+}
+
+// A cell 880 twips wide at 15 twips per pixel, less a pixel on either side.
+constexpr int CaptionWidthPx = 57;
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kvtest::ProgramFolder &folder = kvfuzz::programFolder();
@@ -21,8 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(!name.contains(u'/') && !name.contains(u'\\') && !name.contains(u'\n') &&
                   name.trimmed() != QLatin1String("..") && name.trimmed() != QLatin1String("."),
               "a category name stays inside Icons/");
-        const QString caption = lib::captionText(name);
-        check(caption.size() <= 12, "a caption fits its cell");
+        check(lib::captionText(name).size() <= 12, "the caption rule keeps at most twelve characters");
+        const QString shown = lib::fittedCaption(name, captionMetrics(), CaptionWidthPx);
+        const bool floor = shown.endsWith(QLatin1String(" ..")) && shown.size() <= 5;
+        check(captionMetrics().horizontalAdvance(shown) <= CaptionWidthPx || floor,
+              "a caption fits its cell");
+        check(!shown.isEmpty() || lib::fullCaption(name).isEmpty(), "a named icon has a caption");
     }
 
     const std::optional<QStringList> list =

@@ -7,7 +7,6 @@
 #include "app/NetSearchPort.h"
 #include "app/WindowEntries.h"
 #include "netsearch/NetSearchWindows.h"
-#include "netsearch/WindowFrame.h"
 #include "platform/FileSeam.h"
 #include "platform/ShellExecute.h"
 #include "platform/Twips.h"
@@ -126,8 +125,13 @@ TEST_F(NetSearchWindow, SizeIsLockedAtTheLoadSize) {
         frmNetSearch &w = open();
         EXPECT_EQ(w.minimumSize(), w.maximumSize()) << c.twipsPerPixel;
         EXPECT_EQ(w.size(), w.minimumSize()) << c.twipsPerPixel;
-        EXPECT_EQ(w.width() + 2 * kvnetsearch::FrameBorderPx, c.outerWidthPx);
-        EXPECT_EQ(w.height() + m.titleBarHeightPx + 2 * kvnetsearch::FrameBorderPx, c.outerHeightPx);
+        EXPECT_EQ(w.OuterSize->outerSize(), QSize(c.outerWidthPx, c.outerHeightPx)) << c.twipsPerPixel;
+        // The frame the window manager really draws (openbox: a 1-px
+        // border, a 19-px caption): the client shrinks or grows, the
+        // outer size stays.
+        w.OuterSize->onFrameReported({1, 1, 20, 1});
+        EXPECT_EQ(w.size(), QSize(c.outerWidthPx - 2, c.outerHeightPx - 21)) << c.twipsPerPixel;
+        EXPECT_EQ(w.minimumSize(), w.maximumSize()) << c.twipsPerPixel;
         platform::unload<frmNetSearch>();
     }
 }

@@ -1,0 +1,202 @@
+#include "platform/WindowFrame.h"
+
+#include "platform/Twips.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+xcb_connection_t *x11Connection() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t *c, const char *name) {
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The four widths of _NET_FRAME_EXTENTS (left, right, top, bottom); false
+// when the window manager has not set them (or they make no sense).
+bool readExtents(xcb_connection_t *c, xcb_window_t window, xcb_atom_t atom, FrameExtents &out) {
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    bool ok = false;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto *v = static_cast<const quint32 *>(xcb_get_property_value(reply));
+        // A frame wider than a few hundred pixels is no frame.
+        if (std::all_of(v, v + 4, [](quint32 x) { return x < 512; })) {
+            out = FrameExtents{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+            ok = true;
+        }
+    }
+    std::free(reply);
+    return ok;
+}
+
+bool created(const QWidget *w) { return w && w->testAttribute(Qt::WA_WState_Created); }
+
+} // namespace
+
+FrameExtents usualFrameExtents() {
+    return FrameExtents{1, 1, std::max(1, screenMetrics().titleBarHeightPx), 1};
+}
+
+QSize clientSizeWithin(QSize outerPx, const FrameExtents &frame) {
+    return QSize(std::max(1, outerPx.width() - frame.left - frame.right),
+                 std::max(1, outerPx.height() - frame.top - frame.bottom));
+}
+
+quint32 OuterFrame::functionsFor(Kind kind) {
+    switch (kind) {
+    case FixedDialog:
+        return mwm::FuncMove | mwm::FuncClose;
+    case FixedWithMinimise:
+        return mwm::FuncMove | mwm::FuncMinimize | mwm::FuncClose;
+    case Sizable:
+        break;
+    }
+    return mwm::FuncMove | mwm::FuncResize | mwm::FuncMinimize | mwm::FuncMaximize | mwm::FuncClose;
+}
+
+quint32 OuterFrame::decorationsFor(Kind kind) {
+    const quint32 base = mwm::DecorBorder | mwm::DecorTitle | mwm::DecorMenu;
+    switch (kind) {
+    case FixedDialog:
+        return base;
+    case FixedWithMinimise:
+        return base | mwm::DecorMinimize;
+    case Sizable:
+        break;
+    }
+    return base | mwm::DecorResizeH | mwm::DecorMinimize | mwm::DecorMaximize;
+}
+
+OuterFrame::OuterFrame(QWidget *window, Kind kind)
+    : QObject(window), m_window(window), m_kind(kind), m_frame(usualFrameExtents()) {
+    window->installEventFilter(this);
+    if (x11Connection())
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+OuterFrame::~OuterFrame() {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void OuterFrame::setOuterSize(QSize outerPx) {
+    m_outer = outerPx;
+    applyClientSize();
+}
+
+QSize OuterFrame::outerSize() const {
+    if (!m_window)
+        return {};
+    return QSize(m_window->width() + m_frame.left + m_frame.right,
+                 m_window->height() + m_frame.top + m_frame.bottom);
+}
+
+void OuterFrame::applyClientSize() {
+    if (!m_window || m_outer.isEmpty())
+        return;
+    m_clientSet = clientSizeWithin(m_outer, m_frame);
+    if (m_kind == Sizable)
+        m_window->resize(m_clientSet);
+    else
+        m_window->setFixedSize(m_clientSet);
+}
+
+void OuterFrame::onFrameReported(const FrameExtents &extents) {
+    const bool untouched = m_window && m_window->size() == m_clientSet;
+    m_reported = true;
+    if (extents == m_frame)
+        return;
+    m_frame = extents;
+    // A sizable window the user has resized keeps the size they gave it.
+    if (m_kind != Sizable || untouched)
+        applyClientSize();
+}
+
+void OuterFrame::onMinimised() {
+    if (m_kind != FixedDialog || !m_window)
+        return;
+    // From the event loop: the window manager finishes its minimising first.
+    QTimer::singleShot(0, m_window, [w = m_window] {
+        if (w && w->isVisible() && w->isMinimized()) {
+            w->showNormal();
+            w->raise();
+            w->activateWindow();
+        }
+    });
+}
+
+void OuterFrame::writeHints() {
+    xcb_connection_t *c = x11Connection();
+    if (!c || !created(m_window) || m_window->winId() == m_hintedWindow)
+        return;
+    // Written once per native window, after the toolkit's own hints, which
+    // it sets when it creates the window: the window manager reads them
+    // when the window is mapped, and they stay while it is hidden. Written
+    // again at a later showing, they would reach the window manager while
+    // it may still be taking the window down (a window hidden and shown
+    // minimised at once would come back normal).
+    m_hintedWindow = m_window->winId();
+    const quint32 hints[5] = {mwm::FlagFunctions | mwm::FlagDecorations, functionsFor(m_kind),
+                              decorationsFor(m_kind), 0, 0};
+    const xcb_atom_t atom = atomNamed(c, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(m_window->winId()), atom, atom, 32, 5, hints);
+    if (m_extentsAtom == 0)
+        m_extentsAtom = atomNamed(c, "_NET_FRAME_EXTENTS");
+    FrameExtents known;
+    if (m_extentsAtom && readExtents(c, xcb_window_t(m_window->winId()), m_extentsAtom, known))
+        onFrameReported(known);
+}
+
+bool OuterFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_window) {
+        if (event->type() == QEvent::Show)
+            writeHints(); // before the window is mapped
+        else if (event->type() == QEvent::WindowStateChange && m_window->isMinimized())
+            onMinimised();
+    }
+    return false;
+}
+
+bool OuterFrame::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (eventType != "xcb_generic_event_t" || !created(m_window))
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    auto *pn = reinterpret_cast<xcb_property_notify_event_t *>(event);
+    if (pn->window != xcb_window_t(m_window->winId()) || pn->state != XCB_PROPERTY_NEW_VALUE)
+        return false;
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return false;
+    if (m_extentsAtom == 0)
+        m_extentsAtom = atomNamed(c, "_NET_FRAME_EXTENTS");
+    FrameExtents extents;
+    // Watched, never consumed: the toolkit reads the frame too.
+    // Sized from the event loop, not from inside the toolkit's event handling.
+    if (pn->atom == m_extentsAtom && readExtents(c, pn->window, m_extentsAtom, extents))
+        QMetaObject::invokeMethod(
+            this, [this, extents] { onFrameReported(extents); }, Qt::QueuedConnection);
+    return false;
+}
+
+} // namespace platform
