@@ -21,8 +21,6 @@ double pxY(double n) { return n * platform::screenMetrics().twipsPerPixelY; }
 
 void frmToolbar::DoSingleButtons() {
     kv::Globals &g = kv::G();
-    // A rewrite of the files that did not finish is completed first.
-    skipOnError([&] { RecoverSingleButtonRewrite(); });
     skipOnError([&] {
         g.SingleButtonCount = 0;
         CurSingleButton = 0;

@@ -226,9 +226,12 @@ TEST_F(MenuButtons, AFailureMidwayIsReportedAndLosesNoMenu) {
         p.cmdDown_Click();
         node(p, 0)->setText(0, QStringLiteral("Renamed"));
         node(p, 1)->setText(0, QStringLiteral("Renamed too"));
-        // The second file of the list can be neither written nor renamed.
-        const QString second = node(p, 1)->data(0, kvdialogs::role::Path).toString();
-        fs::setFailureHook([&](fs::Op o, const QString &path) { return o == op && path == second; });
+        // The second file of the new numbering can be neither staged nor
+        // renamed.
+        const QString second = fs::join(kv::G().MenusDir, QStringLiteral("BMENU002.MNU"));
+        fs::setFailureHook([&](fs::Op o, const QString &path) {
+            return o == op && (path == second || path == second + QStringLiteral(".new"));
+        });
         kvtest::ScriptedUi ui;
         ui.expectMsgBox(QStringLiteral("Error: Path/File access error: %1 - 75").arg(second));
         EXPECT_FALSE(p.cmdApply_Click());
