@@ -4,7 +4,9 @@
 #include "dialogs/mTreeView.h"
 #include "platform/DoEvents.h"
 #include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/KillSwitch.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/StartUpSequence.h"
 
 #include <QTabBar>
 #include <QTreeWidget>
@@ -242,6 +244,47 @@ TEST_F(MenuButtons, AFailureMidwayIsReportedAndLosesNoMenu) {
         EXPECT_EQ(p.TreeView1->topLevelItemCount(), 3); // the list reads the files afresh
         platform::unload<frmProperties>();
     }
+}
+
+TEST_F(MenuButtons, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
+    // The list reordered to 3, 1, 2 and the first title changed, applied
+    // and stopped at its k-th change of the disk for every k; then a start.
+    kvtest::ScriptedUi ui;
+    auto fresh = [&] {
+        platform::unloadAllForms();
+        for (const QString &name : fs::list(kv::G().MenusDir))
+            fs::remove(fs::join(kv::G().MenusDir, name));
+        folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+        folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two"), QStringLiteral("/h")));
+        folder.write(QStringLiteral("Menus/BMENU003.MNU"), menu(QStringLiteral("Three")));
+        folder.write(QStringLiteral("Menus/BMENU001.BTN"), kvtest::records({{QStringLiteral("Single"), {}, {}}}));
+    };
+    auto apply = [&](int k) {
+        fresh();
+        frmProperties &p = openPage();
+        p.TreeView1->setCurrentItem(node(p, 2));
+        p.cmdUp_Click();
+        p.cmdUp_Click();
+        node(p, 0)->setText(0, QStringLiteral("Trois"));
+        kvtest::KillSwitch kill(k, &ui);
+        p.cmdApply_Click();
+        return kill.fired();
+    };
+    fresh();
+    const kvtest::StartedSet oldSet = kvtest::startToolbar();
+    ASSERT_FALSE(apply(1 << 30));
+    const kvtest::StartedSet newSet = kvtest::startToolbar();
+    ASSERT_EQ(newSet.menuButtons, (QStringList{"Trois", "One"})); // Two stays hidden
+    int k = 1;
+    for (bool fired = true; fired; ++k) {
+        SCOPED_TRACE(k);
+        fired = apply(k);
+        const kvtest::StartedSet seen = kvtest::startToolbar();
+        EXPECT_TRUE(seen == oldSet || seen == newSet)
+            << seen.menuButtons.join(u' ').toStdString() << " / "
+            << QStringList(seen.menus.keys()).join(u' ').toStdString();
+    }
+    EXPECT_GT(k, 5);
 }
 
 TEST(MenuButtonsRecovery, ParkedMenusAreRenamedBackNeverDeleted) {

@@ -152,7 +152,8 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
         int targetItem;   // the item of F2 it is released on
         int16_t shift;    // 2: Ctrl held at the release
         bool changedOnDisk;
-        QStringList f2, f3; // the titles afterwards
+        QStringList f2, f3;                       // the titles afterwards
+        QStringList singles = {"S1", "S2", "S3"}; // of BMENU001.BTN, ... afterwards
     };
     const Case cases[] = {
         {"move down", "F2", 3, 4, 0, false, {"Button", "A", "C", "B", "D"}, {"Button", "X", "Y"}},
@@ -168,6 +169,43 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
          {"Button", "Y"}},
         {"onto itself", "F2", 3, 2, 0, false, {"Button", "A", "B", "C", "D"}, {"Button", "X", "Y"}},
         {"source changed on disk", "F3", 2, 2, 0, true, {"Button", "A", "B", "C", "D"}, {"Button", "Z", "Y"}},
+        // A single button: its file name comes back holding the next one.
+        {"single button moved",
+         "SB",
+         1,
+         3,
+         0,
+         false,
+         {"Button", "A", "B", "S1", "C", "D"},
+         {"Button", "X", "Y"},
+         {"S2", "S3"}},
+        {"last single button moved",
+         "SB",
+         3,
+         2,
+         0,
+         false,
+         {"Button", "A", "S3", "B", "C", "D"},
+         {"Button", "X", "Y"},
+         {"S1", "S2"}},
+        {"single button copied",
+         "SB",
+         2,
+         2,
+         2,
+         false,
+         {"Button", "A", "S2", "B", "C", "D"},
+         {"Button", "X", "Y"},
+         {"S1", "S2", "S3"}},
+        {"single button changed on disk",
+         "SB",
+         1,
+         2,
+         0,
+         true,
+         {"Button", "A", "B", "C", "D"},
+         {"Button", "X", "Y"},
+         {"Z", "S2", "S3"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,16 +215,26 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
                                                                  {"D", "d.png", "/bin/d"}});
         const QString f3 =
             menu(QStringLiteral("BMENU003.MNU"), {{"X", "x.png", "/bin/x"}, {"Y", "y.png", "/bin/y"}});
-        const QString sourceFile = QString::fromLatin1(c.sourceKey) == u"F2" ? f2 : f3;
-        const MenuRecord s = *kv::readRecord(sourceFile, c.sourceRecord);
+        QStringList singleFiles;
+        for (int n = 1; n <= 3; ++n) {
+            singleFiles << folder.path(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt));
+            ASSERT_TRUE(writeRaw(singleFiles.back(), {{QStringLiteral("S%1").arg(n), QStringLiteral("s.png"),
+                                                       QStringLiteral("/bin/s%1").arg(n)}}));
+        }
+        const QString key = QString::fromLatin1(c.sourceKey);
+        const bool single = key == u"SB";
+        // A single button is record 1 of its own file.
+        const QString sourceFile = single ? singleFiles[c.sourceRecord - 1] : key == u"F2" ? f2 : f3;
+        const int sourceRecord = single ? 1 : c.sourceRecord;
+        const MenuRecord s = *kv::readRecord(sourceFile, sourceRecord);
         if (c.changedOnDisk)
-            kv::writeRecord(sourceFile, c.sourceRecord, {QStringLiteral("Z"), s.FileName, s.FileExe});
+            kv::writeRecord(sourceFile, sourceRecord, {QStringLiteral("Z"), s.FileName, s.FileExe});
         // The drag's start: the context and clipboard items hold the source.
         kv::Globals &g = kv::G();
         g.ItemDragActive = kv::True;
-        g.ContextKey = QString::fromLatin1(c.sourceKey);
+        g.ContextKey = single ? QStringLiteral("SingleButtons") : key;
         g.ContextFile = sourceFile;
-        g.ContextRecord = int16_t(c.sourceRecord);
+        g.ContextRecord = int16_t(sourceRecord);
         g.ContextTitle = g.ClipTitle = s.FileTitle;
         g.ContextFileName = g.ClipFileName = s.FileName;
         g.ContextFileExe = g.ClipFileExe = s.FileExe;
@@ -199,6 +247,15 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
         g.ItemDragActive = kv::False;
         EXPECT_EQ(titlesOf(f2), c.f2);
         EXPECT_EQ(titlesOf(f3), c.f3);
+        // The single buttons, numbered from 1 in their order.
+        QStringList singles, names;
+        for (const QString &name : platform::fs::list(kv::G().MenusDir, QStringLiteral("*.btn"))) {
+            singles << titlesOf(platform::fs::join(kv::G().MenusDir, name));
+            names << name;
+        }
+        EXPECT_EQ(singles, c.singles);
+        for (int n = 1; n <= names.size(); ++n)
+            EXPECT_EQ(names[n - 1], kv::menuFileName(n, kv::BtnExt));
     }
 }
 
