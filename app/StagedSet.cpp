@@ -145,7 +145,13 @@ std::optional<Marker> legacyMarker(const QString &menusDir, const QString &marke
         else if (line.startsWith(QLatin1String("keep ")))
             kept << line.mid(5);
     }
+    const qsizetype named = m.news.size();
     m.news = validNames(m.news);
+    // A marker naming anything but menu files was not written by a
+    // writer: its staged files are placed, but nothing is moved away on
+    // its word.
+    if (m.news.size() != named)
+        return m;
     if (markerName == LegacyButtonMarker) {
         patterns << QStringLiteral("*.btn");
     } else {
