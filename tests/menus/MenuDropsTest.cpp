@@ -7,9 +7,11 @@
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/ShowForms_mainmenu.h"
+#include "app/StagedSet.h"
 #include "platform/FileSeam.h"
 #include "platform/Twips.h"
 #include "tests/support/DropMime.h"
+#include "tests/support/KillSwitch.h"
 #include "tests/support/MenuFiles.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -256,6 +258,73 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
         EXPECT_EQ(singles, c.singles);
         for (int n = 1; n <= names.size(); ++n)
             EXPECT_EQ(names[n - 1], kv::menuFileName(n, kv::BtnExt));
+    }
+}
+
+TEST_F(MenuDrops, AMoveKilledAtAnyStepStartsWithTheItemInOnePlace) {
+    // A menu item and a single button moved onto an item of another menu,
+    // each stopped at its k-th change of the disk for every k; then the
+    // start's recovery: the files are exactly the old ones or the new ones.
+    QuietEditHost host;
+    auto files = [] {
+        QMap<QString, QByteArray> all;
+        for (const QString &name : platform::fs::list(kv::G().MenusDir))
+            all.insert(name, platform::fs::read(platform::fs::join(kv::G().MenusDir, name)).value_or("?"));
+        return all;
+    };
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single button" : "menu item");
+        auto move = [&](int k) {
+            platform::unloadAllForms();
+            for (const QString &name : platform::fs::list(kv::G().MenusDir))
+                platform::fs::remove(platform::fs::join(kv::G().MenusDir, name));
+            const QString f2 =
+                menu(QStringLiteral("BMENU002.MNU"), {{"A", "a.png", "/bin/a"}, {"B", "b.png", "/bin/b"}});
+            const QString f3 = menu(QStringLiteral("BMENU003.MNU"), {{"X", "x.png", "/bin/x"}});
+            const QString s1 = folder.path(QStringLiteral("Menus/BMENU001.BTN"));
+            EXPECT_TRUE(
+                writeRaw(s1, {{QStringLiteral("S1"), QStringLiteral("s.png"), QStringLiteral("/bin/s1")}}));
+            EXPECT_TRUE(
+                writeRaw(folder.path(QStringLiteral("Menus/BMENU002.BTN")),
+                         {{QStringLiteral("S2"), QStringLiteral("s.png"), QStringLiteral("/bin/s2")}}));
+            const QString sourceFile = single ? s1 : f3;
+            const int record = single ? 1 : 2;
+            const MenuRecord r = *kv::readRecord(sourceFile, record);
+            kv::Globals &g = kv::G();
+            g.ItemDragActive = kv::True;
+            g.ContextKey = single ? QStringLiteral("SingleButtons") : QStringLiteral("F3");
+            g.ContextFile = sourceFile;
+            g.ContextRecord = int16_t(record);
+            g.ContextTitle = g.ClipTitle = r.FileTitle;
+            g.ContextFileName = g.ClipFileName = r.FileName;
+            g.ContextFileExe = g.ClipFileExe = r.FileExe;
+            frmQMenu &m = open(QStringLiteral("F2"), f2);
+            m.Form_MouseMove(0, 0, 50, float(100 + 300 + 100));
+            EXPECT_EQ(m.HighlightedItem, 2);
+            kvtest::KillSwitch kill(k, &ui);
+            m.DoItemDrag(0);
+            g.ItemDragActive = kv::False;
+            return kill.fired();
+        };
+        auto start = [&] {
+            platform::unloadAllForms();
+            kv::staged::recoverAtStart(kv::G().AppDir, kv::G().MenusDir);
+            return files();
+        };
+        move(0); // stopped before its first change
+        const auto oldSet = start();
+        ASSERT_FALSE(move(1 << 30));
+        const auto newSet = start();
+        ASSERT_NE(newSet, oldSet);
+        int k = 1;
+        for (bool fired = true; fired; ++k) {
+            SCOPED_TRACE(k);
+            fired = move(k);
+            const auto seen = start();
+            EXPECT_TRUE(seen == oldSet || seen == newSet)
+                << QStringList(seen.keys()).join(u' ').toStdString();
+        }
+        EXPECT_GT(k, 3);
     }
 }
 
