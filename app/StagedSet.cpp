@@ -87,7 +87,10 @@ bool finish(const QString &menusDir, const Marker &m) {
     if (!m.backup)
         for (const QString &name : m.olds)
             done = removeIfThere(aside(menusDir, m, name)) && done;
-    return done && fs::remove(path(menusDir, MarkerName));
+    if (!done || !fs::remove(path(menusDir, MarkerName)))
+        return false;
+    removeIfThere(path(menusDir, UndoMarkerName));
+    return true;
 }
 
 // The undo, repeatable: every old file back from its aside name, every
@@ -96,8 +99,14 @@ bool undo(const QString &menusDir, const Marker &m) {
     bool done = true;
     for (const QString &name : m.olds) {
         const QString from = aside(menusDir, m, name);
-        if (fs::exists(from))
-            done = fs::rename(from, path(menusDir, name)) && done;
+        if (!fs::exists(from))
+            continue;
+        // A second name of the very file that stands under its own name
+        // (its successor never came) stays after the rename: it goes.
+        if (fs::rename(from, path(menusDir, name)))
+            done = removeIfThere(from) && done;
+        else
+            done = false;
     }
     for (const QString &name : m.news) {
         if (!m.olds.contains(name))
@@ -194,6 +203,7 @@ bool recoverLocked(const QString &menusDir) {
         if (!run(menusDir, *m))
             return false;
     }
+    removeIfThere(path(menusDir, UndoMarkerName)); // its swap is over
     const QString legacy = path(menusDir, LegacyButtonMarker);
     if (fs::exists(legacy)) {
         const std::optional<Marker> m = legacyMarker(menusDir, LegacyButtonMarker);
@@ -300,20 +310,34 @@ bool commit(const QString &menusDir, const Plan &plan, Failure *failure) {
                     return abandon(fs::join(backup, name));
     }
 
-    // 3. The marker: from here on the new set is complete.
+    // Aside names left by something else would be taken for the old files.
+    if (!plan.backup)
+        for (const QString &name : m.olds)
+            if (!removeIfThere(aside(menusDir, m, name)))
+                return abandon(aside(menusDir, m, name));
+
+    // 3. The marker: from here on the new set is complete. Its undo is
+    // written first, so that a failure of the swap turns the marker into
+    // the undo by a rename, which needs no room on a full disk.
     const QString markerFile = path(menusDir, MarkerName);
-    if (!fs::writeSafely(markerFile, markerText(m)))
-        return abandon(markerFile);
+    const QString undoFile = path(menusDir, UndoMarkerName);
+    Marker back = m;
+    back.undo = true;
+    if (!fs::writeSafely(undoFile, markerText(back)))
+        return abandon(undoFile);
+    if (!fs::writeSafely(markerFile, markerText(m))) {
+        abandon(markerFile);
+        removeIfThere(undoFile);
+        return false;
+    }
 
     // 4. The swap; a failure puts the old set back.
     QString failed;
     if (!swapIn(menusDir, m, &failed)) {
         const Failure cause{failed, fs::lastError()};
-        Marker back = m;
-        back.undo = true;
         // Without the undo marker the next start finishes the swap instead.
-        if (fs::writeSafely(markerFile, markerText(back)))
-            undo(menusDir, back);
+        if (fs::rename(undoFile, markerFile) || fs::writeSafely(markerFile, markerText(back)))
+            undo(menusDir, back) && removeIfThere(undoFile);
         if (failure)
             *failure = cause;
         return false;

@@ -8,15 +8,16 @@
 //  2. (Update Toolbar only) the backup folder Menus/Temp/ is emptied of
 //     menu files;
 //  3. one marker, Menus/.menu-set-swap, names the new files and the old
-//     files they replace or remove; from here on the new set is complete;
+//     files they replace or remove (its undo, .menu-set-undo, is written
+//     just before it); from here on the new set is complete;
 //  4. every old file is put aside: a replaced one keeps a second name (a
 //     hard link, or a copy where links are not supported), a removed one
 //     is renamed; the aside name is "NAME.old", or Temp/NAME when the
 //     writer backs up; then each staged file is renamed over its name;
 //  5. the aside files are removed (kept in Temp/ when backing up) and the
 //     marker goes last.
-// A failure in step 4 turns the marker into an undo marker and puts every
-// old file back from its aside name. Every start runs `recover` before
+// A failure in step 4 renames the undo over the marker and puts every old
+// file back from its aside name. Every start runs `recover` before
 // anything lists Menus/: it finishes a marked swap (or its undo), drops
 // staged files that no marker names, and never touches a file no marker
 // names. Every step of the swap and of the undo can be repeated, so a kill
@@ -33,6 +34,8 @@
 namespace kv::staged {
 
 inline const QString MarkerName = QStringLiteral(".menu-set-swap");
+/// The undo of the marker's swap, written before it.
+inline const QString UndoMarkerName = QStringLiteral(".menu-set-undo");
 inline const QString StagingSuffix = QStringLiteral(".new");
 inline const QString AsideSuffix = QStringLiteral(".old");
 
