@@ -39,6 +39,10 @@ class FolderLock {
 
 QStringList recoverUnlocked(const QString &menusDir) {
     QStringList recovered;
+    // A name a staged swap still claims is never taken: the parked files
+    // wait until the swap is over.
+    if (fs::exists(fs::join(menusDir, kv::staged::MarkerName)))
+        return recovered;
     for (const QString &name : fs::list(menusDir, QStringLiteral("*.xxx"))) {
         const int number = kv::menuFileNumber(name);
         QString target = number > 0 ? kv::menuFileName(number, kv::MnuExt) : QString();

@@ -1,4 +1,5 @@
 #include "app/Globals.h"
+#include "app/StagedSet.h"
 #include "dialogs/MenuButtonsApply.h"
 #include "dialogs/frmProperties.h"
 #include "dialogs/mTreeView.h"
@@ -113,7 +114,8 @@ TEST_F(MenuButtons, ATickChangedAfterAnApplyIsWrittenByTheNextApply) {
     // on a node before it.
     node(p, 1)->setCheckState(0, Qt::Unchecked);
     ASSERT_TRUE(p.cmdApply_Click());
-    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU002.MNU")), 1)->FileExe, QStringLiteral("/h"));
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU002.MNU")), 1)->FileExe,
+              QStringLiteral("/h"));
 }
 
 TEST_F(MenuButtons, UpAndDownAtTheEndsOnlyBeep) {
@@ -257,7 +259,8 @@ TEST_F(MenuButtons, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
         folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
         folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two"), QStringLiteral("/h")));
         folder.write(QStringLiteral("Menus/BMENU003.MNU"), menu(QStringLiteral("Three")));
-        folder.write(QStringLiteral("Menus/BMENU001.BTN"), kvtest::records({{QStringLiteral("Single"), {}, {}}}));
+        folder.write(QStringLiteral("Menus/BMENU001.BTN"),
+                     kvtest::records({{QStringLiteral("Single"), {}, {}}}));
     };
     auto apply = [&](int k) {
         fresh();
@@ -301,6 +304,20 @@ TEST(MenuButtonsRecovery, ParkedMenusAreRenamedBackNeverDeleted) {
               QStringLiteral("Parked1"));
     EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU007.MNU")), 1)->FileTitle,
               QStringLiteral("Parked7"));
+}
+
+TEST(MenuButtonsRecovery, AParkedMenuNeverTakesANameAnUnfinishedSwapClaims) {
+    ProgramFolder folder;
+    folder.write(QStringLiteral("Menus/BMENU002.XXX"), menu(QStringLiteral("Parked")));
+    folder.write(QStringLiteral("Menus/BMENU002.MNU.new"), menu(QStringLiteral("Staged")));
+    folder.write(QStringLiteral("Menus/.menu-set-swap"), "staged-set 1\nnew BMENU002.MNU\n");
+    EXPECT_EQ(mbu::finishInterruptedRenames(kv::G().MenusDir), QStringList{});
+    ASSERT_TRUE(kv::staged::recover(kv::G().MenusDir));
+    EXPECT_EQ(mbu::finishInterruptedRenames(kv::G().MenusDir), QStringList{QStringLiteral("BMENU003.MNU")});
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU002.MNU")), 1)->FileTitle,
+              QStringLiteral("Staged"));
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU003.MNU")), 1)->FileTitle,
+              QStringLiteral("Parked"));
 }
 
 TEST_F(MenuButtons, ApplyFinishesAParkedMenuFirst) {
