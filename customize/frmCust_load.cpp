@@ -3,6 +3,7 @@
 
 #include "app/Globals.h"
 #include "app/Korvane2_links.h"
+#include "app/StagedSet.h"
 #include "app/WindowEntries.h"
 #include "customize/CustomizeEntry.h"
 #include "customize/MenuSetWriter.h"
@@ -363,7 +364,7 @@ void frmCust::Form_Load() {
     skipOnError([&] { FileDialogFolder = Korvane2::GetSpecialFolderPath(CsidlStartMenu); });
     // A swap an earlier run left unfinished is completed before the tree
     // reads the menu files.
-    skipOnError([&] { kvcust::recoverMenuSet(g.MenusDir); });
+    skipOnError([&] { kv::staged::recover(g.MenusDir); });
     skipOnError([&] { InitEditToolbar(); });
     skipOnError([&] { BuildMenuTree(); });
     platform::DoEvents();

@@ -1,5 +1,6 @@
 #include "dialogs/MenuButtonsApply.h"
 
+#include "app/StagedSet.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 
@@ -14,8 +15,6 @@ namespace fs = platform::fs;
 namespace kvdialogs::menubuttons {
 
 namespace {
-
-const QString TransientExt = QStringLiteral("XXX");
 
 // An exclusive lock on the Menus folder for the length of the two passes,
 // so that a second copy starting meanwhile does not take parked menus for
@@ -40,6 +39,10 @@ class FolderLock {
 
 QStringList recoverUnlocked(const QString &menusDir) {
     QStringList recovered;
+    // A name a staged swap still claims is never taken: the parked files
+    // wait until the swap is over.
+    if (fs::exists(fs::join(menusDir, kv::staged::MarkerName)))
+        return recovered;
     for (const QString &name : fs::list(menusDir, QStringLiteral("*.xxx"))) {
         const int number = kv::menuFileNumber(name);
         QString target = number > 0 ? kv::menuFileName(number, kv::MnuExt) : QString();
@@ -94,34 +97,40 @@ QStringList finishInterruptedRenames(const QString &menusDir) {
 }
 
 ApplyResult apply(const QString &menusDir, const QVector<ButtonEntry> &entries) {
-    FolderLock lock(menusDir, true);
-    recoverUnlocked(menusDir);
+    {
+        FolderLock lock(menusDir, true);
+        recoverUnlocked(menusDir);
+    }
     if (!unchanged(menusDir, entries))
         return {Outcome::Stale, {}, {}};
 
-    // Pass 1: record 1 written, then the transient name of the list's place.
-    QStringList parked;
+    // The files in the list's order under BMENU001.MNU and on, record 1 as
+    // the user left it, the other records as they are; written as one set
+    // through the staged protocol, so a failure or a kill leaves either the
+    // old numbering or the new one.
+    kv::staged::Plan plan;
+    ApplyResult result;
     for (int k = 1; k <= entries.size(); ++k) {
         const ButtonEntry &e = entries[k - 1];
         kv::MenuRecord record = e.asRead;
         record.FileTitle = e.title;
         record.FileExe = e.hidden ? QStringLiteral("/h") : QString();
-        if (!sameRecord(record, e.asRead) && !kv::writeRecord(e.path, 1, record))
+        std::optional<QByteArray> bytes = fs::read(e.path);
+        if (!bytes)
             return failed(menusDir, e.path);
-        const QString transient = fs::join(menusDir, kv::menuFileName(k, TransientExt));
-        if (fs::exists(transient) || !fs::rename(e.path, transient))
-            return failed(menusDir, e.path);
-        parked << transient;
+        if (!sameRecord(record, e.asRead)) {
+            if (bytes->size() < kv::RecordSize)
+                bytes->append(kv::RecordSize - bytes->size(), ' ');
+            bytes->replace(0, kv::RecordSize, kv::encodeRecord(record));
+        }
+        const QString name = kv::menuFileName(k, kv::MnuExt);
+        plan.files << kv::staged::NewFile{name, *bytes};
+        plan.removed << e.path.mid(e.path.lastIndexOf(u'/') + 1);
+        result.newPaths << fs::join(menusDir, name);
     }
-    // Pass 2: the menu-file names in the list's order.
-    ApplyResult result;
-    for (int k = 1; k <= parked.size(); ++k) {
-        const QString target = fs::join(menusDir, kv::menuFileName(k, kv::MnuExt));
-        if (!fs::findName(menusDir, kv::menuFileName(k, kv::MnuExt)).isEmpty() ||
-            !fs::rename(parked[k - 1], target))
-            return failed(menusDir, parked[k - 1]);
-        result.newPaths << target;
-    }
+    kv::staged::Failure failure;
+    if (!kv::staged::commit(menusDir, plan, &failure))
+        return failed(menusDir, failure.file);
     return result;
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 // Writing the Menu Buttons list: record 1 of every menu file gets its
-// button's title and hidden mark, and the files are renamed so that their
-// numbers follow the list's order.
+// button's title and hidden mark, and the files are renumbered so that
+// their numbers follow the list's order. The new files are written as one
+// set through the staged protocol of app/StagedSet.h: a failure leaves or
+// puts back the old set, and a kill leaves the old set or the new one.
 //
-// The renaming runs in two passes: every file first takes the transient
-// name BMENUkkk.XXX (k its place in the list), then each transient name
-// becomes BMENUkkk.MNU. Between the passes the menus exist only under
-// transient names, so nothing else may run in between (no event pumping),
-// and a second copy of the program is held off by a lock on Menus/. A
-// transient file found later is a menu parked by a rename that did not
-// finish: it is put back under a menu-file name, never deleted.
+// Earlier versions renamed the files in two passes through the transient
+// names BMENUkkk.XXX; a transient file found later is a menu parked by a
+// rename that did not finish: it is put back under a menu-file name, never
+// deleted.
 
 #include "app/MenuRecord.h"
 
@@ -43,8 +42,7 @@ struct ApplyResult {
 /// Writes and renumbers the files of `entries`, in that order. Before
 /// anything is written the folder must hold exactly the listed menu files,
 /// each with its record 1 as read (else Stale, nothing changed). A failure
-/// while writing or renaming puts every parked file back under a menu-file
-/// name (Failed).
+/// leaves the old files as they were (Failed).
 ApplyResult apply(const QString &menusDir, const QVector<ButtonEntry> &entries);
 
 /// Shown when the files changed since the list was read.

@@ -10,6 +10,7 @@
 
 #include "app/DropData.h"
 #include "app/Globals.h"
+#include "app/ItemMove.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_launcher.h"
 #include "app/Korvane2_text.h"
@@ -195,6 +196,34 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
         return;
     }
     const int insertion = target.record > kv::MaxRecords ? target.record - kv::MaxRecords : target.record;
+    if (Korvane2::IsMovableSource(source)) {
+        // Out of the source and into this menu as one write: the item is
+        // never in both places, nor in neither.
+        if (!kv::fitsField(g.ClipFileName, kv::NameWidth) || !kv::fitsField(g.ClipFileExe, kv::ExeWidth)) {
+            platform::ui().msgBox(Korvane2::PathTooLongMessage,
+                                  platform::mb::OKOnly | platform::mb::Exclamation);
+            return;
+        }
+        kv::staged::Failure failure;
+        const Korvane2::MoveTarget to{Korvane2::MoveTarget::Kind::MenuItem, target.file, insertion};
+        switch (Korvane2::MoveItem(source, {g.ClipTitle, g.ClipFileName, g.ClipFileExe}, to, &failure)) {
+        case Korvane2::MoveOutcome::Moved:
+            Korvane2::ShowItemMoved(source);
+            refresh();
+            return;
+        case Korvane2::MoveOutcome::NotHere:
+            platform::ui().msgBox(Korvane2::RecordMismatchMessage,
+                                  platform::mb::OKOnly | platform::mb::Information);
+            return;
+        case Korvane2::MoveOutcome::Failed:
+            Korvane2::ReportMoveFailure(failure);
+            return;
+        case Korvane2::MoveOutcome::Refused:
+            return;
+        case Korvane2::MoveOutcome::NotMovable:
+            break;
+        }
+    }
     const int targetCount = kv::recordCount(target.file);
     const int sourceCount = kv::recordCount(source.file);
     if (sameFile && insertion > source.record) {

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ namespace {
 
 FailureHook g_hook;
 SkipHook g_skipHook;
+// The names of safe writes' temporary files: the prefix and six characters.
+const QString TempPrefix = QStringLiteral(".kvtmp-");
 thread_local int g_lastErrno = 0;
 thread_local QString g_lastReason; // a reason no error number names
 thread_local QString g_lastPath;
@@ -373,11 +376,14 @@ bool writeSafely(const QString &path, const QByteArray &bytes) {
     if (injected(Op::Write, path))
         return false;
     const QFileInfo info(path);
-    QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.kvtmp-XXXXXX"));
+    QTemporaryFile tmp(info.absolutePath() + u'/' + TempPrefix + QStringLiteral("XXXXXX"));
     tmp.setAutoRemove(true);
     errno = 0;
     if (!tmp.open())
         return failed(errno, path);
+    // Held until the rename: a start of the program removes only the
+    // temporaries nobody holds (removeStaleTemporaries).
+    ::flock(tmp.handle(), LOCK_EX | LOCK_NB);
     errno = 0;
     if (tmp.write(bytes) != bytes.size() || !tmp.flush() || ::fsync(tmp.handle()) != 0)
         return failed(errno, path);
@@ -385,12 +391,12 @@ bool writeSafely(const QString &path, const QByteArray &bytes) {
     struct stat st {};
     const mode_t mode = ::stat(native(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     ::fchmod(tmp.handle(), mode);
-    tmp.close();
     if (injected(Op::Rename, path))
         return false;
     if (::rename(native(tmp.fileName()).constData(), native(path).constData()) != 0)
         return failed(errno, path);
     tmp.setAutoRemove(false);
+    tmp.close();
     return true;
 }
 
@@ -455,6 +461,37 @@ bool makeFolder(const QString &path) {
 bool copy(const QString &from, const QString &to) {
     const auto bytes = read(from);
     return bytes && writeSafely(to, *bytes);
+}
+
+bool linkOrCopy(const QString &from, const QString &to) {
+    if (injected(Op::Rename, from) || injected(Op::Rename, to))
+        return false;
+    if (::link(native(from).constData(), native(to).constData()) == 0)
+        return true;
+    const int error = errno;
+    if (error != EPERM && error != EXDEV && error != EMLINK && error != ENOTSUP && error != EOPNOTSUPP)
+        return failed(error);
+    return copy(from, to);
+}
+
+QStringList removeStaleTemporaries(const QString &folder) {
+    QStringList removed;
+    for (const QString &name : list(folder, TempPrefix + QStringLiteral("??????"))) {
+        if (!name.startsWith(TempPrefix)) // the pattern ignores case
+            continue;
+        const QString path = join(folder, name);
+        const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Only a regular file that no write holds.
+        const bool stale =
+            ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale && remove(path))
+            removed << name;
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace platform::fs

@@ -123,5 +123,13 @@ bool rename(const QString &from, const QString &to);
 /// Creates the folder and its parents; true when it exists afterwards.
 bool makeFolder(const QString &path);
 bool copy(const QString &from, const QString &to);
+/// Gives the file `from` the second name `to` (a hard link); where the
+/// file system has no links, `to` becomes a safe copy instead.
+bool linkOrCopy(const QString &from, const QString &to);
+
+/// Removes the temporary files of safe writes in `folder` that a killed
+/// write left behind. A write in progress holds a lock on its temporary
+/// file, so another copy's write is never touched. Returns the names removed.
+QStringList removeStaleTemporaries(const QString &folder);
 
 } // namespace platform::fs

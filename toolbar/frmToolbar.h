@@ -172,10 +172,6 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// Op 0 leaves out the button of file dFName, Op 1 puts the clipboard
     /// item in front of it.
     void DeletePasteSB(QString dFName, int16_t Op);
-    /// Finishes a rewrite of the single-button files that a failure or a
-    /// crash interrupted after the new set was complete, or drops the
-    /// staged files of one that was not. False when it could not finish.
-    bool RecoverSingleButtonRewrite();
     /// The path a new single button takes: one above the highest number
     /// among the single-button files that exist.
     QString NextSingleButtonFile() const;

@@ -4,6 +4,7 @@
 
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
+#include "app/StagedSet.h"
 #include "app/frmStartup.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -58,8 +59,11 @@ void frmToolbar::DoToolbarButtons() {
     skipOnError([&] { names = sortedMenuFiles(kv::MnuExt); });
     // Consecutive names in toolbar order. A name is taken only when no file
     // holds it yet, so renumbering never overwrites a menu; a file that
-    // cannot take its number this time gets it at a later build.
-    for (int k = 0; k < names.size(); ++k) {
+    // cannot take its number this time gets it at a later build. Nothing is
+    // renamed while a multi-file write that the start could not finish
+    // still names its files.
+    const bool swapPending = fs::exists(fs::join(g.MenusDir, kv::staged::MarkerName));
+    for (int k = 0; k < names.size() && !swapPending; ++k) {
         skipOnError([&] {
             const QString target = kv::menuFileName(k + 1, kv::MnuExt);
             if (names[k].compare(target, Qt::CaseInsensitive) == 0 ||

@@ -6,11 +6,14 @@
 //
 // A drop moves the item, or copies it when Ctrl alone is held at the
 // release. Nothing is written unless the source still stands where the
-// drag took it, and the source is removed only once the item really
-// landed at the target, so a failure never loses or doubles an item.
+// drag took it. A move of a menu item or a single button writes the source
+// and the target as one set (app/ItemMove.h), so a failure or a kill never
+// loses or doubles the item; a failure is reported naming the file.
 #include "toolbar/frmToolbar.h"
 
+#include "app/FileReports.h"
 #include "app/Globals.h"
+#include "app/ItemMove.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
 #include "app/Pointer.h"
@@ -60,6 +63,30 @@ kv::MenuRecord clipRecord() {
     return {g.ClipTitle, g.ClipFileName, g.ClipFileExe};
 }
 
+// A move of `source` to `target` as one write. False when the source is
+// not one a move takes, so that the caller copies instead.
+bool moveAsOneWrite(const ContextItem &source, const Korvane2::MoveTarget &target, bool *landed) {
+    kv::staged::Failure failure;
+    *landed = false;
+    switch (Korvane2::MoveItem(source, clipRecord(), target, &failure)) {
+    case Korvane2::MoveOutcome::Moved:
+        *landed = true;
+        return true;
+    case Korvane2::MoveOutcome::NotHere:
+        platform::ui().msgBox(Korvane2::RecordMismatchMessage,
+                              platform::mb::OKOnly | platform::mb::Information);
+        return true;
+    case Korvane2::MoveOutcome::Failed:
+        Korvane2::ReportMoveFailure(failure);
+        return true;
+    case Korvane2::MoveOutcome::Refused:
+        return true;
+    case Korvane2::MoveOutcome::NotMovable:
+        break;
+    }
+    return false;
+}
+
 void stopDragPointerTimer() {
     if (platform::isLoaded<frmMinimize>())
         platform::form<frmMinimize>().Timer1.setEnabled(false);
@@ -85,20 +112,41 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
         return;
     const bool copy = Shift == CtrlAlone;
 
+    auto rebuildStrip = [&] {
+        // The toolbar keeps its right end, as it does when a paste or a
+        // delete rebuilds the strip: a move to the end leaves it where it
+        // stood.
+        skipOnError([&] { SetPicture1(); });
+        skipOnError([&] { DoSingleButtons(); });
+        skipOnError([&] { AdjustSingleButtons(); });
+        skipOnError([&] { picSingleButton->update(); });
+        skipOnError([&] { AdjustToolbarPosition(); });
+        skipOnError([&] { ResetPicture1(); });
+    };
+    // A move: out of the source and onto the strip as one write.
+    auto moveOnto = [&](const Korvane2::MoveTarget &target) {
+        if (copy || !Korvane2::IsMovableSource(source))
+            return false;
+        bool landed = false;
+        if (sourceChecked(source) && clipFits() && moveAsOneWrite(source, target, &landed) && landed) {
+            rebuildStrip();
+            if (!isSingleButton(source))
+                Korvane2::ShowItemMoved(source);
+        }
+        g.ItemDragActive = kv::False;
+        return true;
+    };
+
     if (CurSingleButton == 0) {
+        if (moveOnto({Korvane2::MoveTarget::Kind::SingleEnd, {}, 0}))
+            return;
         // After the last button, under a number above every existing one.
         if (sourceChecked(source) && clipFits()) {
             const QString file = NextSingleButtonFile();
-            if (kv::writeRecords(file, {clipRecord()})) {
-                // The toolbar keeps its right end, as it does when a paste
-                // or a delete rebuilds the strip: a move to the end leaves
-                // it where it stood.
-                skipOnError([&] { SetPicture1(); });
-                skipOnError([&] { DoSingleButtons(); });
-                skipOnError([&] { AdjustSingleButtons(); });
-                skipOnError([&] { picSingleButton->update(); });
-                skipOnError([&] { AdjustToolbarPosition(); });
-                skipOnError([&] { ResetPicture1(); });
+            if (!kv::writeRecords(file, {clipRecord()})) {
+                kv::reportError(platform::writeFailure(file));
+            } else {
+                rebuildStrip();
                 if (!copy) {
                     // The new file comes after every other one: the
                     // source keeps its name and record.
@@ -113,9 +161,15 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
 
     const int target = CurSingleButton;
     const QString targetFile = SingleButtonFile.value(target);
-    if (sameFile(targetFile, source.file) || !sourceChecked(source)) {
+    if (sameFile(targetFile, source.file)) {
         g.ItemDragActive = kv::False;
-        return; // dropped on itself, or the source is not what it was
+        return; // dropped on itself
+    }
+    if (moveOnto({Korvane2::MoveTarget::Kind::SingleButton, targetFile, 0}))
+        return;
+    if (!sourceChecked(source)) {
+        g.ItemDragActive = kv::False;
+        return; // the source is not what it was
     }
     // Where the source stands in the strip before the paste (0: not a
     // single button).
@@ -177,15 +231,25 @@ void frmToolbar::DoButtonDrag(int16_t &Shift) {
     if (!sourceChecked(source) || !clipFits())
         return;
 
-    const int count = kv::recordCount(path);
-    const bool appended =
-        kv::insertRecord(path, count + 1, clipRecord()) && kv::recordCount(path) == count + 1;
-    // Removed before the menu opens again, so that a menu dragged within
-    // shows without it. The new record comes after every other one: the
-    // source keeps its number even in the same menu.
-    if (appended && Shift != CtrlAlone) {
-        kv::setContextItem(source);
-        Korvane2::DeleteItem(0);
+    // A move is written as one set before the menu opens again, so that a
+    // menu dragged within shows without it.
+    bool landed = false;
+    if (Shift != CtrlAlone &&
+        moveAsOneWrite(source, {Korvane2::MoveTarget::Kind::MenuEnd, path, 0}, &landed)) {
+        if (landed)
+            Korvane2::ShowItemMoved(source);
+    } else {
+        const int count = kv::recordCount(path);
+        const bool appended =
+            kv::insertRecord(path, count + 1, clipRecord()) && kv::recordCount(path) == count + 1;
+        if (!appended && count < kv::MaxRecords)
+            kv::reportError(platform::writeFailure(path));
+        // The new record comes after every other one: the source keeps its
+        // number even in the same menu.
+        if (appended && Shift != CtrlAlone) {
+            kv::setContextItem(source);
+            Korvane2::DeleteItem(0);
+        }
     }
     skipOnError([&] { RefreshMenu(QStringLiteral("F") + QString::number(n)); });
 

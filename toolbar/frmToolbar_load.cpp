@@ -3,6 +3,7 @@
 #include "toolbar/frmToolbar.h"
 
 #include "app/AppPaths.h"
+#include "app/StagedSet.h"
 #include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
@@ -264,6 +265,10 @@ void frmToolbar::Form_Load() {
         if (!fs::isFolder(g.MenusDir))
             fs::makeFolder(g.MenusDir);
     });
+    // Before anything lists Menus/ (and under the single-instance lock the
+    // start took): a multi-file write a kill interrupted is finished or
+    // undone, and killed safe writes' temporaries go.
+    skipOnError([&] { kv::staged::recoverAtStart(g.AppDir, g.MenusDir); });
     skipOnError([&] {
         if (!fs::isFolder(g.ShellLinkDir))
             fs::makeFolder(g.ShellLinkDir);

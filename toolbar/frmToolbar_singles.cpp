@@ -18,8 +18,6 @@ namespace {} // namespace
 
 void frmToolbar::DoSingleButtons() {
     kv::Globals &g = kv::G();
-    // A rewrite of the files that did not finish is completed first.
-    skipOnError([&] { RecoverSingleButtonRewrite(); });
     skipOnError([&] {
         g.SingleButtonCount = 0;
         CurSingleButton = 0;

@@ -2,8 +2,11 @@
 // step of the save leaving the old set whole.
 #include "tests/customize/CustFixture.h"
 
+#include "app/StagedSet.h"
 #include "customize/MenuSetWriter.h"
 #include "platform/FileSeam.h"
+#include "tests/support/KillSwitch.h"
+#include "tests/support/StartUpSequence.h"
 
 #include <QDir>
 #include <cerrno>
@@ -139,22 +142,92 @@ TEST_F(CustSave, AFailureAtAnyStepLeavesTheOldSetWhole) {
     }
 }
 
+TEST_F(CustSave, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
+    // One save stopped at its k-th change of the disk, for every k; then a
+    // start: the toolbar's load, and Customize opened on what it left.
+    struct Seen {
+        kvtest::StartedSet started;
+        QStringList menuButtons, singleButtons; // as Customize lists them
+    };
+    const QString menus = folder.path(QStringLiteral("Menus"));
+    auto start = [&] {
+        Seen seen{kvtest::startToolbar(), {}, {}};
+        frmCust &w = open();
+        seen.menuButtons = childTexts(w, QStringLiteral("QM"));
+        seen.singleButtons = childTexts(w, QStringLiteral("QM2"));
+        platform::unloadAllForms();
+        return seen;
+    };
+    auto fresh = [&] {
+        platform::unloadAllForms();
+        QDir(menus).removeRecursively();
+        QDir().mkpath(menus);
+        writeOldSet();
+    };
+    // The save: a title changed, a single button added before the other.
+    auto save = [&](int k, bool *fired) {
+        fresh();
+        frmCust &w = open();
+        select(w, "B1");
+        w.txtTitle->setText(QStringLiteral("Renamed"));
+        w.cmdOK_Click();
+        select(w, "M1");
+        w.mnuPopupInsertButton_Click();
+        w.txtTitle->setText(QStringLiteral("Added"));
+        kvtest::KillSwitch kill(k, &ui);
+        w.cmdSave_Click();
+        *fired = kill.fired();
+    };
+    fresh();
+    const Seen oldSet = start();
+    bool fired = true;
+    save(1 << 30, &fired);
+    ASSERT_FALSE(fired);
+    const Seen newSet = start();
+    ASSERT_NE(oldSet.started.menus, newSet.started.menus);
+    ASSERT_EQ(newSet.singleButtons, (QStringList{"Added", "Single"}));
+
+    int k = 1;
+    for (; k < 200; ++k) {
+        SCOPED_TRACE(k);
+        save(k, &fired);
+        const Seen seen = start();
+        const bool isOld = seen.started == oldSet.started;
+        const bool isNew = seen.started == newSet.started;
+        EXPECT_TRUE(isOld || isNew) << QStringList(seen.started.menus.keys()).join(u' ').toStdString();
+        EXPECT_EQ(seen.menuButtons, isNew ? newSet.menuButtons : oldSet.menuButtons);
+        EXPECT_EQ(seen.singleButtons, isNew ? newSet.singleButtons : oldSet.singleButtons);
+        if (isNew)
+            EXPECT_EQ(seen.started.temp, oldSet.started.menus); // the backup is the old set
+        else
+            EXPECT_TRUE(kvtest::nothingOnlyInTemp(seen.started));
+        if (!fired)
+            break;
+    }
+    EXPECT_GT(k, 10); // the table reached every step of the save
+}
+
 TEST_F(CustSave, AnInterruptedSwapIsFinishedAndAnUnfinishedStagingDropped) {
     const QString menus = folder.path(QStringLiteral("Menus"));
     writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("Old"), 1));
     writeMenu(QStringLiteral("BMENU002.MNU"), menu(QStringLiteral("Old two"), 1));
     folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), fileBytes(menu(QStringLiteral("New"), 2)));
     // Without the marker the staged set was never complete.
-    EXPECT_TRUE(kvcust::recoverMenuSet(menus));
+    EXPECT_TRUE(kv::staged::recover(menus));
     EXPECT_FALSE(folder.exists(QStringLiteral("Menus/BMENU001.MNU.new")));
     EXPECT_EQ(menuBytes(QStringLiteral("BMENU001.MNU")), fileBytes(menu(QStringLiteral("Old"), 1)));
 
-    // With it, the new set is put in place whole.
+    // With a marker of the earlier form, the new set is put in place whole
+    // and the rest goes into the backup.
     folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), fileBytes(menu(QStringLiteral("New"), 2)));
     folder.write(QStringLiteral("Menus/.menu-set-swap"), "new BMENU001.MNU");
-    EXPECT_TRUE(kvcust::recoverMenuSet(menus));
+    EXPECT_TRUE(kv::staged::recover(menus));
     EXPECT_EQ(menuBytes(QStringLiteral("BMENU001.MNU")), fileBytes(menu(QStringLiteral("New"), 2)));
     EXPECT_FALSE(folder.exists(QStringLiteral("Menus/BMENU002.MNU")));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/Temp/BMENU002.MNU")),
+              fileBytes(menu(QStringLiteral("Old two"), 1)));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/Temp/BMENU001.MNU")),
+              fileBytes(menu(QStringLiteral("Old"), 1)));
     EXPECT_FALSE(folder.exists(QStringLiteral("Menus/.menu-set-swap")));
 }
 

@@ -1,10 +1,13 @@
 #include "app/Globals.h"
+#include "app/StagedSet.h"
 #include "dialogs/MenuButtonsApply.h"
 #include "dialogs/frmProperties.h"
 #include "dialogs/mTreeView.h"
 #include "platform/DoEvents.h"
 #include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/KillSwitch.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/StartUpSequence.h"
 
 #include <QTabBar>
 #include <QTreeWidget>
@@ -229,9 +232,12 @@ TEST_F(MenuButtons, AFailureMidwayIsReportedAndLosesNoMenu) {
         p.cmdDown_Click();
         node(p, 0)->setText(0, QStringLiteral("Renamed"));
         node(p, 1)->setText(0, QStringLiteral("Renamed too"));
-        // The second file of the list can be neither written nor renamed.
-        const QString second = node(p, 1)->data(0, kvdialogs::role::Path).toString();
-        fs::setFailureHook([&](fs::Op o, const QString &path) { return o == op && path == second; });
+        // The second file of the new numbering can be neither staged nor
+        // renamed.
+        const QString second = fs::join(kv::G().MenusDir, QStringLiteral("BMENU002.MNU"));
+        fs::setFailureHook([&](fs::Op o, const QString &path) {
+            return o == op && (path == second || path == second + QStringLiteral(".new"));
+        });
         kvtest::ScriptedUi ui;
         ui.expectMsgBox(QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
                             .arg(second, QString::fromLocal8Bit(std::strerror(EIO))));
@@ -243,6 +249,48 @@ TEST_F(MenuButtons, AFailureMidwayIsReportedAndLosesNoMenu) {
         EXPECT_EQ(p.TreeView1->topLevelItemCount(), 3); // the list reads the files afresh
         platform::unload<frmProperties>();
     }
+}
+
+TEST_F(MenuButtons, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
+    // The list reordered to 3, 1, 2 and the first title changed, applied
+    // and stopped at its k-th change of the disk for every k; then a start.
+    kvtest::ScriptedUi ui;
+    auto fresh = [&] {
+        platform::unloadAllForms();
+        for (const QString &name : fs::list(kv::G().MenusDir))
+            fs::remove(fs::join(kv::G().MenusDir, name));
+        folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+        folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two"), QStringLiteral("/h")));
+        folder.write(QStringLiteral("Menus/BMENU003.MNU"), menu(QStringLiteral("Three")));
+        folder.write(QStringLiteral("Menus/BMENU001.BTN"),
+                     kvtest::records({{QStringLiteral("Single"), {}, {}}}));
+    };
+    auto apply = [&](int k) {
+        fresh();
+        frmProperties &p = openPage();
+        p.TreeView1->setCurrentItem(node(p, 2));
+        p.cmdUp_Click();
+        p.cmdUp_Click();
+        node(p, 0)->setText(0, QStringLiteral("Trois"));
+        kvtest::KillSwitch kill(k, &ui);
+        p.cmdApply_Click();
+        return kill.fired();
+    };
+    fresh();
+    const kvtest::StartedSet oldSet = kvtest::startToolbar();
+    ASSERT_FALSE(apply(1 << 30));
+    const kvtest::StartedSet newSet = kvtest::startToolbar();
+    ASSERT_EQ(newSet.menuButtons, (QStringList{"Trois", "One"})); // Two stays hidden
+    int k = 1;
+    for (bool fired = true; fired; ++k) {
+        SCOPED_TRACE(k);
+        fired = apply(k);
+        const kvtest::StartedSet seen = kvtest::startToolbar();
+        EXPECT_TRUE(seen == oldSet || seen == newSet)
+            << seen.menuButtons.join(u' ').toStdString() << " / "
+            << QStringList(seen.menus.keys()).join(u' ').toStdString();
+    }
+    EXPECT_GT(k, 5);
 }
 
 TEST(MenuButtonsRecovery, ParkedMenusAreRenamedBackNeverDeleted) {
@@ -259,6 +307,20 @@ TEST(MenuButtonsRecovery, ParkedMenusAreRenamedBackNeverDeleted) {
               QStringLiteral("Parked1"));
     EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU007.MNU")), 1)->FileTitle,
               QStringLiteral("Parked7"));
+}
+
+TEST(MenuButtonsRecovery, AParkedMenuNeverTakesANameAnUnfinishedSwapClaims) {
+    ProgramFolder folder;
+    folder.write(QStringLiteral("Menus/BMENU002.XXX"), menu(QStringLiteral("Parked")));
+    folder.write(QStringLiteral("Menus/BMENU002.MNU.new"), menu(QStringLiteral("Staged")));
+    folder.write(QStringLiteral("Menus/.menu-set-swap"), "staged-set 1\nnew BMENU002.MNU\n");
+    EXPECT_EQ(mbu::finishInterruptedRenames(kv::G().MenusDir), QStringList{});
+    ASSERT_TRUE(kv::staged::recover(kv::G().MenusDir));
+    EXPECT_EQ(mbu::finishInterruptedRenames(kv::G().MenusDir), QStringList{QStringLiteral("BMENU003.MNU")});
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU002.MNU")), 1)->FileTitle,
+              QStringLiteral("Staged"));
+    EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU003.MNU")), 1)->FileTitle,
+              QStringLiteral("Parked"));
 }
 
 TEST_F(MenuButtons, ApplyFinishesAParkedMenuFirst) {

@@ -7,10 +7,12 @@
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/ShowForms_mainmenu.h"
+#include "app/StagedSet.h"
 #include "platform/FileSeam.h"
 #include "platform/ShellExecute.h"
 #include "platform/Twips.h"
 #include "tests/support/DropMime.h"
+#include "tests/support/KillSwitch.h"
 #include "tests/support/MenuFiles.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -179,7 +181,8 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
         int targetItem;   // the item of F2 it is released on
         int16_t shift;    // 2: Ctrl held at the release
         bool changedOnDisk;
-        QStringList f2, f3; // the titles afterwards
+        QStringList f2, f3;                       // the titles afterwards
+        QStringList singles = {"S1", "S2", "S3"}; // of BMENU001.BTN, ... afterwards
     };
     const Case cases[] = {
         {"move down", "F2", 3, 4, 0, false, {"Button", "A", "C", "B", "D"}, {"Button", "X", "Y"}},
@@ -195,6 +198,43 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
          {"Button", "Y"}},
         {"onto itself", "F2", 3, 2, 0, false, {"Button", "A", "B", "C", "D"}, {"Button", "X", "Y"}},
         {"source changed on disk", "F3", 2, 2, 0, true, {"Button", "A", "B", "C", "D"}, {"Button", "Z", "Y"}},
+        // A single button: its file name comes back holding the next one.
+        {"single button moved",
+         "SB",
+         1,
+         3,
+         0,
+         false,
+         {"Button", "A", "B", "S1", "C", "D"},
+         {"Button", "X", "Y"},
+         {"S2", "S3"}},
+        {"last single button moved",
+         "SB",
+         3,
+         2,
+         0,
+         false,
+         {"Button", "A", "S3", "B", "C", "D"},
+         {"Button", "X", "Y"},
+         {"S1", "S2"}},
+        {"single button copied",
+         "SB",
+         2,
+         2,
+         2,
+         false,
+         {"Button", "A", "S2", "B", "C", "D"},
+         {"Button", "X", "Y"},
+         {"S1", "S2", "S3"}},
+        {"single button changed on disk",
+         "SB",
+         1,
+         2,
+         0,
+         true,
+         {"Button", "A", "B", "C", "D"},
+         {"Button", "X", "Y"},
+         {"Z", "S2", "S3"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,16 +244,26 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
                                                                  {"D", "d.png", "/bin/d"}});
         const QString f3 =
             menu(QStringLiteral("BMENU003.MNU"), {{"X", "x.png", "/bin/x"}, {"Y", "y.png", "/bin/y"}});
-        const QString sourceFile = QString::fromLatin1(c.sourceKey) == u"F2" ? f2 : f3;
-        const MenuRecord s = *kv::readRecord(sourceFile, c.sourceRecord);
+        QStringList singleFiles;
+        for (int n = 1; n <= 3; ++n) {
+            singleFiles << folder.path(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt));
+            ASSERT_TRUE(writeRaw(singleFiles.back(), {{QStringLiteral("S%1").arg(n), QStringLiteral("s.png"),
+                                                       QStringLiteral("/bin/s%1").arg(n)}}));
+        }
+        const QString key = QString::fromLatin1(c.sourceKey);
+        const bool single = key == u"SB";
+        // A single button is record 1 of its own file.
+        const QString sourceFile = single ? singleFiles[c.sourceRecord - 1] : key == u"F2" ? f2 : f3;
+        const int sourceRecord = single ? 1 : c.sourceRecord;
+        const MenuRecord s = *kv::readRecord(sourceFile, sourceRecord);
         if (c.changedOnDisk)
-            kv::writeRecord(sourceFile, c.sourceRecord, {QStringLiteral("Z"), s.FileName, s.FileExe});
+            kv::writeRecord(sourceFile, sourceRecord, {QStringLiteral("Z"), s.FileName, s.FileExe});
         // The drag's start: the context and clipboard items hold the source.
         kv::Globals &g = kv::G();
         g.ItemDragActive = kv::True;
-        g.ContextKey = QString::fromLatin1(c.sourceKey);
+        g.ContextKey = single ? QStringLiteral("SingleButtons") : key;
         g.ContextFile = sourceFile;
-        g.ContextRecord = int16_t(c.sourceRecord);
+        g.ContextRecord = int16_t(sourceRecord);
         g.ContextTitle = g.ClipTitle = s.FileTitle;
         g.ContextFileName = g.ClipFileName = s.FileName;
         g.ContextFileExe = g.ClipFileExe = s.FileExe;
@@ -226,6 +276,82 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
         g.ItemDragActive = kv::False;
         EXPECT_EQ(titlesOf(f2), c.f2);
         EXPECT_EQ(titlesOf(f3), c.f3);
+        // The single buttons, numbered from 1 in their order.
+        QStringList singles, names;
+        for (const QString &name : platform::fs::list(kv::G().MenusDir, QStringLiteral("*.btn"))) {
+            singles << titlesOf(platform::fs::join(kv::G().MenusDir, name));
+            names << name;
+        }
+        EXPECT_EQ(singles, c.singles);
+        for (int n = 1; n <= names.size(); ++n)
+            EXPECT_EQ(names[n - 1], kv::menuFileName(n, kv::BtnExt));
+    }
+}
+
+TEST_F(MenuDrops, AMoveKilledAtAnyStepStartsWithTheItemInOnePlace) {
+    // A menu item and a single button moved onto an item of another menu,
+    // each stopped at its k-th change of the disk for every k; then the
+    // start's recovery: the files are exactly the old ones or the new ones.
+    QuietEditHost host;
+    auto files = [] {
+        QMap<QString, QByteArray> all;
+        for (const QString &name : platform::fs::list(kv::G().MenusDir))
+            all.insert(name, platform::fs::read(platform::fs::join(kv::G().MenusDir, name)).value_or("?"));
+        return all;
+    };
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single button" : "menu item");
+        auto move = [&](int k) {
+            platform::unloadAllForms();
+            for (const QString &name : platform::fs::list(kv::G().MenusDir))
+                platform::fs::remove(platform::fs::join(kv::G().MenusDir, name));
+            const QString f2 =
+                menu(QStringLiteral("BMENU002.MNU"), {{"A", "a.png", "/bin/a"}, {"B", "b.png", "/bin/b"}});
+            const QString f3 = menu(QStringLiteral("BMENU003.MNU"), {{"X", "x.png", "/bin/x"}});
+            const QString s1 = folder.path(QStringLiteral("Menus/BMENU001.BTN"));
+            EXPECT_TRUE(
+                writeRaw(s1, {{QStringLiteral("S1"), QStringLiteral("s.png"), QStringLiteral("/bin/s1")}}));
+            EXPECT_TRUE(
+                writeRaw(folder.path(QStringLiteral("Menus/BMENU002.BTN")),
+                         {{QStringLiteral("S2"), QStringLiteral("s.png"), QStringLiteral("/bin/s2")}}));
+            const QString sourceFile = single ? s1 : f3;
+            const int record = single ? 1 : 2;
+            const MenuRecord r = *kv::readRecord(sourceFile, record);
+            kv::Globals &g = kv::G();
+            g.ItemDragActive = kv::True;
+            g.ContextKey = single ? QStringLiteral("SingleButtons") : QStringLiteral("F3");
+            g.ContextFile = sourceFile;
+            g.ContextRecord = int16_t(record);
+            g.ContextTitle = g.ClipTitle = r.FileTitle;
+            g.ContextFileName = g.ClipFileName = r.FileName;
+            g.ContextFileExe = g.ClipFileExe = r.FileExe;
+            frmQMenu &m = open(QStringLiteral("F2"), f2);
+            m.Form_MouseMove(0, 0, 50, float(100 + 300 + 100));
+            EXPECT_EQ(m.HighlightedItem, 2);
+            kvtest::KillSwitch kill(k, &ui);
+            m.DoItemDrag(0);
+            g.ItemDragActive = kv::False;
+            return kill.fired();
+        };
+        auto start = [&] {
+            platform::unloadAllForms();
+            kv::staged::recoverAtStart(kv::G().AppDir, kv::G().MenusDir);
+            return files();
+        };
+        move(0); // stopped before its first change
+        const auto oldSet = start();
+        ASSERT_FALSE(move(1 << 30));
+        const auto newSet = start();
+        ASSERT_NE(newSet, oldSet);
+        int k = 1;
+        for (bool fired = true; fired; ++k) {
+            SCOPED_TRACE(k);
+            fired = move(k);
+            const auto seen = start();
+            EXPECT_TRUE(seen == oldSet || seen == newSet)
+                << QStringList(seen.keys()).join(u' ').toStdString();
+        }
+        EXPECT_GT(k, 3);
     }
 }
 

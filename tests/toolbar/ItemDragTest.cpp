@@ -6,6 +6,8 @@
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_main.h"
 #include "platform/KvError.h"
+#include "tests/support/KillSwitch.h"
+#include "tests/support/StartUpSequence.h"
 #include "toolbar/frmMinimize_host.h"
 
 #include <QMap>
@@ -372,16 +374,18 @@ TEST_F(ItemDrag, NothingLandedNothingRemoved) {
     struct Case {
         const char *name;
         bool tooLong;
-        QString failing; // writes to names ending so fail
-        int onto;        // single button, 0 after the last, -1 menu button 3
+        QString failing;  // writes to names ending so fail
+        int onto;         // single button, 0 after the last, -1 menu button 3
+        QString reported; // the file the report names
     };
     const Case cases[] = {
-        {"too long after the last", true, {}, 0},
-        {"too long onto a button", true, {}, 1},
-        {"too long onto a menu button", true, {}, -1},
-        {"button rewrite fails", false, QStringLiteral(".BTN.new"), 1},
-        {"new button file fails", false, QStringLiteral("BMENU003.BTN"), 0},
-        {"menu file fails", false, QStringLiteral("BMENU002.MNU"), -1},
+        {"too long after the last", true, {}, 0, {}},
+        {"too long onto a button", true, {}, 1, {}},
+        {"too long onto a menu button", true, {}, -1, {}},
+        {"button rewrite fails", false, QStringLiteral(".BTN.new"), 1, QStringLiteral("BMENU001.BTN")},
+        {"new button file fails", false, QStringLiteral("BMENU003.BTN.new"), 0,
+         QStringLiteral("BMENU003.BTN")},
+        {"menu file fails", false, QStringLiteral("BMENU002.MNU.new"), -1, QStringLiteral("BMENU002.MNU")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,10 +405,12 @@ TEST_F(ItemDrag, NothingLandedNothingRemoved) {
             platform::fs::setFailureHook([f = c.failing](platform::fs::Op op, const QString &path) {
                 return op == platform::fs::Op::Write && path.endsWith(f, Qt::CaseInsensitive);
             });
-            if (c.failing.endsWith(QLatin1String(".new")))
-                ui.expectMsgBox(platform::formatError(
-                    platform::KvError(platform::err::PathFileAccessError,
-                                      platform::errorDescription(platform::err::PathFileAccessError))));
+            // Told once, naming the file and the system's reason.
+            kv::G().WriteFailureShown = kv::False;
+            ui.expectMsgBox(
+                QStringLiteral("Korvane could not write \"%1\": Input/output error.\r\nChanges to it "
+                               "will not be kept in this run.")
+                    .arg(menusPath(c.reported)));
         }
         const auto before = snapshot();
         int16_t shift = 0;
@@ -416,5 +422,69 @@ TEST_F(ItemDrag, NothingLandedNothingRemoved) {
             tb.DoItemDrag(shift);
         }
         EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(ItemDrag, AMoveKilledAtAnyStepStartsWithTheItemInOnePlace) {
+    // Each move stopped at its k-th change of the disk for every k, then a
+    // start: the item is where it was or where it went, never in both
+    // places nor in neither.
+    enum Target { MenuButton, BeforeButton2, AfterTheLast };
+    struct Case {
+        const char *name;
+        int source; // 0: item a of BMENU001.MNU; n: single button n
+        Target target;
+    };
+    const Case cases[] = {
+        {"menu item to another menu", 0, MenuButton},
+        {"single button to a menu", 1, MenuButton},
+        {"menu item before a button", 0, BeforeButton2},
+        {"menu item after the last button", 0, AfterTheLast},
+        {"single button before another", 2, BeforeButton2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto move = [&](int k) {
+            platform::unloadAllForms();
+            clearMenus();
+            fake.reset();
+            singles({"BMENU001.BTN", "BMENU002.BTN", "BMENU004.BTN"});
+            frmToolbar &tb = build(3);
+            EXPECT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"), {MenuTitle, ItemA, ItemB}));
+            if (c.source == 0)
+                drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
+            else
+                dragSingle(tb, c.source);
+            if (c.target != MenuButton)
+                releaseAtStrip(tb, stripX(tb, c.target == BeforeButton2 ? 1 : 0));
+            kvtest::KillSwitch kill(k, &ui);
+            int16_t shift = 0;
+            if (c.target == MenuButton) {
+                tb.CurButton = 3;
+                tb.DoButtonDrag(shift);
+            } else {
+                tb.DoItemDrag(shift);
+            }
+            return kill.fired();
+        };
+        platform::unloadAllForms();
+        clearMenus();
+        singles({"BMENU001.BTN", "BMENU002.BTN", "BMENU004.BTN"});
+        build(3);
+        ASSERT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"), {MenuTitle, ItemA, ItemB}));
+        const kvtest::StartedSet oldSet = kvtest::startToolbar();
+        ASSERT_FALSE(move(1 << 30));
+        const kvtest::StartedSet newSet = kvtest::startToolbar();
+        ASSERT_NE(newSet.menus, oldSet.menus);
+        int k = 1;
+        for (bool fired = true; fired; ++k) {
+            SCOPED_TRACE(k);
+            fired = move(k);
+            const kvtest::StartedSet seen = kvtest::startToolbar();
+            EXPECT_TRUE(seen == oldSet || seen == newSet)
+                << seen.singleButtons.join(u' ').toStdString() << " / "
+                << QStringList(seen.menus.keys()).join(u' ').toStdString();
+        }
+        EXPECT_GT(k, 3);
     }
 }

@@ -5,6 +5,8 @@
 
 #include "app/Korvane2_edit.h"
 #include "platform/KvError.h"
+#include "tests/support/KillSwitch.h"
+#include "tests/support/StartUpSequence.h"
 
 using kvtest::ToolbarFixture;
 namespace fs = platform::fs;
@@ -99,21 +101,55 @@ TEST_F(SingleButtonRewrite, AFailedWriteLeavesTheOldSetWhole) {
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(SingleButtonRewrite, AnInterruptedSwapIsFinishedByTheNextRebuild) {
+TEST_F(SingleButtonRewrite, AFailedSwapPutsTheOldSetBack) {
     frmToolbar &tb = build();
+    const QByteArray before = snapshot();
     // Putting the new BMENU002.BTN in place fails after the whole new set
-    // was staged.
+    // was staged and the first file was swapped in.
     fs::setFailureHook([](fs::Op op, const QString &p) {
         return op == fs::Op::Rename && p.endsWith(QLatin1String("/BMENU002.BTN"));
     });
     ui.expectMsgBox(accessError());
     tb.DeletePasteSB(path(QStringLiteral("BMENU001.BTN")), 0);
     fs::clearFailureHook();
-    tb.DoSingleButtons();
-    EXPECT_EQ(files(QStringLiteral("*")), (QStringList{"BMENU001.BTN", "BMENU001.MNU", "BMENU002.BTN"}));
-    EXPECT_EQ(titles(), (QStringList{"B", "C"}));
-    EXPECT_EQ(kv::G().SingleButtonCount, 2);
-    EXPECT_FALSE(fs::exists(path(QStringLiteral(".btn-rewrite"))));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(SingleButtonRewrite, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
+    // A delete and an insert, each stopped at its k-th change of the disk
+    // for every k, then a start.
+    for (const int16_t op : {int16_t(0), int16_t(1)}) {
+        SCOPED_TRACE(op);
+        auto rewrite = [&](int k) {
+            platform::unloadAllForms();
+            clearMenus();
+            frmToolbar &tb = build();
+            kv::G().ClipTitle = QStringLiteral("X");
+            kv::G().ClipFileName = QStringLiteral("x.png");
+            kv::G().ClipFileExe = QStringLiteral("/bin/x");
+            kvtest::KillSwitch kill(k, &ui);
+            tb.DeletePasteSB(path(QStringLiteral("BMENU005.BTN")), op);
+            return kill.fired();
+        };
+        platform::unloadAllForms();
+        clearMenus();
+        build();
+        const kvtest::StartedSet oldSet = kvtest::startToolbar();
+        ASSERT_FALSE(rewrite(1 << 30));
+        const kvtest::StartedSet newSet = kvtest::startToolbar();
+        ASSERT_EQ(newSet.singleButtons,
+                  op == 0 ? QStringList({"A", "C"}) : QStringList({"A", "X", "B", "C"}));
+        int k = 1;
+        for (bool fired = true; fired; ++k) {
+            SCOPED_TRACE(k);
+            fired = rewrite(k);
+            const kvtest::StartedSet seen = kvtest::startToolbar();
+            EXPECT_TRUE(seen == oldSet || seen == newSet)
+                << seen.singleButtons.join(u' ').toStdString() << " / "
+                << QStringList(seen.menus.keys()).join(u' ').toStdString();
+        }
+        EXPECT_GT(k, 5);
+    }
 }
 
 TEST_F(SingleButtonRewrite, StagedFilesWithoutTheMarkerAreDropped) {

@@ -5,6 +5,8 @@
 
 #include "app/Options.h"
 #include "platform/KvError.h"
+#include "tests/support/KillSwitch.h"
+#include "tests/support/StartUpSequence.h"
 
 #include <QtEndian>
 #include <cerrno>
@@ -107,6 +109,45 @@ TEST_F(ToolbarBuild, SecondBuildFinishesRenumbering) {
     EXPECT_EQ(files("*.MNU"), (QStringList{"BMENU001.MNU", "BMENU002.MNU"}));
     EXPECT_EQ(record1("BMENU001.MNU").FileTitle, "A");
     EXPECT_EQ(record1("BMENU002.MNU").FileTitle, "B");
+}
+
+TEST_F(ToolbarBuild, ABuildKilledWhileRenumberingLosesNoMenuAndKeepsTheOrder) {
+    const QStringList before{"A.MNU", "BMENU002.MNU", "BMENU005.MNU", "bmenu007.mnu"};
+    const QStringList titles{"A", "BMENU002", "BMENU005", "bmenu007"};
+    int k = 1;
+    for (bool fired = true; fired; ++k) {
+        SCOPED_TRACE(k);
+        platform::unloadAllForms();
+        clearMenus();
+        for (const QString &name : before)
+            single(name, QFileInfo(name).baseName(), QString());
+        {
+            kvtest::KillSwitch kill(k, &ui);
+            toolbar();
+            fired = kill.fired();
+        }
+        const kvtest::StartedSet seen = kvtest::startToolbar();
+        EXPECT_EQ(seen.menuButtons, titles);
+        EXPECT_EQ(seen.menus.size(), before.size());
+    }
+    EXPECT_EQ(files("*.mnu"), (QStringList{"BMENU001.MNU", "BMENU002.MNU", "BMENU003.MNU", "BMENU004.MNU"}));
+}
+
+TEST_F(ToolbarBuild, NothingIsRenumberedWhileAnUnfinishedSwapNamesItsFiles) {
+    // The start could not finish a swap that puts a new BMENU001.MNU in
+    // place: A.MNU must not take that name meanwhile.
+    single(QStringLiteral("A.MNU"), QStringLiteral("A"), QString());
+    single(QStringLiteral("BMENU001.MNU.new"), QStringLiteral("New"), QString());
+    folder.write(QStringLiteral("Menus/.menu-set-swap"), "staged-set 1\nnew BMENU001.MNU\n");
+    fs::setFailureHook([](fs::Op op, const QString &path) {
+        return op == fs::Op::Rename && path.endsWith(QLatin1String("BMENU001.MNU.new"));
+    });
+    toolbar();
+    fs::clearFailureHook();
+    EXPECT_EQ(files("*.mnu"), QStringList{"A.MNU"});
+    platform::unloadAllForms();
+    const kvtest::StartedSet next = kvtest::startToolbar(); // the next start finishes it
+    EXPECT_EQ(next.menuButtons, (QStringList{"A", "New"}));
 }
 
 TEST_F(ToolbarBuild, FailedRenameKeepsTheNameAndTheButton) {

@@ -1,0 +1,236 @@
+#include "app/ItemMove.h"
+
+#include "app/FileReports.h"
+#include "app/Korvane2_edit.h"
+#include "platform/FileSeam.h"
+#include "platform/KvError.h"
+
+#include <QDir>
+#include <QMap>
+
+namespace fs = platform::fs;
+
+namespace Korvane2 {
+namespace {
+
+bool isSingleKey(const QString &key) {
+    return key.compare(QLatin1String("SingleButtons"), Qt::CaseInsensitive) == 0;
+}
+
+bool isMenuItemKey(const QString &key) { return !key.isEmpty() && key.at(0).toUpper() == u'F'; }
+
+QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// The name of `path` in the menu folder, as it exists there, or "" when
+// the file is elsewhere or missing.
+QString nameInMenus(const QString &path) {
+    const QString menusDir = kv::G().MenusDir;
+    const int slash = int(path.lastIndexOf(u'/'));
+    if (menusDir.isEmpty() || slash < 0 || QDir::cleanPath(path.left(slash)) != QDir::cleanPath(menusDir))
+        return {};
+    return fs::findName(menusDir, nameOf(path));
+}
+
+// The menu folder's files as the move changes them; written as one set.
+class FolderEdit {
+  public:
+    explicit FolderEdit(const QString &menusDir) : m_dir(menusDir) {}
+
+    // The records of menu file `name`, read once.
+    QVector<QByteArray> *records(const QString &name) {
+        auto it = m_menus.find(name);
+        if (it != m_menus.end())
+            return &*it;
+        const std::optional<QByteArray> bytes = fs::read(fs::join(m_dir, name));
+        if (!bytes)
+            return nullptr;
+        QVector<QByteArray> records;
+        for (qsizetype at = 0; at < bytes->size() && records.size() < kv::MaxRecords; at += kv::RecordSize) {
+            QByteArray r = bytes->mid(at, kv::RecordSize);
+            r.append(kv::RecordSize - r.size(), ' ');
+            records << r;
+        }
+        return &*m_menus.insert(name, records);
+    }
+
+    // The single buttons in strip order, read once: their names and records.
+    bool loadSingles() {
+        if (m_singlesLoaded)
+            return true;
+        for (const QString &name : kv::menuFiles(m_dir, kv::BtnExt)) {
+            if (name.startsWith(u'.'))
+                continue;
+            const std::optional<QByteArray> bytes = fs::read(fs::join(m_dir, name));
+            if (!bytes)
+                return false; // never rewritten from what could not be read
+            QByteArray r = bytes->left(kv::RecordSize);
+            r.append(kv::RecordSize - r.size(), ' ');
+            m_singleNames << name;
+            m_singles << r;
+        }
+        m_singlesLoaded = true;
+        return true;
+    }
+    int singleIndex(const QString &name) const {
+        for (int i = 0; i < m_singleNames.size(); ++i)
+            if (m_singleNames[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    QVector<QByteArray> &singles() {
+        m_singlesChanged = true;
+        return m_singles;
+    }
+    // A new single button after every other one, under a number above the
+    // highest, the others left as they are.
+    void appendSingleFile(const QByteArray &record) { m_newSingle = record; }
+
+    kv::staged::Plan plan() const {
+        kv::staged::Plan plan;
+        for (auto it = m_menus.cbegin(); it != m_menus.cend(); ++it) {
+            if (!m_changedMenus.contains(it.key()))
+                continue;
+            QByteArray bytes;
+            for (const QByteArray &r : *it)
+                bytes += r;
+            plan.files << kv::staged::NewFile{it.key(), bytes};
+        }
+        if (m_singlesChanged) {
+            for (int i = 0; i < m_singles.size(); ++i)
+                plan.files << kv::staged::NewFile{kv::menuFileName(i + 1, kv::BtnExt), m_singles[i]};
+            plan.removed << m_singleNames;
+        } else if (!m_newSingle.isEmpty()) {
+            const int number = kv::nextMenuFileNumber(m_dir, kv::BtnExt);
+            plan.files << kv::staged::NewFile{kv::menuFileName(number, kv::BtnExt), m_newSingle};
+        }
+        return plan;
+    }
+    void changed(const QString &name) { m_changedMenus.insert(name, true); }
+
+  private:
+    QString m_dir;
+    QMap<QString, QVector<QByteArray>> m_menus;
+    QMap<QString, bool> m_changedMenus;
+    bool m_singlesLoaded = false, m_singlesChanged = false;
+    QStringList m_singleNames;
+    QVector<QByteArray> m_singles;
+    QByteArray m_newSingle;
+};
+
+} // namespace
+
+bool IsMovableSource(const kv::ContextItem &source) {
+    if (isSingleKey(source.key))
+        return !nameInMenus(source.file).isEmpty();
+    return isMenuItemKey(source.key) && source.record >= 1 && source.record <= kv::MaxRecords &&
+           !nameInMenus(source.file).isEmpty();
+}
+
+MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, const MoveTarget &target,
+                     kv::staged::Failure *failure) {
+    const QString menusDir = kv::G().MenusDir;
+    if (!IsMovableSource(source))
+        return MoveOutcome::NotMovable;
+    // The item the drag took, as its record now reads.
+    if (!ItemStillThere(source.file, isSingleKey(source.key) ? 1 : source.record, source.title, source.icon,
+                        source.exe))
+        return MoveOutcome::NotHere;
+    FolderEdit edit(menusDir);
+    auto failedAt = [&](const QString &file) {
+        if (failure)
+            *failure = {file, fs::lastError()};
+        return MoveOutcome::Failed;
+    };
+    const QByteArray record = kv::encodeRecord(item);
+    const bool singleTarget =
+        target.kind == MoveTarget::Kind::SingleButton || target.kind == MoveTarget::Kind::SingleEnd;
+    const QString sourceName = nameInMenus(source.file);
+
+    // Out of the source.
+    int removedAt = -1; // the source's place, for a target in the same list
+    if (isSingleKey(source.key)) {
+        if (!edit.loadSingles())
+            return failedAt(source.file);
+        removedAt = edit.singleIndex(sourceName);
+        if (removedAt < 0)
+            return MoveOutcome::NotHere;
+        edit.singles().removeAt(removedAt);
+    } else {
+        QVector<QByteArray> *records = edit.records(sourceName);
+        if (!records)
+            return failedAt(source.file);
+        if (source.record > records->size())
+            return MoveOutcome::NotHere;
+        records->removeAt(source.record - 1);
+        edit.changed(sourceName);
+        removedAt = source.record - 1;
+    }
+
+    // In at the target.
+    if (singleTarget) {
+        if (!edit.loadSingles())
+            return failedAt(target.file);
+        if (target.kind == MoveTarget::Kind::SingleEnd && !isSingleKey(source.key)) {
+            edit.appendSingleFile(record);
+        } else if (target.kind == MoveTarget::Kind::SingleEnd) {
+            edit.singles().append(record);
+        } else {
+            int at = edit.singleIndex(nameOf(target.file));
+            if (at < 0)
+                return MoveOutcome::NotHere;
+            if (isSingleKey(source.key) && at > removedAt)
+                --at; // counted in the list before the source left it
+            edit.singles().insert(at, record);
+        }
+    } else {
+        const QString targetName = nameInMenus(target.file);
+        if (targetName.isEmpty())
+            return MoveOutcome::NotMovable;
+        QVector<QByteArray> *records = edit.records(targetName);
+        if (!records)
+            return failedAt(target.file);
+        int at = int(records->size()); // MenuEnd
+        if (target.kind == MoveTarget::Kind::MenuItem) {
+            at = target.record - 1;
+            if (targetName == sourceName && !isSingleKey(source.key) && at > removedAt)
+                --at;
+            at = std::clamp(at, 0, int(records->size()));
+        }
+        if (records->size() >= kv::MaxRecords)
+            return MoveOutcome::Refused; // a full menu takes nothing
+        records->insert(at, record);
+        edit.changed(targetName);
+    }
+
+    kv::staged::Failure why;
+    if (!kv::staged::commit(menusDir, edit.plan(), &why)) {
+        if (failure)
+            *failure = why;
+        return MoveOutcome::Failed;
+    }
+    return MoveOutcome::Moved;
+}
+
+void ShowItemMoved(const kv::ContextItem &source) {
+    platform::skipOnError([&] {
+        EditHost &host = editHost();
+        if (isSingleKey(source.key)) {
+            host.SetPicture1();
+            host.DoSingleButtons();
+            host.AdjustSingleButtons();
+            host.AdjustToolbarPosition();
+            host.ShowToolbar();
+            host.ResetPicture1();
+        } else if (kv::G().ItemDragActive != 0) {
+            host.RemoveQMenu(source.key);
+        } else {
+            host.RefreshMenu(source.key);
+        }
+    });
+}
+
+void ReportMoveFailure(const kv::staged::Failure &failure) {
+    kv::reportWriteFailure(failure.file, failure.reason);
+}
+
+} // namespace Korvane2

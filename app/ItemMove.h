@@ -1,0 +1,48 @@
+#pragma once
+// An item moved by a Ctrl drag: taken out of its source (a record of a
+// menu file, or a single button) and put in at its target (in front of a
+// record of a menu file, at the end of a menu, in front of a single button,
+// or after the last one), both files written as one set through the staged
+// protocol of app/StagedSet.h. A failure or a kill leaves the item where
+// it was or where it went, never in both places and never in neither.
+
+#include "app/Globals.h"
+#include "app/MenuRecord.h"
+#include "app/StagedSet.h"
+
+namespace Korvane2 {
+
+struct MoveTarget {
+    enum class Kind { MenuItem, MenuEnd, SingleButton, SingleEnd };
+    Kind kind = Kind::MenuEnd;
+    QString file;   // the menu file, or the single button the item goes in front of
+    int record = 0; // MenuItem: the record the item goes in front of
+};
+
+enum class MoveOutcome {
+    Moved,
+    NotHere,    // the source no longer holds the item: nothing written
+    NotMovable, // a source this move does not take (a listed folder item...)
+    Refused,    // the target takes nothing (a full menu): nothing written
+    Failed,     // nothing changed; `failure` tells which file and why
+};
+
+/// Whether `source` is a record of a menu file or a single button in the
+/// menu folder: what MoveItem takes.
+bool IsMovableSource(const kv::ContextItem &source);
+
+/// Moves the item the context item `source` names to `target`; `item` is
+/// what is written there (the clipboard item the drag carries).
+MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, const MoveTarget &target,
+                     kv::staged::Failure *failure = nullptr);
+
+/// What the windows show after a move out of `source`: the single-button
+/// strip built again, or the source's menu closed (refreshed when no drag
+/// is under way).
+void ShowItemMoved(const kv::ContextItem &source);
+
+/// Tells the user once that the move could not be written, naming the
+/// file and the system's reason.
+void ReportMoveFailure(const kv::staged::Failure &failure);
+
+} // namespace Korvane2

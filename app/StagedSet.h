@@ -1,0 +1,90 @@
+#pragma once
+// One protocol for every writer that changes several menu files at once
+// (Update Toolbar, the single-button rewrite, Menu Buttons Apply, an item
+// moved between two files), so that a failure or a kill at any step leaves
+// either the old set or the new one, never a mix and never a lost file:
+//  1. the new files are staged beside the old ones ("BMENU001.MNU.new");
+//     a failure drops them and the old set stands untouched;
+//  2. (Update Toolbar only) the backup folder Menus/Temp/ is emptied of
+//     menu files;
+//  3. one marker, Menus/.menu-set-swap, names the new files and the old
+//     files they replace or remove (its undo, .menu-set-undo, is written
+//     just before it); from here on the new set is complete;
+//  4. every old file is put aside: a replaced one keeps a second name (a
+//     hard link, or a copy where links are not supported), a removed one
+//     is renamed; the aside name is "NAME.old", or Temp/NAME when the
+//     writer backs up; then each staged file is renamed over its name;
+//  5. the aside files are removed (kept in Temp/ when backing up) and the
+//     marker goes last.
+// A failure in step 4 renames the undo over the marker and puts every old
+// file back from its aside name. Every start runs `recover` before
+// anything lists Menus/: it finishes a marked swap (or its undo), drops
+// staged files that no marker names, and never touches a file no marker
+// names. Every step of the swap and of the undo can be repeated, so a kill
+// during recovery is recovered by the next start. The writers and the
+// recovery hold an exclusive lock on Menus/ so that a second copy of the
+// program (on another display) never sees a swap half done.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+namespace kv::staged {
+
+inline const QString MarkerName = QStringLiteral(".menu-set-swap");
+/// The undo of the marker's swap, written before it.
+inline const QString UndoMarkerName = QStringLiteral(".menu-set-undo");
+inline const QString StagingSuffix = QStringLiteral(".new");
+inline const QString AsideSuffix = QStringLiteral(".old");
+
+struct NewFile {
+    QString name; // a menu-file name in Menus/
+    QByteArray bytes;
+};
+
+struct Plan {
+    QVector<NewFile> files; // written; an existing file of the name is replaced
+    QStringList removed;    // existing files that leave the set
+    bool backup = false;    // old files end in Menus/Temp/, emptied first
+};
+
+/// What a marker says, as `parseMarker` accepts it.
+struct Marker {
+    QStringList news; // staged names
+    QStringList olds; // names replaced or removed
+    bool backup = false;
+    bool undo = false;
+};
+
+/// True for a name the menu-file rules recognise: "*.mnu" or "*.btn"
+/// (any case), not hidden, no folder part, no control character.
+bool isMenuFileName(const QString &name);
+
+/// Reads a marker. Lines naming anything but a menu-file name are dropped;
+/// nothing when the text is not a marker of this protocol.
+std::optional<Marker> parseMarker(const QByteArray &text);
+QByteArray markerText(const Marker &marker);
+
+/// The file whose step failed and the system's reason.
+struct Failure {
+    QString file;
+    QString reason;
+};
+
+/// Runs `plan` in `menusDir` under the folder's lock, after recovering
+/// what an earlier run left. On failure the old set stands (or is put
+/// back) and `failure` tells which file failed and why.
+bool commit(const QString &menusDir, const Plan &plan, Failure *failure = nullptr);
+
+/// Finishes or undoes what a marker names, then drops staged files that
+/// no marker names. True when no marker is left.
+bool recover(const QString &menusDir);
+
+/// What a start does before the toolbar lists Menus/: `recover`, and the
+/// removal of the file seam's stale temporaries in the program folder,
+/// Menus/ (with Temp/), Icons/ and ShellLink/.
+void recoverAtStart(const QString &appDir, const QString &menusDir);
+
+} // namespace kv::staged

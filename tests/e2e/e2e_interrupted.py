@@ -1,0 +1,71 @@
+# checks: interrupted_swap_finished
+"""A start after a multi-file write was killed, on the real program.
+
+interrupted_swap_finished: Update Toolbar killed in the middle of its swap
+(its marker names the new set; one menu file already replaced, the others
+still staged beside the old ones) and safe writes killed before their
+rename (stale ".kvtmp-" files). The next start finishes the swap before the
+toolbar is built: the new set is in place whole, the old set is in
+Menus/Temp/, no staged file, marker or stale temporary is left, and the
+toolbar shows the new single button beside the old one."""
+
+import os
+
+from korvane_e2e import expect, expect_ended, poll
+from e2e_drops import titles as titles_of
+from e2e_menus import record, restart_with, screenshot, write_menu
+
+
+def check_interrupted_swap_finished(s):
+    proc, before = restart_with(s, {
+        "BMENU001.MNU": ("One", "", [("a", "", "/bin/true")]),
+        "BMENU002.MNU": ("Two", "", [("b", "", "/bin/true")]),
+        "BMENU001.BTN": ("Old single", "", []),
+    })
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the program")
+
+    menus = s.path("Menus")
+    temp = os.path.join(menus, "Temp")
+    os.makedirs(temp, exist_ok=True)
+    old = {}
+    for name in ("BMENU001.MNU", "BMENU002.MNU", "BMENU001.BTN"):
+        with open(os.path.join(menus, name), "rb") as f:
+            old[name] = f.read()
+    # Staged: the new set. BMENU001.MNU is already swapped in (its old file
+    # aside in Temp/); the rest still waits beside the old files.
+    write_menu(os.path.join(menus, "BMENU001.MNU.new"), "Uno", "", [("a", "", "/bin/true")])
+    write_menu(os.path.join(menus, "BMENU002.MNU.new"), "Two", "", [("b", "", "/bin/true")])
+    write_menu(os.path.join(menus, "BMENU001.BTN.new"), "New single", "", [])
+    write_menu(os.path.join(menus, "BMENU002.BTN.new"), "Old single", "", [])
+    with open(os.path.join(menus, ".menu-set-swap"), "w") as f:
+        f.write("staged-set 1\nbackup\nnew BMENU001.MNU\nnew BMENU002.MNU\nnew BMENU001.BTN\nnew BMENU002.BTN\n"
+                "old BMENU001.MNU\nold BMENU002.MNU\nold BMENU001.BTN\n")
+    os.link(os.path.join(menus, "BMENU001.MNU"), os.path.join(temp, "BMENU001.MNU"))
+    os.rename(os.path.join(menus, "BMENU001.MNU.new"), os.path.join(menus, "BMENU001.MNU"))
+    for stale in (os.path.join(menus, ".kvtmp-Zz9Zz9"), s.path(".kvtmp-Aa1Aa1")):
+        with open(stale, "wb") as f:
+            f.write(record("half", "", ""))
+
+    again = s.start_korvane()
+    bar = poll("the toolbar of the next start", lambda: s.toolbar(again))
+    poll("the next start to finish", lambda: s.minimize_window(again))
+    screenshot(s, "after-recovery")
+    left = sorted(os.listdir(menus))
+    expect(left == ["BMENU001.BTN", "BMENU001.MNU", "BMENU002.BTN", "BMENU002.MNU", "Temp"],
+           "the menu folder holds %r" % left)
+    expect(not os.path.exists(s.path(".kvtmp-Aa1Aa1")), "a stale temporary is left in the program folder")
+    titles = [titles_of(os.path.join(menus, n))[0]
+              for n in ("BMENU001.MNU", "BMENU002.MNU", "BMENU001.BTN", "BMENU002.BTN")]
+    expect(titles == ["Uno", "Two", "New single", "Old single"], "the set is %r" % titles)
+    for name, data in old.items():
+        with open(os.path.join(temp, name), "rb") as f:
+            expect(f.read() == data, "the backup of %s is not the old file" % name)
+    # Two single buttons now, one before: the toolbar grew by a button.
+    expect(bar["w"] > before["w"], "toolbar %d px wide, was %d" % (bar["w"], before["w"]))
+
+
+CHECKS = {
+    "interrupted_swap_finished": check_interrupted_swap_finished,
+}
