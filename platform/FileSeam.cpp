@@ -470,7 +470,7 @@ bool linkOrCopy(const QString &from, const QString &to) {
         return true;
     const int error = errno;
     if (error != EPERM && error != EXDEV && error != EMLINK && error != ENOTSUP && error != EOPNOTSUPP)
-        return failed(error);
+        return failed(error, from);
     return copy(from, to);
 }
 

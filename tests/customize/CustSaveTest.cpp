@@ -97,14 +97,15 @@ TEST_F(CustSave, AFailureAtAnyStepLeavesTheOldSetWhole) {
         const char *what;
         Op op;
         const char *pathEnd;
+        const char *named; // the file the message names, in the menu folder
     } cases[] = {
-        {"staging a new file", Op::Write, "BMENU002.MNU.new"},
-        {"making the backup folder", Op::MakeDir, "Temp/"},
-        {"emptying the backup", Op::Remove, "Temp/BMENU009.MNU"},
-        {"moving an old file into the backup", Op::Rename, "Temp/BMENU001.BTN"},
-        {"writing the marker", Op::Write, ".menu-set-swap"},
-        {"swapping a new file in", Op::Rename, "BMENU002.MNU.new"},
-        {"moving an old file outside the new set", Op::Rename, "Menus/bmenu003.mnu"},
+        {"staging a new file", Op::Write, "BMENU002.MNU.new", "BMENU002.MNU"},
+        {"making the backup folder", Op::MakeDir, "Temp/", "Temp"},
+        {"emptying the backup", Op::Remove, "Temp/BMENU009.MNU", "Temp/BMENU009.MNU"},
+        {"moving an old file into the backup", Op::Rename, "Temp/BMENU001.BTN", "BMENU001.BTN"},
+        {"writing the marker", Op::Write, ".menu-set-swap", ".menu-set-swap"},
+        {"swapping a new file in", Op::Rename, "BMENU002.MNU.new", "BMENU002.MNU"},
+        {"moving an old file outside the new set", Op::Rename, "Menus/bmenu003.mnu", "bmenu003.mnu"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,7 +128,7 @@ TEST_F(CustSave, AFailureAtAnyStepLeavesTheOldSetWhole) {
         });
         // The fixed text, then the file that failed (not one the restore
         // touched afterwards) and the system's reason.
-        const QString failedFile = kv::G().MenusDir + QString(end).remove(QStringLiteral("Menus/"));
+        const QString failedFile = kv::G().MenusDir + QString::fromLatin1(c.named);
         ui.expectMsgBox(
             QStringLiteral("A critical error has been encountered while Korvane is saving your "
                            "changes.\r\nError: Path/File access error - 75\r\nNow Korvane will try to "
