@@ -61,6 +61,9 @@ int16_t frmToolbar::singleButtonAtX(double x) const {
 
 bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     kv::Globals &g = kv::G();
+    // The zone timer follows a drag: it closes a menu the drag opened and
+    // takes drops again once the buttons are up.
+    wakeZoneTimer();
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -149,11 +152,13 @@ bool frmToolbar::refuseDrop(const kv::DropData &data) {
     if (data.unsupported()) {
         Timer1.Tag = QStringLiteral("MSG2");
         DropPending = kv::True;
+        wakeZoneTimer();
         return true;
     }
     if (kv::G().CustomizeOpen) {
         Timer1.Tag = QStringLiteral("MSG");
         DropPending = kv::True;
+        wakeZoneTimer();
         return true;
     }
     return false;
@@ -310,4 +315,7 @@ void frmToolbar::installDropHandlers() {
     relay(picSingleButton, true);
 }
 
-void frmToolbar::SetURLFlag() { DropPending = kv::True; }
+void frmToolbar::SetURLFlag() {
+    DropPending = kv::True;
+    wakeZoneTimer();
+}

@@ -239,6 +239,8 @@ void frmToolbar::applyGeometry() {
     setGeometry(platform::onDesktop(r));
     m_client->setGeometry(BorderPx, BorderPx, std::max(0, r.width() - 2 * BorderPx),
                           std::max(0, r.height() - 2 * BorderPx));
+    // A sleeping zone timer follows the window to its new place.
+    wakeZoneTimer();
 }
 
 void frmToolbar::paintEvent(QPaintEvent *event) {
@@ -253,11 +255,13 @@ void frmToolbar::ShowNoActivate() {
     m_shown = true;
     show();
     raise();
+    wakeZoneTimer();
 }
 
 void frmToolbar::HideWindow() {
     m_shown = false;
     hide();
+    wakeZoneTimer();
 }
 
 bool frmToolbar::Picture1Visible() const { return !Picture1->isHidden(); }
