@@ -540,12 +540,21 @@ void frmToolbar::InitToolbar() {
                 SavedLeft = 0;
             }
         });
-        reportingStep([&] { platform::form<frmQMenu>().InitIcons(); });
+        // The first build shows the strip before the menus' icons are
+        // preloaded: the user sees the toolbar at once, and the preload
+        // (which keeps the strips disabled while it runs) follows. A
+        // rebuild keeps its order.
+        const bool showFirst = FirstBuild;
+        const auto preload = [&] { reportingStep([&] { platform::form<frmQMenu>().InitIcons(); }); };
+        if (!showFirst)
+            preload();
         reportingStep([&] {
             ShowNoActivate();
             activateWindow();
             platform::DoEvents();
         });
+        if (showFirst)
+            preload();
         reportingStep([&] {
             Timer1.setInterval(1000);
             Timer1.setEnabled(true);
