@@ -553,8 +553,12 @@ void frmToolbar::InitToolbar() {
             activateWindow();
             platform::DoEvents();
         });
-        if (showFirst)
+        if (showFirst) {
+            // The menu window's handle, which its load leaves to this
+            // moment: it exists before any menu can show.
+            reportingStep([&] { (void)platform::form<frmQMenu>().winId(); });
             preload();
+        }
         reportingStep([&] {
             Timer1.setInterval(1000);
             Timer1.setEnabled(true);
