@@ -8,6 +8,7 @@
 #include "app/Korvane2_text.h"
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
+#include "app/frmStartup.h"
 #include "menus/frmQMenu.h"
 #include "toolbar/frmMinimize.h"
 #include "platform/DoEvents.h"
@@ -557,6 +558,7 @@ void frmToolbar::InitToolbar() {
             // The menu window's handle, which its load leaves to this
             // moment: it exists before any menu can show.
             reportingStep([&] { (void)platform::form<frmQMenu>().winId(); });
+            reportingStep([] { ShowForms::ToolbarShownAtStart(); });
             preload();
         }
         reportingStep([&] {
