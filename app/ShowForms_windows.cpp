@@ -67,6 +67,8 @@ void ToggleAutoHide() {
         if (g.FullScreen)
             RestoreToolbar();
     }
+    if (g_layout)
+        g_layout->AutoHideChanged();
 }
 
 } // namespace ShowForms

@@ -20,6 +20,9 @@ class ToolbarLayout {
     virtual void xyzRemoveAppBar() = 0;
     /// The full rebuild (saves the options, reloads the mirrors).
     virtual void InitNewButtons() = 0;
+    /// Auto Hide was switched: the toolbar's zone timer has a strip to
+    /// move up or to bring back to rest.
+    virtual void AutoHideChanged() {}
 };
 
 /// The installed toolbar, or nullptr (then the layout steps do nothing).

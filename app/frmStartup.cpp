@@ -3,11 +3,17 @@
 #include "app/Globals.h"
 #include "app/Options.h"
 #include "app/ProgramIcon.h"
+#include "platform/KvError.h"
 #include "platform/Twips.h"
-
 #include "platform/X11Windows.h"
+#include "platform/XdgDirs.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <cstdio>
+#include <cstring>
 #include <qdrawutil.h>
 
 using platform::pxToTwipsX;
@@ -19,6 +25,60 @@ namespace {
 constexpr int SplashWidth = 5000; // twips
 constexpr int ImageSize = 480;    // twips: 32 px at normal fonts
 constexpr int Gap = 120;          // twips between the parts
+// The icon's top and left edge, twips.
+int imageEdge(const platform::ScreenMetrics &m) {
+    return m.twipsPerPixelY >= 14 ? 140 : (ImageSize + 360 - ImageSize) / 2 - 2 * m.twipsPerPixelY;
+}
+
+// Part of the cached picture's name: raise it whenever the splash's drawing
+// changes, so that no start shows a picture of an older look.
+constexpr int LookVersion = 1;
+// A cached picture is some 100 KB; anything much larger is not one of ours.
+constexpr qint64 MaxLookBytes = 8 << 20;
+
+// The picture is kept raw (a header line, then the 32-bit pixels row by
+// row): reading it needs neither an image plugin nor a decoder.
+QByteArray lookHeader(const QSize &size) {
+    return QStringLiteral("KVSPLASH 1 %1 %2\n").arg(size.width()).arg(size.height()).toLatin1();
+}
+
+QImage readLook(const QString &path, const QSize &expected) {
+    QFile file(path);
+    if (expected.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > MaxLookBytes)
+        return {};
+    const QByteArray bytes = file.readAll();
+    const QByteArray header = lookHeader(expected);
+    const qsizetype pixels = qsizetype(expected.width()) * expected.height() * 4;
+    if (!bytes.startsWith(header) || bytes.size() != header.size() + pixels)
+        return {};
+    QImage image(expected, QImage::Format_ARGB32);
+    for (int y = 0; y < expected.height(); ++y)
+        memcpy(image.scanLine(y), bytes.constData() + header.size() + qsizetype(y) * expected.width() * 4,
+               size_t(expected.width()) * 4);
+    return image;
+}
+
+// A cache is rebuilt when lost, so the picture is written without a sync:
+// into a temporary file beside it, then renamed over it.
+void writeLook(const QString &path, const QImage &look) {
+    const QImage image = look.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull() || qint64(image.width()) * image.height() * 4 > MaxLookBytes)
+        return;
+    QByteArray bytes = lookHeader(image.size());
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString temporary = path + QStringLiteral(".new");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        file.remove();
+        return;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(temporary);
+}
+
 } // namespace
 
 frmStartup::frmStartup() {
@@ -41,6 +101,10 @@ frmStartup::frmStartup() {
 }
 
 void frmStartup::paintEvent(QPaintEvent *event) {
+    if (!m_look.isNull()) {
+        QPainter(this).drawImage(rect(), m_look);
+        return;
+    }
     platform::Form::paintEvent(event);
     // A raised 2-pixel edge: light above and left, dark below and right.
     QPainter p(this);
@@ -62,10 +126,18 @@ void frmStartup::Form_Load() {
 
     const int imagePx = twipsToPxX(ImageSize);
     Image1->setPixmap(Korvane2::ProgramPixmap(imagePx));
-    const int imageTop = m.twipsPerPixelY >= 14 ? 140 : (height - ImageSize) / 2 - 2 * m.twipsPerPixelY;
-    const int imageLeft = imageTop;
-    Image1->setGeometry(twipsToPxX(imageLeft), twipsToPxY(imageTop), imagePx, twipsToPxY(ImageSize));
+    const int edge = imageEdge(m);
+    Image1->setGeometry(twipsToPxX(edge), twipsToPxY(edge), imagePx, twipsToPxY(ImageSize));
+    // The labels are laid out when first needed (layOutLabels).
+}
 
+void frmStartup::layOutLabels() {
+    if (m_laidOut)
+        return;
+    m_laidOut = true;
+    const int width = SplashWidth;
+    const int imageTop = imageEdge(platform::screenMetrics());
+    const int imageLeft = imageTop;
     Label1->setText(QStringLiteral("Initializing "));
     Label1->adjustSize();
     const int labelH = pxToTwipsY(Label1->height());
@@ -74,9 +146,112 @@ void frmStartup::Form_Load() {
     Label1->move(twipsToPxX(label1Left), twipsToPxY(labelTop));
 
     const int label2Left = label1Left + pxToTwipsX(Label1->width());
-    Label2->setText(QString());
     Label2->setGeometry(twipsToPxX(label2Left), twipsToPxY(labelTop), twipsToPxX(width - label2Left - Gap),
                         Label1->height());
+}
+
+QString frmStartup::LookCachePath() const {
+    // Everything the first look depends on besides the drawing code itself.
+    const platform::ScreenMetrics &m = platform::screenMetrics();
+    const QPalette &p = palette();
+    QStringList key{QString::number(LookVersion),
+                    QString::fromLatin1(qVersion()),
+                    QString::number(m.twipsPerPixelX),
+                    QString::number(m.twipsPerPixelY),
+                    QString::number(width()),
+                    QString::number(height()),
+                    QString::number(devicePixelRatioF()),
+                    Label1->font().toString(),
+                    Label2->font().toString()};
+    for (QPalette::ColorRole role :
+         {QPalette::Window, QPalette::WindowText, QPalette::Light, QPalette::Midlight, QPalette::Mid,
+          QPalette::Dark, QPalette::Shadow, QPalette::Base})
+        key << p.color(QPalette::Active, role).name(QColor::HexArgb);
+    const QByteArray hash =
+        QCryptographicHash::hash(key.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return platform::xdg::cacheHome() + QStringLiteral("/korvane/splash-") + QString::fromLatin1(hash) +
+           QStringLiteral(".raw");
+}
+
+QImage frmStartup::renderFirstLook() {
+    // Drawn by the widgets themselves, never from the picture.
+    goLive();
+    layOutLabels();
+    Label2->setText(QStringLiteral("."));
+    const QImage image = grab().toImage();
+    Label2->setText(QString(m_dots, u'.'));
+    return image;
+}
+
+void frmStartup::goLive() {
+    if (m_look.isNull())
+        return;
+    layOutLabels();
+    Label2->setText(QString(m_dots, u'.'));
+    m_look = QImage();
+    for (QWidget *w :
+         {static_cast<QWidget *>(Image1), static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2)})
+        w->show();
+}
+
+void frmStartup::ShowFirstLook() {
+    const QSize expected = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    QImage look = readLook(LookCachePath(), expected);
+    if (look.isNull()) {
+        layOutLabels();
+        Label2->setText(QString(m_dots, u'.'));
+        look = grab().toImage();
+    } else {
+        // The picture stands for the widgets until a dot after the toolbar.
+        m_look = look;
+        m_holdDots = true;
+        Image1->hide();
+        Label1->hide();
+        Label2->hide();
+    }
+    // The start keeps the event loop busy, so the splash could not paint
+    // itself before the start is nearly over: the X server fills it with
+    // its look from the moment it maps it.
+    platform::setServerBackground(this, look);
+    show();
+}
+
+void frmStartup::AddDot() {
+    ++m_dots;
+    if (!m_look.isNull()) {
+        if (m_holdDots)
+            return;
+        goLive();
+        repaint();
+        return;
+    }
+    Label2->setText(QString(m_dots, u'.'));
+    if (isVisible())
+        Label2->repaint();
+}
+
+void frmStartup::LetDotsShow() {
+    m_holdDots = false;
+    if (!m_look.isNull() && m_dots > 1 && isVisible()) {
+        goLive();
+        repaint();
+    }
+}
+
+void frmStartup::Form_Unload(int &) {
+    // The fonts are loaded by now: the first look is drawn once more and
+    // kept for the next start when it differs from the picture there.
+    if (!isVisible())
+        return;
+    platform::skipOnError([&] {
+        const QString path = LookCachePath();
+        const QImage look = renderFirstLook();
+        const QSize expected = (QSizeF(size()) * devicePixelRatioF()).toSize();
+        if (look.isNull() || readLook(path, expected).convertToFormat(QImage::Format_ARGB32) ==
+                                 look.convertToFormat(QImage::Format_ARGB32))
+            return;
+        writeLook(path, look);
+    });
 }
 
 namespace ShowForms {
@@ -85,16 +260,17 @@ void ShowStartupProgress() {
     if (Korvane2::OptionOn(9) || kv::G().StartingUp == 0)
         return;
     frmStartup &splash = platform::form<frmStartup>();
-    splash.Label2->setText(splash.Label2->text() + u'.');
     if (!splash.isVisible()) {
-        // The start keeps the event loop busy, so the splash could not
-        // paint itself before the start is nearly over: the X server
-        // fills it with its look from the moment it maps it.
-        platform::setServerBackground(&splash, splash.grab().toImage());
-        splash.show();
+        splash.CountFirstDot();
+        splash.ShowFirstLook();
         return;
     }
-    splash.Label2->repaint();
+    splash.AddDot();
+}
+
+void ToolbarShownAtStart() {
+    if (platform::isLoaded<frmStartup>())
+        platform::form<frmStartup>().LetDotsShow();
 }
 
 } // namespace ShowForms

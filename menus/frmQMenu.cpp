@@ -53,9 +53,9 @@ std::function<double(const QString &)> &frmQMenu::captionWidthForTest() {
 
 void frmQMenu::Form_Load() {
     setWindowTitle(QString());
-    // The window handle must exist right after the load: the toolbar makes
-    // it a topmost window at once.
-    (void)winId();
+    // The window handle is made by the toolbar's first build once the
+    // toolbar is on the screen (the first native window costs the start a
+    // few milliseconds), and in any case before the window first shows.
     installDropHandlers();
     Tag = QStringLiteral("0");
     Timer1.setInterval(100);

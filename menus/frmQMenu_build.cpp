@@ -29,7 +29,9 @@ void frmQMenu::InitElements() {
     Lbl[0].Visible = false;
     Lbl[0].Left = IconWidth + 120;
     Lbl[0].Top = kvmenus::FirstTop;
-    Lbl[0].Height = layoutMetrics().labelHeight;
+    // The label height comes from the font with each build of a menu; the
+    // fonts are not needed before the toolbar is on the screen.
+    Lbl[0].Height = 0;
     Shape1.Height = 21.0 * ty;
     Shape1.Left = 21.0 * tx;
     Shape1.Width = double(sm.screenWidthPx) * tx;

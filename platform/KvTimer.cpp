@@ -15,11 +15,25 @@ KvTimer::KvTimer(QObject *parent) : QObject(parent) {
 
 void KvTimer::setInterval(int ms) {
     m_interval = ms < 0 ? 0 : ms;
+    m_sleeping = false;
     restart();
 }
 
 void KvTimer::setEnabled(bool enabled) {
     m_enabled = enabled;
+    m_sleeping = false;
+    restart();
+}
+
+void KvTimer::sleep() {
+    m_sleeping = true;
+    m_timer.stop();
+}
+
+void KvTimer::wake() {
+    if (!m_sleeping)
+        return;
+    m_sleeping = false;
     restart();
 }
 

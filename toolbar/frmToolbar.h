@@ -29,6 +29,7 @@
 #include "app/WebLinkRequest.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
+#include "platform/PointerEdge.h"
 #include "platform/TwipsGeometry.h"
 #include "toolbar/ToolbarStrip.h"
 
@@ -42,6 +43,7 @@
 #include <QVector>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kvtoolbar {
@@ -123,6 +125,14 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
 
     platform::KvTimer Timer1; // zone timer
     platform::KvTimer Timer2; // tracking timer
+    /// The date label's clock: ticks at the turn of each minute while the
+    /// label shows in full-screen mode, so its text follows the time while
+    /// the zone timer sleeps.
+    platform::KvTimer MinuteTimer;
+    /// The top edge of the screen over the strip's extent, watched while
+    /// Auto Hide has moved the strip up or hidden it: the pointer reaching
+    /// it wakes the zone timer.
+    std::unique_ptr<platform::PointerEdge> TopEdge;
 
     // ---- load, build, unload -------------------------------------------
     void Form_Load() override;
@@ -255,6 +265,19 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// The zone: the window's horizontal extent from the top of the screen
     /// down to 15 twips below its bottom edge.
     bool InZoneAt(const QPoint &px) const;
+    /// Wakes a sleeping zone timer for something it must follow (the
+    /// pointer coming near, a new screen size, work a drop left, a change
+    /// of the window's place or of the active window); with `intervalMs`
+    /// the timer ticks at that rate from now on. A timer switched off stays
+    /// off: whoever switched it off switches it on again.
+    void wakeZoneTimer(int intervalMs = 0);
+    /// Whether nothing is left for the zone timer to follow: no menu, no
+    /// tip, no drag or drop work, the pointer away from every window of
+    /// ours and out of the zone, the strip at rest (or moved up by Auto
+    /// Hide, with the top edge watched), the screen's width the build's.
+    bool ZoneIdle() const;
+    /// Milliseconds from `now` to just past the turn of the next minute.
+    static int MsToNextMinute(const QDateTime &now);
     /// Runs the web link a drop left waiting: shows the Web Link dialog
     /// modally when `showDialog`, else stores the link at once; returns the
     /// dialog's tag ("SingleButtons" when a single button was written) and
@@ -419,8 +442,20 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
 
   private:
+    /// The zone timer's tick proper; Timer1_Timer lets the timer sleep
+    /// after it when ZoneIdle says so.
+    void zoneTick();
+    /// Shows the top-edge watch while Auto Hide keeps the strip up, hides
+    /// it otherwise.
+    void followEdge();
+    /// Runs the minute clock while the date label shows in full-screen mode.
+    void followClock();
+    /// Where the last tick found the pointer (known only when it could read it).
+    ZoneWindow m_pointerWindow = ZoneWindow::None;
+    bool m_pointerKnown = false;
     /// Connects the zone timer, the surface and the date label (the
     /// constructor calls it).
     void installPlacementHandlers();

@@ -148,6 +148,7 @@ void frmToolbar::DoLabelDate() {
         Korvane2::SetOption(21, false);
         lblDate->hide();
         strip.update();
+        followClock();
         return;
     }
     Korvane2::SetOption(21, true);
@@ -175,6 +176,7 @@ void frmToolbar::DoLabelDate() {
         Line2[0] = {x - m.twipsPerPixelX, 0, strip.Height(), SysColor::ButtonShadow, true};
     }
     strip.update();
+    followClock();
 }
 
 // ---- the label's events -------------------------------------------------------

@@ -47,6 +47,9 @@ using Korvane2::hideTip;
 
 bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     kv::Globals &g = kv::G();
+    // The zone timer follows a drag: it closes a menu the drag opened and
+    // takes drops again once the buttons are up.
+    wakeZoneTimer();
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -150,11 +153,13 @@ bool frmToolbar::refuseDrop(const kv::DropData &data) {
     if (data.unsupported()) {
         Timer1.Tag = QStringLiteral("MSG2");
         DropPending = kv::True;
+        wakeZoneTimer();
         return true;
     }
     if (kv::G().CustomizeOpen) {
         Timer1.Tag = QStringLiteral("MSG");
         DropPending = kv::True;
+        wakeZoneTimer();
         return true;
     }
     return false;
@@ -313,4 +318,7 @@ void frmToolbar::installDropHandlers() {
     relay(picSingleButton, true);
 }
 
-void frmToolbar::SetURLFlag() { DropPending = kv::True; }
+void frmToolbar::SetURLFlag() {
+    DropPending = kv::True;
+    wakeZoneTimer();
+}

@@ -9,6 +9,7 @@
 #include "app/Korvane2_text.h"
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
+#include "app/frmStartup.h"
 #include "menus/frmQMenu.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
@@ -218,6 +219,8 @@ void frmToolbar::applyGeometry() {
     setGeometry(platform::onDesktop(r));
     m_client->setGeometry(BorderPx, BorderPx, std::max(0, r.width() - 2 * BorderPx),
                           std::max(0, r.height() - 2 * BorderPx));
+    // A sleeping zone timer follows the window to its new place.
+    wakeZoneTimer();
 }
 
 void frmToolbar::paintEvent(QPaintEvent *event) {
@@ -232,11 +235,13 @@ void frmToolbar::ShowNoActivate() {
     m_shown = true;
     show();
     raise();
+    wakeZoneTimer();
 }
 
 void frmToolbar::HideWindow() {
     m_shown = false;
     hide();
+    wakeZoneTimer();
 }
 
 bool frmToolbar::Picture1Visible() const { return !Picture1->isHidden(); }
@@ -524,12 +529,26 @@ void frmToolbar::InitToolbar() {
                 SavedLeft = 0;
             }
         });
-        reportingStep([&] { platform::form<frmQMenu>().InitIcons(); });
+        // The first build shows the strip before the menus' icons are
+        // preloaded: the user sees the toolbar at once, and the preload
+        // (which keeps the strips disabled while it runs) follows. A
+        // rebuild keeps its order.
+        const bool showFirst = FirstBuild;
+        const auto preload = [&] { reportingStep([&] { platform::form<frmQMenu>().InitIcons(); }); };
+        if (!showFirst)
+            preload();
         reportingStep([&] {
             ShowNoActivate();
             activateWindow();
             platform::DoEvents();
         });
+        if (showFirst) {
+            // The menu window's handle, which its load leaves to this
+            // moment: it exists before any menu can show.
+            reportingStep([&] { (void)platform::form<frmQMenu>().winId(); });
+            reportingStep([] { ShowForms::ToolbarShownAtStart(); });
+            preload();
+        }
         reportingStep([&] {
             Timer1.setInterval(1000);
             Timer1.setEnabled(true);

@@ -147,4 +147,7 @@ void frmToolbar::ShowToolbar() {
         setLeft(SavedLeft);
     if (!Visible())
         ShowNoActivate();
+    // Back at rest, the strip takes the pointer itself: the top edge is no
+    // longer watched over it.
+    followEdge();
 }

@@ -2,9 +2,14 @@
 // toolbar, closes the menu when another program becomes active, shows what
 // a drop left for it, brings the strip back when the pointer reaches it,
 // rebuilds after a change of screen width, refreshes the date label and
-// carries out Auto Hide. It is the one timer that runs while the toolbar
-// is idle: every 300 ms with the pointer away, every 100 ms near the strip,
-// and each tick asks the desktop only for the pointer's place.
+// carries out Auto Hide. It ticks every 100 ms near the strip and every
+// 300 ms while something else needs following (a countdown, a drag, a
+// drop's work), each tick asking the desktop only for the pointer's place.
+// Once nothing is left to follow it sleeps, and events wake it: the
+// pointer entering the toolbar or the watched top edge, a new screen size,
+// a change of the active window or of the toolbar's place, a drop. The
+// date label's text follows the clock on a timer of its own that ticks at
+// each minute's turn.
 #include "toolbar/frmToolbar.h"
 
 #include "app/Globals.h"
@@ -18,9 +23,12 @@
 #include "platform/UiServices.h"
 #include "toolbar/MenuWindowPort.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 using platform::skipOnError;
 
@@ -90,6 +98,10 @@ class LoadedToolbarLayout final : public ShowForms::ToolbarLayout {
         if (platform::isLoaded<frmToolbar>())
             platform::form<frmToolbar>().InitNewButtons();
     }
+    void AutoHideChanged() override {
+        if (platform::isLoaded<frmToolbar>())
+            platform::form<frmToolbar>().wakeZoneTimer();
+    }
 };
 
 } // namespace
@@ -124,7 +136,106 @@ void frmToolbar::installPlacementHandlers() {
     }));
     // A new screen size is read afresh; the next tick sees the new width.
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        connect(screen, &QScreen::geometryChanged, this, [] { platform::resetScreenMetrics(); });
+        connect(screen, &QScreen::geometryChanged, this, [this] {
+            platform::resetScreenMetrics();
+            wakeZoneTimer();
+        });
+    // Another window becoming active ends a rest at the resting place (Auto
+    // Hide counts down again) and closes an open menu.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { wakeZoneTimer(); });
+    TopEdge = std::make_unique<platform::PointerEdge>([this] { wakeZoneTimer(100); });
+    MinuteTimer.setEnabled(false);
+    MinuteTimer.onTimer = [this] {
+        skipOnError([&] {
+            if (!lblDate->isHidden() && kv::G().FullScreen && !kv::G().Minimized)
+                UpdateLabelDate();
+        });
+        MinuteTimer.setEnabled(false);
+        followClock();
+    };
+}
+
+void frmToolbar::enterEvent(QEnterEvent *event) {
+    platform::Form::enterEvent(event);
+    wakeZoneTimer(100);
+}
+
+// ---- sleeping and waking ------------------------------------------------------------
+
+void frmToolbar::wakeZoneTimer(int intervalMs) {
+    if (!Timer1.Enabled())
+        return;
+    if (intervalMs > 0 && Timer1.Interval() != intervalMs)
+        Timer1.setInterval(intervalMs);
+    else
+        Timer1.wake();
+}
+
+bool frmToolbar::ZoneIdle() const {
+    const kv::Globals &g = kv::G();
+    if (DropPending || g.DropsDisabled || g.DragOverToolbar || g.DragSourceKnown)
+        return false;
+    if (g.Minimized)
+        return true; // its restore shows the toolbar, which wakes the timer
+    if (MenuMode || kvtoolbar::menuWindow().visible())
+        return false;
+    if (const frmHelp *tip = loadedTip(); tip && tip->isVisible())
+        return false;
+    if (!m_pointerKnown || InZone == 1 || m_pointerWindow != ZoneWindow::None)
+        return false;
+    if (platform::pxToTwipsX(platform::screenMetrics().screenWidthPx) != BuildScreenWidth)
+        return false;
+    if (!g.AutoHide)
+        return Top() == ToolbarHomeTop;
+    // Moved up (or hidden): the top edge is watched.
+    if (Top() == pxY(2) - Height())
+        return true;
+    // At rest while it is the active window: no countdown runs until
+    // another window becomes active, which wakes the timer. Only a change
+    // the toolkit has seen counts here, since only such a change is told.
+    const kvtoolbar::ZoneProbe &probe = kvtoolbar::zoneProbe();
+    const QWidget *active = probe.activeWindow ? probe.activeWindow() : QApplication::activeWindow();
+    return active == this && Visible() && Top() == ToolbarHomeTop;
+}
+
+int frmToolbar::MsToNextMinute(const QDateTime &now) {
+    const QTime t = now.time();
+    // A little past the turn, so that the clock reads the new minute.
+    return 60000 - (t.second() * 1000 + t.msec()) + 20;
+}
+
+void frmToolbar::followEdge() {
+    if (!TopEdge)
+        return;
+    const kv::Globals &g = kv::G();
+    if (g.Minimized || !g.AutoHide || !Timer1.Enabled() || Top() == ToolbarHomeTop) {
+        TopEdge->hide();
+        return;
+    }
+    // The rows of the screen's top that lie in the zone (y < Top + Height
+    // + 15 twips), over the strip's extent (Left < x < Left + Width).
+    const double tppY = platform::screenMetrics().twipsPerPixelY;
+    const int rows = std::max(1, int(std::ceil((Top() + Height() + 15) / tppY)));
+    const int left = platform::twipsToPxX(Left());
+    const int width = platform::twipsToPxX(Width());
+    if (width <= 1) {
+        TopEdge->hide();
+        return;
+    }
+    TopEdge->show(platform::onDesktop(QRect(left + 1, 0, width - 1, rows)));
+}
+
+void frmToolbar::followClock() {
+    const kv::Globals &g = kv::G();
+    if (lblDate->isHidden() || !g.FullScreen || g.Minimized) {
+        if (MinuteTimer.Enabled())
+            MinuteTimer.setEnabled(false);
+        return;
+    }
+    if (!MinuteTimer.Enabled()) {
+        MinuteTimer.setInterval(MsToNextMinute(kvtoolbar::dateSource().currentDateTime()));
+        MinuteTimer.setEnabled(true);
+    }
 }
 
 // ---- where the pointer is ---------------------------------------------------------
@@ -171,6 +282,16 @@ bool frmToolbar::InZoneAt(const QPoint &px) const {
 // ---- the tick -----------------------------------------------------------------------
 
 void frmToolbar::Timer1_Timer() {
+    m_pointerKnown = false;
+    m_pointerWindow = ZoneWindow::None;
+    zoneTick();
+    skipOnError([&] { followEdge(); });
+    skipOnError([&] { followClock(); });
+    if (ZoneIdle())
+        Timer1.sleep();
+}
+
+void frmToolbar::zoneTick() {
     kv::Globals &g = kv::G();
     kvtoolbar::MenuWindowPort &menu = kvtoolbar::menuWindow();
 
@@ -224,6 +345,8 @@ void frmToolbar::Timer1_Timer() {
     skipOnError([&] {
         pointer = platform::inLayout(Korvane2::CursorPos());
         under = WindowAt(pointer);
+        m_pointerWindow = under;
+        m_pointerKnown = true;
         if (InZoneAt(pointer)) {
             ShowToolbar();
             if (Timer1.Interval() != 100)

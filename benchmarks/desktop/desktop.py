@@ -68,13 +68,14 @@ class Desktop:
                 raise RuntimeError("the window manager did not start")
             time.sleep(0.05)
 
-    def program_folder(self, source, name, menus):
+    def program_folder(self, source, name, menus, extra_options=()):
         """A copy of the program folder past its first start, with `menus`
-        menu buttons (each a menu of one item)."""
+        menu buttons (each a menu of one item) and the option positions
+        `extra_options` switched on too."""
         folder = os.path.join(self.root, name)
         shutil.copytree(source, folder)
         with open(os.path.join(folder, "kvane300.dat"), "wb") as f:
-            f.write(options(LATER_START))
+            f.write(options(LATER_START + list(extra_options)))
         with open(os.path.join(folder, "toolbarp.dat"), "wb") as f:
             f.write(struct.pack("<f", 0.0))
         os.makedirs(os.path.join(folder, "Menus"), exist_ok=True)

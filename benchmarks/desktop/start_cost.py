@@ -3,8 +3,9 @@
 in one run: each round starts the strip, Korvane with a few menu buttons
 and Korvane with many, in turn, and times each from the exec until the X
 server maps its toolbar. Prints the medians, the median of the per-round
-ratios Korvane / strip (target: at most 1.6) and the cost of one more menu
-button (target: at most 0.3 ms).
+ratios Korvane / strip (target: at most 1.3) and the cost of one more menu
+button (target: at most 0.3 ms); exits with 1 when a target is missed.
+Korvane shows its splash screen first, as a user's start does.
 
 Usage: benchmarks/desktop/start_cost.py [--program-dir DIR] [--rounds N]"""
 import argparse
@@ -15,6 +16,8 @@ import sys
 from desktop import DEFAULT_PROGRAM, Desktop, build_helpers, median
 
 FEW, MANY = 10, 50
+MAX_RATIO = 1.3
+MAX_PER_BUTTON = 0.3  # ms
 
 
 def main():
@@ -51,11 +54,11 @@ def main():
     print("bare Qt strip:           %8.1f ms (median)" % median([r[0] for r in rows]))
     print("Korvane, %2d menu buttons: %8.1f ms (median)" % (FEW, median([r[1] for r in rows])))
     print("Korvane, %2d menu buttons: %8.1f ms (median)" % (MANY, median([r[2] for r in rows])))
-    print("ratio Korvane / strip:   %8.2f (median of the rounds; target <= 1.6) %s"
-          % (ratio, "met" if ratio <= 1.6 else "MISSED"))
-    print("per extra menu button:   %8.3f ms (target <= 0.3) %s"
-          % (per_button, "met" if per_button <= 0.3 else "MISSED"))
-    return 0
+    print("ratio Korvane / strip:   %8.2f (median of the rounds; target <= %g) %s"
+          % (ratio, MAX_RATIO, "met" if ratio <= MAX_RATIO else "MISSED"))
+    print("per extra menu button:   %8.3f ms (target <= %g) %s"
+          % (per_button, MAX_PER_BUTTON, "met" if per_button <= MAX_PER_BUTTON else "MISSED"))
+    return 0 if ratio <= MAX_RATIO and per_button <= MAX_PER_BUTTON else 1
 
 
 if __name__ == "__main__":

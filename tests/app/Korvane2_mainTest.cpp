@@ -44,7 +44,7 @@ class FakeStartHost : public Korvane2::StartHost {
     void LoadToolbar() override {
         log << QStringLiteral("toolbar");
         if (platform::isLoaded<frmStartup>())
-            splashDotsAtToolbarLoad = int(platform::form<frmStartup>().Label2->text().size());
+            splashDotsAtToolbarLoad = platform::form<frmStartup>().Dots();
     }
     void LoadMinimizeWindow() override { log << QStringLiteral("minimize"); }
     QString StartupFolder() override {

@@ -1,4 +1,4 @@
-# checks: main_menu_modes full_screen_reserves_top auto_hide_gives_edge_back normal_restores_saved_left auto_hide_returns_at_top_edge drag_moves_and_saves date_in_full_screen
+# checks: main_menu_modes full_screen_reserves_top auto_hide_gives_edge_back normal_restores_saved_left auto_hide_returns_at_top_edge auto_hide_returns_when_idle drag_moves_and_saves date_in_full_screen
 """Where the toolbar sits: full screen with its reserved top edge, Auto Hide,
 normal mode at the saved place, dragging the strip, the date label.
 
@@ -6,9 +6,11 @@ The modes are chosen from the main menu, and in the settings file before a
 start (the options persist from run to run, as the menu's commands leave
 them)."""
 
+import glob
 import os
 import struct
 import subprocess
+import time
 
 from korvane_e2e import SCREEN_W, expect, expect_ended, first_start, options, poll, spawn
 
@@ -188,6 +190,63 @@ def check_auto_hide_returns_at_top_edge(s):
     expect(back["x"] == toolbar["x"], "toolbar back at %r" % back)
 
 
+def wakeups(pid, seconds):
+    """The context switches of all the program's threads over `seconds`."""
+    def count():
+        total = 0
+        for status in glob.glob("/proc/%d/task/*/status" % pid):
+            try:
+                with open(status) as f:
+                    total += sum(int(line.split()[1]) for line in f if line.startswith(
+                        ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+            except FileNotFoundError:
+                pass  # a thread that ended meanwhile
+        return total
+    before = count()
+    time.sleep(seconds)
+    return count() - before
+
+
+def check_auto_hide_returns_when_idle(s):
+    proc, _ = first_start(s, "alt+n")
+    proc, toolbar = restart(s, proc, BASE + (3,))
+    home_x, home_h = toolbar["x"], toolbar["h"]
+    other = spawn(["xmessage", "-title", "kv-e2e-other", "another program"], env=s.env,
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(other)
+    win = poll("another program's window", lambda: [
+        w for w in s.windows() if w["title"] == "kv-e2e-other" and s.info(w["id"])["viewable"]])[0]
+    s.run(["xdotool", "windowactivate", "--sync", win["id"]])
+    s.run(["xdotool", "mousemove", "500", "500"], check=True)
+    poll("the toolbar to move up", lambda: (lambda t: t if t and t["y"] == 2 - t["h"] else None)(
+        s.toolbar(proc)), timeout=5)
+    # The other program, maximised and active, now lies over the top edge:
+    # the window manager raised it after the strip moved up.
+    maximise(s, win["id"])
+    poll("the other window to be maximised", lambda: [
+        w for w in s.windows() if w["id"] == win["id"] and w["w"] >= SCREEN_W - 10 and w["y"] <= 40])
+    s.run(["xdotool", "windowactivate", "--sync", win["id"]])
+    s.run(["xdotool", "mousemove", "600", "600"], check=True)
+    # Idle: the strip up, no menu, the pointer still and away. The program
+    # wakes at most once a second (two seconds watched, all its threads).
+    poll("the program to go idle", lambda: wakeups(proc.pid, 2.0) <= 2, timeout=30, interval=0)
+    up = s.toolbar(proc)
+    expect(up is not None and up["y"] == 2 - up["h"], "the strip left its moved-up place while idle: %r" % up)
+    shot = screenshot(s, "position-idle-under-other")
+    expect(os.path.exists(shot), "no screenshot")
+    # The pointer touches the top edge over the strip's far end.
+    s.run(["xdotool", "mousemove", str(home_x + toolbar["w"] - 4), "1"], check=True)
+    back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 and t["h"] == home_h else None)(
+        s.toolbar(proc)), timeout=5)
+    expect(back["x"] == home_x, "toolbar back at %r" % back)
+    screenshot(s, "position-back-from-idle")
+    # Away again: the countdown runs from the tick that follows the pointer,
+    # and the strip goes up once more.
+    s.run(["xdotool", "mousemove", "600", "600"], check=True)
+    poll("the toolbar to move up again", lambda: (lambda t: t if t and t["y"] == 2 - t["h"] else None)(
+        s.toolbar(proc)), timeout=5)
+
+
 def check_drag_moves_and_saves(s):
     proc, _ = first_start(s, "alt+n")
     # Without single buttons the surface is the strip's last 100 twips.
@@ -225,6 +284,7 @@ CHECKS = {
     "auto_hide_gives_edge_back": check_auto_hide_gives_edge_back,
     "normal_restores_saved_left": check_normal_restores_saved_left,
     "auto_hide_returns_at_top_edge": check_auto_hide_returns_at_top_edge,
+    "auto_hide_returns_when_idle": check_auto_hide_returns_when_idle,
     "drag_moves_and_saves": check_drag_moves_and_saves,
     "date_in_full_screen": check_date_in_full_screen,
 }

@@ -26,6 +26,33 @@ TEST(KvTimer, TicksOnlyWhileEnabledWithAnInterval) {
     EXPECT_EQ(ticks, 2);
 }
 
+TEST(KvTimer, ASleepingTimerKeepsItsSettingsAndTicksAgainOnceWoken) {
+    KvTimer t;
+    int ticks = 0;
+    t.onTimer = [&] { ++ticks; };
+    t.setInterval(300);
+    // Each way of waking it: wake() itself, and setting Enabled or Interval.
+    const std::function<void()> wakers[] = {[&] { t.wake(); }, [&] { t.setEnabled(true); },
+                                            [&] { t.setInterval(100); }};
+    for (const auto &wakeUp : wakers) {
+        t.sleep();
+        EXPECT_TRUE(t.isSleeping());
+        EXPECT_FALSE(t.isTicking());
+        EXPECT_TRUE(t.Enabled());
+        EXPECT_GT(t.Interval(), 0);
+        EXPECT_FALSE(t.fire());
+        wakeUp();
+        EXPECT_FALSE(t.isSleeping());
+        EXPECT_TRUE(t.fire());
+    }
+    EXPECT_EQ(ticks, 3);
+    // Switched off while asleep, it stays off when woken.
+    t.sleep();
+    t.setEnabled(false);
+    t.wake();
+    EXPECT_FALSE(t.fire());
+}
+
 TEST(KvTimer, HandlerNeverReentersItself) {
     KvTimer t;
     t.setInterval(1);

@@ -75,17 +75,39 @@ TEST_F(DateLabel, TheFirstChosenFormatIsShownAndTheOnlyOneMarked) {
     }
 }
 
-TEST_F(DateLabel, TheZoneTimerKeepsTheTimeCurrent) {
+TEST_F(DateLabel, TheTimeFollowsTheClockAtEachMinutesTurn) {
     frmToolbar &tb = buildWithDate("0001");
     ASSERT_EQ(tb.lblDate->text(), QStringLiteral("3/7/26 - 2:05 PM"));
+    // A zone tick refreshes the text too; with the pointer away the zone
+    // timer then sleeps, and the minute clock waits for 14:06:00.
     now = now.addSecs(60);
-    tb.Timer1.fire();
+    ASSERT_TRUE(tb.Timer1.fire());
     EXPECT_EQ(tb.lblDate->text(), QStringLiteral("3/7/26 - 2:06 PM"));
-    // Outside full-screen mode the label is not refreshed.
+    EXPECT_TRUE(tb.Timer1.isSleeping());
+    ASSERT_TRUE(tb.MinuteTimer.isTicking());
+    EXPECT_EQ(tb.MinuteTimer.Interval(), 51000 + 20);
+    now = QDateTime(now.date(), QTime(14, 7, 0, 20));
+    ASSERT_TRUE(tb.MinuteTimer.fire());
+    EXPECT_EQ(tb.lblDate->text(), QStringLiteral("3/7/26 - 2:07 PM"));
+    EXPECT_EQ(tb.MinuteTimer.Interval(), 60000);
+    // Outside full-screen mode the label is not refreshed, and the clock stops.
     kv::G().FullScreen = kv::False;
     now = now.addSecs(60);
+    tb.MinuteTimer.fire();
+    EXPECT_EQ(tb.lblDate->text(), QStringLiteral("3/7/26 - 2:07 PM"));
+    EXPECT_FALSE(tb.MinuteTimer.isTicking());
+}
+
+TEST_F(DateLabel, TheMinuteClockRunsOnlyWhileTheLabelShows) {
+    frmToolbar &tb = buildWithDate();
     tb.Timer1.fire();
-    EXPECT_EQ(tb.lblDate->text(), QStringLiteral("3/7/26 - 2:06 PM"));
+    EXPECT_TRUE(tb.MinuteTimer.isTicking());
+    kv::G().ShowDate = kv::False;
+    tb.DoLabelDate();
+    EXPECT_FALSE(tb.MinuteTimer.isTicking());
+    kv::G().ShowDate = kv::True;
+    tb.DoLabelDate();
+    EXPECT_TRUE(tb.MinuteTimer.isTicking());
 }
 
 TEST_F(DateLabel, PlacedLeftOfTheStripsEndClearOfTheButtonsOrHidden) {

@@ -1,10 +1,16 @@
 // The zone timer: auto-hide tick by tick, the return at the top edge, the
 // menu closed when another program is active, a new screen width, and the
-// work a drop leaves for the timer, each handled once.
+// work a drop leaves for the timer, each handled once; its sleep while
+// nothing moves and the events that wake it.
 #include "tests/toolbar/PlacementFixture.h"
 
 #include "app/Options.h"
+#include "app/ShowForms_windows.h"
 #include "app/WindowEntries.h"
+
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 using kvtest::PlacementFixture;
 
@@ -36,6 +42,13 @@ class Zone : public PlacementFixture {
         }
         return 0;
     }
+    /// The pointer reaches the screen's top edge at `desktopPx`: the watched
+    /// edge tells the toolbar when the point lies in it.
+    static void touchTopEdge(frmToolbar &tb, const QPoint &desktopPx) {
+        pointerAt(desktopPx);
+        if (tb.TopEdge->isShown() && tb.TopEdge->rect().contains(desktopPx))
+            tb.TopEdge->entered();
+    }
 };
 
 TEST_F(Zone, AutoHideMovesTheStripUpOnTheThirdTickAndTheTopEdgeBringsItBack) {
@@ -59,19 +72,26 @@ TEST_F(Zone, AutoHideMovesTheStripUpOnTheThirdTickAndTheTopEdgeBringsItBack) {
     EXPECT_EQ(tb.Top(), pxY(2) - tb.Height());
     EXPECT_EQ(pixels(tb).bottom() + 1, 2); // two rows stay on the screen
     EXPECT_TRUE(tb.Visible());
-    const double upTop = tb.Top();
-    tb.Timer1.fire();
-    EXPECT_EQ(tb.Top(), upTop);
+    // Up, the strip waits for the pointer without ticking: the edge rows of
+    // the zone (y < Top + Height + 15 twips: three rows) over its extent
+    // are watched instead.
+    EXPECT_TRUE(tb.Timer1.isSleeping());
+    EXPECT_FALSE(tb.Timer1.fire());
+    ASSERT_TRUE(tb.TopEdge->isShown());
+    EXPECT_EQ(tb.TopEdge->rect(), QRect(pixels(tb).left() + 1, 0, pixels(tb).width() - 1, 3));
 
     // The pointer touches the top edge within the strip's extent.
-    pointerAt(QPoint(pixels(tb).left() + 3, 0));
-    tb.Timer1.fire();
+    touchTopEdge(tb, QPoint(pixels(tb).left() + 3, 0));
+    EXPECT_EQ(tb.Timer1.Interval(), 100);
+    ASSERT_TRUE(tb.Timer1.fire());
     EXPECT_EQ(tb.Top(), homeTop);
     EXPECT_EQ(tb.Height(), homeHeight);
     EXPECT_EQ(tb.Left(), tb.SavedLeft);
     EXPECT_EQ(tb.InZone, 1);
     EXPECT_EQ(tb.HideCountdown, 0);
     EXPECT_EQ(tb.Timer1.Interval(), 100);
+    EXPECT_FALSE(tb.TopEdge->isShown()) << "the edge would take the strip's own clicks";
+    EXPECT_FALSE(tb.Timer1.isSleeping());
 }
 
 TEST_F(Zone, OptionFifteenHidesTheMovedUpStripUntilThePointerReturns) {
@@ -81,8 +101,9 @@ TEST_F(Zone, OptionFifteenHidesTheMovedUpStripUntilThePointerReturns) {
     EXPECT_EQ(ticksToMoveUp(tb), 3);
     EXPECT_FALSE(tb.Visible());
     // The zone is the window's geometry, hidden or not.
-    pointerAt(QPoint(pixels(tb).left() + 3, 0));
-    tb.Timer1.fire();
+    EXPECT_TRUE(tb.Timer1.isSleeping());
+    touchTopEdge(tb, QPoint(pixels(tb).right() - 1, 2));
+    ASSERT_TRUE(tb.Timer1.fire());
     EXPECT_TRUE(tb.Visible());
     EXPECT_EQ(tb.Top(), tb.ToolbarHomeTop);
 }
@@ -103,11 +124,16 @@ TEST_F(Zone, AutoHideWaitsWhileAMenuIsOpenOrTheToolbarIsActiveAtRest) {
         active = c.toolbarActive ? &tb : nullptr;
         EXPECT_EQ(ticksToMoveUp(tb), 0);
         EXPECT_EQ(tb.Top(), tb.ToolbarHomeTop);
+        // An open menu is followed; an active toolbar at rest waits asleep
+        // for another window to become active.
+        EXPECT_EQ(tb.Timer1.isSleeping(), c.toolbarActive);
     }
-    // Both gone: the strip goes up after its three ticks.
+    // Both gone: the change of the active window wakes the timer, and the
+    // strip goes up after its three ticks.
     qmenu().Hide();
     active = nullptr;
     tb.HideCountdown = 0;
+    emit qApp->focusWindowChanged(nullptr);
     EXPECT_EQ(ticksToMoveUp(tb), 3);
 }
 
@@ -115,13 +141,20 @@ TEST_F(Zone, AutoHideSwitchedOffPutsTheTopBackAtTheNextTick) {
     option(3, true);
     frmToolbar &tb = buildWithSingle();
     ASSERT_EQ(ticksToMoveUp(tb), 3);
-    kv::G().AutoHide = kv::False;
-    tb.Timer1.fire();
+    ASSERT_TRUE(tb.Timer1.isSleeping());
+    ShowForms::ToggleAutoHide();
+    ASSERT_EQ(kv::G().AutoHide, kv::False);
+    ASSERT_TRUE(tb.Timer1.fire());
     EXPECT_EQ(tb.Top(), tb.ToolbarHomeTop);
-    // The resting height comes back when the pointer next enters the zone.
+    EXPECT_FALSE(tb.TopEdge->isShown());
+    // The resting height comes back when the pointer next enters the zone:
+    // here the window itself, at its resting place.
     EXPECT_EQ(tb.Height(), tb.ToolbarHomeHeight + pxY(5));
+    EXPECT_TRUE(tb.Timer1.isSleeping());
     pointerAt(QPoint(pixels(tb).left() + 3, 0));
-    tb.Timer1.fire();
+    QEnterEvent enter(QPointF(3, 0), QPointF(3, 0), QPointF(pixels(tb).left() + 3, 0));
+    QCoreApplication::sendEvent(&tb, &enter);
+    ASSERT_TRUE(tb.Timer1.fire());
     EXPECT_EQ(tb.Height(), tb.ToolbarHomeHeight);
 }
 
@@ -192,8 +225,10 @@ TEST_F(Zone, DropMessagesShowOnceAfterTheTickThatFoundThem) {
         box.expectMsgBox(c.message);
         bool tickedDuringBox = false;
         box.onBox = [&] { tickedDuringBox = tb.Timer1.fire(); };
-        tb.DropPending = kv::True;
+        // As the menu window leaves it: the tag, then the flag, which wakes
+        // a sleeping timer.
         tb.Timer1.Tag = QString::fromLatin1(c.tag);
+        tb.SetURLFlag();
         g.DragOverToolbar = kv::True; // the drag's source stays known until the box
         g.DragSourceKnown = kv::True;
 
@@ -239,7 +274,7 @@ TEST_F(Zone, AWaitingWebLinkGoesThroughTheDialogUnlessOptionEighteen) {
             return tag;
         };
         g.ClipTitle = QStringLiteral("Link");
-        tb.DropPending = kv::True;
+        tb.SetURLFlag();
         tb.Timer1.setInterval(50);
         tb.Timer1.fire();
         EXPECT_TRUE(calls.isEmpty()) << "run inside the tick";
@@ -307,13 +342,19 @@ TEST_F(Zone, ThePointerCountsFromThePrimaryScreensOrigin) {
 
         pointerAt(desktop(QPoint(500, 500)));
         ASSERT_GT(ticksToMoveUp(tb), 0);
-        // The same numbers read as desktop pixels lie off the primary screen
-        // unless it starts at the desktop's corner.
-        pointerAt(topEdge);
-        tb.Timer1.fire();
-        EXPECT_EQ(tb.Top() == tb.ToolbarHomeTop, origin.isNull());
-        pointerAt(desktop(topEdge));
-        tb.Timer1.fire();
+        // The watched edge lies on the primary screen's top: the same numbers
+        // read as desktop pixels lie off it unless it starts at the desktop's
+        // corner.
+        touchTopEdge(tb, topEdge);
+        EXPECT_EQ(tb.Timer1.isSleeping(), !origin.isNull());
+        if (!origin.isNull()) {
+            // Told the pointer is near, a tick still finds it out of the zone.
+            tb.wakeZoneTimer();
+            tb.Timer1.fire();
+            EXPECT_NE(tb.Top(), tb.ToolbarHomeTop);
+        }
+        touchTopEdge(tb, desktop(topEdge));
+        ASSERT_TRUE(tb.Timer1.fire());
         EXPECT_EQ(tb.Top(), tb.ToolbarHomeTop);
         EXPECT_EQ(tb.InZone, 1);
 
@@ -326,4 +367,94 @@ TEST_F(Zone, ThePointerCountsFromThePrimaryScreensOrigin) {
         EXPECT_EQ(tb.CurButton, n);
         EXPECT_EQ(tb.WindowAt(tb.CursorPoint), frmToolbar::ZoneWindow::MenuStrip);
     }
+}
+
+TEST_F(Zone, AnIdleToolbarSleepsUntilAnEventWakesIt) {
+    frmToolbar &tb = buildWithSingle();
+    kv::Globals &g = kv::G();
+    const struct {
+        const char *event;
+        std::function<void()> happen;
+        int interval; // the rate it ticks at once woken
+    } wakers[] = {
+        {"the pointer enters the toolbar",
+         [&] {
+             QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(pixels(tb).topLeft() + QPoint(2, 2)));
+             QCoreApplication::sendEvent(&tb, &enter);
+         },
+         100},
+        {"the screen changes its size",
+         [] { emit QGuiApplication::primaryScreen()->geometryChanged(QRect(0, 0, 1280, 1024)); }, 300},
+        {"another window becomes active", [] { emit qApp->focusWindowChanged(nullptr); }, 300},
+        {"a drop leaves a message",
+         [&] {
+             tb.Timer1.Tag = QStringLiteral("MSG2");
+             tb.SetURLFlag();
+         },
+         300},
+        {"the toolbar is moved", [&] { tb.setLeft(tb.Left() + px(10)); }, 300},
+        {"Auto Hide is switched on", [] { ShowForms::ToggleAutoHide(); }, 300},
+    };
+    kvtest::ScriptedUi box;
+    for (const auto &w : wakers) {
+        SCOPED_TRACE(w.event);
+        // The pointer away, no menu, nothing pending: one tick, then sleep.
+        g.AutoHide = kv::False;
+        tb.DropPending = kv::False;
+        tb.Timer1.Tag.clear();
+        tb.Timer1.setInterval(300);
+        tb.Timer1.fire();
+        ASSERT_TRUE(tb.Timer1.isSleeping());
+        EXPECT_TRUE(tb.Timer1.Enabled());
+        EXPECT_FALSE(tb.Timer1.fire());
+        w.happen();
+        EXPECT_TRUE(tb.Timer1.isTicking());
+        EXPECT_EQ(tb.Timer1.Interval(), w.interval);
+    }
+    // A timer switched off (a build, a menu being shown) is not switched on
+    // by an event: whoever switched it off does that.
+    tb.Timer1.setEnabled(false);
+    tb.wakeZoneTimer(100);
+    EXPECT_FALSE(tb.Timer1.isTicking());
+}
+
+TEST_F(Zone, TheTimerKeepsTickingWhileSomethingMoves) {
+    frmToolbar &tb = buildWithSingle();
+    kv::Globals &g = kv::G();
+    const struct {
+        const char *what;
+        std::function<void()> set, clear;
+    } cases[] = {
+        {"the pointer in the zone",
+         [&] { pointerAt(QPoint(pixels(tb).left() + 3, pixels(tb).bottom() + 1)); },
+         [] { pointerAt(QPoint(500, 500)); }},
+        {"an open menu", [&] { qmenu().ShowNoActivate(); }, [&] { qmenu().Hide(); }},
+        {"drops waiting for the buttons' release",
+         [&] {
+             g.DropsDisabled = kv::True;
+             buttons = 1;
+         },
+         [&] { buttons = 0; }},
+        {"a drag that opened a menu",
+         [&] {
+             g.DragOverToolbar = kv::True;
+             buttons = 1;
+         },
+         [&] { buttons = 0; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        for (int n = 0; n < 5; ++n)
+            ASSERT_TRUE(tb.Timer1.fire());
+        c.clear();
+        // Once it has gone, the next tick is the last.
+        ASSERT_TRUE(tb.Timer1.fire());
+        EXPECT_TRUE(tb.Timer1.isSleeping());
+        tb.Timer1.wake();
+    }
+    // With Auto Hide the countdown is followed too, up to the strip's move.
+    ShowForms::ToggleAutoHide();
+    EXPECT_EQ(ticksToMoveUp(tb), 3);
+    EXPECT_TRUE(tb.Timer1.isSleeping());
 }

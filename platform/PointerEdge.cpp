@@ -1,0 +1,132 @@
+#include "platform/PointerEdge.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace platform {
+
+namespace {
+
+xcb_connection_t *connection() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootOf(xcb_connection_t *c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+} // namespace
+
+PointerEdge::PointerEdge(std::function<void()> onEntered) : m_onEntered(std::move(onEntered)) {}
+
+PointerEdge::~PointerEdge() {
+    if (m_filtering && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (xcb_connection_t *c = m_window ? connection() : nullptr) {
+        xcb_destroy_window(c, m_window);
+        xcb_flush(c);
+    }
+}
+
+void PointerEdge::show(const QRect &desktopRect) {
+    if (desktopRect.isEmpty()) {
+        hide();
+        return;
+    }
+    const bool moved = desktopRect != m_rect;
+    m_rect = desktopRect;
+    xcb_connection_t *c = connection();
+    if (!c) {
+        m_shown = true;
+        return;
+    }
+    const xcb_window_t root = rootOf(c);
+    if (!m_window) {
+        m_window = xcb_generate_id(c);
+        // Input only: nothing is drawn, and only the pointer's entering is
+        // asked for, so motion over the strip wakes nobody.
+        const uint32_t values[] = {1, XCB_EVENT_MASK_ENTER_WINDOW};
+        xcb_create_window(c, 0, m_window, root, int16_t(m_rect.x()), int16_t(m_rect.y()),
+                          uint16_t(m_rect.width()), uint16_t(m_rect.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        // The desktop's active window is watched on the root window, to
+        // raise the strip above a window the window manager raises. The
+        // toolkit's own mask on the root is kept.
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attrs(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr), &free);
+        if (attrs && !(attrs->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
+            const uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        }
+        const char *name = "_NET_ACTIVE_WINDOW";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &free);
+        m_activeAtom = atom ? atom->atom : 0;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_filtering = true;
+    } else if (moved) {
+        const uint32_t geometry[] = {uint32_t(m_rect.x()), uint32_t(m_rect.y()), uint32_t(m_rect.width()),
+                                     uint32_t(m_rect.height())};
+        xcb_configure_window(c, m_window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             geometry);
+    }
+    raise();
+    if (!m_shown)
+        xcb_map_window(c, m_window);
+    m_shown = true;
+    xcb_flush(c);
+}
+
+void PointerEdge::hide() {
+    if (!m_shown)
+        return;
+    m_shown = false;
+    if (xcb_connection_t *c = m_window ? connection() : nullptr) {
+        xcb_unmap_window(c, m_window);
+        xcb_flush(c);
+    }
+}
+
+void PointerEdge::raise() {
+    if (xcb_connection_t *c = m_window ? connection() : nullptr) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+}
+
+void PointerEdge::entered() {
+    if (m_shown && m_onEntered)
+        m_onEntered();
+}
+
+bool PointerEdge::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (eventType != "xcb_generic_event_t" || !m_window)
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    switch (event->response_type & 0x7f) {
+    case XCB_ENTER_NOTIFY:
+        if (reinterpret_cast<xcb_enter_notify_event_t *>(event)->event != m_window)
+            return false;
+        entered();
+        return true;
+    case XCB_PROPERTY_NOTIFY: {
+        // Watched, never consumed: the toolkit follows the active window too.
+        auto *pn = reinterpret_cast<xcb_property_notify_event_t *>(event);
+        if (m_shown && m_activeAtom && pn->atom == m_activeAtom)
+            if (xcb_connection_t *c = connection()) {
+                raise();
+                xcb_flush(c);
+            }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,115 @@
+// The splash screen's first look: drawn by its widgets at the first start
+// and kept as a picture, shown from that picture by later starts without
+// laying text out, and live again from the next dot on.
+#include "app/Globals.h"
+#include "app/frmStartup.h"
+#include "platform/FormRegistry.h"
+
+#include <QFile>
+#include <QImage>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Splash : public testing::Test {
+  protected:
+    Splash() {
+        kv::G().StartingUp = kv::True;
+        QFile::remove(path());
+    }
+    ~Splash() override {
+        unload();
+        QFile::remove(path());
+    }
+    static QString path() {
+        const bool loaded = platform::isLoaded<frmStartup>();
+        const QString p = platform::form<frmStartup>().LookCachePath();
+        if (!loaded)
+            platform::unload<frmStartup>();
+        return p;
+    }
+    static void unload() {
+        if (platform::isLoaded<frmStartup>())
+            platform::unload<frmStartup>();
+    }
+    static QByteArray pictureBytes() {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST_F(Splash, TheFirstLookIsKeptAndShownFromThePictureNextTime) {
+    // First start: the widgets draw the look, and the unload keeps it.
+    ShowForms::ShowStartupProgress();
+    frmStartup &first = platform::form<frmStartup>();
+    ASSERT_TRUE(first.isVisible());
+    EXPECT_FALSE(first.ShowsCachedLook());
+    EXPECT_EQ(first.Label1->text(), QStringLiteral("Initializing "));
+    ShowForms::ShowStartupProgress(); // more dots do not change the kept look
+    unload();
+    ASSERT_FALSE(pictureBytes().isEmpty());
+
+    // Next start: the picture stands for the widgets, whose text is not
+    // even laid out, and the window paints exactly what they drew.
+    ShowForms::ShowStartupProgress();
+    frmStartup &next = platform::form<frmStartup>();
+    ASSERT_TRUE(next.ShowsCachedLook());
+    EXPECT_TRUE(next.Label1->text().isEmpty());
+    EXPECT_TRUE(next.Label1->isHidden());
+    const QImage shown = next.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // Dots before the toolbar is on the screen are counted, not drawn.
+    ShowForms::ShowStartupProgress();
+    EXPECT_TRUE(next.ShowsCachedLook());
+    EXPECT_EQ(next.Dots(), 2);
+    // Then they show, with the labels brought in; the picture was the look
+    // the labels draw with one dot.
+    ShowForms::ToolbarShownAtStart();
+    EXPECT_FALSE(next.ShowsCachedLook());
+    EXPECT_FALSE(next.Label1->isHidden());
+    EXPECT_EQ(next.Label1->text(), QStringLiteral("Initializing "));
+    EXPECT_EQ(next.Label2->text(), QStringLiteral(".."));
+    next.Label2->setText(QStringLiteral("."));
+    EXPECT_EQ(next.grab().toImage().convertToFormat(QImage::Format_ARGB32), shown);
+    next.Label2->setText(QStringLiteral(".."));
+    ShowForms::ShowStartupProgress();
+    EXPECT_EQ(next.Label2->text(), QStringLiteral("..."));
+}
+
+TEST_F(Splash, APictureThatIsNotTheLookIsReplacedOrIgnored) {
+    ShowForms::ShowStartupProgress();
+    const QSize size = platform::form<frmStartup>().grab().toImage().size();
+    unload();
+    const QByteArray good = pictureBytes();
+    ASSERT_FALSE(good.isEmpty());
+    const auto write = [](const QByteArray &bytes) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    // Another look of the same size: the header, then red pixels.
+    QByteArray red = good.left(good.indexOf('\n') + 1);
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        red.append("\x00\x00\xff\xff", 4);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool shownAsIs; // a picture of the right size cannot be told from the look before the unload
+    } cases[] = {
+        {"another look of the same size", red, true},
+        {"a picture cut short", good.left(good.size() / 2), false},
+        {"a picture of another size", QByteArray("KVSPLASH 1 10 10\n") + QByteArray(400, 'x'), false},
+        {"not a picture", "not a picture", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.bytes);
+        ShowForms::ShowStartupProgress();
+        EXPECT_EQ(platform::form<frmStartup>().ShowsCachedLook(), c.shownAsIs);
+        unload();
+        // The unload draws the look afresh and puts it back.
+        EXPECT_EQ(pictureBytes(), good);
+    }
+}
