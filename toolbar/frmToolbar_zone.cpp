@@ -188,7 +188,7 @@ bool frmToolbar::ZoneIdle() const {
     if (!g.AutoHide)
         return Top() == ToolbarHomeTop;
     // Moved up (or hidden): the top edge is watched.
-    if (Top() == pxY(2) - Height())
+    if (Top() == platform::pixelsY(2) - Height())
         return true;
     // At rest while it is the active window: no countdown runs until
     // another window becomes active, which wakes the timer. Only a change
