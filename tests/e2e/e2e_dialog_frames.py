@@ -14,14 +14,17 @@ own button); Net Search stays minimised. The file dialog opens at least
 
 library_captions_fit: the icon Library opened from Properties shows every
 caption inside its cell, clear of both edges (read from the screen at the
-cells' places), and a cell's tip names its icon in full; OK hides the
-Library and the icon lands in the Properties dialog, whose OK stores it.
+cells' places), and a cell's tip names its icon in full. OK brings
+Properties to the front with the focus and the icon; the Library stays
+open behind it, the part of its cells that Properties leaves in view drawn
+as before OK. With the Icon box emptied, the Library's second OK sends the
+same icon again, and Properties' OK stores it.
 """
 
 import os
 
 from korvane_e2e import expect, poll, spawn
-from e2e_dialogs import at_twips, click, open_properties, settled, shown
+from e2e_dialogs import active_window, at_twips, click, in_front_of, open_properties, settled, shown
 from e2e_menus import open_menu, pixels, restart_with, screenshot
 from e2e_netsearch import choose_about, shown_window, window_state
 
@@ -231,15 +234,39 @@ def check_library_captions_fit(s):
     screenshot(s, "library-tip")
     expect(tip["w"] > w, "the tip is no wider than the caption")
 
-    # The first cell selected and OK: the Library steps aside, the icon lands
-    # in Properties, and Properties' OK stores it.
+    # The first cell selected: the Library's cells as they stand before OK.
     x, y, w, h = caption_rect(library, 0)
     click(s, x + w // 2, y + h // 2)
-    at_twips(s, library, 5300 + 550, 4625 + 172)
-    poll("the Library hidden", lambda: shown(s, proc, " Icon Library") is None)
-    poll("Properties in front", lambda: int(s.run(["xdotool", "getactivewindow"]).strip() or 0)
-         == int(properties["id"], 16))
-    screenshot(s, "library-ok")
+    frame = (library["x"] + px(1650), library["y"] + px(100), px(5950), px(4400))  # Pic1
+    p_extents = [int(v) for v in prop_values(s, properties["id"], "_NET_FRAME_EXTENTS")]
+    expect(len(p_extents) == 4, "Properties has no frame extents")
+    p_right = properties["x"] + properties["w"] + p_extents[1]
+    # The strip of the frame right of Properties stays in view after OK.
+    strip = (p_right, frame[1], frame[0] + frame[2] - p_right, frame[3])
+    expect(strip[2] >= 20, "Properties leaves only %d px of the Library's cells in view" % strip[2])
+    last = [None]
+
+    def steady(name):
+        band = pixels(s, screenshot(s, name), *strip)
+        same, last[0] = band == last[0], band
+        return band if same else None
+    before = poll("the Library's cells drawn and steady", lambda: steady("library-selected"))
+    expect(any(dark(c) for row in before for c in row), "no icon or caption in the strip compared")
+
+    at_twips(s, library, 5300 + 550, 4625 + 172)  # OK
+    poll("Properties in front of the open Library", lambda: in_front_of(s, proc, properties, library))
+    poll("the Library's cells drawn behind Properties as before OK",
+         lambda: pixels(s, screenshot(s, "library-ok"), *strip) == before, timeout=5)
+
+    # A second OK sends the same icon again: the Icon box emptied, the
+    # Library brought forward, and its OK (Alt+O) pressed.
+    at_twips(s, properties, 350 + 2500, 2510 + 157)
+    s.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+    s.run(["xdotool", "windowactivate", "--sync", library["id"]])
+    poll("the Library in front", lambda: active_window(s) == int(library["id"], 16))
+    s.run(["xdotool", "key", "alt+o"], check=True)
+    poll("Properties in front again", lambda: in_front_of(s, proc, properties, library))
+    screenshot(s, "library-second-ok")
     at_twips(s, properties, 1895 + 600, 4820 + 172)  # OK
     spec = "\\icons\\" + names[0]
 
