@@ -25,6 +25,7 @@ QRect twipsRect(int left, int top, int width, int height) {
 frmTip::frmTip() {
     // A fixed dialog with a title bar but no control box: only OK ends it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    Frame = new platform::OuterFrame(this, platform::OuterFrame::FixedNoControlBox);
     Picture1 = new QWidget(this);
     lblTitle = new QLabel(Picture1);
     lblTip = new QLabel(Picture1);
@@ -42,6 +43,8 @@ void frmTip::Form_Load() {
     QFont small = font();
     small.setPointSizeF(8);
     setFont(small);
+    // The layout reaches down to the OK button's bottom edge at 3285 twips:
+    // the dialog's size is its client's, with the frame around it.
     setFixedSize(twipsToPxX(DialogWidth), twipsToPxY(DialogHeight));
     Picture1->setGeometry(twipsRect(150, 120, 4275, 2685));
     Picture1->setAutoFillBackground(true);

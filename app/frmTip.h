@@ -6,6 +6,7 @@
 // starts unticked.
 
 #include "platform/FormRegistry.h"
+#include "platform/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -25,6 +26,9 @@ class frmTip : public platform::Form {
     QLabel *lblTip = nullptr;
     QCheckBox *Check1 = nullptr;
     QPushButton *cmdOK = nullptr;
+    /// A fixed dialog frame without control box: no close, minimise or
+    /// maximise button; a dialog minimised all the same comes back.
+    platform::OuterFrame *Frame = nullptr;
 
     /// The option position the check box is stored in; 0 or less: nowhere.
     int16_t FieldNum = 0;

@@ -10,7 +10,6 @@
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
-#include "platform/X11Windows.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -415,19 +414,11 @@ void frmLibrary::cmdOK_Click() {
     const int cell = views.value(CurrentView).selected;
     if (cell == 0)
         return;
-    const QString spec = cells[cell].spec;
-    // The Library steps aside, as Cancel leaves it (loaded, with its views
-    // and selections), and the window manager hands the focus on before
-    // the window that asked comes to the front with the icon; otherwise
-    // the Library would linger behind it.
-    const QPointer<frmLibrary> self(this);
-    hide();
-    platform::waitForFocusHandedOn(this);
-    if (!self)
-        return;
-    // Only a window that asked and is still open takes the icon.
+    // Only a window that asked and is still open takes the icon; it comes
+    // to the front with the focus. The Library stays open behind it with
+    // its view and selection, so a second OK sends the same icon again.
     if (kv::IconAsker *asker = kv::iconAsker())
-        skipOnError([&] { asker->TakeLibraryIcon(spec); });
+        skipOnError([&] { asker->TakeLibraryIcon(cells[cell].spec); });
 }
 
 void frmLibrary::cmdCancel_Click() { hide(); }

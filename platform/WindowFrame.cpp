@@ -63,6 +63,8 @@ quint32 OuterFrame::functionsFor(Kind kind) {
     switch (kind) {
     case FixedDialog:
         return mwm::FuncMove | mwm::FuncClose;
+    case FixedNoControlBox:
+        return mwm::FuncMove;
     case FixedWithMinimise:
         return mwm::FuncMove | mwm::FuncMinimize | mwm::FuncClose;
     case Sizable:
@@ -76,6 +78,8 @@ quint32 OuterFrame::decorationsFor(Kind kind) {
     switch (kind) {
     case FixedDialog:
         return base;
+    case FixedNoControlBox:
+        return mwm::DecorBorder | mwm::DecorTitle;
     case FixedWithMinimise:
         return base | mwm::DecorMinimize;
     case Sizable:
@@ -130,7 +134,7 @@ void OuterFrame::onFrameReported(const FrameExtents &extents) {
 }
 
 void OuterFrame::onMinimised() {
-    if (m_kind != FixedDialog || !m_window)
+    if ((m_kind != FixedDialog && m_kind != FixedNoControlBox) || !m_window)
         return;
     // From the event loop: the window manager finishes its minimising first.
     QTimer::singleShot(0, m_window, [w = m_window] {

@@ -48,6 +48,7 @@ class OuterFrame : public QObject, public QAbstractNativeEventFilter {
   public:
     enum Kind {
         FixedDialog,       // fixed size; close button only
+        FixedNoControlBox, // fixed size; no buttons at all: only the dialog's own buttons end it
         FixedWithMinimise, // fixed size; minimise and close buttons
         Sizable,           // the user may resize it; only the first size is kept
     };

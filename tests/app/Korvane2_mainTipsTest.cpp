@@ -125,3 +125,27 @@ TEST(TipDialog, OkStoresTheCheckBoxInItsOptionPosition) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+TEST(TipDialog, AMinimisedTipComesBackAndOkStillEndsIt) {
+    kv::G().OptionString = QString(32, u'0');
+    frmTip &tip = platform::form<frmTip>();
+    tip.FieldNum = 5;
+    bool restored = false;
+    QTimer::singleShot(0, [&] {
+        frmTip &shown = platform::form<frmTip>();
+        // What the window manager's own minimise button does; the tip has no
+        // taskbar entry, so it must come back.
+        shown.showMinimized();
+        QTimer::singleShot(0, [&] {
+            frmTip &again = platform::form<frmTip>();
+            restored = again.isVisible() && !again.isMinimized();
+            again.Check1->setChecked(true);
+            again.cmdOK->click();
+        });
+    });
+    tip.ShowModal();
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(kv::G().OptionString, QString(4, u'0') + u'1' + QString(27, u'0'));
+    EXPECT_FALSE(platform::isLoaded<frmTip>());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

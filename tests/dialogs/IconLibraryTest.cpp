@@ -234,11 +234,16 @@ TEST_F(LibraryWindow, OkHandsTheSelectedCellOfTheShownViewToTheAsker) {
     w.cmdOK_Click(); // the selection belongs to its view
     EXPECT_TRUE(asker.specs.isEmpty());
     show(w, QStringLiteral("Arrows"));
+    const int chosen = w.views[arrowsView].selected;
     w.cmdOK_Click();
+    // OK changes nothing of the Library: it stays shown with its view and
+    // selection, so a second OK sends the same icon again.
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.CurrentView, arrowsView);
+    EXPECT_EQ(w.views[arrowsView].selected, chosen);
     w.cmdOK_Click();
     EXPECT_EQ(asker.specs, (QStringList{QStringLiteral("\\icons\\c.ico"), QStringLiteral("\\icons\\c.ico")}));
-    // Handed over, the Library steps aside and stays loaded, as after Cancel.
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(kv::G().LibraryOpen, kv::True);
 
     // A left press on the empty canvas clears the selection; other buttons keep it.

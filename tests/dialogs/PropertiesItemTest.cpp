@@ -237,9 +237,19 @@ TEST_F(PropertiesItem, TheLibrarysIconGoesIntoTheBoxesUntilApplyAndClosesWithThe
     ASSERT_TRUE(platform::isLoaded<frmLibrary>());
     ASSERT_EQ(kv::iconAsker(), &p);
     frmLibrary &library = platform::form<frmLibrary>();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &library);
     library.Lbl_DblClick(library.views[0].firstCell); // a.ico
     EXPECT_EQ(p.txtIcon->text(), QStringLiteral("\\icons\\a.ico"));
     EXPECT_EQ(p.PixImage.pixelColor(8, 8), QColor(Qt::red));
+    // The dialog comes to the front with the focus; the Library stays open
+    // behind it, and its OK sends the same icon again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &p);
+    EXPECT_TRUE(library.isVisible());
+    p.txtIcon->setText(QStringLiteral("\\icons\\b.ico"));
+    library.cmdOK_Click();
+    EXPECT_EQ(p.txtIcon->text(), QStringLiteral("\\icons\\a.ico"));
     EXPECT_EQ(record(2).FileName, QStringLiteral("\\icons\\a.ico")); // as before: nothing written
     library.cmdCancel_Click();
     // Esc closes the dialog, and the hidden Library with it.

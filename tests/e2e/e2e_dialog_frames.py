@@ -5,25 +5,31 @@ dialog_frames: Properties, the icon Library, About and Net Search ask the
 window manager (openbox) for a fixed frame: their _MOTIF_WM_HINTS allow
 moving and closing but no resizing or maximising, and a minimise button
 only for Net Search; openbox then allows neither resizing nor maximising
-(_NET_WM_ALLOWED_ACTIONS) and draws no resize handle. Each window's outer
+(_NET_WM_ALLOWED_ACTIONS) and draws no resize handle. The tip dialog shown
+before the Library has no control box: it asks for no close button either
+(openbox keeps its own, and a close from it counts as the tip's OK). Each window's outer
 size, read from the frame openbox really draws (_NET_FRAME_EXTENTS), is
 the one the window is given in twips. A dialog without a minimise button
 comes back at once when it is minimised all the same (openbox keeps its
-own button); Net Search stays minimised. The file dialog opens at least
+own button), the tip dialog too; Net Search stays minimised. The file dialog opens at least
 760 px wide, and Customize, which can be resized, at its outer size.
 
 library_captions_fit: the icon Library opened from Properties shows every
 caption inside its cell, clear of both edges (read from the screen at the
-cells' places), and a cell's tip names its icon in full; OK hides the
-Library and the icon lands in the Properties dialog, whose OK stores it.
+cells' places), and a cell's tip names its icon in full. OK brings
+Properties to the front with the focus and the icon; the Library stays
+open behind it, the part of its cells that Properties leaves in view drawn
+as before OK. With the Icon box emptied, the Library's second OK sends the
+same icon again, and Properties' OK stores it.
 """
 
 import os
 
 from korvane_e2e import expect, poll, spawn
-from e2e_dialogs import at_twips, click, open_properties, settled, shown
+from e2e_dialogs import active_window, at_twips, click, in_front_of, open_properties, settled, shown
 from e2e_menus import open_menu, pixels, restart_with, screenshot
 from e2e_netsearch import choose_about, shown_window, window_state
+from e2e_custcommands import FIRST_BUTTON, LIBRARY, TIP
 
 TWIPS = 15
 MWM_FUNC_RESIZE, MWM_FUNC_MOVE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 2, 4, 8, 16, 32
@@ -51,20 +57,24 @@ def client_size(s, wid):
     return int(values["Width"]), int(values["Height"])
 
 
-def check_fixed_frame(s, window, outer, minimise):
+def check_fixed_frame(s, window, outer, minimise, close=True, client=None):
     """The window asks for a fixed frame, openbox draws one, and its outer
-    size is `outer` (pixels) inside the frame openbox reports."""
+    size is `outer` (pixels) inside the frame openbox reports; or, for a
+    window sized by its client, its client size is `client`. A window
+    without a control box (close False) asks for no close button."""
     wid, title = window["id"], window["title"]
     hints = [int(v, 16) for v in prop_values(s, wid, "_MOTIF_WM_HINTS")]
     expect(len(hints) >= 3 and hints[0] & 3 == 3, "%r: Motif hints %r" % (title, hints))
     functions, decorations = hints[1], hints[2]
-    expect(functions & MWM_FUNC_CLOSE and functions & MWM_FUNC_MOVE, "%r cannot be closed or moved" % title)
+    expect(functions & MWM_FUNC_MOVE, "%r cannot be moved" % title)
+    expect(bool(functions & MWM_FUNC_CLOSE) == close, "%r: close %#x" % (title, functions))
     expect(not functions & (MWM_FUNC_RESIZE | MWM_FUNC_MAXIMIZE), "%r asks to be resized (%#x)" % (title, functions))
     expect(not decorations & (MWM_DECOR_RESIZEH | MWM_DECOR_MAXIMIZE), "%r asks for a handle (%#x)" % (title, decorations))
     expect(bool(functions & MWM_FUNC_MINIMIZE) == minimise and bool(decorations & MWM_DECOR_MINIMIZE) == minimise,
            "%r: minimise %#x/%#x" % (title, functions, decorations))
     allowed = prop_values(s, wid, "_NET_WM_ALLOWED_ACTIONS")
-    expect("_NET_WM_ACTION_CLOSE" in allowed, "%r cannot be closed: %r" % (title, allowed))
+    # openbox keeps its close button whatever the hints say.
+    expect(not close or "_NET_WM_ACTION_CLOSE" in allowed, "%r cannot be closed: %r" % (title, allowed))
     for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"):
         expect(action not in allowed, "%r allows %s" % (title, action))
 
@@ -73,9 +83,11 @@ def check_fixed_frame(s, window, outer, minimise):
         if len(extents) != 4:
             return None
         w, h = client_size(s, wid)
+        if client:
+            return extents if (w, h) == client else None
         got = (w + extents[0] + extents[1], h + extents[2] + extents[3])
         return extents if got == outer else None
-    extents = poll("%r at the outer size %r" % (title, outer), sized)
+    extents = poll("%r at the size %r" % (title, client or outer), sized)
     # No resize handle: the bottom edge is a border as thin as the sides.
     expect(extents[3] == extents[0], "%r has a handle at its bottom: %r" % (title, extents))
 
@@ -171,6 +183,20 @@ def check_dialog_frames(s):
         w, h = client_size(s, customize["id"])
         return len(extents) == 4 and (w + extents[0] + extents[1], h + extents[2] + extents[3]) == outer
     poll("Customize at the outer size %r" % (outer,), customize_sized)
+
+    # The tip shown before the Library (a menu button selected, its Library
+    # label-button clicked): a fixed frame that asks for no button at all;
+    # minimised all the same, it comes back; closed by the window manager,
+    # it counts as OK and the Library opens.
+    click(s, customize["x"] + FIRST_BUTTON[0], customize["y"] + FIRST_BUTTON[1])
+    click(s, customize["x"] + LIBRARY[0], customize["y"] + LIBRARY[1])
+    tip = settled(s, proc, TIP)
+    screenshot(s, "tip")
+    check_fixed_frame(s, tip, None, minimise=False, close=False, client=(px(4590), px(3345)))
+    check_comes_back(s, proc, tip)
+    s.send_delete_window(tip["id"])
+    poll("the icon Library after its tip", lambda: shown(s, proc, " Icon Library"))
+    expect(shown(s, proc, TIP) is None, "the tip is still shown")
     expect(proc.poll() is None, "the program ended")
 
 
@@ -231,15 +257,39 @@ def check_library_captions_fit(s):
     screenshot(s, "library-tip")
     expect(tip["w"] > w, "the tip is no wider than the caption")
 
-    # The first cell selected and OK: the Library steps aside, the icon lands
-    # in Properties, and Properties' OK stores it.
+    # The first cell selected: the Library's cells as they stand before OK.
     x, y, w, h = caption_rect(library, 0)
     click(s, x + w // 2, y + h // 2)
-    at_twips(s, library, 5300 + 550, 4625 + 172)
-    poll("the Library hidden", lambda: shown(s, proc, " Icon Library") is None)
-    poll("Properties in front", lambda: int(s.run(["xdotool", "getactivewindow"]).strip() or 0)
-         == int(properties["id"], 16))
-    screenshot(s, "library-ok")
+    frame = (library["x"] + px(1650), library["y"] + px(100), px(5950), px(4400))  # Pic1
+    p_extents = [int(v) for v in prop_values(s, properties["id"], "_NET_FRAME_EXTENTS")]
+    expect(len(p_extents) == 4, "Properties has no frame extents")
+    p_right = properties["x"] + properties["w"] + p_extents[1]
+    # The strip of the frame right of Properties stays in view after OK.
+    strip = (p_right, frame[1], frame[0] + frame[2] - p_right, frame[3])
+    expect(strip[2] >= 20, "Properties leaves only %d px of the Library's cells in view" % strip[2])
+    last = [None]
+
+    def steady(name):
+        band = pixels(s, screenshot(s, name), *strip)
+        same, last[0] = band == last[0], band
+        return band if same else None
+    before = poll("the Library's cells drawn and steady", lambda: steady("library-selected"))
+    expect(any(dark(c) for row in before for c in row), "no icon or caption in the strip compared")
+
+    at_twips(s, library, 5300 + 550, 4625 + 172)  # OK
+    poll("Properties in front of the open Library", lambda: in_front_of(s, proc, properties, library))
+    poll("the Library's cells drawn behind Properties as before OK",
+         lambda: pixels(s, screenshot(s, "library-ok"), *strip) == before, timeout=5)
+
+    # A second OK sends the same icon again: the Icon box emptied, the
+    # Library brought forward, and its OK (Alt+O) pressed.
+    at_twips(s, properties, 350 + 2500, 2510 + 157)
+    s.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+    s.run(["xdotool", "windowactivate", "--sync", library["id"]])
+    poll("the Library in front", lambda: active_window(s) == int(library["id"], 16))
+    s.run(["xdotool", "key", "alt+o"], check=True)
+    poll("Properties in front again", lambda: in_front_of(s, proc, properties, library))
+    screenshot(s, "library-second-ok")
     at_twips(s, properties, 1895 + 600, 4820 + 172)  # OK
     spec = "\\icons\\" + names[0]
 

@@ -9,8 +9,9 @@ its menu are still there.
 
 library_icon_to_item: from Customize (main menu, "Customize..."), a menu
 button selected, its Library label-button opens the icon Library; a double
-click on the first icon hands its icon spec back to Customize, and Update
-Toolbar stores it in the button's menu file.
+click on the first icon hands its icon spec back to Customize, which comes
+to the front with the focus while the Library stays open behind it, and
+Update Toolbar stores the icon in the button's menu file.
 
 properties_retitles_item: the item pop-up menu (Ctrl with the right button
 on a menu item) opens Properties on its Selected Item page; a new title and
@@ -22,6 +23,7 @@ a button's tick taken off and Apply take that button off the toolbar; the
 tick put back and Apply bring it back."""
 
 import os
+import re
 import time
 
 from korvane_e2e import expect, expect_ended, first_start, poll
@@ -91,6 +93,26 @@ def settled(s, proc, title):
     return poll("the %s window to be placed" % title, same_twice)
 
 
+def active_window(s):
+    return int(s.run(["xdotool", "getactivewindow"]).strip() or 0)
+
+
+def stacking(s):
+    """The managed windows' ids from the bottom of the stack to its top."""
+    out = s.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+    return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+
+def in_front_of(s, proc, opener, library):
+    """The window that asked for an icon is active and stands above the
+    icon Library, which is still shown."""
+    if active_window(s) != int(opener["id"], 16) or not shown(s, proc, " Icon Library"):
+        return False
+    order = stacking(s)
+    ids = int(opener["id"], 16), int(library["id"], 16)
+    return all(i in order for i in ids) and order.index(ids[1]) < order.index(ids[0])
+
+
 def check_library_icon_to_item(s):
     proc, toolbar = first_start(s, "alt+n")
     first_menu = s.path("Menus", menu_files(s)[0])
@@ -127,9 +149,11 @@ def check_library_icon_to_item(s):
 
     library = poll("the icon Library", open_library)
     poll("the All Categories cache", lambda: s.find(icons, "CAT15.ics"))
-    # A double click on the first cell sends it to Customize, which comes to the front.
+    # A double click on the first cell sends it to Customize, which comes
+    # to the front; the Library stays open behind it.
     click(s, library["x"] + 154, library["y"] + 31, 2)
-    poll("Customize in front", lambda: int(s.run(["xdotool", "getactivewindow"]).strip() or 0) == int(cust["id"], 16))
+    poll("Customize in front of the open Library", lambda: in_front_of(s, proc, cust, library))
+    screenshot(s, "library-behind-customize")
     click(s, cust["x"] + 379, cust["y"] + 378)  # Update Toolbar
 
     def stored():

@@ -15,13 +15,16 @@ namespace mwm = platform::mwm;
 TEST(WindowFrame, FixedWindowsAskForNoResizeAndNoMaximise) {
     struct Case {
         OuterFrame::Kind kind;
-        bool minimise;
-    } cases[] = {{OuterFrame::FixedDialog, false}, {OuterFrame::FixedWithMinimise, true}};
+        bool minimise, close;
+    } cases[] = {{OuterFrame::FixedDialog, false, true},
+                 {OuterFrame::FixedWithMinimise, true, true},
+                 {OuterFrame::FixedNoControlBox, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.kind));
         const quint32 functions = OuterFrame::functionsFor(c.kind);
         const quint32 decorations = OuterFrame::decorationsFor(c.kind);
-        EXPECT_TRUE(functions & mwm::FuncClose);
+        EXPECT_EQ(bool(functions & mwm::FuncClose), c.close);
+        EXPECT_EQ(bool(decorations & mwm::DecorMenu), c.close); // the control box
         EXPECT_TRUE(functions & mwm::FuncMove);
         EXPECT_FALSE(functions & (mwm::FuncResize | mwm::FuncMaximize));
         EXPECT_FALSE(decorations & (mwm::DecorResizeH | mwm::DecorMaximize));
@@ -69,7 +72,9 @@ TEST(WindowFrame, ADialogWithoutMinimiseButtonComesBackWhenMinimised) {
     struct Case {
         OuterFrame::Kind kind;
         bool comesBack;
-    } cases[] = {{OuterFrame::FixedDialog, true}, {OuterFrame::FixedWithMinimise, false}};
+    } cases[] = {{OuterFrame::FixedDialog, true},
+                 {OuterFrame::FixedNoControlBox, true},
+                 {OuterFrame::FixedWithMinimise, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.kind));
         QWidget window;
