@@ -2,9 +2,9 @@
 // in place into its record when the user applies.
 #include "dialogs/frmProperties.h"
 
+#include "app/AppPaths.h"
 #include "app/BrowseFolder.h"
 #include "app/FolderSpec.h"
-#include "app/AppPaths.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_links.h"
@@ -182,7 +182,8 @@ bool frmProperties::UpdateFileItem() {
         return false;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, edited)) {
-        ui.msgBox(platform::errorDescription(platform::err::PathFileAccessError));
+        const platform::KvError e = platform::writeFailure(ItemFile);
+        ui.msgBox(platform::withFileAndReason(e.Description, e));
         return false;
     }
     // What the record holds now (a long title is cut to its field).
