@@ -2,9 +2,9 @@
 // in place into its record when the user applies.
 #include "dialogs/frmProperties.h"
 
-#include "app/AppPaths.h"
 #include "app/BrowseFolder.h"
 #include "app/FolderSpec.h"
+#include "app/AppPaths.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_links.h"

@@ -3,12 +3,12 @@
 #include "toolbar/frmToolbar.h"
 
 #include "app/AppPaths.h"
+#include "app/StagedSet.h"
 #include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
-#include "app/StagedSet.h"
 #include "menus/frmQMenu.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
