@@ -56,7 +56,8 @@ QString prepareRewrite(const QString &contextFile) {
 
 void reportError(const std::exception &e) {
     if (const auto *kvError = dynamic_cast<const KvError *>(&e))
-        platform::ui().msgBox(kvError->Description, platform::mb::OKOnly);
+        platform::ui().msgBox(platform::withFileAndReason(kvError->Description, *kvError),
+                              platform::mb::OKOnly);
     else
         platform::ui().msgBox(QString::fromLocal8Bit(e.what()), platform::mb::OKOnly);
 }
@@ -160,7 +161,7 @@ void DeleteItem(int16_t NoConfirm) {
             if (!fs::exists(path))
                 fail(platform::err::FileNotFound);
             if (!fs::remove(path))
-                fail(platform::err::PermissionDenied);
+                throw platform::fileFailure(platform::err::PermissionDenied, path);
             host.InitNewButtons();
             return;
         }
@@ -181,7 +182,7 @@ void DeleteItem(int16_t NoConfirm) {
         }
         const QString path = prepareRewrite(g.ContextFile);
         if (!kv::removeRecord(path, g.ContextRecord))
-            fail(platform::err::PathFileAccessError);
+            throw platform::writeFailure(path);
 
         if (g.ItemDragActive != 0)
             host.RemoveQMenu(g.ContextKey);
@@ -213,8 +214,11 @@ void PasteItem() {
         const int count = kv::recordCount(path);
         if (target >= 1 && target <= count) {
             const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
-            if (!kv::insertRecord(path, target, clip))
+            // A full menu takes no more records: no file operation failed.
+            if (count >= kv::MaxRecords)
                 fail(platform::err::PathFileAccessError);
+            if (!kv::insertRecord(path, target, clip))
+                throw platform::writeFailure(path);
         }
         if (g.ItemDragActive == 0)
             host.RefreshMenu(g.ContextKey);

@@ -42,9 +42,9 @@ QString escapeControls(const QString &address, bool quotesToo) {
 
 void writeTempUrl(const QString &address) {
     const QByteArray text = "[InternetShortcut]\r\nURL=" + escapeControls(address, false).toUtf8() + "\r\n";
-    if (!fs::writeSafely(programFile(TempUrlName), text))
-        throw platform::KvError(platform::err::PathFileAccessError,
-                                platform::errorDescription(platform::err::PathFileAccessError));
+    const QString path = programFile(TempUrlName);
+    if (!fs::writeSafely(path, text))
+        throw platform::writeFailure(path);
 }
 
 struct OpenUrlIni {
@@ -346,8 +346,7 @@ namespace ShowForms {
 
 void WriteBlankHtml(const QString &path) {
     if (!platform::fs::writeSafely(path, QByteArrayLiteral("<HTML> </HTML>\r\n")))
-        throw platform::KvError(platform::err::PathFileAccessError,
-                                platform::errorDescription(platform::err::PathFileAccessError));
+        throw platform::writeFailure(path);
 }
 
 } // namespace ShowForms

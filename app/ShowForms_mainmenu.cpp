@@ -24,9 +24,9 @@ void WriteMainMenu(const QString &folder) {
         {{}, separator, {}},
         {QStringLiteral("Exit"), {}, {}},
     };
-    if (!kv::writeRecords(platform::fs::join(folder, MainMenuFileName), records))
-        throw platform::KvError(platform::err::PathFileAccessError,
-                                platform::errorDescription(platform::err::PathFileAccessError));
+    const QString path = platform::fs::join(folder, MainMenuFileName);
+    if (!kv::writeRecords(path, records))
+        throw platform::writeFailure(path);
 }
 
 } // namespace ShowForms

@@ -182,7 +182,8 @@ bool frmProperties::UpdateFileItem() {
         return false;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, edited)) {
-        ui.msgBox(platform::errorDescription(platform::err::PathFileAccessError));
+        const platform::KvError e = platform::writeFailure(ItemFile);
+        ui.msgBox(platform::withFileAndReason(e.Description, e));
         return false;
     }
     // What the record holds now (a long title is cut to its field).

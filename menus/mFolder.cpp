@@ -193,8 +193,9 @@ QStringList orderedNames(QStringList names, bool byExtension) {
 }
 
 void reportFailure(const KvError &e) {
-    platform::ui().msgBox(e.Description + QStringLiteral(" - ") + QString::number(e.Number),
-                          platform::mb::OKOnly | platform::mb::Critical);
+    platform::ui().msgBox(
+        platform::withFileAndReason(e.Description + QStringLiteral(" - ") + QString::number(e.Number), e),
+        platform::mb::OKOnly | platform::mb::Critical);
 }
 
 } // namespace
@@ -405,15 +406,13 @@ void ExpandFolder(QString &menuPath, int16_t &itemCount, const QString &spec, in
     menuPath = expandedFile;
     QVector<kv::MenuRecord> expanded = kv::readRecords(expandedFile);
     if (fs::exists(expandedFile) && !fs::read(expandedFile)) {
-        reportFailure(KvError(platform::err::PathFileAccessError,
-                              platform::errorDescription(platform::err::PathFileAccessError)));
+        reportFailure(platform::fileFailure(platform::err::PathFileAccessError, expandedFile));
         return;
     }
     ExpandFolderInto(expanded, kv::readRecords(menuFile), itemCount, spec, first, last, itemStart, itemEnd,
                      watch);
     if (!WriteExpandedFile(expandedFile, expanded))
-        reportFailure(KvError(platform::err::PathFileAccessError,
-                              platform::errorDescription(platform::err::PathFileAccessError)));
+        reportFailure(platform::writeFailure(expandedFile));
 }
 
 void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16_t &itemStart,

@@ -201,7 +201,7 @@ void ItemPopup::mnuItem_Click(int Index) {
             hooks().ResetMenu();
         runCommand(tag);
     } catch (const platform::KvError &e) {
-        platform::ui().msgBox(e.Description, platform::mb::OKOnly);
+        platform::ui().msgBox(platform::withFileAndReason(e.Description, e), platform::mb::OKOnly);
     } catch (const std::exception &e) {
         platform::ui().msgBox(QString::fromUtf8(e.what()), platform::mb::OKOnly);
     }

@@ -160,9 +160,9 @@ void frmToolbar::AddNewButton() {
     const QVector<kv::MenuRecord> records{
         {QStringLiteral("New Button"), QStringLiteral("Button"), QString()},
         {QStringLiteral("New Menu Item"), QStringLiteral("New"), QString()}};
-    if (!kv::writeRecords(fs::join(menusDir, kv::menuFileName(n, kv::MnuExt)), records))
-        throw platform::KvError(platform::err::PathFileAccessError,
-                                platform::errorDescription(platform::err::PathFileAccessError));
+    const QString path = fs::join(menusDir, kv::menuFileName(n, kv::MnuExt));
+    if (!kv::writeRecords(path, records))
+        throw platform::writeFailure(path);
     RefreshToolbar();
 }
 

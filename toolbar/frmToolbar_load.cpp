@@ -148,8 +148,7 @@ std::function<void()> &frmToolbar::sampleEntriesWriter() {
         const bool complete = about.SamplesComplete;
         platform::unload<frmAbout>();
         if (!complete) // already reported; the set is not taken in
-            throw platform::KvError(platform::err::PathFileAccessError,
-                                    platform::errorDescription(platform::err::PathFileAccessError));
+            throw platform::lastFileFailure(platform::err::PathFileAccessError);
 #endif
     };
     return writer;

@@ -15,10 +15,13 @@ namespace fs = platform::fs;
 
 namespace {
 
-void reportFailure() {
-    const platform::KvError e(platform::err::PathFileAccessError,
-                              platform::errorDescription(platform::err::PathFileAccessError));
-    platform::ui().msgBox(platform::formatError(e), platform::mb::Information);
+void reportFailure(const kv::staged::Failure &failure) {
+    platform::KvError e(platform::err::PathFileAccessError,
+                        platform::errorDescription(platform::err::PathFileAccessError));
+    e.File = failure.file;
+    e.Reason = failure.reason;
+    platform::ui().msgBox(platform::withFileAndReason(platform::formatError(e), e),
+                          platform::mb::Information);
 }
 
 } // namespace
@@ -57,6 +60,7 @@ void frmToolbar::DeletePasteSB(QString dFName, int16_t Op) {
         plan.files << kv::staged::NewFile{kv::menuFileName(n, kv::BtnExt), kv::encodeRecord(records[n - 1])};
     // Every other single-button file leaves the set.
     plan.removed = fs::list(menusDir, QStringLiteral("*.btn"));
-    if (!kv::staged::commit(menusDir, plan))
-        reportFailure();
+    kv::staged::Failure failure;
+    if (!kv::staged::commit(menusDir, plan, &failure))
+        reportFailure(failure);
 }

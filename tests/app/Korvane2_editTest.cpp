@@ -10,6 +10,8 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using kv::MenuRecord;
@@ -236,22 +238,66 @@ TEST_F(EditTest, PasteRefusesAPathTooLongForItsField) {
     EXPECT_TRUE(host.refreshes().isEmpty());
 }
 
-TEST_F(EditTest, AFailedRewriteReportsAndKeepsTheMenu) {
+TEST_F(EditTest, AFailedWriteIsReportedWithItsFileAndReasonAndKeepsTheMenu) {
+    namespace fs = platform::fs;
+    const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+    struct Case {
+        const char *name;
+        fs::Op failing;
+        const char *key;
+        void (*act)();
+        const char *fixedText; // the error's description
+    };
+    const Case cases[] = {
+        {"delete, the write fails", fs::Op::Write, "F2", [] { Korvane2::DeleteItem(-1); },
+         "Path/File access error"},
+        {"delete, the rename fails", fs::Op::Rename, "F2", [] { Korvane2::DeleteItem(-1); },
+         "Path/File access error"},
+        {"paste, the write fails", fs::Op::Write, "F2", [] { Korvane2::PasteItem(); },
+         "Path/File access error"},
+        {"paste, the rename fails", fs::Op::Rename, "F2", [] { Korvane2::PasteItem(); },
+         "Path/File access error"},
+        {"delete a menu button, the removal fails", fs::Op::Remove, "B2", [] { Korvane2::DeleteItem(-1); },
+         "Permission denied"},
+    };
     const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
-    platform::fs::setFailureHook([](platform::fs::Op op, const QString &) {
-        return op == platform::fs::Op::Write || op == platform::fs::Op::Rename;
-    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.calls.clear();
+        kv::G().ContextKey = QString::fromLatin1(c.key);
+        contextIs(3, rec("b"));
+        clipIs(rec("new"));
+        const fs::Op failing = c.failing;
+        fs::setFailureHook([failing](fs::Op op, const QString &) { return op == failing; });
+        {
+            ScriptedUi ui;
+            ui.expectMsgBox(
+                QStringLiteral("%1\r\nFile \"%2\": %3.").arg(QLatin1String(c.fixedText), menu, reason));
+            c.act();
+        }
+        fs::clearFailureHook();
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+        EXPECT_TRUE(host.refreshes().isEmpty());
+        EXPECT_EQ(fs::list(folder.path(QStringLiteral("Menus"))),
+                  QStringList{QStringLiteral("BMENU002.MNU")});
+    }
+}
+
+TEST_F(EditTest, PasteIntoAFullMenuNamesNoFile) {
+    // No file operation failed: the menu holds the most records a menu can.
+    QVector<MenuRecord> full(kv::MaxRecords, rec("x"));
+    ASSERT_TRUE(kv::writeRecords(menu, full));
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    // An earlier failure must not be told as this one's reason.
+    platform::fs::setFailureHook([](platform::fs::Op, const QString &) { return true; });
+    (void)platform::fs::read(folder.path(QStringLiteral("elsewhere")));
+    platform::fs::clearFailureHook();
+    kv::G().ContextRecord = 2;
+    clipIs(rec("new"));
     ScriptedUi ui;
     ui.expectMsgBox(QStringLiteral("Path/File access error"));
-    ui.expectMsgBox(QStringLiteral("Path/File access error"));
-    contextIs(3, rec("b"));
-    Korvane2::DeleteItem(-1);
-    clipIs(rec("new"));
     Korvane2::PasteItem();
-    platform::fs::clearFailureHook();
     EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
-    EXPECT_TRUE(host.refreshes().isEmpty());
-    EXPECT_TRUE(platform::fs::list(folder.path(QStringLiteral("Menus"))).size() == 1);
 }
 
 TEST_F(EditTest, PasteIntoAMissingMenuFileReportsFileNotFound) {

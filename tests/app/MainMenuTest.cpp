@@ -4,6 +4,8 @@
 #include "platform/KvError.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace fs = platform::fs;
@@ -58,7 +60,7 @@ TEST(MainMenu, ReplacesAFileChangedByHand) {
     EXPECT_EQ(kv::readRecord(pf.path("mainmenu.dat"), 13)->FileTitle, "Exit");
 }
 
-TEST(MainMenu, AFailedWriteThrowsAndKeepsTheOldFile) {
+TEST(MainMenu, AFailedWriteThrowsWithTheFileAndReasonAndKeepsTheOldFile) {
     kvtest::ProgramFolder pf;
     pf.write("mainmenu.dat", "old");
     fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Write; });
@@ -66,8 +68,9 @@ TEST(MainMenu, AFailedWriteThrowsAndKeepsTheOldFile) {
         ShowForms::WriteMainMenu(pf.path());
         ADD_FAILURE() << "no error";
     } catch (const platform::KvError &e) {
-        EXPECT_NE(e.Number, 0);
-        EXPECT_FALSE(e.Description.isEmpty());
+        EXPECT_EQ(e.Number, platform::err::PathFileAccessError);
+        EXPECT_EQ(e.File, fs::join(pf.path(), QStringLiteral("mainmenu.dat")));
+        EXPECT_EQ(e.Reason, QString::fromLocal8Bit(std::strerror(EIO)));
     }
     fs::clearFailureHook();
     EXPECT_EQ(pf.read("mainmenu.dat"), "old");

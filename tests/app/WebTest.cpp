@@ -13,6 +13,9 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/XdgSandbox.h"
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using kv::G;
@@ -416,12 +419,30 @@ TEST_F(WebTest, BlankPageIsWrittenOnceAndRewrittenWhenDeleted) {
     EXPECT_EQ(folder.read(QStringLiteral("httpicon.htm")), QByteArray("<HTML> </HTML>\r\n"));
 }
 
-TEST_F(WebTest, BlankPageWriteFailurePassesToTheCaller) {
+TEST_F(WebTest, BlankPageWriteFailurePassesToTheCallerWithFileAndReason) {
     platform::fs::setFailureHook(
         [](platform::fs::Op op, const QString &) { return op == platform::fs::Op::Write; });
-    EXPECT_THROW(ShowForms::WriteBlankHtml(file(QStringLiteral("x.htm"))), platform::KvError);
     G().WebIconFile = QStringLiteral("previous");
-    EXPECT_THROW(Korvane2::InitWebLinkIcon(), platform::KvError);
+    const struct {
+        const char *name;
+        std::function<void()> act;
+        QString file;
+    } cases[] = {
+        {"WriteBlankHtml", [&] { ShowForms::WriteBlankHtml(file(QStringLiteral("x.htm"))); },
+         file(QStringLiteral("x.htm"))},
+        {"InitWebLinkIcon", [] { Korvane2::InitWebLinkIcon(); }, file(QStringLiteral("httpicon.htm"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.act();
+            ADD_FAILURE() << "no error";
+        } catch (const platform::KvError &e) {
+            EXPECT_EQ(e.Number, platform::err::PathFileAccessError);
+            EXPECT_EQ(e.File, c.file);
+            EXPECT_EQ(e.Reason, QString::fromLocal8Bit(std::strerror(EIO)));
+        }
+    }
     EXPECT_EQ(G().WebIconFile, QStringLiteral("previous"));
 }
 

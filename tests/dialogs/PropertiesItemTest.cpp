@@ -5,6 +5,7 @@
 #include "dialogs/frmLibrary.h"
 #include "dialogs/frmProperties.h"
 #include "platform/DoEvents.h"
+#include "platform/FileSeam.h"
 #include "tests/dialogs/DialogsFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "toolbar/frmMinimize.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using kv::MenuRecord;
@@ -106,6 +109,27 @@ TEST_F(PropertiesItem, ARecordChangedElsewhereIsNeitherWrittenNorRestored) {
         }
         platform::unload<frmProperties>();
         changeOnDisk(2, QStringLiteral("Editor"));
+    }
+}
+
+TEST_F(PropertiesItem, AFailedWriteNamesTheFileAndTheReason) {
+    for (const platform::fs::Op failing : {platform::fs::Op::Write, platform::fs::Op::Rename}) {
+        SCOPED_TRACE(failing == platform::fs::Op::Write ? "write" : "rename");
+        frmProperties &p = openOn(2);
+        p.txtTitle->setText(QStringLiteral("Mine"));
+        platform::fs::setFailureHook(
+            [failing](platform::fs::Op op, const QString &) { return op == failing; });
+        {
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(QStringLiteral("Path/File access error\r\nFile \"%1\": %2.")
+                                .arg(folder.path(MenuFile), QString::fromLocal8Bit(std::strerror(EIO))));
+            EXPECT_FALSE(p.cmdApply_Click());
+        }
+        platform::fs::clearFailureHook();
+        EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
+        EXPECT_EQ(p.txtTitle->text(), QStringLiteral("Mine"));
+        EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 0);
+        platform::unload<frmProperties>();
     }
 }
 

@@ -1,17 +1,18 @@
-# checks: drop_files_on_menu_button drop_file_on_single_button drop_web_link_titled popup_delete_item
+# checks: drop_files_on_menu_button drop_file_on_single_button drop_web_link_titled popup_delete_item popup_delete_read_only_menus
 """Drops from another program and the item pop-up menu on the real program:
 files dragged from a small drag-source program (a real XDND drag driven by
 xdotool) onto a menu button land at the end of its menu file, folders
-first; the pop-up's Delete Item removes the item under the pointer."""
+first; the pop-up's Delete Item removes the item under the pointer, and
+where the menu files cannot be written it says which file and why."""
 
 import os
 import subprocess
 import sys
 import time
 
-from korvane_e2e import CheckFailed, expect, poll
+from korvane_e2e import CheckFailed, expect, expect_ended, first_start, poll, spawn
 from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, make_files, menu_window, open_menu,
-                       restart_with, screenshot)
+                       restart_with, screenshot, write_menu)
 
 
 def drag_source_path(where=("customize", "kv_drag_source")):
@@ -113,10 +114,9 @@ def check_drop_file_on_single_button(s):
     expect(proc.poll() is None, "the program ended")
 
 
-def check_popup_delete_item(s):
-    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
-    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
-    menu_file = s.path("Menus", "BMENU001.MNU")
+def popup_delete_second_item(s, proc, toolbar):
+    """Delete Item from the program's pop-up on the second item of button 2's
+    menu, answered Yes."""
     win = open_menu(s, proc, toolbar, 2)
     pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 3
     hover(s, win, win["x"] + 40, item_y(win, 2, pitch))
@@ -132,8 +132,52 @@ def check_popup_delete_item(s):
     box = poll("the delete question", lambda: s.message_box(proc))
     screenshot(s, "delete-question")
     s.answer(proc, "alt+y")
+    return box
+
+
+def check_popup_delete_item(s):
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    box = popup_delete_second_item(s, proc, toolbar)
     poll("the item gone from the menu file", lambda: titles(menu_file) == ["Tools", "Alpha", "Charlie"])
     expect(box is not None and proc.poll() is None, "the program ended")
+
+
+def check_popup_delete_read_only_menus(s):
+    """Menus/ on a read-only mount (a private mount namespace: the checks
+    run as root, whom permission bits do not stop): Delete Item shows one
+    box, which names the menu file and the system's reason (see the
+    screenshot), and the menu file stays as it was."""
+    probe = subprocess.run(["unshare", "-m", "true"], stdin=subprocess.DEVNULL, capture_output=True)
+    if probe.returncode != 0:
+        raise CheckFailed("cannot make a private mount namespace here: " + probe.stderr.decode())
+    proc, _ = first_start(s, "alt+n")
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the first copy")
+    folder = s.path("Menus")
+    for name in os.listdir(folder):
+        if name.upper().endswith((".MNU", ".BTN", ".MFD")):
+            os.remove(os.path.join(folder, name))
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    menu_file = os.path.join(folder, "BMENU001.MNU")
+    write_menu(menu_file, "Tools", "", items)
+    before = open(menu_file, "rb").read()
+    log = open(os.path.join(s.root, "korvane-%d.log" % len(s.korvane)), "w")
+    proc = spawn(["unshare", "-m", "sh", "-c",
+                  'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" && exec "$2/korvane"',
+                  "sh", folder, s.prog], env=s.env, cwd=s.root, stdout=log, stderr=subprocess.STDOUT)
+    log.close()
+    s.korvane.append(proc)
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    expect(s.message_box(proc) is None, "a box at the start")
+    popup_delete_second_item(s, proc, toolbar)
+    box = poll("the box of the failed delete", lambda: s.message_box(proc))
+    screenshot(s, "read-only-delete-box")
+    s.answer(proc, "Return")
+    expect(open(menu_file, "rb").read() == before, "the menu file changed")
+    expect(titles(menu_file) == ["Tools", "Alpha", "Bravo", "Charlie"], "the menu file: %r" % titles(menu_file))
+    expect(s.message_box(proc) is None and proc.poll() is None, "another box, or the program ended")
 
 
 def check_drop_web_link_titled(s):
@@ -154,4 +198,5 @@ CHECKS = {
     "drop_web_link_titled": check_drop_web_link_titled,
     "drop_files_on_menu_button": check_drop_files_on_menu_button,
     "popup_delete_item": check_popup_delete_item,
+    "popup_delete_read_only_menus": check_popup_delete_read_only_menus,
 }

@@ -8,7 +8,9 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -373,6 +375,26 @@ TEST_F(FolderExpansion, FailuresEndTheListingWithAMessage) {
     const QString menu2 = menuFile({rec("b"), rec("f", folder.path(QStringLiteral("nowhere/*.*")))});
     expand(menu2, 2, count, start, end, watch);
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(FolderExpansion, AnExpandedFileThatCannotBeReadOrWrittenIsNamedWithTheReason) {
+    const QString listed = dir(QStringLiteral("docs"));
+    touch(listed + QStringLiteral("/a.txt"));
+    const QString menu = menuFile({rec("b"), rec("f", listed + QStringLiteral("/*.*"))});
+    const QString expanded = folder.path(QStringLiteral("Menus/BMENU001.mfd"));
+    for (const fs::Op failing : {fs::Op::Read, fs::Op::Write}) {
+        SCOPED_TRACE(failing == fs::Op::Read ? "read" : "write");
+        ASSERT_TRUE(fs::writeSafely(expanded, kv::encodeRecord(rec("old"))));
+        fs::setFailureHook([&](fs::Op op, const QString &path) { return op == failing && path == expanded; });
+        ui.expectMsgBox(QStringLiteral("Path/File access error - 75\r\nFile \"%1\": %2.")
+                            .arg(expanded, QString::fromLocal8Bit(std::strerror(EIO))));
+        int16_t count = 0, start = 0, end = 0, watch = 0;
+        QString path = menu;
+        int16_t first = 1, last = 1;
+        mFolder::ExpandFolder(path, count, kv::readRecord(menu, 2)->FileExe, first, last, start, end, watch);
+        fs::clearFailureHook();
+        EXPECT_EQ(fs::read(expanded), kv::encodeRecord(rec("old")));
+    }
 }
 
 TEST(FolderOfPath, CutsAfterTheLastSlash) {

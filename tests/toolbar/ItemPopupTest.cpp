@@ -7,10 +7,13 @@
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
 #include "app/WindowEntries.h"
+#include "platform/FileSeam.h"
 #include "tests/support/MenuFiles.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using kv::MenuRecord;
@@ -271,6 +274,30 @@ TEST_F(ItemPopupTest, OpenAndCloseFolderRewriteTheFolderEntry) {
         EXPECT_EQ(kv::readRecord(menu, 3)->FileExe, QString::fromLatin1(c.closed));
         EXPECT_EQ(kv::recordCount(menu), 3);
         EXPECT_EQ(calls, QStringList({"ResetMenu", "StopFocusTimer", "RefreshMenu F3"}));
+    }
+}
+
+TEST_F(ItemPopupTest, AFolderEntryThatCannotBeWrittenIsNamedWithTheReason) {
+    const struct {
+        const char *tag;
+        int record; // the context item's
+    } cases[] = {{"OpenFolder", 3}, {"CloseFolder", 5003}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        const char *spec = c.record == 3 ? "/data/*.txt /X" : "/data/*.txt";
+        ASSERT_TRUE(kv::writeRecords(menu, {rec(QStringLiteral("Button")), rec(QStringLiteral("a")),
+                                            rec(QStringLiteral("Docs"), QString::fromLatin1(spec))}));
+        const QByteArray before = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
+        context(QStringLiteral("F3"), c.record, rec(QStringLiteral("Docs"), QString::fromLatin1(spec)));
+        calls.clear();
+        platform::fs::setFailureHook(
+            [](platform::fs::Op op, const QString &) { return op == platform::fs::Op::Write; });
+        ui.expectMsgBox(QStringLiteral("Path/File access error\r\nFile \"%1\": %2.")
+                            .arg(menu, QString::fromLocal8Bit(std::strerror(EIO))));
+        choose(QString::fromLatin1(c.tag));
+        platform::fs::clearFailureHook();
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), before);
+        EXPECT_FALSE(calls.contains(QStringLiteral("RefreshMenu F3")));
     }
 }
 

@@ -8,13 +8,17 @@
 #include "tests/support/KillSwitch.h"
 #include "tests/support/StartUpSequence.h"
 
+#include <cerrno>
+#include <cstring>
+
 using kvtest::ToolbarFixture;
 namespace fs = platform::fs;
 
 namespace {
-QString accessError() {
-    return platform::formatError(platform::KvError(
-        platform::err::PathFileAccessError, platform::errorDescription(platform::err::PathFileAccessError)));
+// The report of a file of the new set that could not be put in place.
+QString accessError(const QString &file) {
+    return QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
+        .arg(file, QString::fromLocal8Bit(std::strerror(EIO)));
 }
 } // namespace
 
@@ -96,7 +100,7 @@ TEST_F(SingleButtonRewrite, AFailedWriteLeavesTheOldSetWhole) {
     fs::setFailureHook([](fs::Op op, const QString &p) {
         return op == fs::Op::Write && p.contains(QLatin1String("BMENU002"));
     });
-    ui.expectMsgBox(accessError());
+    ui.expectMsgBox(accessError(path(QStringLiteral("BMENU002.BTN"))));
     tb.DeletePasteSB(path(QStringLiteral("BMENU001.BTN")), 0);
     EXPECT_EQ(snapshot(), before);
 }
@@ -109,7 +113,7 @@ TEST_F(SingleButtonRewrite, AFailedSwapPutsTheOldSetBack) {
     fs::setFailureHook([](fs::Op op, const QString &p) {
         return op == fs::Op::Rename && p.endsWith(QLatin1String("/BMENU002.BTN"));
     });
-    ui.expectMsgBox(accessError());
+    ui.expectMsgBox(accessError(path(QStringLiteral("BMENU002.BTN"))));
     tb.DeletePasteSB(path(QStringLiteral("BMENU001.BTN")), 0);
     fs::clearFailureHook();
     EXPECT_EQ(snapshot(), before);

@@ -3,6 +3,10 @@
 #include "tests/toolbar/ToolbarFixture.h"
 
 #include "app/Options.h"
+#include "toolbar/frmMinimize_popup.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <QtEndian>
 
@@ -214,6 +218,27 @@ TEST_F(ToolbarRefresh, AddNewButtonNeverOverwritesAnExistingFile) {
     tb.AddNewButton();
     EXPECT_EQ(record1(QStringLiteral("BMENU004.MNU")).FileTitle, "New Button"); // BMENU005 renumbered
     EXPECT_EQ(tb.ButtonTitles.mid(2), (QStringList{"Two", "Three", "New Button", "New Button"}));
+}
+
+TEST_F(ToolbarRefresh, AddButtonThatCannotBeWrittenNamesTheFileAndReason) {
+    frmToolbar &tb = build();
+    kvtoolbar::ItemPopup::resetHooks();
+    kvtoolbar::ItemPopup popup;
+    kv::G().ContextKey = QStringLiteral("Toolbar");
+    popup.DoButtonMenu();
+    int entry = -1;
+    for (size_t i = 0; i < popup.mnuItem.size(); ++i)
+        if (popup.mnuItem[i].Tag == u"AddButton" && popup.mnuItem[i].Enabled)
+            entry = int(i);
+    ASSERT_GE(entry, 0);
+    fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Write; });
+    ui.expectMsgBox(QStringLiteral("Path/File access error\r\nFile \"%1\": %2.")
+                        .arg(fs::join(kv::G().MenusDir, QStringLiteral("BMENU005.MNU")),
+                             QString::fromLocal8Bit(std::strerror(EIO))));
+    popup.mnuItem_Click(entry);
+    fs::clearFailureHook();
+    EXPECT_FALSE(fs::exists(folder.path(QStringLiteral("Menus/BMENU005.MNU"))));
+    EXPECT_EQ(tb.MenuButtonCount, 4);
 }
 
 TEST_F(ToolbarRefresh, ShowToolbarBringsTheStripBack) {
