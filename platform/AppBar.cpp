@@ -1,6 +1,7 @@
 #include "platform/AppBar.h"
 
 #include "platform/Twips.h"
+#include "platform/XcbConnection.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -13,21 +14,10 @@ namespace platform {
 
 namespace {
 
-xcb_connection_t *connection() {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &free);
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 class X11AppBars final : public AppBars {
   public:
     bool newBar(QWidget &window) override {
-        if (!connection())
+        if (!xcbConnection())
             return false;
         // A dock window: no frame, no focus, never in a taskbar, and it
         // takes no input (it lies under the toolbar anyway).
@@ -40,45 +30,45 @@ class X11AppBars final : public AppBars {
     }
 
     bool setTopBand(QWidget &window, int widthPx, int heightPx) override {
-        xcb_connection_t *c = connection();
+        xcb_connection_t *c = xcbConnection();
         if (!c || widthPx <= 0 || heightPx < 0)
             return false;
         const auto id = xcb_window_t(window.winId());
         const std::array<uint32_t, 12> partial = topBandStruts(widthPx, heightPx);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                            32, uint32_t(partial.size()), partial.data());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
-                            partial.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, xcbAtom(c, "_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, uint32_t(partial.size()), partial.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, xcbAtom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32,
+                            4, partial.data());
         xcb_flush(c);
         window.show();
         return true;
     }
 
     void removeBar(QWidget &window) override {
-        xcb_connection_t *c = connection();
+        xcb_connection_t *c = xcbConnection();
         if (c && window.internalWinId()) {
             const auto id = xcb_window_t(window.winId());
-            xcb_delete_property(c, id, atom(c, "_NET_WM_STRUT_PARTIAL"));
-            xcb_delete_property(c, id, atom(c, "_NET_WM_STRUT"));
+            xcb_delete_property(c, id, xcbAtom(c, "_NET_WM_STRUT_PARTIAL"));
+            xcb_delete_property(c, id, xcbAtom(c, "_NET_WM_STRUT"));
             xcb_flush(c);
         }
         window.hide();
     }
 
     std::optional<bool> strutsSupported() override {
-        xcb_connection_t *c = connection();
+        xcb_connection_t *c = xcbConnection();
         if (!c)
             return std::nullopt;
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
+        const xcb_atom_t supported = xcbAtom(c, "_NET_SUPPORTED");
         std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> r(
             xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096),
                                    nullptr),
             &free);
         if (!r || r->type != XCB_ATOM_ATOM || r->format != 32)
             return std::nullopt;
-        const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL");
-        const xcb_atom_t strut = atom(c, "_NET_WM_STRUT");
+        const xcb_atom_t partial = xcbAtom(c, "_NET_WM_STRUT_PARTIAL");
+        const xcb_atom_t strut = xcbAtom(c, "_NET_WM_STRUT");
         const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
         const int n = xcb_get_property_value_length(r.get()) / int(sizeof(xcb_atom_t));
         for (int i = 0; i < n; ++i)

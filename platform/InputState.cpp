@@ -1,5 +1,7 @@
 #include "platform/InputState.h"
 
+#include "platform/XcbConnection.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -51,8 +53,7 @@ void requestActivation(QWidget *window) {
     // whatever the time of the last event the toolkit saw: with that older
     // time the X server ignores the request when the focus changed since
     // (a menu hidden and shown again in one go loses it so).
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (xcb_connection_t *c = xcbConnection();
         c && window->isVisible() && window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
         xcb_flush(c);

@@ -1,5 +1,7 @@
 #include "platform/PointerButtons.h"
 
+#include "platform/XcbConnection.h"
+
 #include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
@@ -8,8 +10,7 @@
 namespace platform {
 
 int mouseButtonsDown() {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = xcbConnection();
     if (!c) {
         const Qt::MouseButtons b = QGuiApplication::mouseButtons();
         return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);

@@ -1,5 +1,7 @@
 #include "platform/PointerEdge.h"
 
+#include "platform/XcbConnection.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdlib>
@@ -11,11 +13,6 @@ namespace platform {
 
 namespace {
 
-xcb_connection_t *connection() {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_window_t rootOf(xcb_connection_t *c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
 } // namespace
@@ -25,7 +22,7 @@ PointerEdge::PointerEdge(std::function<void()> onEntered) : m_onEntered(std::mov
 PointerEdge::~PointerEdge() {
     if (m_filtering && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
-    if (xcb_connection_t *c = m_window ? connection() : nullptr) {
+    if (xcb_connection_t *c = m_window ? xcbConnection() : nullptr) {
         xcb_destroy_window(c, m_window);
         xcb_flush(c);
     }
@@ -38,7 +35,7 @@ void PointerEdge::show(const QRect &desktopRect) {
     }
     const bool moved = desktopRect != m_rect;
     m_rect = desktopRect;
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = xcbConnection();
     if (!c) {
         m_shown = true;
         return;
@@ -61,10 +58,7 @@ void PointerEdge::show(const QRect &desktopRect) {
             const uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
         }
-        const char *name = "_NET_ACTIVE_WINDOW";
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &free);
-        m_activeAtom = atom ? atom->atom : 0;
+        m_activeAtom = xcbAtom(c, "_NET_ACTIVE_WINDOW");
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filtering = true;
     } else if (moved) {
@@ -86,14 +80,14 @@ void PointerEdge::hide() {
     if (!m_shown)
         return;
     m_shown = false;
-    if (xcb_connection_t *c = m_window ? connection() : nullptr) {
+    if (xcb_connection_t *c = m_window ? xcbConnection() : nullptr) {
         xcb_unmap_window(c, m_window);
         xcb_flush(c);
     }
 }
 
 void PointerEdge::raise() {
-    if (xcb_connection_t *c = m_window ? connection() : nullptr) {
+    if (xcb_connection_t *c = m_window ? xcbConnection() : nullptr) {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
@@ -118,7 +112,7 @@ bool PointerEdge::nativeEventFilter(const QByteArray &eventType, void *message, 
         // Watched, never consumed: the toolkit follows the active window too.
         auto *pn = reinterpret_cast<xcb_property_notify_event_t *>(event);
         if (m_shown && m_activeAtom && pn->atom == m_activeAtom)
-            if (xcb_connection_t *c = connection()) {
+            if (xcb_connection_t *c = xcbConnection()) {
                 raise();
                 xcb_flush(c);
             }

@@ -1,6 +1,7 @@
 #include "platform/WindowFrame.h"
 
 #include "platform/Twips.h"
+#include "platform/XcbConnection.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -14,19 +15,6 @@
 namespace platform {
 
 namespace {
-
-xcb_connection_t *x11Connection() {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atomNamed(xcb_connection_t *c, const char *name) {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 // The four widths of _NET_FRAME_EXTENTS (left, right, top, bottom); false
 // when the window manager has not set them (or they make no sense).
@@ -91,7 +79,7 @@ quint32 OuterFrame::decorationsFor(Kind kind) {
 OuterFrame::OuterFrame(QWidget *window, Kind kind)
     : QObject(window), m_window(window), m_kind(kind), m_frame(usualFrameExtents()) {
     window->installEventFilter(this);
-    if (x11Connection())
+    if (xcbConnection())
         QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -147,7 +135,7 @@ void OuterFrame::onMinimised() {
 }
 
 void OuterFrame::writeHints() {
-    xcb_connection_t *c = x11Connection();
+    xcb_connection_t *c = xcbConnection();
     if (!c || !created(m_window) || m_window->winId() == m_hintedWindow)
         return;
     // Written once per native window, after the toolkit's own hints, which
@@ -159,12 +147,12 @@ void OuterFrame::writeHints() {
     m_hintedWindow = m_window->winId();
     const quint32 hints[5] = {mwm::FlagFunctions | mwm::FlagDecorations, functionsFor(m_kind),
                               decorationsFor(m_kind), 0, 0};
-    const xcb_atom_t atom = atomNamed(c, "_MOTIF_WM_HINTS");
+    const xcb_atom_t atom = xcbAtom(c, "_MOTIF_WM_HINTS");
     if (atom == XCB_ATOM_NONE)
         return;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(m_window->winId()), atom, atom, 32, 5, hints);
     if (m_extentsAtom == 0)
-        m_extentsAtom = atomNamed(c, "_NET_FRAME_EXTENTS");
+        m_extentsAtom = xcbAtom(c, "_NET_FRAME_EXTENTS");
     FrameExtents known;
     if (m_extentsAtom && readExtents(c, xcb_window_t(m_window->winId()), m_extentsAtom, known))
         onFrameReported(known);
@@ -189,11 +177,11 @@ bool OuterFrame::nativeEventFilter(const QByteArray &eventType, void *message, q
     auto *pn = reinterpret_cast<xcb_property_notify_event_t *>(event);
     if (pn->window != xcb_window_t(m_window->winId()) || pn->state != XCB_PROPERTY_NEW_VALUE)
         return false;
-    xcb_connection_t *c = x11Connection();
+    xcb_connection_t *c = xcbConnection();
     if (!c)
         return false;
     if (m_extentsAtom == 0)
-        m_extentsAtom = atomNamed(c, "_NET_FRAME_EXTENTS");
+        m_extentsAtom = xcbAtom(c, "_NET_FRAME_EXTENTS");
     FrameExtents extents;
     // Watched, never consumed: the toolkit reads the frame too.
     // Sized from the event loop, not from inside the toolkit's event handling.

@@ -1,5 +1,6 @@
 #include "platform/X11Windows.h"
 
+#include "platform/XcbConnection.h"
 #include "platform/XdgDirs.h"
 
 #include <QCoreApplication>
@@ -34,12 +35,6 @@ template <class T> struct FreeDeleter {
     void operator()(T *p) const { std::free(p); }
 };
 template <class T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfExists = false) {
-    Reply<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, onlyIfExists, uint16_t(strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 struct Property {
     xcb_atom_t type = XCB_ATOM_NONE;
@@ -189,7 +184,7 @@ class X11DesktopWindows final : public DesktopWindows {
         return true;
     }
 
-    xcb_atom_t atom(const char *name) { return internAtom(m_c, name); }
+    xcb_atom_t atom(const char *name) { return xcbAtom(m_c, name); }
 
     // The managed client inside a window manager's frame: the window that
     // carries WM_STATE. A window outside any frame (never shown, or hidden
@@ -280,17 +275,16 @@ bool SizeRestoredFilter::nativeEventFilter(const QByteArray &eventType, void *me
     const uint8_t type = event->response_type & 0x7f;
     if (type != XCB_CLIENT_MESSAGE && type != XCB_PROPERTY_NOTIFY)
         return false;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    xcb_connection_t *c = xcbConnection();
+    if (!c)
         return false;
-    xcb_connection_t *c = x11->connection();
     if (type == XCB_PROPERTY_NOTIFY) {
         // Watched, never consumed: the toolkit reads WM_STATE too.
         auto *pn = reinterpret_cast<xcb_property_notify_event_t *>(event);
         if (!m_onWmState || pn->window != quint32(m_window->winId()) || pn->state != XCB_PROPERTY_NEW_VALUE)
             return false;
         if (m_wmStateAtom == 0)
-            m_wmStateAtom = internAtom(c, "WM_STATE");
+            m_wmStateAtom = xcbAtom(c, "WM_STATE");
         if (pn->atom != m_wmStateAtom)
             return false;
         const Property state = readProperty(c, pn->window, m_wmStateAtom);
@@ -299,7 +293,7 @@ bool SizeRestoredFilter::nativeEventFilter(const QByteArray &eventType, void *me
         return false;
     }
     if (m_atom == 0)
-        m_atom = internAtom(c, SizeRestoredAtomName);
+        m_atom = xcbAtom(c, SizeRestoredAtomName);
     auto *cm = reinterpret_cast<xcb_client_message_event_t *>(event);
     if (cm->type != m_atom || cm->window != quint32(m_window->winId()))
         return false;
@@ -341,8 +335,7 @@ QString displayKey(const QString &display) {
 bool setServerBackground(QWidget *window, const QImage &image) {
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb") || !window || image.isNull())
         return false;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = xcbConnection();
     if (!c)
         return false;
     const auto win = xcb_window_t(window->winId());

@@ -1,0 +1,18 @@
+#pragma once
+// The toolkit's own connection to the X server, for the few requests Qt
+// has no call for (window properties, input-only windows, the pointer's
+// buttons), and the one way atoms are interned over it.
+
+#include <xcb/xcb.h>
+
+namespace platform {
+
+/// The connection the toolkit talks to the X server on; null when the
+/// program runs on another platform (the unit tests' offscreen one).
+xcb_connection_t *xcbConnection();
+
+/// The atom named `name`; XCB_ATOM_NONE when the server gives none (with
+/// `onlyIfExists`, when no client has interned it yet).
+xcb_atom_t xcbAtom(xcb_connection_t *c, const char *name, bool onlyIfExists = false);
+
+} // namespace platform
