@@ -1,15 +1,14 @@
 #pragma once
 // Work the start would otherwise wait for on its main thread, begun on a
 // helper thread right after the application object is built, while the
-// start reads its settings and prepares the splash:
-// - Qt's accessibility bridge connects to the session bus when the first
-//   window shows and waits for the connection (where no bus address is set,
-//   that wait includes a run of dbus-launch); opened here first, the bridge
-//   finds the connection made or in progress and shares it;
-// - the first button icon read looks through the image plugins and loads
-//   the one for .ico files, the format of the icon library's icons; loaded
-//   here, the build finds it ready.
-// Both are Qt's own shared, locked state: nothing is kept here.
+// start reads its settings and prepares the splash. Qt's accessibility
+// bridge connects to the session bus when the first window shows and waits
+// for the connection (where no bus address is set, that wait includes a run
+// of dbus-launch); opened here first, the bridge finds the connection made
+// or in progress and shares it. The connection is Qt's own shared, locked
+// state: nothing is kept here. (Loading the .ico image plugin here as well
+// was measured slower: the helper then holds Qt's plugin lock while the
+// main thread needs it.)
 #include <QByteArray>
 #include <QString>
 #include <thread>
@@ -21,12 +20,10 @@ namespace platform {
 // AT_SPI_BUS_ADDRESS never asks the session bus.
 bool firstWindowWantsSessionBus(const QString &platformName, const QByteArray &accessibilityBusAddress);
 
-// Loads the image plugin for .ico files; whether it could read one.
-bool loadIconImagePlugin();
-
 class StartWarmUp {
   public:
-    // Starts the helper thread (needs the application object).
+    // Starts the helper thread where the first window will want the bus
+    // (needs the application object).
     void start();
     // Joins the helper thread.
     ~StartWarmUp();

@@ -1,8 +1,5 @@
 #include "platform/StartWarmUp.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,29 +23,12 @@ TEST(StartWarmUp, OnlyTheX11BridgeWaitsForTheSessionBus) {
             << c.platform << " " << c.atSpiAddress.constData();
 }
 
-TEST(StartWarmUp, OpensNoBusOnThePlatformWithoutTheBridgeAndLeavesIconsReadable) {
-    // The unit tests run on the offscreen platform: the helper thread only
-    // loads the image plugin, and an icon read afterwards on this thread
-    // still decodes.
-    {
-        platform::StartWarmUp warmUp;
-        warmUp.start();
-        EXPECT_TRUE(warmUp.started());
-        EXPECT_FALSE(warmUp.wantsSessionBus());
-    }
-    ASSERT_TRUE(platform::loadIconImagePlugin());
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(image.save(&buffer, "ICO"));
-    }
-    QImage read;
-    ASSERT_TRUE(read.loadFromData(bytes, "ICO"));
-    EXPECT_EQ(read.size(), QSize(16, 16));
-    EXPECT_EQ(read.pixelColor(3, 3), QColor(Qt::red));
+TEST(StartWarmUp, OpensNoBusOnThePlatformWithoutTheBridge) {
+    // The unit tests run on the offscreen platform.
+    platform::StartWarmUp warmUp;
+    warmUp.start();
+    EXPECT_FALSE(warmUp.wantsSessionBus());
+    EXPECT_FALSE(warmUp.started());
 }
 
 } // namespace
