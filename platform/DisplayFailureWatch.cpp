@@ -1,11 +1,14 @@
 #include "platform/DisplayFailureWatch.h"
 
+#include <QMutex>
 #include <cstdio>
 #include <cstdlib>
 
 namespace platform {
 
 namespace {
+// Qt's XCB reader thread may report while the application is built.
+QBasicMutex lock;
 DisplayFailureWatch *active = nullptr;
 } // namespace
 
@@ -27,11 +30,15 @@ DisplayFailureWatch::DisplayFailureWatch() {
 DisplayFailureWatch::~DisplayFailureWatch() { release(); }
 
 void DisplayFailureWatch::release() {
-    if (active != this)
-        return;
-    qInstallMessageHandler(m_previous);
-    active = nullptr;
-    const QList<Held> held = std::move(m_held);
+    QList<Held> held;
+    {
+        const QMutexLocker locker(&lock);
+        if (active != this)
+            return;
+        qInstallMessageHandler(m_previous);
+        active = nullptr;
+        held = std::move(m_held);
+    }
     for (const Held &h : held) {
         const QMessageLogContext context(nullptr, 0, nullptr,
                                          h.category.isEmpty() ? nullptr : h.category.constData());
@@ -40,24 +47,30 @@ void DisplayFailureWatch::release() {
 }
 
 void DisplayFailureWatch::handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    QMutexLocker locker(&lock);
     DisplayFailureWatch *watch = active;
-    if (!watch)
-        return;
-    if (isDisplayConnectFailure(type, context.category, message))
-        watch->m_connectFailed = true;
-    if (type == QtFatalMsg) {
-        if (watch->m_connectFailed) {
-            std::fprintf(stderr, "%s\n", noDisplayLine(qgetenv("DISPLAY")).toLocal8Bit().constData());
-            std::fflush(stderr);
-            std::_Exit(1);
-        }
-        // Another fatal error: what came before it, then the error itself
-        // (the default handling ends the program after this returns).
-        watch->release();
+    if (!watch) {
+        locker.unlock();
         qt_message_output(type, context, message);
         return;
     }
-    watch->m_held.append({type, QByteArray(context.category), message});
+    if (isDisplayConnectFailure(type, context.category, message))
+        watch->m_connectFailed = true;
+    if (type != QtFatalMsg) {
+        watch->m_held.append({type, QByteArray(context.category), message});
+        return;
+    }
+    const bool connectFailed = watch->m_connectFailed;
+    locker.unlock();
+    if (connectFailed) {
+        std::fprintf(stderr, "%s\n", noDisplayLine(qgetenv("DISPLAY")).toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    // Another fatal error: what came before it, then the error itself (the
+    // default handling ends the program after this returns).
+    watch->release();
+    qt_message_output(type, context, message);
 }
 
 } // namespace platform
