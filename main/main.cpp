@@ -4,8 +4,10 @@
 #include "customize/CustomizeEntry.h"
 #include "dialogs/InstallDialogs.h"
 #include "netsearch/NetSearchWindows.h"
+#include "platform/DisplayFailureWatch.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
+#include "platform/StartWarmUp.h"
 #include "platform/TerminationSignals.h"
 #include "platform/X11Windows.h"
 #include "toolbar/frmMinimize.h"
@@ -14,18 +16,20 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
-// Korvane is an X11 program. Without a display the toolkit would abort
-// with a hint to reinstall; the user needs to hear what is missing.
+// Korvane is an X11 program. Without a display Qt would abort with a hint
+// to reinstall; the user needs to hear what is missing. An unset DISPLAY is
+// told at once; a display that cannot be reached is told when Qt's own
+// connection fails (DisplayFailureWatch), so no start pays for a second one.
 bool haveDisplay() {
     const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
     if (!platformName.isEmpty() && !platformName.startsWith("xcb"))
         return true; // another platform was asked for explicitly
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !platform::canOpenDisplay()) {
-        std::fprintf(stderr, "korvane: no X11 display%s%s: Korvane needs an X11 session, or XWayland.\n",
-                     qEnvironmentVariableIsEmpty("DISPLAY") ? "" : " at ", qgetenv("DISPLAY").constData());
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "%s\n", platform::noDisplayLine({}).toLocal8Bit().constData());
         return false;
     }
     return true;
@@ -36,7 +40,14 @@ bool haveDisplay() {
 int main(int argc, char *argv[]) {
     if (!haveDisplay())
         return 1;
+    std::optional<platform::DisplayFailureWatch> displayWatch(std::in_place);
     QApplication app(argc, argv);
+    displayWatch.reset();
+    // What the first window and the first button icon would wait for is
+    // begun on a helper thread while the start reads its settings and
+    // prepares the splash.
+    platform::StartWarmUp warmUp;
+    warmUp.start();
     // Qt titles an untitled window with the application name; it must not
     // be "Korvane", the title by which a second start finds this copy.
     QApplication::setApplicationName(QStringLiteral("korvane-launcher"));

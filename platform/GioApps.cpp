@@ -10,6 +10,7 @@
 // Qt's keyword macros collide with member names in the GIO headers.
 #undef signals
 #undef slots
+#include <dlfcn.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <unistd.h>
@@ -17,28 +18,87 @@
 namespace platform::gio {
 namespace {
 
+// GIO and GObject are loaded at their first use, not with the program:
+// with the libraries they bring (libmount, libselinux, libffi...) they
+// cost every start milliseconds of loading and set-up before main, and
+// most runs never ask them. GLib itself comes with Qt and is called
+// directly.
+#define KV_GIO_CALLS(X)                                                                                      \
+    X(g_app_info_get_all)                                                                                    \
+    X(g_app_info_get_all_for_type)                                                                           \
+    X(g_app_info_get_default_for_type)                                                                       \
+    X(g_app_info_get_default_for_uri_scheme)                                                                 \
+    X(g_app_info_get_id)                                                                                     \
+    X(g_app_info_get_name)                                                                                   \
+    X(g_app_info_should_show)                                                                                \
+    X(g_content_type_from_mime_type)                                                                         \
+    X(g_content_type_get_mime_type)                                                                          \
+    X(g_content_type_guess)                                                                                  \
+    X(g_desktop_app_info_get_filename)                                                                       \
+    X(g_desktop_app_info_get_type)                                                                           \
+    X(g_desktop_app_info_launch_uris_as_manager)                                                             \
+    X(g_desktop_app_info_new)                                                                                \
+    X(g_desktop_app_info_new_from_filename)                                                                  \
+    X(g_file_get_uri)                                                                                        \
+    X(g_file_new_for_path)                                                                                   \
+    X(g_object_unref)                                                                                        \
+    X(g_type_check_instance_is_a)
+
+constexpr char GioLibraryName[] = "libgio-2.0.so.0";
+
+struct GioCalls {
+#define KV_DECLARE(name) decltype(&::name) name = nullptr;
+    KV_GIO_CALLS(KV_DECLARE)
+#undef KV_DECLARE
+    bool loaded = false;
+};
+
+// Every call resolved, or none: a GIO that cannot be loaded reads as a
+// desktop without applications and types.
+const GioCalls &gioCalls() {
+    static const GioCalls calls = [] {
+        GioCalls c;
+        void *lib = dlopen(GioLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return c;
+        bool all = true;
+#define KV_RESOLVE(name)                                                                                     \
+    c.name = reinterpret_cast<decltype(c.name)>(dlsym(lib, #name));                                          \
+    all = all && c.name;
+        KV_GIO_CALLS(KV_RESOLVE)
+#undef KV_RESOLVE
+        if (!all)
+            return GioCalls{}; // the library stays loaded; nothing of it is called
+        c.loaded = true;
+        return c;
+    }();
+    return calls;
+}
+
 QByteArray local(const QString &text) { return QFile::encodeName(text); }
 QString fromUtf8(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
 
 template <class T> struct Unref {
-    void operator()(T *p) const { g_object_unref(p); }
+    void operator()(T *p) const { gioCalls().g_object_unref(p); }
 };
 template <class T> using GPtr = std::unique_ptr<T, Unref<T>>;
 
-AppEntry entryOf(GAppInfo *info) {
+AppEntry entryOf(const GioCalls &gio, GAppInfo *info) {
     AppEntry e;
-    e.id = fromUtf8(g_app_info_get_id(info));
-    e.name = fromUtf8(g_app_info_get_name(info));
-    if (G_IS_DESKTOP_APP_INFO(info))
-        e.file = QFile::decodeName(g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info)));
+    e.id = fromUtf8(gio.g_app_info_get_id(info));
+    e.name = fromUtf8(gio.g_app_info_get_name(info));
+    if (gio.g_type_check_instance_is_a(reinterpret_cast<GTypeInstance *>(info),
+                                       gio.g_desktop_app_info_get_type()))
+        e.file =
+            QFile::decodeName(gio.g_desktop_app_info_get_filename(reinterpret_cast<GDesktopAppInfo *>(info)));
     return e;
 }
 
-QList<AppEntry> entriesOf(GList *list) {
+QList<AppEntry> entriesOf(const GioCalls &gio, GList *list) {
     QList<AppEntry> out;
     for (GList *l = list; l; l = l->next)
-        out.append(entryOf(G_APP_INFO(l->data)));
-    g_list_free_full(list, g_object_unref);
+        out.append(entryOf(gio, static_cast<GAppInfo *>(l->data)));
+    g_list_free_full(list, gio.g_object_unref);
     return out;
 }
 
@@ -51,8 +111,9 @@ void enterFolder(gpointer folder) {
 QString toUri(const QString &target) {
     if (hasScheme(target))
         return target;
-    GPtr<GFile> file(g_file_new_for_path(local(QFileInfo(target).absoluteFilePath()).constData()));
-    char *uri = g_file_get_uri(file.get());
+    const GioCalls &gio = gioCalls();
+    GPtr<GFile> file(gio.g_file_new_for_path(local(QFileInfo(target).absoluteFilePath()).constData()));
+    char *uri = gio.g_file_get_uri(file.get());
     QString out = fromUtf8(uri);
     g_free(uri);
     return out;
@@ -73,12 +134,15 @@ bool hasScheme(const QString &text, QString *scheme) {
 QString contentType(const QString &path) {
     // The first bytes of a regular file only: opening a pipe would wait for
     // a writer, for ever.
+    const GioCalls &gio = gioCalls();
+    if (!gio.loaded)
+        return {};
     const QByteArray head = fs::readHead(path, 4096).value_or(QByteArray());
     gboolean uncertain = FALSE;
     char *type =
-        g_content_type_guess(local(path).constData(), reinterpret_cast<const guchar *>(head.constData()),
-                             gsize(head.size()), &uncertain);
-    char *mime = type ? g_content_type_get_mime_type(type) : nullptr;
+        gio.g_content_type_guess(local(path).constData(), reinterpret_cast<const guchar *>(head.constData()),
+                                 gsize(head.size()), &uncertain);
+    char *mime = type ? gio.g_content_type_get_mime_type(type) : nullptr;
     QString out = fromUtf8(mime ? mime : type);
     g_free(mime);
     g_free(type);
@@ -86,39 +150,52 @@ QString contentType(const QString &path) {
 }
 
 std::optional<AppEntry> defaultForType(const QString &mimeType) {
-    char *type = g_content_type_from_mime_type(mimeType.toUtf8().constData());
-    GAppInfo *info = g_app_info_get_default_for_type(type ? type : mimeType.toUtf8().constData(), FALSE);
+    const GioCalls &gio = gioCalls();
+    if (!gio.loaded)
+        return std::nullopt;
+    char *type = gio.g_content_type_from_mime_type(mimeType.toUtf8().constData());
+    GAppInfo *info = gio.g_app_info_get_default_for_type(type ? type : mimeType.toUtf8().constData(), FALSE);
     g_free(type);
     if (!info)
         return std::nullopt;
-    AppEntry e = entryOf(info);
-    g_object_unref(info);
+    AppEntry e = entryOf(gio, info);
+    gio.g_object_unref(info);
     return e;
 }
 
 std::optional<AppEntry> defaultForScheme(const QString &scheme) {
-    GAppInfo *info = g_app_info_get_default_for_uri_scheme(scheme.toUtf8().constData());
+    const GioCalls &gio = gioCalls();
+    if (!gio.loaded)
+        return std::nullopt;
+    GAppInfo *info = gio.g_app_info_get_default_for_uri_scheme(scheme.toUtf8().constData());
     if (!info)
         return std::nullopt;
-    AppEntry e = entryOf(info);
-    g_object_unref(info);
+    AppEntry e = entryOf(gio, info);
+    gio.g_object_unref(info);
     return e;
 }
 
 QList<AppEntry> appsForType(const QString &mimeType) {
-    char *type = g_content_type_from_mime_type(mimeType.toUtf8().constData());
-    QList<AppEntry> out = entriesOf(g_app_info_get_all_for_type(type ? type : mimeType.toUtf8().constData()));
+    const GioCalls &gio = gioCalls();
+    if (!gio.loaded)
+        return {};
+    char *type = gio.g_content_type_from_mime_type(mimeType.toUtf8().constData());
+    QList<AppEntry> out =
+        entriesOf(gio, gio.g_app_info_get_all_for_type(type ? type : mimeType.toUtf8().constData()));
     g_free(type);
     return out;
 }
 
 QList<AppEntry> allApps() {
+    const GioCalls &gio = gioCalls();
     QList<AppEntry> out;
-    GList *all = g_app_info_get_all();
+    if (!gio.loaded)
+        return out;
+    GList *all = gio.g_app_info_get_all();
     for (GList *l = all; l; l = l->next)
-        if (g_app_info_should_show(G_APP_INFO(l->data)))
-            out.append(entryOf(G_APP_INFO(l->data)));
-    g_list_free_full(all, g_object_unref);
+        if (gio.g_app_info_should_show(static_cast<GAppInfo *>(l->data)))
+            out.append(entryOf(gio, static_cast<GAppInfo *>(l->data)));
+    g_list_free_full(all, gio.g_object_unref);
     std::sort(out.begin(), out.end(), [](const AppEntry &a, const AppEntry &b) {
         return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
     });
@@ -126,18 +203,24 @@ QList<AppEntry> allApps() {
 }
 
 std::optional<AppEntry> findApp(const QString &desktopId) {
-    GDesktopAppInfo *info = g_desktop_app_info_new(desktopId.toUtf8().constData());
+    const GioCalls &gio = gioCalls();
+    if (!gio.loaded)
+        return std::nullopt;
+    GDesktopAppInfo *info = gio.g_desktop_app_info_new(desktopId.toUtf8().constData());
     if (!info)
         return std::nullopt;
-    AppEntry e = entryOf(G_APP_INFO(info));
-    g_object_unref(info);
+    AppEntry e = entryOf(gio, reinterpret_cast<GAppInfo *>(info));
+    gio.g_object_unref(info);
     return e;
 }
 
 bool launch(const QString &entry, const QStringList &targets, const QString &folder) {
+    const GioCalls &gio = gioCalls();
+    if (!gio.loaded)
+        return false;
     GDesktopAppInfo *info = entry.startsWith(u'/')
-                                ? g_desktop_app_info_new_from_filename(local(entry).constData())
-                                : g_desktop_app_info_new(entry.toUtf8().constData());
+                                ? gio.g_desktop_app_info_new_from_filename(local(entry).constData())
+                                : gio.g_desktop_app_info_new(entry.toUtf8().constData());
     if (!info)
         return false;
     GPtr<GDesktopAppInfo> owner(info);
@@ -151,7 +234,7 @@ bool launch(const QString &entry, const QStringList &targets, const QString &fol
 
     const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
     GError *error = nullptr;
-    const gboolean ok = g_desktop_app_info_launch_uris_as_manager(
+    const gboolean ok = gio.g_desktop_app_info_launch_uris_as_manager(
         info, list, nullptr, G_SPAWN_SEARCH_PATH, dir.isEmpty() ? nullptr : enterFolder,
         dir.isEmpty() ? nullptr : const_cast<char *>(dir.constData()), nullptr, nullptr, &error);
     g_list_free(list);

@@ -366,15 +366,6 @@ bool setServerBackground(QWidget *window, const QImage &image) {
     return true;
 }
 
-bool canOpenDisplay(const QString &display) {
-    const QByteArray name = display.toLocal8Bit();
-    xcb_connection_t *c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
-    const bool ok = c && xcb_connection_has_error(c) == 0;
-    if (c)
-        xcb_disconnect(c);
-    return ok;
-}
-
 QString singleInstanceLockPath(const QString &name, const QString &display) {
     return QDir(xdg::runtimeDir())
         .filePath(QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));

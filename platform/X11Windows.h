@@ -103,9 +103,6 @@ QString displayKey(const QString &display);
 /// X11 connection (the offscreen platform) or it fails.
 bool setServerBackground(QWidget *window, const QImage &image);
 
-/// Whether an X11 display can be reached as `display` ("" = $DISPLAY).
-bool canOpenDisplay(const QString &display = {});
-
 /// The lock file claimSingleInstance uses for `name` on `display`.
 QString singleInstanceLockPath(const QString &name, const QString &display);
 
