@@ -55,12 +55,12 @@ function(kv_add_module name)
   endforeach()
 endfunction()
 
-# What the test, fuzz-replay and benchmark programs compile with. Nobody
-# steps through them in a debugger: the release build gives them no debug
+# What the test and fuzz-replay programs compile with. Nobody steps
+# through them in a debugger: the release build gives them no debug
 # information (and its linker drops the libraries'), the sanitizer build
 # line tables only, enough for the sanitizers' reports to name file and
-# line. The test code itself is not optimised (-O0): the code under test
-# keeps the libraries' -O2, and the test code compiles in half the time.
+# line. The test code itself is not optimised (-O0), which compiles
+# fastest; the code under test keeps the libraries' -O2.
 if(KV_SANITIZE)
   set(KV_TEST_COMPILE_OPTIONS -g1)
   set(KV_TEST_LINK_OPTIONS)
