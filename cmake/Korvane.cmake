@@ -74,10 +74,11 @@ endif()
 # beside the build in build/<kind>/debug/: <name>.debug, found by the
 # debug link in the stripped file and by its build id, so that
 #   gdb -iex "set debug-file-directory build/release/debug" build/release/Korvane/korvane
-# shows the sources of the program and of both libraries.
+# shows the sources of the program and of both libraries. The sanitizer
+# and libFuzzer builds keep theirs in place, for their reports.
 set(KV_DEBUG_DIR ${CMAKE_BINARY_DIR}/debug)
 function(kv_split_debug target)
-  if(NOT CMAKE_OBJCOPY OR NOT CMAKE_STRIP)
+  if(NOT CMAKE_OBJCOPY OR NOT CMAKE_STRIP OR KV_SANITIZE OR KV_FUZZ)
     return()
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
