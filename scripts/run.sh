@@ -6,5 +6,7 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "run.sh: no X11 display (DISPLAY is not set): Korvane needs an X11 session, or XWayland." >&2
   exit 1
 fi
-"$root/scripts/build.sh" release
+# The program folder only: the tests, benchmarks and fuzz targets are
+# built by scripts/test.sh.
+"$root/scripts/build.sh" release program
 exec "$root/build/release/Korvane/korvane"

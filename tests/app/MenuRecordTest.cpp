@@ -23,7 +23,7 @@ QByteArray rawRecord(const QByteArray &title, const QByteArray &name, const QByt
 
 QStringList titles(const QVector<MenuRecord> &records) { return kvtest::titlesOf(records); }
 
-QStringList filesIn(const QString &folder) {
+QStringList menuFilesIn(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
 }
 
@@ -227,7 +227,7 @@ TEST(MenuRecord, AFailedWriteKeepsTheOriginalFile) {
             }
             EXPECT_FALSE(ok) << name << " with op " << int(failing);
             EXPECT_EQ(pf.read("Menus/BMENU001.MNU"), original) << name << " with op " << int(failing);
-            EXPECT_EQ(filesIn(pf.path("Menus")), QStringList({"BMENU001.MNU"})) << name;
+            EXPECT_EQ(menuFilesIn(pf.path("Menus")), QStringList({"BMENU001.MNU"})) << name;
         }
     }
 }
@@ -237,7 +237,7 @@ TEST(MenuRecord, WritingUnderTheCanonicalNameLeavesOneFile) {
     pf.write("Menus/bmenu001.btn", rawRecord("Old", "", ""));
     const QString path = pf.path("Menus/BMENU001.BTN");
     ASSERT_TRUE(kv::writeRecord(path, 1, {"New", "", ""}));
-    EXPECT_EQ(filesIn(pf.path("Menus")), QStringList({"BMENU001.BTN"}));
+    EXPECT_EQ(menuFilesIn(pf.path("Menus")), QStringList({"BMENU001.BTN"}));
     EXPECT_EQ(kv::readRecord(pf.path("Menus/bmenu001.btn"), 1)->FileTitle, "New");
 }
 

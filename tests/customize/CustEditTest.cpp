@@ -15,7 +15,7 @@ using kvtest::CustFixture;
 using kvtest::menu;
 using kvtest::rec;
 
-const QString Sep = QStringLiteral("MenuLineSeparator");
+const QString SepFile = QStringLiteral("MenuLineSeparator");
 
 class CustEdit : public CustFixture {
   protected:
@@ -25,13 +25,13 @@ class CustEdit : public CustFixture {
     frmCust &openArrangement() {
         writeMenu(QStringLiteral("BMENU001.MNU"),
                   {rec(QStringLiteral("Menu")), rec(QStringLiteral("Item"), {}, QStringLiteral("/bin/true")),
-                   rec(QStringLiteral("-"), Sep)});
-        writeMenu(QStringLiteral("BMENU002.MNU"), {rec(QStringLiteral("Bar"), Sep)});
+                   rec(QStringLiteral("-"), SepFile)});
+        writeMenu(QStringLiteral("BMENU002.MNU"), {rec(QStringLiteral("Bar"), SepFile)});
         writeMenu(QStringLiteral("BMENU003.MNU"),
                   {rec(QStringLiteral("Hidden"), {}, QStringLiteral("/h")), rec(QStringLiteral("H1"))});
         writeMenu(QStringLiteral("BMENU001.BTN"),
                   {rec(QStringLiteral("Single"), {}, QStringLiteral("/bin/ls"))});
-        writeMenu(QStringLiteral("BMENU002.BTN"), {rec(QStringLiteral("-"), Sep)});
+        writeMenu(QStringLiteral("BMENU002.BTN"), {rec(QStringLiteral("-"), SepFile)});
         return open();
     }
     QString popupState(frmCust &w) {
@@ -146,7 +146,7 @@ TEST_F(CustEdit, ApplyRefusesRootsAndSeparatorsUnlessSaving) {
     w.cmdOK_Click();
     EXPECT_EQ(w.txtTitle->text(), QStringLiteral("-"));
     EXPECT_TRUE(w.txtFile->text().isEmpty());
-    EXPECT_EQ(w.nodeFile(QStringLiteral("M4")).FileName, Sep);
+    EXPECT_EQ(w.nodeFile(QStringLiteral("M4")).FileName, SepFile);
     EXPECT_EQ(w.Dirty, 0);
 
     // During Update Toolbar both guards stay silent.
@@ -159,7 +159,7 @@ TEST_F(CustEdit, ApplyRefusesRootsAndSeparatorsUnlessSaving) {
     // Typing the separator marker into an entry's Icon box makes it one.
     w.SaveStarted = 0;
     select(w, "M3");
-    w.txtFile->setText(Sep);
+    w.txtFile->setText(SepFile);
     w.cmdOK_Click();
     EXPECT_EQ(node(w, "M3")->Image, QStringLiteral("sep"));
 }
@@ -208,7 +208,7 @@ TEST_F(CustEdit, UndoOfAButtonRestoresItWithItsItemsAmongTheButtons) {
     // Only the last delete comes back, as a button (a "B" key), not an item.
     EXPECT_EQ(childTexts(w, "QM"), (QStringList{"Bar", "Hidden"}));
     EXPECT_TRUE(w.SelectedItem()->Key.startsWith(u'B'));
-    EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileName, Sep);
+    EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileName, SepFile);
 }
 
 TEST_F(CustEdit, UndoWhoseNeighbourMovedFallsBackToTheParentAndSaysSo) {

@@ -24,7 +24,7 @@ QStringList targets(const QList<kvshell2::Item> &items) {
     return out;
 }
 
-QByteArray entry(const QByteArray &name, const QByteArray &extra) {
+QByteArray desktopEntry(const QByteArray &name, const QByteArray &extra) {
     return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\n" + extra;
 }
 
@@ -80,15 +80,16 @@ TEST(SharedRules, BothLibrariesFindTheSameUserFolders) {
 
 TEST(SharedRules, TheProgramAndTheShellLibraryShowTheSameApplicationsOfACategory) {
     kvtest::TempDesktop home;
-    home.write("sys/share/applications/b.desktop", entry("Beta", "Categories=Settings;\n"));
-    home.write("sys/share/applications/kde/a.desktop", entry("alpha", "Categories=Utility;Settings;\n"));
+    home.write("sys/share/applications/b.desktop", desktopEntry("Beta", "Categories=Settings;\n"));
+    home.write("sys/share/applications/kde/a.desktop",
+               desktopEntry("alpha", "Categories=Utility;Settings;\n"));
     home.write("sys/share/applications/hidden.desktop",
-               entry("Hidden", "Categories=Settings;\nHidden=true\n"));
-    home.write("sys/share/applications/tool.desktop", entry("Tool", "Categories=Utility;\n"));
+               desktopEntry("Hidden", "Categories=Settings;\nHidden=true\n"));
+    home.write("sys/share/applications/tool.desktop", desktopEntry("Tool", "Categories=Utility;\n"));
     // The user's entry of an id hides the system's, and a hidden one hides it too.
-    home.write(".local/share/applications/b.desktop", entry("Beta Mine", "Categories=Settings;\n"));
-    home.write(".local/share/applications/kde-a.desktop", entry("Gone", "NoDisplay=true\n"));
-    home.write("sys/share/applications/c.desktop", entry("Gamma", "Categories=Settings;\n"));
+    home.write(".local/share/applications/b.desktop", desktopEntry("Beta Mine", "Categories=Settings;\n"));
+    home.write(".local/share/applications/kde-a.desktop", desktopEntry("Gone", "NoDisplay=true\n"));
+    home.write("sys/share/applications/c.desktop", desktopEntry("Gamma", "Categories=Settings;\n"));
     const QStringList program = platform::applicationsInCategory(QStringLiteral("Settings"));
     EXPECT_EQ(program, targets(kvshell2::listFolder(csidl::Controls)));
     EXPECT_EQ(program, (QStringList{home.path(".local/share/applications/b.desktop"),

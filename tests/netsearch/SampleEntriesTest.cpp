@@ -21,18 +21,16 @@ namespace {
 
 const QString Sep = QStringLiteral("MenuLineSeparator");
 
-void PrintTo(const MenuRecord &r, std::ostream *os) {
-    *os << "{" << r.FileTitle.toStdString() << " | " << r.FileName.toStdString() << " | "
-        << r.FileExe.toStdString() << "}";
-}
-
 } // namespace
 
 namespace kv {
 bool operator==(const MenuRecord &a, const MenuRecord &b) {
     return a.FileTitle == b.FileTitle && a.FileName == b.FileName && a.FileExe == b.FileExe;
 }
-void PrintTo(const MenuRecord &r, std::ostream *os) { ::PrintTo(r, os); }
+void PrintTo(const MenuRecord &r, std::ostream *os) {
+    *os << "{" << r.FileTitle.toStdString() << " | " << r.FileName.toStdString() << " | "
+        << r.FileExe.toStdString() << "}";
+}
 } // namespace kv
 
 namespace {

@@ -11,7 +11,7 @@
 using namespace platform;
 
 namespace {
-void put(const QString &path, const QByteArray &bytes, int mode = 0644) {
+void putFile(const QString &path, const QByteArray &bytes, int mode = 0644) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -46,9 +46,9 @@ class LocaleEnv {
 
 TEST(FileAttributes, MapsLinuxFilesToTheToolkitBits) {
     QTemporaryDir dir;
-    put(dir.filePath("plain.txt"), "x");
-    put(dir.filePath("locked.txt"), "x", 0444);
-    put(dir.filePath(".hidden"), "x");
+    putFile(dir.filePath("plain.txt"), "x");
+    putFile(dir.filePath("locked.txt"), "x", 0444);
+    putFile(dir.filePath(".hidden"), "x");
     QDir(dir.path()).mkdir("sub");
     QDir(dir.path()).mkdir(".cfg");
     ::chmod(QFile::encodeName(dir.filePath(".cfg")).constData(), 0555);
@@ -73,12 +73,13 @@ TEST(FileAttributes, MapsLinuxFilesToTheToolkitBits) {
 
 TEST(ShellFileInfo, DisplayNames) {
     QTemporaryDir dir;
-    put(dir.filePath("notes.txt"), "x");
+    putFile(dir.filePath("notes.txt"), "x");
     QDir(dir.path()).mkdir("Folder");
-    put(dir.filePath("plain.desktop"), "[Desktop Entry]\nType=Application\nName=Text\\sEditor\nExec=gedit\n");
-    put(dir.filePath("noname.desktop"), "[Desktop Entry]\nType=Application\nExec=gedit\n");
-    put(dir.filePath("other.desktop"),
-        "[Desktop Action new]\nName=New Window\n[Desktop Entry]\nName=Browser\nGenericName=Web\n");
+    putFile(dir.filePath("plain.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Text\\sEditor\nExec=gedit\n");
+    putFile(dir.filePath("noname.desktop"), "[Desktop Entry]\nType=Application\nExec=gedit\n");
+    putFile(dir.filePath("other.desktop"),
+            "[Desktop Action new]\nName=New Window\n[Desktop Entry]\nName=Browser\nGenericName=Web\n");
     EXPECT_EQ(shellDisplayName(dir.filePath("notes.txt")), "notes.txt");
     EXPECT_EQ(shellDisplayName(dir.filePath("Folder/")), "Folder");
     EXPECT_EQ(shellDisplayName(dir.filePath("plain.desktop")), "Text Editor");
@@ -91,8 +92,9 @@ TEST(ShellFileInfo, DisplayNames) {
 
 TEST(ShellFileInfo, DesktopEntryNameFollowsTheLocale) {
     QTemporaryDir dir;
-    put(dir.filePath("app.desktop"), "[Desktop Entry]\nName=Files\nName[de]=Dateien\nName[de_AT]=Dateien AT\n"
-                                     "Name[fr]=Fichiers\nName[sr@latin]=Datoteke\n");
+    putFile(dir.filePath("app.desktop"),
+            "[Desktop Entry]\nName=Files\nName[de]=Dateien\nName[de_AT]=Dateien AT\n"
+            "Name[fr]=Fichiers\nName[sr@latin]=Datoteke\n");
     const struct {
         const char *lang, *name;
     } cases[] = {{"de_DE.UTF-8", "Dateien"},        {"de_AT.UTF-8", "Dateien AT"}, {"fr", "Fichiers"},

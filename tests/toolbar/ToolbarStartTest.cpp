@@ -12,7 +12,7 @@ namespace fs = platform::fs;
 
 namespace {
 
-const QString NoEntries = QStringLiteral(
+const QString NoEntriesQuestion = QStringLiteral(
     "Korvane doesn't contain any entries. Would you like to add the default entries to Korvane?");
 
 // icon.lib holding one file: a 20-byte name, its length L, then L + 1 bytes.
@@ -61,7 +61,7 @@ TEST_F(ToolbarStart, NoEntriesQuestionAtEveryBuild) {
         ++samplesWritten;
         menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("Apps"), QString());
     };
-    ui.expectMsgBox(NoEntries, platform::mb::No);
+    ui.expectMsgBox(NoEntriesQuestion, platform::mb::No);
     frmToolbar &tb = toolbar();
     EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::YesNo | platform::mb::Question);
     EXPECT_EQ(ui.shownBoxes.value(0).title, "Korvane");
@@ -70,7 +70,7 @@ TEST_F(ToolbarStart, NoEntriesQuestionAtEveryBuild) {
     EXPECT_DOUBLE_EQ(tb.picToolbar->Width(), 345 + 15);
 
     // A rebuild asks again; Yes writes the samples and builds from them.
-    ui.expectMsgBox(NoEntries, platform::mb::Yes);
+    ui.expectMsgBox(NoEntriesQuestion, platform::mb::Yes);
     tb.InitNewButtons();
     EXPECT_EQ(samplesWritten, 1);
     EXPECT_EQ(tb.MenuButtonCount, 2);
