@@ -18,8 +18,7 @@ namespace {
 
 using kvtest::CustFixture;
 using kvtest::rec;
-
-const QString Sep = QStringLiteral("MenuLineSeparator");
+using kvtest::Sep;
 
 class CustCommands : public CustFixture {
   protected:

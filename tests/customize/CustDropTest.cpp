@@ -11,8 +11,7 @@ namespace {
 
 using kvtest::CustFixture;
 using kvtest::rec;
-
-const QString Sep = QStringLiteral("MenuLineSeparator");
+using kvtest::Sep;
 
 class CustDrop : public CustFixture {
   protected:

@@ -40,6 +40,9 @@ class RecordingToolbar : public Korvane2::EditHost {
     void RemoveQMenu(const QString &) override {}
 };
 
+/// The separator marker a menu record carries in its icon field.
+inline const QString Sep = QStringLiteral("MenuLineSeparator");
+
 inline kv::MenuRecord rec(const QString &title, const QString &icon = {}, const QString &exe = {}) {
     return {title, icon, exe};
 }
