@@ -13,7 +13,6 @@ a module chosen from it lands in that button's menu. Sort Node asks
 first, and Enter, which answers No, leaves the menu unsorted; Yes sorts
 it."""
 
-import os
 import time
 
 from korvane_e2e import expect, first_start, poll

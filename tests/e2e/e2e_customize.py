@@ -287,7 +287,16 @@ def check_customize_editing(s):
 
 
 def pipes(folder):
-    return sorted(n for n in os.listdir(folder) if stat.S_ISFIFO(os.lstat(os.path.join(folder, n)).st_mode))
+    """The named pipes in `folder`; a file the program renames meanwhile is
+    passed over (the caller polls again)."""
+    found = []
+    for n in os.listdir(folder):
+        try:
+            if stat.S_ISFIFO(os.lstat(os.path.join(folder, n)).st_mode):
+                found.append(n)
+        except FileNotFoundError:
+            pass
+    return sorted(found)
 
 
 def menu_files(folder):

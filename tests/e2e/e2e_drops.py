@@ -10,8 +10,8 @@ import subprocess
 import sys
 import time
 
-from korvane_e2e import CheckFailed, expect, expect_ended, first_start, poll, spawn
-from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, make_files, menu_window, open_menu,
+from korvane_e2e import CheckFailed, expect, first_start_then_no_menus, poll, spawn
+from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, make_files, open_menu,
                        restart_with, screenshot, write_menu)
 
 
@@ -152,13 +152,7 @@ def check_popup_delete_read_only_menus(s):
     probe = subprocess.run(["unshare", "-m", "true"], stdin=subprocess.DEVNULL, capture_output=True)
     if probe.returncode != 0:
         raise CheckFailed("cannot make a private mount namespace here: " + probe.stderr.decode())
-    proc, _ = first_start(s, "alt+n")
-    s.send_delete_window(s.minimize_window(proc)["id"])
-    expect_ended(proc, "the first copy")
-    folder = s.path("Menus")
-    for name in os.listdir(folder):
-        if name.upper().endswith((".MNU", ".BTN", ".MFD")):
-            os.remove(os.path.join(folder, name))
+    folder = first_start_then_no_menus(s)
     items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
     menu_file = os.path.join(folder, "BMENU001.MNU")
     write_menu(menu_file, "Tools", "", items)
@@ -172,7 +166,7 @@ def check_popup_delete_read_only_menus(s):
     toolbar = poll("the toolbar", lambda: s.toolbar(proc))
     expect(s.message_box(proc) is None, "a box at the start")
     popup_delete_second_item(s, proc, toolbar)
-    box = poll("the box of the failed delete", lambda: s.message_box(proc))
+    poll("the box of the failed delete", lambda: s.message_box(proc))
     screenshot(s, "read-only-delete-box")
     s.answer(proc, "Return")
     expect(open(menu_file, "rb").read() == before, "the menu file changed")

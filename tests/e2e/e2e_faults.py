@@ -9,7 +9,8 @@ import struct
 import subprocess
 
 import e2e_singles as singles
-from korvane_e2e import FIRST_START_OPTIONS, TIMEOUT, CheckFailed, expect, expect_ended, first_start, poll, spawn
+from korvane_e2e import (CheckFailed, expect, expect_ended, first_start, FIRST_START_OPTIONS,
+                         first_start_then_no_menus, poll, spawn, TIMEOUT)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "run.sh")
@@ -195,13 +196,7 @@ def start_with_singles(s, buttons):
     """A first start, ended; then a start with one menu button and the
     single buttons (title, command) started by one click. Returns the
     process and the toolbar."""
-    proc, _ = first_start(s, "alt+n")
-    s.send_delete_window(s.minimize_window(proc)["id"])
-    expect_ended(proc, "the first start")
-    menus = s.path("Menus")
-    for name in os.listdir(menus):
-        if name.upper().endswith((".MNU", ".BTN")):
-            os.remove(os.path.join(menus, name))
+    menus = first_start_then_no_menus(s)
     with open(os.path.join(menus, "BMENU001.MNU"), "wb") as f:
         f.write(singles.record("Tools", "", ""))
     for n, (title, command) in enumerate(buttons, 1):

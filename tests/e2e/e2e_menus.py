@@ -10,7 +10,7 @@ import struct
 import subprocess
 import time
 
-from korvane_e2e import FIRST_START_OPTIONS, SCREEN_W, expect, expect_ended, first_start, poll
+from korvane_e2e import expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll, SCREEN_W
 
 FRAME = 3          # the menu window's frame, px
 ICON_X = FRAME + 2  # the icon column's left, px
@@ -36,13 +36,7 @@ def restart_with(s, menus, left_twips=None):
     """A first start, then the program ended and started again on menu
     files of the check's own: {name: (button title, icon, [(title, icon, exe)])},
     and at a saved place when given (twips from the screen's left)."""
-    proc, _ = first_start(s, "alt+n")
-    s.send_delete_window(s.minimize_window(proc)["id"])
-    expect_ended(proc, "the first copy")
-    folder = s.path("Menus")
-    for name in os.listdir(folder):
-        if name.upper().endswith((".MNU", ".BTN", ".MFD")):
-            os.remove(os.path.join(folder, name))
+    folder = first_start_then_no_menus(s)
     for name, (title, icon, items) in menus.items():
         write_menu(os.path.join(folder, name), title, icon, items)
     if left_twips is not None:

@@ -9,7 +9,7 @@ or not at all."""
 import os
 import stat
 
-from korvane_e2e import CheckFailed, FIRST_START_OPTIONS, expect, expect_ended, first_start, poll
+from korvane_e2e import expect, FIRST_START_OPTIONS, first_start_then_no_menus, poll
 
 
 def record(title, icon, exe):
@@ -48,15 +48,8 @@ def restart_with(s, single_click):
     """A first start with no sample entries, ended; then a start with one menu
     button and two single buttons that start the recorders, with option 11
     as asked. Returns the process, the toolbar and the log's path."""
-    proc, _ = first_start(s, "alt+n")
-    s.send_delete_window(s.minimize_window(proc)["id"])
-    expect_ended(proc, "the first start")
-
     log = os.path.join(s.home, "started.log")
-    menus = s.path("Menus")
-    for name in os.listdir(menus):
-        if name.upper().endswith((".MNU", ".BTN")):
-            os.remove(os.path.join(menus, name))
+    menus = first_start_then_no_menus(s)
     with open(os.path.join(menus, "BMENU001.MNU"), "wb") as f:
         f.write(record("Tools", "", "") + record("Item", "", recorder(s, "item", log)))
     with open(os.path.join(menus, "BMENU001.BTN"), "wb") as f:
@@ -118,13 +111,7 @@ def check_find_files_without_search_program(s):
     empty = os.path.join(s.root, "no-apps")
     os.makedirs(empty)
     s.env["XDG_DATA_DIRS"] = empty
-    proc, _ = first_start(s, "alt+n")
-    s.send_delete_window(s.minimize_window(proc)["id"])
-    expect_ended(proc, "the first start")
-    menus = s.path("Menus")
-    for name in os.listdir(menus):
-        if name.upper().endswith((".MNU", ".BTN")):
-            os.remove(os.path.join(menus, name))
+    menus = first_start_then_no_menus(s)
     with open(os.path.join(menus, "BMENU001.MNU"), "wb") as f:
         f.write(record("Tools", "", "") + record("Item", "", ""))
     with open(os.path.join(menus, "BMENU001.BTN"), "wb") as f:

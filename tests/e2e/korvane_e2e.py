@@ -352,6 +352,20 @@ def first_start(s, answer="alt+y"):
     return proc, toolbar
 
 
+def first_start_then_no_menus(s):
+    """A first start, ended by closing its taskbar window; then every menu
+    file it wrote (and the listings of folder entries) removed, for a check
+    that writes menu files of its own. Returns the Menus folder."""
+    proc, _ = first_start(s, "alt+n")
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the first start")
+    menus = s.path("Menus")
+    for name in os.listdir(menus):
+        if name.upper().endswith((".MNU", ".BTN", ".MFD")):
+            os.remove(os.path.join(menus, name))
+    return menus
+
+
 # ---- checks ---------------------------------------------------------------------
 
 def menu_records(path):
