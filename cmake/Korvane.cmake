@@ -2,10 +2,8 @@
 
 # One precompiled header of Qt for every Qt-using static library and test:
 # each Widgets source otherwise spends seconds parsing the same headers.
-add_library(kv_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
-target_link_libraries(kv_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
-set_target_properties(kv_pch PROPERTIES AUTOMOC OFF)
-target_precompile_headers(kv_pch PUBLIC
+# The tests' header (tests/CMakeLists.txt) adds the test framework's.
+set(KV_PCH_HEADERS
   <QtCore/QtCore>
   <QtGui/QtGui>
   <QtWidgets/QtWidgets>
@@ -13,6 +11,10 @@ target_precompile_headers(kv_pch PUBLIC
   <string>
   <memory>
   <functional>)
+add_library(kv_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
+target_link_libraries(kv_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+set_target_properties(kv_pch PROPERTIES AUTOMOC OFF)
+target_precompile_headers(kv_pch PUBLIC ${KV_PCH_HEADERS})
 
 # gcc reads the files of a unity batch as included ones and would warn of
 # their anonymous namespaces.
@@ -32,9 +34,7 @@ set(KV_COMPILED_ALONE
   dialogs/frmURL.cpp
   menus/frmQMenu_items.cpp
   platform/GioApps.cpp platform/Registry.cpp platform/UiServices.cpp platform/X11Windows.cpp
-  toolbar/frmMinimize_drag.cpp toolbar/frmMinimize_popup.cpp toolbar/frmToolbar_buttons.cpp
-  toolbar/frmToolbar_drops.cpp toolbar/frmToolbar_fullscreen.cpp toolbar/frmToolbar_position.cpp
-  toolbar/frmToolbar_refresh.cpp toolbar/frmToolbar_singles.cpp toolbar/frmToolbar_zone.cpp)
+  toolbar/frmMinimize_drag.cpp toolbar/frmMinimize_popup.cpp)
 
 # kv_add_module(name DIR dir [DEPS ...]): a static library of every .cpp in
 # the folder, with the shared precompiled header, built in unity batches.

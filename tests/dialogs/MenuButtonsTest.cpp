@@ -281,16 +281,7 @@ TEST_F(MenuButtons, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
     ASSERT_FALSE(apply(1 << 30));
     const kvtest::StartedSet newSet = kvtest::startToolbar();
     ASSERT_EQ(newSet.menuButtons, (QStringList{"Trois", "One"})); // Two stays hidden
-    int k = 1;
-    for (bool fired = true; fired; ++k) {
-        SCOPED_TRACE(k);
-        fired = apply(k);
-        const kvtest::StartedSet seen = kvtest::startToolbar();
-        EXPECT_TRUE(seen == oldSet || seen == newSet)
-            << seen.menuButtons.join(u' ').toStdString() << " / "
-            << QStringList(seen.menus.keys()).join(u' ').toStdString();
-    }
-    EXPECT_GT(k, 5);
+    EXPECT_GT(kvtest::expectOldOrNewAfterEveryKill(apply, oldSet, newSet), 5);
 }
 
 TEST(MenuButtonsRecovery, ParkedMenusAreRenamedBackNeverDeleted) {

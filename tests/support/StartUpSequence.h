@@ -9,8 +9,11 @@
 #include "toolbar/frmToolbar.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QMap>
+
+#include <functional>
 
 namespace kvtest {
 
@@ -67,6 +70,24 @@ inline StartedSet startToolbar() {
     set.menus = folderFiles(menus);
     set.temp = folderFiles(platform::fs::join(menus, QStringLiteral("Temp")));
     return set;
+}
+
+/// Stops a writer at its k-th change of the disk for k = 1, 2, ... until it
+/// runs to its end without reaching it (`writer(k)` answers whether the
+/// kill fired), and starts the toolbar after each: the start finds the old
+/// set or the new one, whole. Answers the k past the writer's last step.
+inline int expectOldOrNewAfterEveryKill(const std::function<bool(int)> &writer, const StartedSet &oldSet,
+                                        const StartedSet &newSet) {
+    int k = 1;
+    for (bool fired = true; fired; ++k) {
+        SCOPED_TRACE(k);
+        fired = writer(k);
+        const StartedSet seen = startToolbar();
+        EXPECT_TRUE(seen == oldSet || seen == newSet)
+            << seen.menuButtons.join(u' ').toStdString() << " | " << seen.singleButtons.join(u' ').toStdString()
+            << " / " << QStringList(seen.menus.keys()).join(u' ').toStdString();
+    }
+    return k;
 }
 
 /// No file of the backup folder is missing from Menus/ unless the set is

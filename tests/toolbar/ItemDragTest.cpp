@@ -476,15 +476,6 @@ TEST_F(ItemDrag, AMoveKilledAtAnyStepStartsWithTheItemInOnePlace) {
         ASSERT_FALSE(move(1 << 30));
         const kvtest::StartedSet newSet = kvtest::startToolbar();
         ASSERT_NE(newSet.menus, oldSet.menus);
-        int k = 1;
-        for (bool fired = true; fired; ++k) {
-            SCOPED_TRACE(k);
-            fired = move(k);
-            const kvtest::StartedSet seen = kvtest::startToolbar();
-            EXPECT_TRUE(seen == oldSet || seen == newSet)
-                << seen.singleButtons.join(u' ').toStdString() << " / "
-                << QStringList(seen.menus.keys()).join(u' ').toStdString();
-        }
-        EXPECT_GT(k, 3);
+        EXPECT_GT(kvtest::expectOldOrNewAfterEveryKill(move, oldSet, newSet), 3);
     }
 }

@@ -143,16 +143,7 @@ TEST_F(SingleButtonRewrite, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
         const kvtest::StartedSet newSet = kvtest::startToolbar();
         ASSERT_EQ(newSet.singleButtons,
                   op == 0 ? QStringList({"A", "C"}) : QStringList({"A", "X", "B", "C"}));
-        int k = 1;
-        for (bool fired = true; fired; ++k) {
-            SCOPED_TRACE(k);
-            fired = rewrite(k);
-            const kvtest::StartedSet seen = kvtest::startToolbar();
-            EXPECT_TRUE(seen == oldSet || seen == newSet)
-                << seen.singleButtons.join(u' ').toStdString() << " / "
-                << QStringList(seen.menus.keys()).join(u' ').toStdString();
-        }
-        EXPECT_GT(k, 5);
+        EXPECT_GT(kvtest::expectOldOrNewAfterEveryKill(rewrite, oldSet, newSet), 5);
     }
 }
 
