@@ -22,6 +22,7 @@ import subprocess
 import time
 
 from korvane_e2e import expect, expect_ended, first_start, poll, spawn
+from e2e_menus import menu_window
 
 TITLE = "Korvane . Customize"
 RECORD = 570
@@ -50,7 +51,8 @@ def popup_window(s, proc, toolbar):
     """A shown pop-up of the program other than the toolbar (a menu of the
     Customize window's menu bar)."""
     for w in s.korvane_windows(proc):
-        if w["viewable"] and w["override"] and w["id"] != toolbar["id"] and w["h"] > 20:
+        if w["viewable"] and w["override"] and w["id"] != toolbar["id"] and w["h"] > 20 \
+                and not s.is_tip(w["id"]):
             return w
     return None
 
@@ -65,14 +67,14 @@ def file_dialog(s, proc, title):
 def pick_file(s, proc, title, path):
     """Types a path into the open-file picker and takes it."""
     dialog = poll("the file picker", lambda: file_dialog(s, proc, title))
-    s.run(["xdotool", "windowactivate", "--sync", dialog["id"]])
+    s.activate(dialog["id"])
     s.run(["xdotool", "type", "--delay", "20", path], check=True)
     s.run(["xdotool", "key", "Return"], check=True)
     poll("the picker to close", lambda: not file_dialog(s, proc, title))
 
 
 def key(s, wid, keys):
-    s.run(["xdotool", "windowactivate", "--sync", wid])
+    s.activate(wid)
     s.send_keys(wid, keys, delay=40)
 
 
@@ -85,14 +87,6 @@ def click(s, x, y):
     s.run(["xdotool", "click", "1"], check=True)
 
 
-def menu_window(s, proc, toolbar):
-    """The shown menu window: placed exactly right under the toolbar."""
-    for w in s.korvane_windows(proc):
-        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100:
-            return w
-    return None
-
-
 def open_menu_of_button(s, proc, toolbar, x):
     """Presses a toolbar button and waits for its menu window."""
     click(s, x, toolbar["y"] + toolbar["h"] // 2)
@@ -103,18 +97,9 @@ def open_customize(s, proc, toolbar):
     """Main menu -> Customize...: the first toolbar button opens the main
     menu; its first entry, chosen from the keyboard, is Customize."""
     menu = open_menu_of_button(s, proc, toolbar, toolbar["x"] + 11)
-    poll("the main menu to take the keyboard",
-         lambda: s.run(["xdotool", "getwindowfocus"]).strip() == str(int(menu["id"], 16)))
-    s.run(["xdotool", "key", "Down"], check=True)
-
-    def chosen():
-        # Return again while the menu still stands: a key can come before
-        # the menu is ready for it.
-        found = customize_window(s, proc)
-        if not found and menu_window(s, proc, toolbar):
-            s.run(["xdotool", "key", "Return"], check=True)
-        return found
-    return poll("the Customize window", chosen, interval=0.5)
+    poll("the main menu to take the keyboard", lambda: s.focus() == int(menu["id"], 16))
+    s.run(["xdotool", "key", "Down", "Return"], check=True)
+    return poll("the Customize window", lambda: customize_window(s, proc))
 
 
 def open_options(s, proc, win, toolbar):
@@ -211,8 +196,7 @@ def check_customize(s):
     # Exit again, answering No: the program ends and the file is as saved.
     s.send_delete_window(hidden["id"])
     s.answer(proc, "alt+n")
-    rc = proc.wait(timeout=20)
-    expect(rc == 0, "the program ended with %d" % rc)
+    expect_ended(proc, "the program")
     expect(records(s.find(menus, "BMENU001.MNU")) == saved, "the unsaved change reached the file")
 
 

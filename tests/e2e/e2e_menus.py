@@ -10,7 +10,7 @@ import struct
 import subprocess
 import time
 
-from korvane_e2e import expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll, SCREEN_W
+from korvane_e2e import expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll, SCREEN_W, TIMEOUT
 
 FRAME = 3          # the menu window's frame, px
 ICON_X = FRAME + 2  # the icon column's left, px
@@ -53,9 +53,22 @@ def button_x(toolbar, n):
 
 
 def menu_window(s, proc, toolbar):
-    """The shown menu window: a window placed exactly right under the toolbar."""
+    """The shown menu window: a window placed exactly right under the
+    toolbar (a button's tip may stand there too: it is no menu)."""
     for w in s.korvane_windows(proc):
-        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100:
+        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100 \
+                and not s.is_tip(w["id"]):
+            return w
+    return None
+
+
+def popup_menu(s, proc, *besides):
+    """A shown pop-up menu of the program: placed exactly, neither the
+    toolbar nor a tip nor one of the windows `besides`."""
+    bar = s.toolbar(proc)
+    known = {w["id"] for w in besides + ((bar,) if bar else ())}
+    for w in s.korvane_windows(proc):
+        if w["viewable"] and w["override"] and w["id"] not in known and not s.is_tip(w["id"]):
             return w
     return None
 
@@ -66,8 +79,18 @@ def press(s, x, y=STRIP_Y):
 
 
 def open_menu(s, proc, toolbar, n):
+    """Clicks menu button n; returns its menu window once placed and sized
+    (it is moved before it is sized for a new menu)."""
     press(s, button_x(toolbar, n))
-    return poll("the menu of button %d" % n, lambda: menu_window(s, proc, toolbar))
+    return s.settled("the menu of button %d" % n, lambda: menu_window(s, proc, toolbar))
+
+
+def open_menu_for_keys(s, proc, toolbar, n):
+    """Opens the menu of button n and waits until its window holds the
+    keyboard: keys typed then reach the menu."""
+    win = open_menu(s, proc, toolbar, n)
+    poll("the menu of button %d to take the keyboard" % n, lambda: s.focus() == int(win["id"], 16))
+    return win
 
 
 def screenshot(s, name):
@@ -77,6 +100,33 @@ def screenshot(s, name):
     os.makedirs(s.artifacts, exist_ok=True)
     subprocess.run(["cp", path, keep], check=False)
     return path
+
+
+def tips_shown(s, proc):
+    """The program's tips on the screen (a button's tip shows a second after
+    its menu opened under the resting pointer, for a second and a half)."""
+    return [w for w in s.korvane_windows(proc) if w["viewable"] and s.is_tip(w["id"])]
+
+
+def menu_shot(s, proc, win, name):
+    """A screenshot of the display (its path) that shows the menu window
+    `win` as the program has finished drawing it: no tip stood over it
+    while it was taken, and the shot before showed the window alike."""
+    last = [None]
+
+    def steady():
+        if tips_shown(s, proc):
+            last[0] = None
+            return None
+        path = screenshot(s, name)
+        if tips_shown(s, proc):
+            last[0] = None
+            return None
+        picture = subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (win["w"], win["h"], win["x"], win["y"]),
+                                  "+repage", "-depth", "8", "rgb:-"], capture_output=True, timeout=TIMEOUT).stdout
+        same, last[0] = picture == last[0], picture
+        return path if same else None
+    return poll("the menu drawn, with no tip over it", steady)
 
 
 def pixels(s, path, x, y, w, h):
@@ -131,7 +181,7 @@ def check_menu_under_button(s):
     left = button_x(toolbar, 2) - BUTTON_PITCH // 2
     expect(left <= win["x"] <= left + 4, "menu at x %d under a button from %d" % (win["x"], left))
     expect(win["w"] >= 117, "menu %d px wide" % win["w"])
-    shot = screenshot(s, "menu")
+    shot = menu_shot(s, proc, win, "menu")
     cells = icon_cells(s, shot, win)
     expect(len(cells) == len(items), "%d icons drawn for %d items: %r" % (len(cells), len(items), cells))
     expect(all(c >= 3 for c in cells), "blank icon cells: %r" % cells)
@@ -149,7 +199,7 @@ def check_folder_entry_menu(s):
         data = f.read()
     titles = [data[i:i + 50].split(b"\0")[0].decode() for i in range(570, len(data), 570)]
     expect(titles == ["Before", "a.txt", "b.txt", "c.pdf"], "menu items %r" % titles)
-    cells = icon_cells(s, screenshot(s, "folder"), win)
+    cells = icon_cells(s, menu_shot(s, proc, win, "folder"), win)
     expect(len(cells) == 3 and all(c >= 3 for c in cells), "icons of the listed files: %r" % cells)
 
 
@@ -185,17 +235,17 @@ def check_paged_menu(s):
     win = open_menu(s, proc, toolbar, 2)
     # As high as the screen allows: screen height less its top less 50 twips.
     expect(abs(win["h"] - (768 - win["y"] - 3)) <= 2, "paged menu %d px high at %d" % (win["h"], win["y"]))
-    first = screenshot(s, "page0")
+    first = menu_shot(s, proc, win, "page0")
     labels = lambda path: pixels(s, path, win["x"] + 30, win["y"] + FRAME, 60, 60)
     page0 = labels(first)
     # The down arrow: the right half of the strip under the page line.
     down = (win["x"] + win["w"] * 3 // 4, win["y"] + win["h"] - FRAME - 12)
     up = (win["x"] + win["w"] // 4, down[1])
     press(s, *down)
-    poll("the next page", lambda: labels(screenshot(s, "page1")) != page0)
+    poll("the next page", lambda: labels(menu_shot(s, proc, win, "page1")) != page0)
     expect(menu_window(s, proc, toolbar) is not None, "the menu closed on the arrow")
     press(s, *up)
-    poll("the first page again", lambda: labels(screenshot(s, "page0-again")) == page0)
+    poll("the first page again", lambda: labels(menu_shot(s, proc, win, "page0-again")) == page0)
 
 
 def check_second_click_closes(s):
@@ -237,7 +287,7 @@ def check_menus_follow_pointer(s):
 def check_main_menu_etched(s):
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
     win = open_menu(s, proc, toolbar, 1)
-    shot = screenshot(s, "main")
+    shot = menu_shot(s, proc, win, "main")
     # Captions right of the icon column. Enabled captions are dark text on
     # the ground; a disabled one is grey with its etched copy standing out
     # lighter than the ground. Separator lines run light across the whole
@@ -280,18 +330,12 @@ def item_y(win, n, pitch):
 
 
 def hover(s, win, x, y):
-    """Moves the pointer onto (x, y) of the menu a pixel at a time, as a hand
-    does, until the item there shows the highlight bar."""
+    """Moves the pointer onto (x, y) of the menu and waits until the item
+    there shows the highlight bar."""
     ground = lambda: pixels(s, screenshot(s, "hover"), win["x"] + win["w"] - 12, y, 1, 1)[0][0]
     plain = pixels(s, screenshot(s, "before-hover"), win["x"] + win["w"] - 12, win["y"] + FRAME + 2, 1, 1)[0][0]
-    step = [0]
-
-    def moved():
-        step[0] += 1
-        s.run(["xdotool", "mousemove", str(x + step[0] % 2), str(y)], check=True)
-        return ground() != plain
-
-    poll("the item under the pointer to highlight", moved)
+    s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+    poll("the item under the pointer to highlight", lambda: ground() != plain)
 
 
 def item_menu(s):
@@ -318,13 +362,13 @@ def check_menu_item_starts(s):
 
 def check_menu_keys_start(s):
     proc, toolbar, log = item_menu(s)
-    open_menu(s, proc, toolbar, 2)
+    open_menu_for_keys(s, proc, toolbar, 2)
     s.run(["xdotool", "key", "t"], check=True)
     s.run(["xdotool", "key", "Return"], check=True)
     poll("the item's program to start", lambda: log_lines(log))
     expect(log_lines(log) == ["kvtool", "[--flag]", "[two words]"], "started: %r" % log_lines(log))
     # Esc closes a menu opened again.
-    open_menu(s, proc, toolbar, 2)
+    open_menu_for_keys(s, proc, toolbar, 2)
     s.run(["xdotool", "key", "Escape"], check=True)
     poll("Esc to close the menu", lambda: menu_window(s, proc, toolbar) is None)
     expect(log_lines(log) == ["kvtool", "[--flag]", "[two words]"], "started again: %r" % log_lines(log))
@@ -332,7 +376,7 @@ def check_menu_keys_start(s):
 
 def main_menu_item(s, proc, toolbar, n):
     """Chooses item n of the main menu with the keyboard."""
-    open_menu(s, proc, toolbar, 1)
+    open_menu_for_keys(s, proc, toolbar, 1)
     for _ in range(n):
         s.run(["xdotool", "key", "Down"], check=True)
     s.run(["xdotool", "key", "Return"], check=True)
