@@ -39,7 +39,7 @@ def at(win, place):
 
 
 def right_click(s, x, y):
-    s.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    s.move_pointer(x, y)
     s.run(["xdotool", "click", "3"], check=True)
 
 

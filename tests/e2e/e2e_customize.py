@@ -83,7 +83,7 @@ def type_text(s, wid, text):
 
 
 def click(s, x, y):
-    s.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    s.move_pointer(x, y)
     s.run(["xdotool", "click", "1"], check=True)
 
 
@@ -240,12 +240,12 @@ def check_customize_editing(s):
     s.procs.append(source)
     drag = poll("the drag source", lambda: [w for w in s.windows() if w["title"] == "kv drag source"
                                             and s.info(w["id"])["viewable"]] or None)[0]
-    s.run(["xdotool", "mousemove", "--sync", str(drag["x"] + 40), str(drag["y"] + 40)], check=True)
+    s.move_pointer(drag["x"] + 40, drag["y"] + 40)
     s.run(["xdotool", "mousedown", "1"], check=True)
     for step in range(1, 11):
         x = drag["x"] + 40 + (tree_x + 60 - drag["x"] - 40) * step // 10
         y = drag["y"] + 40 + (tree_y + 40 - drag["y"] - 40) * step // 10
-        s.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+        s.move_pointer(x, y)
         # The pace of a hand: the drag source and the target trade XDND
         # messages between the moves.
         time.sleep(0.05)

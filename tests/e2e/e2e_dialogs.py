@@ -201,12 +201,17 @@ def check_menu_buttons_untick_and_back(s):
     at_twips(s, dialog, 120 + 3800, 120 + 165)  # the Menu Buttons tab
     screenshot(s, "properties-buttons")
 
+    right = toolbar["x"] + toolbar["w"]
+
     def toggled_width(wanted):
         # A click on the tick box of the first button's node, then Apply.
+        # The rebuilt toolbar is sized before it is placed: the wait is for
+        # both, its width and its right edge where it was.
         at_twips(s, dialog, 525, 840)
         at_twips(s, dialog, 4395 + 600, 4820 + 172)
-        return poll("the toolbar %d px wide" % wanted,
-                    lambda: (lambda b: b if b and b["w"] == wanted else None)(s.toolbar(proc)))
+        return poll("the toolbar %d px wide, ending at %d" % (wanted, right),
+                    lambda: (lambda b: b if b and b["w"] == wanted and b["x"] + b["w"] == right else None)(
+                        s.toolbar(proc)))
 
     narrower = toggled_width(toolbar["w"] - BUTTON_PITCH)
     screenshot(s, "button-unticked")

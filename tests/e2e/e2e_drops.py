@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 
-from korvane_e2e import CheckFailed, expect, first_start_then_no_menus, poll, spawn
+from korvane_e2e import CheckFailed, expect, first_start_then_no_menus, poll, spawn, started
 from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, make_files, open_menu, popup_menu,
                        restart_with, screenshot, write_menu)
 
@@ -162,7 +162,7 @@ def check_popup_delete_read_only_menus(s):
                   "sh", folder, s.prog], env=s.env, cwd=s.root, stdout=log, stderr=subprocess.STDOUT)
     log.close()
     s.korvane.append(proc)
-    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    toolbar = started(s, proc)
     expect(s.message_box(proc) is None, "a box at the start")
     popup_delete_second_item(s, proc, toolbar)
     poll("the box of the failed delete", lambda: s.message_box(proc))

@@ -10,7 +10,8 @@ import struct
 import subprocess
 import time
 
-from korvane_e2e import expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll, SCREEN_W, TIMEOUT
+from korvane_e2e import (expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll, SCREEN_W,
+                         started, TIMEOUT)
 
 FRAME = 3          # the menu window's frame, px
 ICON_X = FRAME + 2  # the icon column's left, px
@@ -43,8 +44,7 @@ def restart_with(s, menus, left_twips=None):
         with open(s.path("toolbarp.dat"), "wb") as f:
             f.write(struct.pack("<f", left_twips))
     proc = s.start_korvane()
-    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
-    return proc, toolbar
+    return proc, started(s, proc)
 
 
 def button_x(toolbar, n):
@@ -329,13 +329,35 @@ def item_y(win, n, pitch):
     return win["y"] + FRAME + round((100 + (n - 1) * pitch) / 15) + 6
 
 
+def tip_at(s, x, y):
+    """A tip window shown over the point (x, y), or None."""
+    for w in s.xdisplay.tree():
+        if w["viewable"] and w["x"] <= x < w["x"] + w["w"] and w["y"] <= y < w["y"] + w["h"] and s.is_tip(w["id"]):
+            return w
+    return None
+
+
 def hover(s, win, x, y):
     """Moves the pointer onto (x, y) of the menu and waits until the item
-    there shows the highlight bar."""
+    there shows the highlight bar. A menu button's tip shows a second after
+    its menu opened, under the pointer resting on the button, and so over
+    the menu's first items: a pointer that lands on the tip reaches the
+    item only once the tip has gone, by a move (the pointer moves one pixel
+    on then)."""
     ground = lambda: pixels(s, screenshot(s, "hover"), win["x"] + win["w"] - 12, y, 1, 1)[0][0]
     plain = pixels(s, screenshot(s, "before-hover"), win["x"] + win["w"] - 12, win["y"] + FRAME + 2, 1, 1)[0][0]
     s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-    poll("the item under the pointer to highlight", lambda: ground() != plain)
+    at = [x]
+
+    def highlighted():
+        tip = tip_at(s, at[0], y)
+        if tip:
+            poll("the tip over the item to go", lambda: not s.info(tip["id"])["viewable"])
+            at[0] = x + 1 if at[0] == x else x
+            s.run(["xdotool", "mousemove", str(at[0]), str(y)], check=True)
+            return False
+        return ground() != plain
+    poll("the item under the pointer to highlight", highlighted)
 
 
 def item_menu(s):

@@ -173,6 +173,8 @@ def libx11():
                                          ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
                                          ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
         x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+        x.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.POINTER(ctypes.c_ulong)] * 2 + \
+            [ctypes.POINTER(ctypes.c_int)] * 4 + [ctypes.POINTER(ctypes.c_uint)]
         x.XSetErrorHandler.argtypes = [_XErrorHandler]
         x.XSetErrorHandler.restype = ctypes.c_void_p
         x.XSetErrorHandler(_ignore_x_errors)
@@ -288,6 +290,14 @@ class XDisplay:
         focus, revert = ctypes.c_ulong(), ctypes.c_int()
         self.x.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
         return focus.value
+
+    def pointer(self):
+        """The pointer's place on the screen (x, y)."""
+        root, child = ctypes.c_ulong(), ctypes.c_ulong()
+        x, y, wx, wy, mask = ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_uint()
+        self.x.XQueryPointer(self.dpy, self.root, ctypes.byref(root), ctypes.byref(child), ctypes.byref(x),
+                             ctypes.byref(y), ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
+        return x.value, y.value
 
     def window_types(self, wid):
         value = self.prop(wid, "_NET_WM_WINDOW_TYPE")
@@ -449,6 +459,13 @@ class Session:
         """The id (a number) of the window that holds the keyboard focus."""
         return self.xdisplay.focus()
 
+    def move_pointer(self, x, y):
+        """Moves the pointer to (x, y) and waits until it is there (xdotool's
+        own --sync waits for a move away, which never comes when the
+        pointer stands there already)."""
+        self.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        poll("the pointer at (%d, %d)" % (x, y), lambda: self.xdisplay.pointer() == (x, y))
+
     def activate(self, wid):
         """Makes a window the active one and waits until it holds the
         keyboard focus: keys typed after this reach it, however slowly the
@@ -580,6 +597,15 @@ def options(*on):
 
 
 FIRST_START_OPTIONS = options(1, 2, 4, 16, 21, 24, 32)
+
+
+def started(s, proc):
+    """The toolbar of a start once the start has finished: the hidden window
+    titled Korvane comes after the toolbar's build, whose icon preload keeps
+    the strips from taking clicks while it runs (with a wait pointer)."""
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    return s.toolbar(proc) or toolbar
 
 
 def first_start(s, answer="alt+y"):
