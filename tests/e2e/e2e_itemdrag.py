@@ -61,14 +61,15 @@ def pick_up(s):
 
 
 def move_to(s, frm, to):
-    """Moves the pointer from `frm` to `to` (screen pixels) at a hand's pace,
-    then gives the tracking and drag-pointer timers a few ticks there."""
+    """Moves the pointer from `frm` to `to` (screen pixels) at a hand's pace.
+    The release needs no tick of the tracking timer there: it takes its own
+    look at the pointer; what a tick shows (a menu sprung open, the drag
+    pointer's picture) the callers wait for."""
     for i in range(1, 9):
         x = frm[0] + (to[0] - frm[0]) * i // 8
         y = frm[1] + (to[1] - frm[1]) * i // 8
         s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
         time.sleep(0.03)
-    time.sleep(0.3)
     return to
 
 
@@ -107,15 +108,21 @@ def check_ctrl_drag_within_menu(s):
     hover(s, win, x, item_y(win, 1, pitch))
     resting = pointer_picture(s)
     expect(not is_item_picture(resting), "the pointer shows an item before any drag")
-    seen = {}
     outside = (x, win["y"] + win["h"] + 150)
+    over_delta = (x, item_y(win, 4, pitch))
+    # The drag pointer follows the pointer at the drag timer's ticks: over
+    # the desktop the no-drop picture, over the menu the item's.
+    wanted = {outside: ("the no-drop pointer over the desktop",
+                        lambda p: not is_item_picture(p) and p != resting),
+              over_delta: ("the item's picture over the menu", is_item_picture)}
+
+    def pointer_shows(at):
+        if at in wanted:
+            what, ok = wanted[at]
+            poll(what, lambda: ok(pointer_picture(s)))
     # Alpha over the desktop, then onto Delta: it goes in front of Delta,
     # and away from the top.
-    carry(s, [(x, item_y(win, 1, pitch)), outside, (x, item_y(win, 4, pitch))],
-          at_each=lambda at: seen.setdefault(at, pointer_picture(s)))
-    expect(is_item_picture(seen[(x, item_y(win, 4, pitch))]), "the pointer over the menu is not the item's picture")
-    expect(not is_item_picture(seen[outside]) and seen[outside] != resting,
-           "the pointer over the desktop is not the no-drop picture")
+    carry(s, [(x, item_y(win, 1, pitch)), outside, over_delta], at_each=pointer_shows)
     want = [before[0], before[2], before[3], before[1], before[4]]
     poll("the item moved in the menu file", lambda: records(menu_file) == want)
     poll("the pointer back to its own picture", lambda: not is_item_picture(pointer_picture(s)))
@@ -192,15 +199,13 @@ def check_ctrl_drag_single_buttons(s):
     first, second = e2e_singles.single_button_middle(toolbar, 1), e2e_singles.single_button_middle(toolbar, 2)
     # Run released in the strip's left margin, where no button is: it
     # becomes the last one.
-    s.run(["xdotool", "mousemove", str(first[0]), str(first[1])], check=True)
-    time.sleep(0.2)
+    s.move_pointer(*first)
     carry(s, [first, (first[0] - 10, first[1])])
     poll("Run moved after Marker", lambda: buttons() == [marker, run])
     # The toolbar did not wander while the strip grew and shrank again.
     expect(s.toolbar(proc)["x"] == toolbar["x"], "the toolbar moved: %r" % s.toolbar(proc))
     # Marker copied in front of Run with Ctrl held at the release.
-    s.run(["xdotool", "mousemove", str(first[0]), str(first[1])], check=True)
-    time.sleep(0.2)
+    s.move_pointer(*first)
     carry(s, [first, second], copy=True)
     poll("Marker copied in front of Run", lambda: buttons() == [marker, marker, run])
     screenshot(s, "singles-arranged")

@@ -349,14 +349,22 @@ def hover(s, win, x, y):
     s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
     at = [x]
 
-    def highlighted():
+    def tip_gone():
+        # A tip stays up for a second and a half: it is seen before or after
+        # a screenshot, however long that takes.
         tip = tip_at(s, at[0], y)
-        if tip:
-            poll("the tip over the item to go", lambda: not s.info(tip["id"])["viewable"])
-            at[0] = x + 1 if at[0] == x else x
-            s.run(["xdotool", "mousemove", str(at[0]), str(y)], check=True)
+        if not tip:
             return False
-        return ground() != plain
+        poll("the tip over the item to go", lambda: not s.info(tip["id"])["viewable"])
+        at[0] = x + 1 if at[0] == x else x
+        s.run(["xdotool", "mousemove", str(at[0]), str(y)], check=True)
+        return True
+
+    def highlighted():
+        if tip_gone():
+            return False
+        lit = ground() != plain
+        return False if tip_gone() else lit
     poll("the item under the pointer to highlight", highlighted)
 
 
