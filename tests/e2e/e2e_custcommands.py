@@ -59,7 +59,7 @@ def cancel_picker(s, proc, win):
     Customize window `win` has it back."""
     press(s, poll("the file picker", lambda: file_picker(s, proc))["id"], "Escape")
     poll("the picker to close", lambda: not file_picker(s, proc))
-    poll("the Customize window to take the keyboard back", lambda: s.focus() == int(win["id"], 16))
+    s.hold_focus(win["id"])
 
 
 def check_customize_tips(s):

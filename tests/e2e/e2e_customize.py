@@ -97,7 +97,7 @@ def open_customize(s, proc, toolbar):
     """Main menu -> Customize...: the first toolbar button opens the main
     menu; its first entry, chosen from the keyboard, is Customize."""
     menu = open_menu_of_button(s, proc, toolbar, toolbar["x"] + 11)
-    poll("the main menu to take the keyboard", lambda: s.focus() == int(menu["id"], 16))
+    s.hold_focus(menu["id"])
     s.run(["xdotool", "key", "Down", "Return"], check=True)
     return poll("the Customize window", lambda: customize_window(s, proc))
 

@@ -89,7 +89,7 @@ def open_menu_for_keys(s, proc, toolbar, n):
     """Opens the menu of button n and waits until its window holds the
     keyboard: keys typed then reach the menu."""
     win = open_menu(s, proc, toolbar, n)
-    poll("the menu of button %d to take the keyboard" % n, lambda: s.focus() == int(win["id"], 16))
+    s.hold_focus(win["id"])
     return win
 
 

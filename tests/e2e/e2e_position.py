@@ -81,7 +81,7 @@ def main_menu(s, proc, toolbar, letter):
     s.run(["xdotool", "click", "1"], check=True)
     menu = poll("the main menu", lambda: [w for w in s.korvane_windows(proc)
                                           if w["viewable"] and w["override"] and w["h"] > 100])[0]
-    poll("the main menu to take the keyboard", lambda: s.focus() == int(menu["id"], 16))
+    s.hold_focus(menu["id"])
     s.run(["xdotool", "key", letter, "Return"], check=True)
     poll("the main menu to close", lambda: not s.info(menu["id"])["viewable"])
 

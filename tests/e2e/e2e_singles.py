@@ -141,7 +141,7 @@ def check_toolbar_keys(s):
     # A click on a single button (option 11 "0": it starts nothing) makes
     # the toolbar the active window; hovering a menu button makes it current.
     click(s, single_button_middle(toolbar, 1))
-    poll("the toolbar to take the keyboard", lambda: s.focus() == int(toolbar["id"], 16))
+    s.hold_focus(toolbar["id"])
     s.run(["xdotool", "mousemove", str(second[0] + 3), "3"], check=True)
     for key, where in (("Left", first), ("Left", second), ("Right", first), ("Right", second)):
         s.run(["xdotool", "key", key], check=True)
@@ -156,11 +156,11 @@ def check_toolbar_keys(s):
                      and not s.is_tip(w["id"])]
     menu_at = lambda x: [w for w in menus() if w["x"] == x]
     menu = poll("button 2's menu under it", lambda: menu_at(x0 + 25))[0]
-    poll("button 2's menu to take the keyboard", lambda: s.focus() == int(menu["id"], 16))
+    s.hold_focus(menu["id"])
     s.run(["xdotool", "key", "Left"], check=True)
     poll("the pointer at button 1 from the open menu", lambda: pointer(s) == first)
     menu = poll("the main menu under button 1", lambda: menu_at(x0 + 1))[0]
-    poll("the main menu to take the keyboard", lambda: s.focus() == int(menu["id"], 16))
+    s.hold_focus(menu["id"])
     s.run(["xdotool", "key", "Escape"], check=True)
     poll("the menu to close", lambda: not menus())
     expect(proc.poll() is None, "the program ended")

@@ -471,7 +471,22 @@ class Session:
         keyboard focus: keys typed after this reach it, however slowly the
         program and the window manager take their turns."""
         self.run(["xdotool", "windowactivate", "--sync", wid])
-        poll("the keyboard focus on window %s" % wid, lambda: self.focus() == int(wid, 16))
+        self.hold_focus(wid)
+
+    def hold_focus(self, wid):
+        """Waits until the window holds the keyboard focus and keeps it: two
+        reads a fifth of a second apart (the window manager may pass the
+        focus on more than once while it activates a window)."""
+        held = [False]
+
+        def twice():
+            now = self.focus() == int(wid, 16)
+            if now and held[0]:
+                return True
+            held[0] = now
+            time.sleep(0.2)
+            return False
+        poll("the keyboard focus on window %s" % wid, twice)
 
     def settled(self, what, find):
         """What find() returns (a window) once two reads in a row, a fifth of
