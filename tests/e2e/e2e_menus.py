@@ -329,43 +329,23 @@ def item_y(win, n, pitch):
     return win["y"] + FRAME + round((100 + (n - 1) * pitch) / 15) + 6
 
 
-def tip_at(s, x, y):
-    """A tip window shown over the point (x, y), or None."""
-    for w in s.xdisplay.tree():
-        if w["viewable"] and w["x"] <= x < w["x"] + w["w"] and w["y"] <= y < w["y"] + w["h"] and s.is_tip(w["id"]):
-            return w
-    return None
-
-
 def hover(s, win, x, y):
-    """Moves the pointer onto (x, y) of the menu and waits until the item
-    there shows the highlight bar. A menu button's tip shows a second after
-    its menu opened, under the pointer resting on the button, and so over
-    the menu's first items: a pointer that lands on the tip reaches the
-    item only once the tip has gone, by a move (the pointer moves one pixel
-    on then)."""
+    """Moves the pointer onto (x, y) of the menu a pixel to and fro, as a
+    hand does, until the item there shows the highlight bar. A single move
+    is not enough on a loaded machine: a menu button's tip shows a second
+    after its menu opened, under the pointer resting on the button and so
+    over the menu's first items, and a move that lands while the menu is
+    still drawing its page can go unseen."""
     ground = lambda: pixels(s, screenshot(s, "hover"), win["x"] + win["w"] - 12, y, 1, 1)[0][0]
     plain = pixels(s, screenshot(s, "before-hover"), win["x"] + win["w"] - 12, win["y"] + FRAME + 2, 1, 1)[0][0]
-    s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-    at = [x]
+    step = [0]
 
-    def tip_gone():
-        # A tip stays up for a second and a half: it is seen before or after
-        # a screenshot, however long that takes.
-        tip = tip_at(s, at[0], y)
-        if not tip:
-            return False
-        poll("the tip over the item to go", lambda: not s.info(tip["id"])["viewable"])
-        at[0] = x + 1 if at[0] == x else x
-        s.run(["xdotool", "mousemove", str(at[0]), str(y)], check=True)
-        return True
+    def moved():
+        step[0] += 1
+        s.run(["xdotool", "mousemove", str(x + step[0] % 2), str(y)], check=True)
+        return ground() != plain
 
-    def highlighted():
-        if tip_gone():
-            return False
-        lit = ground() != plain
-        return False if tip_gone() else lit
-    poll("the item under the pointer to highlight", highlighted)
+    poll("the item under the pointer to highlight", moved)
 
 
 def item_menu(s):
