@@ -368,7 +368,7 @@ void frmCust::TreeView1_MouseUp(int button) {
          {QStringLiteral("Desktop Items"), QStringLiteral("\\icons\\desktop.ico"),
           QStringLiteral("CSIDL_DESKTOP")}},
         {QStringLiteral("mnuControlPanel"),
-         {QStringLiteral("Control Panel"), QStringLiteral("\\icons\\ctrpanel.ico"),
+         {QStringLiteral("Settings"), QStringLiteral("\\icons\\ctrpanel.ico"),
           QStringLiteral("CSIDL_CONTROLS")}},
         {QStringLiteral("mnuPrinters"),
          {QStringLiteral("Printers Folder"), QStringLiteral("\\icons\\print01.ico"),

@@ -2,12 +2,11 @@
 // in place into its record when the user applies.
 #include "dialogs/frmProperties.h"
 
+#include "app/AppPaths.h"
 #include "app/BrowseFolder.h"
 #include "app/FolderSpec.h"
-#include "app/AppPaths.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
-#include "app/Korvane2_links.h"
 #include "app/Korvane2_text.h"
 #include "app/WindowEntries.h"
 #include "platform/FileSeam.h"
@@ -60,7 +59,8 @@ void frmProperties::InitRetFile() {
 
 void frmProperties::DrawIcon(const QString &FIcon) {
     PixImage.fill(QApplication::palette().color(QPalette::Active, QPalette::Button));
-    QString spec = FIcon.trimmed();
+    // The Icon box shows the library's icons by their paths.
+    QString spec = kv::storedIconSpec(FIcon.trimmed());
     const auto finish = [this] { Pix->setPixmap(QPixmap::fromImage(PixImage)); };
     if (spec.isEmpty())
         return finish();
@@ -108,7 +108,7 @@ void frmProperties::DrawIcon(const QString &FIcon) {
 void frmProperties::ShowOpenFile() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (LastFileFolder.isEmpty())
-        skipOnError([&] { LastFileFolder = fs::withSlash(Korvane2::GetSpecialFolderPath(11)); });
+        skipOnError([&] { LastFileFolder = fs::withSlash(BrowseFolder::StartMenuFolder()); });
     QApplication::restoreOverrideCursor();
     const QString path = Korvane2::TrimAtNull(
         BrowseFolder::ChooseFiles(LastFileFolder, QStringLiteral("Select one file."), 0));
@@ -167,7 +167,7 @@ bool frmProperties::UpdateFileItem() {
     }
     for (QLineEdit *box : {txtTitle, txtIcon, txtCommand})
         box->setText(box->text().trimmed());
-    const kv::MenuRecord edited{txtTitle->text(), txtIcon->text(), txtCommand->text()};
+    const kv::MenuRecord edited{txtTitle->text(), kv::storedIconSpec(txtIcon->text()), txtCommand->text()};
     // The test and the write follow each other with no event processing
     // in between: nothing else can change the record meanwhile.
     if (!recordHoldsStored()) {
@@ -291,7 +291,7 @@ void frmProperties::takePicked() {
 }
 
 void frmProperties::TakeLibraryIcon(const QString &spec) {
-    txtIcon->setText(spec);
+    txtIcon->setText(kv::shownIconSpec(spec));
     DrawIcon(spec);
     show();
     raise();

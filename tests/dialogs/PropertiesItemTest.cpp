@@ -264,17 +264,22 @@ TEST_F(PropertiesItem, TheLibrarysIconGoesIntoTheBoxesUntilApplyAndClosesWithThe
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), &library);
     library.Lbl_DblClick(library.views[0].firstCell); // a.ico
-    EXPECT_EQ(p.txtIcon->text(), QStringLiteral("\\icons\\a.ico"));
+    // The box shows the icon's path.
+    const QString icons = kv::G().IconsDir;
+    EXPECT_EQ(p.txtIcon->text(), icons + QStringLiteral("a.ico"));
     EXPECT_EQ(p.PixImage.pixelColor(8, 8), QColor(Qt::red));
     // The dialog comes to the front with the focus; the Library stays open
     // behind it, and its OK sends the same icon again.
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &p);
     EXPECT_TRUE(library.isVisible());
-    p.txtIcon->setText(QStringLiteral("\\icons\\b.ico"));
+    p.txtIcon->setText(icons + QStringLiteral("b.ico"));
     library.cmdOK_Click();
-    EXPECT_EQ(p.txtIcon->text(), QStringLiteral("\\icons\\a.ico"));
+    EXPECT_EQ(p.txtIcon->text(), icons + QStringLiteral("a.ico"));
     EXPECT_EQ(record(2).FileName, QStringLiteral("\\icons\\a.ico")); // as before: nothing written
+    // The path applied is the library's icon as the record keeps it.
+    EXPECT_TRUE(p.cmdApply_Click());
+    EXPECT_EQ(record(2).FileName, QStringLiteral("\\icons\\a.ico"));
     library.cmdCancel_Click();
     // Esc closes the dialog, and the hidden Library with it.
     p.Form_KeyDown(Qt::Key_Escape);
