@@ -1,13 +1,16 @@
 # checks: tips_fit_their_text
 """What the program says, as it stands on the screen.
 
-tips_fit_their_text: each tip of the tip dialog, shown by the label-button
-of its picker in the Customize window ("Select File/Folder" by the File
-box's File button, "Other Files Icons" by the Icon box's File button, "Icon
-Library" by its Library button), shows its whole text: read from the
-screen, the text's last line ends inside the tip's panel with room below
-it, never cut by the panel's edge, and the check box and OK stand below
-the panel inside the dialog."""
+tips_fit_their_text: on a desktop whose font is wider than the one the tip
+dialog's layout was made for (its sans-serif font a monospaced one), each
+tip, shown by the label-button of its picker in the Customize window
+("Select File/Folder" by the File box's File button, "Other Files Icons" by
+the Icon box's File button, "Icon Library" by its Library button), shows
+its whole text: read from the screen, the text's last line ends inside the
+tip's panel with room below it, never cut by the panel's edge, and the
+check box and OK stand below the panel inside the dialog."""
+
+import os
 
 from korvane_e2e import expect, first_start, poll
 from e2e_custcommands import FIRST_BUTTON, LIBRARY, SELECT_FILE, TIP, at, cancel_picker, file_picker, press
@@ -54,7 +57,7 @@ def check_tip(s, proc, customize, place, title, name):
     click(s, *at(customize, place))
     tip = settled(s, proc, TIP)
     bottom, lowest, shot = panel_and_text(s, tip, name)
-    print("screenshot:", shot)
+    print("screenshot:", shot, "panel's last row", bottom, "text's last row", lowest, "client height", tip["h"])
     expect(bottom - lowest >= MARGIN_BELOW,
            "%s: the text's last line ends %d px above the panel's edge" % (title, bottom - lowest))
     # The check box and OK below the panel, inside the dialog: its client
@@ -65,7 +68,23 @@ def check_tip(s, proc, customize, place, title, name):
     poll("the %s tip to close" % title, lambda: shown(s, proc, TIP) is None)
 
 
+# The desktop's sans-serif font, the program's, made a wide one.
+WIDE_FONT = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias binding="strong"><family>sans-serif</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias binding="strong"><family>Sans Serif</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+</fontconfig>
+"""
+
+
 def check_tips_fit_their_text(s):
+    expect("DejaVu Sans Mono" in s.run(["fc-list", ":", "family"]), "the font DejaVu Sans Mono is not installed")
+    folder = os.path.join(s.env["XDG_CONFIG_HOME"], "fontconfig")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "fonts.conf"), "w") as f:
+        f.write(WIDE_FONT)
+    expect("DejaVu Sans Mono" in s.run(["fc-match", "sans-serif"]), "the wide font is not the desktop's")
     proc, toolbar = first_start(s)
     win = open_customize(s, proc, toolbar)
     win = settled(s, proc, win["title"])
