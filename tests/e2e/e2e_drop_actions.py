@@ -118,6 +118,21 @@ def make_file(s, name):
     return path
 
 
+def expect_opened_with(s, proc, source, answer, log, program, dropped, menus, before):
+    """A right-button drag whose target answered `answer` at the drop's
+    place: taken as a copy, released, the file opened by `program` alone,
+    the source never told of a move, the file in place, no menu file
+    changed, no box."""
+    expect(answer == "1 copy", "the target's answer: %r" % report_lines(source.report, "status"))
+    expect(source.release(3) == "copy", "the drag ended in %r" % report_lines(source.report, "result"))
+    poll("%s to open the file" % program, lambda: log_lines(log))
+    expect(log_lines(log) == [program, "[%s]" % dropped.decode()], "started: %r" % log_lines(log))
+    source.never_told_moved()
+    expect(os.path.exists(dropped), "the dropped file is gone")
+    expect(menu_files(menus) == before, "a menu file changed")
+    expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
+
+
 def check_right_drop_opens_with_single_button(s):
     proc, toolbar, log, menus = start_with_openers(s)
     before = menu_files(menus)
@@ -127,15 +142,9 @@ def check_right_drop_opens_with_single_button(s):
     start = source.press(3)
     target = single_button_middle(toolbar, 1)
     source.glide(start, target)
-    expect(source.answer_at(target) == "1 copy", "the strip's answer: %r" % report_lines(source.report, "status"))
+    answer = source.answer_at(target)
     screenshot(s, "right-drag-over-button")
-    expect(source.release(3) == "copy", "the drag ended in %r" % report_lines(source.report, "result"))
-    poll("the button's program to open the file", lambda: log_lines(log))
-    expect(log_lines(log) == ["kvbutton", "[%s]" % dropped.decode()], "started: %r" % log_lines(log))
-    source.never_told_moved()
-    expect(os.path.exists(dropped), "the dropped file is gone")
-    expect(menu_files(menus) == before, "a menu file changed")
-    expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
+    expect_opened_with(s, proc, source, answer, log, "kvbutton", dropped, menus, before)
 
 
 def check_right_drop_opens_with_menu_item(s):
@@ -157,14 +166,7 @@ def check_right_drop_opens_with_menu_item(s):
     source.glide(button2, target, steps=6)
     answer = source.answer_at(target, lambda: pixels(s, screenshot(s, "right-drag-over-item"), bar_x, target[1],
                                                      1, 1)[0][0] != plain)
-    expect(answer == "1 copy", "the menu's answer: %r" % report_lines(source.report, "status"))
-    expect(source.release(3) == "copy", "the drag ended in %r" % report_lines(source.report, "result"))
-    poll("the item's program to open the file", lambda: log_lines(log))
-    expect(log_lines(log) == ["kvitem", "[%s]" % dropped.decode()], "started: %r" % log_lines(log))
-    source.never_told_moved()
-    expect(os.path.exists(dropped), "the dropped file is gone")
-    expect(menu_files(menus) == before, "a menu file changed")
-    expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
+    expect_opened_with(s, proc, source, answer, log, "kvitem", dropped, menus, before)
 
 
 def check_drop_move_or_link_only_refused(s):
