@@ -1,4 +1,4 @@
-# checks: interrupted_swap_finished
+# checks: interrupted_swap_finished damaged_marker_set_aside
 """A start after a multi-file write was killed, on the real program.
 
 interrupted_swap_finished: Update Toolbar killed in the middle of its swap
@@ -7,7 +7,12 @@ still staged beside the old ones) and safe writes killed before their
 rename (stale ".kvtmp-" files). The next start finishes the swap before the
 toolbar is built: the new set is in place whole, the old set is in
 Menus/Temp/, no staged file, marker or stale temporary is left, and the
-toolbar shows the new single button beside the old one."""
+toolbar shows the new single button beside the old one.
+
+damaged_marker_set_aside: the swap's marker holds garbage. The start acts
+on nothing it says: one box names it and where it is kept, every menu file
+stays as it was (none goes into Menus/Temp/), the toolbar shows every
+button and no start-up question follows; the next start says nothing."""
 
 import os
 
@@ -66,6 +71,50 @@ def check_interrupted_swap_finished(s):
     expect(bar["w"] > before["w"], "toolbar %d px wide, was %d" % (bar["w"], before["w"]))
 
 
+def check_damaged_marker_set_aside(s):
+    proc, before = restart_with(s, {
+        "BMENU001.MNU": ("One", "", [("a", "", "/bin/true")]),
+        "BMENU002.MNU": ("Two", "", [("b", "", "/bin/true")]),
+        "BMENU001.BTN": ("Single", "", []),
+    })
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the program")
+
+    menus = s.path("Menus")
+    old = {}
+    for name in ("BMENU001.MNU", "BMENU002.MNU", "BMENU001.BTN"):
+        with open(os.path.join(menus, name), "rb") as f:
+            old[name] = f.read()
+    with open(os.path.join(menus, ".menu-set-swap"), "wb") as f:
+        f.write(bytes(range(256)) * 64)
+
+    again = s.start_korvane()
+    poll("the box naming the marker", lambda: s.message_box(again))
+    screenshot(s, "untrusted-marker-box")
+    s.answer(again, "Return")
+    bar = poll("the toolbar", lambda: s.toolbar(again))
+    poll("the start to finish", lambda: s.minimize_window(again))
+    expect(s.message_box(again) is None, "another box at the start")
+    expect(bar["w"] == before["w"], "toolbar %d px wide, was %d" % (bar["w"], before["w"]))
+    for name, data in old.items():
+        with open(os.path.join(menus, name), "rb") as f:
+            expect(f.read() == data, "%s changed" % name)
+    temp = os.path.join(menus, "Temp")
+    moved = os.listdir(temp) if os.path.isdir(temp) else []
+    expect(moved == [], "Menus/Temp/ holds %r" % moved)
+    expect(os.path.exists(os.path.join(menus, ".menu-set-swap.untrusted")), "the marker is not kept")
+    expect(not os.path.exists(os.path.join(menus, ".menu-set-swap")), "the marker still stands")
+    s.send_delete_window(s.minimize_window(again)["id"])
+    expect_ended(again, "the program")
+
+    third = s.start_korvane()
+    poll("the toolbar of the next start", lambda: s.toolbar(third))
+    poll("the next start to finish", lambda: s.minimize_window(third))
+    expect(s.message_box(third) is None, "the next start shows a box")
+
+
 CHECKS = {
     "interrupted_swap_finished": check_interrupted_swap_finished,
+    "damaged_marker_set_aside": check_damaged_marker_set_aside,
 }
