@@ -30,6 +30,13 @@ class CustSave : public CustFixture {
         writeMenu(QStringLiteral("BMENU001.BTN"),
                   {rec(QStringLiteral("Single"), {}, QStringLiteral("/bin/ls"))});
     }
+    /// Every window closed and Menus/ holding the old set alone.
+    void freshOldSet() {
+        platform::unloadAllForms();
+        QDir(folder.path(QStringLiteral("Menus"))).removeRecursively();
+        QDir().mkpath(folder.path(QStringLiteral("Menus")));
+        writeOldSet();
+    }
     /// Every menu-set file of a folder with its bytes.
     QMap<QString, QByteArray> snapshot(const QString &relative) {
         QMap<QString, QByteArray> files;
@@ -110,10 +117,7 @@ TEST_F(CustSave, AFailureAtAnyStepLeavesTheOldSetWhole) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        platform::unloadAllForms();
-        QDir(folder.path(QStringLiteral("Menus"))).removeRecursively();
-        QDir().mkpath(folder.path(QStringLiteral("Menus")));
-        writeOldSet();
+        freshOldSet();
         if (c.op != Op::MakeDir)
             folder.write(QStringLiteral("Menus/Temp/BMENU009.MNU"),
                          fileBytes(menu(QStringLiteral("Older"), 1)));
@@ -151,7 +155,6 @@ TEST_F(CustSave, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
         kvtest::StartedSet started;
         QStringList menuButtons, singleButtons; // as Customize lists them
     };
-    const QString menus = folder.path(QStringLiteral("Menus"));
     auto start = [&] {
         Seen seen{kvtest::startToolbar(), {}, {}};
         frmCust &w = open();
@@ -160,15 +163,9 @@ TEST_F(CustSave, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
         platform::unloadAllForms();
         return seen;
     };
-    auto fresh = [&] {
-        platform::unloadAllForms();
-        QDir(menus).removeRecursively();
-        QDir().mkpath(menus);
-        writeOldSet();
-    };
     // The save: a title changed, a single button added before the other.
     auto save = [&](int k, bool *fired) {
-        fresh();
+        freshOldSet();
         frmCust &w = open();
         select(w, "B1");
         w.txtTitle->setText(QStringLiteral("Renamed"));
@@ -180,7 +177,7 @@ TEST_F(CustSave, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
         w.cmdSave_Click();
         *fired = kill.fired();
     };
-    fresh();
+    freshOldSet();
     const Seen oldSet = start();
     bool fired = true;
     save(1 << 30, &fired);
@@ -256,10 +253,7 @@ TEST_F(CustSave, AChangeMadeMeanwhileIsNeverOverwritten) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        platform::unloadAllForms();
-        QDir(folder.path(QStringLiteral("Menus"))).removeRecursively();
-        QDir().mkpath(folder.path(QStringLiteral("Menus")));
-        writeOldSet();
+        freshOldSet();
         frmCust &w = open();
         select(w, "B1");
         w.txtTitle->setText(QStringLiteral("Renamed"));

@@ -21,23 +21,30 @@ from e2e_drops import titles as titles_of
 from e2e_menus import record, restart_with, screenshot, write_menu
 
 
-def check_interrupted_swap_finished(s):
+def started_and_ended(s, single):
+    """A start on two menus and the single button titled `single`, ended
+    again. Returns the toolbar as it was, the Menus folder and the bytes of
+    its three files."""
     proc, before = restart_with(s, {
         "BMENU001.MNU": ("One", "", [("a", "", "/bin/true")]),
         "BMENU002.MNU": ("Two", "", [("b", "", "/bin/true")]),
-        "BMENU001.BTN": ("Old single", "", []),
+        "BMENU001.BTN": (single, "", []),
     })
     poll("the start to finish", lambda: s.minimize_window(proc))
     s.send_delete_window(s.minimize_window(proc)["id"])
     expect_ended(proc, "the program")
-
     menus = s.path("Menus")
-    temp = os.path.join(menus, "Temp")
-    os.makedirs(temp, exist_ok=True)
     old = {}
     for name in ("BMENU001.MNU", "BMENU002.MNU", "BMENU001.BTN"):
         with open(os.path.join(menus, name), "rb") as f:
             old[name] = f.read()
+    return before, menus, old
+
+
+def check_interrupted_swap_finished(s):
+    before, menus, old = started_and_ended(s, "Old single")
+    temp = os.path.join(menus, "Temp")
+    os.makedirs(temp, exist_ok=True)
     # Staged: the new set. BMENU001.MNU is already swapped in (its old file
     # aside in Temp/); the rest still waits beside the old files.
     write_menu(os.path.join(menus, "BMENU001.MNU.new"), "Uno", "", [("a", "", "/bin/true")])
@@ -72,20 +79,7 @@ def check_interrupted_swap_finished(s):
 
 
 def check_damaged_marker_set_aside(s):
-    proc, before = restart_with(s, {
-        "BMENU001.MNU": ("One", "", [("a", "", "/bin/true")]),
-        "BMENU002.MNU": ("Two", "", [("b", "", "/bin/true")]),
-        "BMENU001.BTN": ("Single", "", []),
-    })
-    poll("the start to finish", lambda: s.minimize_window(proc))
-    s.send_delete_window(s.minimize_window(proc)["id"])
-    expect_ended(proc, "the program")
-
-    menus = s.path("Menus")
-    old = {}
-    for name in ("BMENU001.MNU", "BMENU002.MNU", "BMENU001.BTN"):
-        with open(os.path.join(menus, name), "rb") as f:
-            old[name] = f.read()
+    before, menus, old = started_and_ended(s, "Single")
     with open(os.path.join(menus, ".menu-set-swap"), "wb") as f:
         f.write(bytes(range(256)) * 64)
 
