@@ -229,8 +229,8 @@ bool runLegacy(const QString &menusDir, const QString &markerFile, const LegacyM
         if (!fs::exists(from))
             continue;
         const QString file = path(menusDir, name);
-        const QString kept = fs::join(backup, name);
-        if (!m.buttons && fs::exists(file) && !fs::exists(kept) && !fs::linkOrCopy(file, kept))
+        const QString secondName = fs::join(backup, name);
+        if (!m.buttons && fs::exists(file) && !fs::exists(secondName) && !fs::linkOrCopy(file, secondName))
             return false;
         if (!fs::rename(from, file))
             return false;
@@ -266,7 +266,7 @@ bool setAside(const QString &markerFile, const QString &why, QVector<Untrusted> 
 }
 
 QString disagreesOn(const QString &name) {
-    return QStringLiteral("what it says of \"%1\" does not agree with the menu folder").arg(name);
+    return QStringLiteral("it does not agree with \"%1\" in the menu folder").arg(name);
 }
 
 const QString NotAMarker = QStringLiteral("it is not a record Korvane writes");

@@ -46,7 +46,7 @@ class StagedSet : public testing::Test {
             .arg(path, why);
     }
     static QString disagreesOn(const QString &name) {
-        return QStringLiteral("what it says of \"%1\" does not agree with the menu folder").arg(name);
+        return QStringLiteral("it does not agree with \"%1\" in the menu folder").arg(name);
     }
 };
 
