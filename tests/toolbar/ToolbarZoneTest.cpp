@@ -1,5 +1,5 @@
 // The zone timer: auto-hide tick by tick, the return at the top edge, the
-// menu closed when another program is active, a new screen width, and the
+// menu closed when another program is active, a changed screen, and the
 // work a drop leaves for the timer, each handled once; its sleep while
 // nothing moves and the events that wake it.
 #include "tests/toolbar/PlacementFixture.h"
