@@ -156,8 +156,8 @@ def check_drag_brings_hidden_strip_back(s):
         with open(s.path("kvane300.dat"), "wb") as f:
             f.write(options(*(BASE + extra)))
         proc = s.start_korvane()
-        home = poll("the toolbar", lambda: s.toolbar(proc))
         poll("the start to finish", lambda: s.minimize_window(proc))
+        home = poll("the toolbar", lambda: s.toolbar(proc))
         source = spawn([drag_source_path(), dropped], env=s.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         s.procs.append(source)
