@@ -124,6 +124,12 @@ def placed(s, proc, what, test):
     return poll(what, lambda: (lambda t: t if t and test(t) else None)(s.toolbar(proc)))
 
 
+def window_of(s, wid):
+    """The window `wid` (its place and size) while it is mapped, else None."""
+    win = next((w for w in s.windows() if w["id"] == wid), None)
+    return win if win and s.info(wid)["viewable"] else None
+
+
 def with_small_mode(s, check):
     modes = ScreenModes(s, [(SMALL_W, SMALL_H)])
     try:
@@ -166,10 +172,12 @@ def check_drag_brings_hidden_strip_back(s):
         # Another program active and the pointer away: the strip goes up.
         s.run(["xdotool", "windowactivate", "--sync", win["id"]], check=True)
         s.run(["xdotool", "mousemove", "500", "500"], check=True)
+        # The toolbar is followed by its window: once a menu opens, the menu
+        # window is a shown window of the program as well.
         if hidden == "hidden":
-            poll("the toolbar to be unmapped", lambda: s.toolbar(proc) is None)
+            poll("the toolbar to be unmapped", lambda: window_of(s, home["id"]) is None)
         else:
-            placed(s, proc, "the toolbar to move up", lambda t: t["y"] == 2 - t["h"])
+            poll("the toolbar to move up", lambda: (lambda t: t and t["y"] == 2 - t["h"])(window_of(s, home["id"])))
         screenshot(s, "edge-" + hidden)
 
         # A file held at the top edge over button 2.
@@ -178,7 +186,7 @@ def check_drag_brings_hidden_strip_back(s):
         glide(s, start, target)
         back = wiggle_until(s, "the toolbar to come back under the drag (%s)" % hidden, target,
                             lambda: (lambda t: t if t and t["y"] == home["y"] and t["h"] == home["h"] else None)(
-                                s.toolbar(proc)))
+                                window_of(s, home["id"])))
         expect(back["x"] == home["x"], "the toolbar came back at %r, not at %r" % (back, home))
         # The drag now goes to the toolbar: button 2's menu opens under it.
         wiggle_until(s, "the menu of button 2 under the drag (%s)" % hidden, target,
