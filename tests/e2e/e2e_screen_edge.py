@@ -164,7 +164,8 @@ def check_drag_brings_hidden_strip_back(s):
         proc = s.start_korvane()
         poll("the start to finish", lambda: s.minimize_window(proc))
         home = poll("the toolbar", lambda: s.toolbar(proc))
-        source = spawn([drag_source_path(), dropped], env=s.env, stdout=subprocess.DEVNULL,
+        answers = os.path.join(s.root, "answers-" + hidden)
+        source = spawn([drag_source_path(), "--report", answers, dropped], env=s.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         s.procs.append(source)
         win = poll("the drag source", lambda: next((w for w in s.windows() if w["title"] == "kv drag source"
@@ -197,6 +198,13 @@ def check_drag_brings_hidden_strip_back(s):
         record = records(menu_file)[2]
         expect(record[310:].decode().strip() == dropped, "the dropped record: %r" % record)
         screenshot(s, "edge-dropped-" + hidden)
+        # What the source heard: the top edge refused the drag (and so woke
+        # the strip), then the toolbar took it as a copy.
+        lines = poll("the drag's end in the source's report",
+                     lambda: (lambda l: l if l and l[-1].startswith("result") else None)(
+                         open(answers).read().split("\n")[:-1] if os.path.exists(answers) else None))
+        expect(lines[0] == "status 0 none" and "status 1 copy" in lines and lines[-1] == "result copy",
+               "the source's report: %r" % lines)
         expect(proc.poll() is None, "the program ended")
         s.send_delete_window(s.minimize_window(proc)["id"])
         expect_ended(proc, "the program")
