@@ -54,12 +54,13 @@ def file_picker(s, proc):
     return shown(s, proc, "Select one file.")
 
 
-def cancel_picker(s, proc, win):
-    """Escape to the file picker once it holds the keyboard; then the
-    Customize window `win` has it back."""
+def cancel_picker(s, proc, win=None):
+    """Escape to the file picker once it holds the keyboard; then, given
+    the Customize window `win`, waits until that has the keyboard back."""
     press(s, poll("the file picker", lambda: file_picker(s, proc))["id"], "Escape")
     poll("the picker to close", lambda: not file_picker(s, proc))
-    s.hold_focus(win["id"])
+    if win is not None:
+        s.hold_focus(win["id"])
 
 
 def check_customize_tips(s):
