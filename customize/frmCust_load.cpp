@@ -507,8 +507,10 @@ void frmCust::Form_QueryUnload(int &Cancel) {
         Cancel = 1;
         return;
     }
-    if (answer == platform::mb::Yes)
-        cmdSave_Click();
+    // Changes made to the menu files meanwhile are not overwritten: the
+    // window stays open unless the user drops its changes.
+    if (answer == platform::mb::Yes && SaveTree() == SaveOutcome::FilesChanged && !AskToDropChanges(true))
+        Cancel = 1;
 }
 
 void frmCust::Form_Unload(int &) {

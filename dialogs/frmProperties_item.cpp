@@ -35,6 +35,12 @@ const QString FolderItemMessage = QStringLiteral("Cannot modify a folder item.")
 const QString TooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not changed.");
 
+// The record could not be written: its file and the system's reason.
+void reportRecordWriteFailure(const QString &file) {
+    const platform::KvError e = platform::writeFailure(file);
+    platform::ui().msgBox(platform::withFileAndReason(e.Description, e));
+}
+
 std::optional<int> specIndex(const QString &spec) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     if (!digits.match(spec).hasMatch())
@@ -182,8 +188,7 @@ bool frmProperties::UpdateFileItem() {
         return false;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, edited)) {
-        const platform::KvError e = platform::writeFailure(ItemFile);
-        ui.msgBox(platform::withFileAndReason(e.Description, e));
+        reportRecordWriteFailure(ItemFile);
         return false;
     }
     // What the record holds now (a long title is cut to its field).
@@ -208,10 +213,13 @@ bool frmProperties::CancelFileItem() {
     // changed since is left alone.
     if (!recordHoldsStored()) {
         platform::ui().msgBox(MismatchMessage, platform::mb::Information);
+        return true;
+    }
+    if (!kv::writeRecord(ItemFile, ItemRecord, {InitialTitle, InitialFileName, InitialFileExe})) {
+        // The applied values stay in the record: the user must know.
+        reportRecordWriteFailure(ItemFile);
         return false;
     }
-    if (!kv::writeRecord(ItemFile, ItemRecord, {InitialTitle, InitialFileName, InitialFileExe}))
-        return false;
     StoredTitle = InitialTitle.trimmed();
     StoredFileName = InitialFileName.trimmed();
     StoredFileExe = InitialFileExe.trimmed();

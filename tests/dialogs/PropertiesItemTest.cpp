@@ -183,6 +183,33 @@ TEST_F(PropertiesItem, CancelRestoresWhatThisOpeningWroteEvenFromEmptyValues) {
     }
 }
 
+TEST_F(PropertiesItem, ACancelWhoseWriteBackFailsSaysSoAndKeepsTheDialog) {
+    frmProperties &p = openOn(2);
+    p.txtTitle->setText(QStringLiteral("Mine"));
+    ASSERT_TRUE(p.cmdApply_Click());
+    host.calls.clear();
+    platform::fs::setFailureHook([](platform::fs::Op op, const QString &) {
+        return op == platform::fs::Op::Write || op == platform::fs::Op::Rename;
+    });
+    {
+        kvtest::ScriptedUi ui;
+        ui.expectMsgBox(QStringLiteral("Path/File access error\r\nFile \"%1\": %2.")
+                            .arg(folder.path(MenuFile), QString::fromLocal8Bit(std::strerror(EIO))));
+        p.cmdCancel_Click();
+    }
+    platform::fs::clearFailureHook();
+    // The applied title stands, and the dialog is there to say so.
+    ASSERT_TRUE(platform::isLoaded<frmProperties>());
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(record(2).FileTitle, QStringLiteral("Mine"));
+    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 0);
+    // Once the write goes through, Cancel restores and closes.
+    p.cmdCancel_Click();
+    EXPECT_FALSE(platform::isLoaded<frmProperties>());
+    EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
+    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 1);
+}
+
 TEST_F(PropertiesItem, ADialogClosedByAnEventBeforeTheWriteWritesNothing) {
     for (const bool ok : {true, false}) {
         frmProperties &p = openOn(2);
