@@ -1,4 +1,4 @@
-# checks: customize customize_editing customize_unreadable_entry
+# checks: customize customize_editing customize_unreadable_entry customize_keys_after_menu_bar
 """The Customize window in the real program, opened from the main menu.
 
 customize: a file added through the picker and renamed, Update Toolbar
@@ -270,6 +270,31 @@ def check_customize_editing(s):
     print("screenshot:", s.screenshot("editing-toolbar-menu"))
 
 
+def check_customize_keys_after_menu_bar(s):
+    """A menu of the menu bar opened with Alt, held as a hand holds it, and
+    closed with Escape, and the menu bar left with a second Escape: the
+    keys typed next reach the tree, as in any desktop program."""
+    proc, toolbar = first_start(s)
+    menus = s.path("Menus")
+    before = records(s.find(menus, "BMENU001.MNU"))
+    expect(len(before) >= 2, "the first menu holds no item")
+    win = open_customize(s, proc, toolbar)
+    click(s, win["x"] + 40, win["y"] + 60)
+    for letter in ("o", "f"):
+        s.run(["xdotool", "keydown", "alt", "key", letter], check=True)
+        poll("the menu of Alt+" + letter, lambda: popup_window(s, proc, toolbar))
+        s.run(["xdotool", "keyup", "alt", "key", "Escape"], check=True)
+        poll("the menu of Alt+%s to close" % letter, lambda: not popup_window(s, proc, toolbar))
+        s.run(["xdotool", "key", "Escape"], check=True)
+    # Typed as on the keyboard, to the window that has it: the first menu
+    # button's first item is deleted, then Update Toolbar writes the menu.
+    s.run(["xdotool", "key", "--delay", "40", "Home", "Down", "Right", "Down", "Delete", "alt+u"], check=True)
+    poll("the first item gone from the menu file",
+         lambda: records(s.find(menus, "BMENU001.MNU")) == before[:1] + before[2:])
+    print("screenshot:", s.screenshot("keys-after-menu-bar"))
+    expect(proc.poll() is None, "the program ended")
+
+
 def pipes(folder):
     """The named pipes in `folder`; a file the program renames meanwhile is
     passed over (the caller polls again)."""
@@ -323,4 +348,5 @@ def check_customize_unreadable_entry(s):
 
 
 CHECKS = {"customize": check_customize, "customize_editing": check_customize_editing,
+          "customize_keys_after_menu_bar": check_customize_keys_after_menu_bar,
           "customize_unreadable_entry": check_customize_unreadable_entry}

@@ -1,4 +1,4 @@
-# checks: menu_under_button folder_entry_menu watched_folder_odd_names paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit main_menu_one_motion menu_inside_work_area
+# checks: menu_under_button folder_entry_menu watched_folder_odd_names paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit main_menu_one_motion menu_one_motion menu_inside_work_area long_menu_above_dock
 """The menu window on a real display: menus open under their buttons with
 their icons, folder entries list their files, long menus page, a second
 click closes, the menus follow the pointer along the toolbar, and the main
@@ -8,10 +8,10 @@ import os
 import stat
 import struct
 import subprocess
-import time
+import sys
 
-from korvane_e2e import (expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll, SCREEN_W,
-                         started, TIMEOUT)
+from korvane_e2e import (expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll, SCREEN_H,
+                         SCREEN_W, spawn, started, TIMEOUT)
 
 FRAME = 3          # the menu window's frame, px
 ICON_X = FRAME + 2  # the icon column's left, px
@@ -422,16 +422,47 @@ def check_main_menu_exit(s):
     expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options at exit %r" % s.read("kvane300.dat"))
 
 
+def shown_tip(s, pointer):
+    """The hover tip of a pointer resting at `pointer`: a small window 2 px
+    left of it and 18 px below, on the screen. Two quick questions to the
+    X server, so that the tip is seen well within the time it stands."""
+    for w in s.windows():
+        if (w["x"], w["y"]) == (pointer[0] - 2, pointer[1] + 18) and 10 < w["w"] and 10 < w["h"] < 60 \
+                and s.info(w["id"])["viewable"]:
+            return w
+    return None
+
+
+def jump_onto_first_item_through_tip(s, proc, toolbar, n):
+    """Opens button n's menu with a click; once the button's tip stands over
+    the menu's first item, one motion straight onto that item, where the tip
+    is, and a click there. The tip goes away under the pointer, so the menu
+    sees no move before the click."""
+    win = open_menu(s, proc, toolbar, n)
+    tip = poll("the button's tip over the menu", lambda: shown_tip(s, (button_x(toolbar, n), STRIP_Y)),
+               interval=0.01)
+    x, y = tip["x"] + tip["w"] // 2, item_y(win, 1, 0)
+    s.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+    expect(tip["y"] <= y < tip["y"] + tip["h"] and win["x"] <= x < win["x"] + win["w"],
+           "the tip %r does not cover the first item of the menu %r at (%d, %d)" % (tip, win, x, y))
+    return win
+
+
 def check_main_menu_one_motion(s):
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
-    win = open_menu(s, proc, toolbar, 1)
-    # The user pauses on the button: the menu's focus timer (100 ms) finds
-    # the pointer outside the menu. Then one motion, as a tablet or a remote
-    # desktop makes it, straight onto Exit (the last item), and a click.
-    time.sleep(0.4)
-    s.run(["xdotool", "mousemove", str(win["x"] + 60), str(win["y"] + win["h"] - FRAME - 9)], check=True)
-    s.run(["xdotool", "click", "1"], check=True)
-    expect_ended(proc, "the program (Exit clicked)")
+    jump_onto_first_item_through_tip(s, proc, toolbar, 1)
+    # The main menu's first item opens the Customize window.
+    poll("the Customize window", lambda: [w for w in s.korvane_windows(proc, "Korvane . Customize")
+                                          if w["viewable"]])
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_menu_one_motion(s):
+    proc, toolbar, log = item_menu(s)
+    jump_onto_first_item_through_tip(s, proc, toolbar, 2)
+    poll("the first item's program to start", lambda: log_lines(log))
+    expect(log_lines(log) == ["kvother"], "started: %r" % log_lines(log))
+    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
 
 
 def workarea_right(s):
@@ -464,6 +495,85 @@ def check_menu_inside_work_area(s):
     screenshot(s, "menu-at-right-hover")
 
 
+# A dock along the screen's foot: a window of the dock type that reserves
+# its height (_NET_WM_STRUT_PARTIAL), made with Xlib and kept until the
+# process ends.
+DOCK_PROGRAM = r"""
+import ctypes, signal, sys
+display_name, width, height, screen_h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+dpy = x11.XOpenDisplay(display_name.encode())
+if not dpy:
+    sys.exit("cannot open " + display_name)
+win = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), 0, screen_h - height, width, height, 0, 0, 0x404040)
+atom = lambda name: x11.XInternAtom(dpy, name, 0)
+def cardinals(prop, kind, values):
+    data = (ctypes.c_long * len(values))(*values)
+    x11.XChangeProperty(dpy, win, atom(prop), atom(kind), 32, 0, data, len(values))
+class SizeHints(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_long), ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("rest", ctypes.c_int * 13)]
+hints = SizeHints(flags=1 | 2 | 4 | 8, x=0, y=screen_h - height, width=width, height=height)  # US/P position, size
+x11.XSetWMNormalHints.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+x11.XSetWMNormalHints(dpy, win, ctypes.byref(hints))
+cardinals(b"_NET_WM_WINDOW_TYPE", b"ATOM", [atom(b"_NET_WM_WINDOW_TYPE_DOCK")])
+cardinals(b"_NET_WM_STRUT", b"CARDINAL", [0, 0, 0, height])
+cardinals(b"_NET_WM_STRUT_PARTIAL", b"CARDINAL", [0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1])
+x11.XMapWindow(dpy, win)
+x11.XFlush(dpy)
+signal.pause()
+"""
+
+
+def workarea(s):
+    """The first work area the window manager gives: x, y, width, height."""
+    text = s.run(["xprop", "-root", "_NET_WORKAREA"])
+    if "=" not in text:
+        return None
+    return tuple(int(v) for v in text.split("=", 1)[1].split(",")[:4])
+
+
+def bottom_dock(s, height):
+    """A dock `height` px high along the screen's foot; returns the bottom of
+    the work area once the window manager leaves it out."""
+    dock = spawn([sys.executable, "-c", DOCK_PROGRAM, s.display, str(SCREEN_W), str(height), str(SCREEN_H)],
+                 env=s.env)
+    s.procs.append(dock)
+    area = poll("the work area to end above the dock",
+                lambda: (lambda a: a if a and a[1] + a[3] == SCREEN_H - height else None)(workarea(s)))
+    return area[1] + area[3]
+
+
+def check_long_menu_above_dock(s):
+    bottom = bottom_dock(s, 60)
+    items = [("Item %d" % i, "", "") for i in range(1, 121)]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Long", "", items)})
+    win = open_menu(s, proc, toolbar, 2)
+    first = screenshot(s, "above-dock")
+    # As high as the work area allows: its bottom less the top less 50 twips.
+    expect(win["y"] + win["h"] <= bottom, "the menu ends at y %d, the work area at %d" % (win["y"] + win["h"], bottom))
+    expect(win["h"] >= bottom - win["y"] - 6, "the menu (%d px from %d) stops short of the dock at %d" %
+           (win["h"], win["y"], bottom))
+    # The arrow buttons at the menu's foot answer: the next page shows.
+    labels = lambda path: pixels(s, path, win["x"] + 30, win["y"] + FRAME, 60, 60)
+    page0 = labels(first)
+    press(s, win["x"] + win["w"] * 3 // 4, win["y"] + win["h"] - FRAME - 12)
+    poll("the next page", lambda: labels(screenshot(s, "above-dock-page1")) != page0)
+
+
 CHECKS = {
     "menu_under_button": check_menu_under_button,
     "folder_entry_menu": check_folder_entry_menu,
@@ -477,5 +587,7 @@ CHECKS = {
     "main_menu_minimize": check_main_menu_minimize,
     "main_menu_exit": check_main_menu_exit,
     "main_menu_one_motion": check_main_menu_one_motion,
+    "menu_one_motion": check_menu_one_motion,
     "menu_inside_work_area": check_menu_inside_work_area,
+    "long_menu_above_dock": check_long_menu_above_dock,
 }
