@@ -6,6 +6,7 @@
 // Flags are 16-bit: -1 for true, 0 for false (UseDde and UseUrlFile hold
 // 1 or 0). Record numbers and counts are 16-bit too.
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 
@@ -59,6 +60,8 @@ struct Globals {
     // be read, so that this run neither cleans up nor overwrites it.
     int16_t WriteFailureShown = 0;
     bool SettingsUnreadable = false;
+    // The listed folders whose left-out files were told of this run.
+    QSet<QString> LeftOutFoldersTold;
 
     // How web addresses are opened, found once per run.
     QString BrowserDdeService, BrowserPath;

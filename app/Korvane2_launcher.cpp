@@ -68,7 +68,7 @@ void runFindFiles() {
                 platform::mb::Critical);
             return;
         }
-        platform::ui().msgBox(QStringLiteral("Cannot run File Find module. Windows Error: ") + e.Description,
+        platform::ui().msgBox(QStringLiteral("Cannot run File Find module. Error: ") + e.Description,
                               platform::mb::Critical);
         return;
     }

@@ -285,6 +285,10 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// ours and out of the zone, the strip at rest (or moved up by Auto
     /// Hide, with the top edge watched), the screen's width the build's.
     bool ZoneIdle() const;
+    /// The primary screen differs from the one of the last build: another
+    /// width (in twips: a new resolution counts) or another place on the
+    /// desktop. The zone timer then rebuilds the toolbar.
+    bool ScreenChangedSinceBuild() const;
     /// Milliseconds from `now` to just past the turn of the next minute.
     static int MsToNextMinute(const QDateTime &now);
     /// Runs the web link a drop left waiting: shows the Web Link dialog
@@ -404,6 +408,8 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t FirstBuild = 0;
     float SavedLeft = 0;
     float BuildScreenWidth = 0;
+    /// Where the primary screen lay on the desktop at the build (pixels).
+    QPoint BuildScreenOrigin;
     int16_t MainMenuWritten = 0;
     int IconSize = 16;
     float ToolbarHomeTop = 0;

@@ -277,6 +277,23 @@ TEST_F(LauncherTest, FindFilesWithoutASearchProgramNamesTheProgramsItCanUse) {
     EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
 }
 
+TEST_F(LauncherTest, FindFilesThatCannotBeReachedSaysWhyInThisSystemsWords) {
+    // A service whose conversation fails for another reason than no answer.
+    struct Failing : platform::DdeService {
+        bool answers(const QString &) const override {
+            throw platform::KvError(5, QStringLiteral("Invalid procedure call or argument"));
+        }
+        bool execute(const QString &, const QString &) override { return false; }
+    };
+    platform::DdeRegistry services;
+    services.add(QStringLiteral("Folders"), std::make_shared<Failing>());
+    platform::setDde(&services);
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("Cannot run File Find module. Error: Invalid procedure call or argument"));
+    Korvane2::RunItem(QStringLiteral("filefind"));
+    platform::setDde(nullptr);
+}
+
 TEST_F(LauncherTest, FindFilesSendsTheFindFolderCommand) {
     platform::DdeRegistry services;
     auto folders = std::make_shared<platform::DdeServiceDouble>();
