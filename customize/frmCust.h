@@ -86,6 +86,16 @@ class frmCust : public platform::Form, public kv::IconAsker {
     /// taken and must not reach the tree.
     bool TreeView1_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void Timer1_Timer();
+    /// Starts the one-second guard (Timer1) after the tree or a box changed
+    /// under the pointer: the rest of a click begun before it is swallowed.
+    void StartGuard();
+    /// Whether a release of the tree finishes a click the guard swallows:
+    /// while the guard runs, one whose press came before the guard started
+    /// (or lay outside the tree). A whole click begun after the start is the
+    /// user's next one and is taken, however late the guard's tick comes.
+    bool GuardHoldsRelease() const { return Timer1.Enabled() && !TreePressSinceGuard; }
+    /// A press on the tree came after the guard's last start.
+    bool TreePressSinceGuard = false;
     /// A node dragged onto `target` inside the tree.
     void TreeView1_DragDrop(Node *target, Node *dragged);
     /// Files (local paths, in their order) or text dropped from another

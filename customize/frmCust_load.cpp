@@ -156,8 +156,7 @@ void frmCust::createControls() {
         if (PickerShown == 1)
             return;
         ShowNodeProperties();
-        Timer1.setInterval(1000);
-        Timer1.setEnabled(true);
+        StartGuard();
     });
     // The panel follows the selection, whether the mouse or the keys moved it.
     connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
