@@ -7,6 +7,7 @@
 // 1 or 0). Record numbers and counts are 16-bit too.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace kv {
@@ -59,6 +60,13 @@ struct Globals {
     // be read, so that this run neither cleans up nor overwrites it.
     int16_t WriteFailureShown = 0;
     bool SettingsUnreadable = false;
+    // The saves at exit that failed, one line each, for the box shown once
+    // the event loop has ended.
+    QStringList ExitSaveFailures;
+    // Set when a signal (a kill, Ctrl+C, the end of the session) runs the
+    // exit: it then asks nothing and shows no box; failures go to standard
+    // error alone.
+    bool ExitBySignal = false;
 
     // How web addresses are opened, found once per run.
     QString BrowserDdeService, BrowserPath;
