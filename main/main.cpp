@@ -15,6 +15,7 @@
 #include "toolbar/frmMinimize_host.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -80,8 +81,11 @@ int main(int argc, char *argv[]) {
     if (!Korvane2::Main() || ended)
         return 0;
     const int status = QApplication::exec();
-    // The exit the user chose says here, where nothing can end it any
-    // more, that the settings of the run could not be saved.
+    // The program has ended: a window still loaded (the hover tip, About)
+    // goes. The exit the user chose says here, where nothing can end it
+    // any more, that the settings of the run could not be saved.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        window->hide();
     kv::showExitSaveFailures();
     return status;
 }

@@ -26,7 +26,7 @@ import subprocess
 import e2e_faults as faults
 from korvane_e2e import (CheckFailed, expect, expect_ended, first_start, first_start_then_no_menus,
                          FIRST_START_OPTIONS, poll, TIMEOUT)
-from e2e_menus import menu_window, open_menu, write_menu
+from e2e_menus import arguments_recorder, FRAME, log_lines, menu_window, open_menu, write_menu
 
 
 def skipped_lines(s, index):
@@ -51,10 +51,9 @@ def check_own_files_read_only_install(s):
     win = open_menu(s, proc, toolbar, 1)
     s.screenshot("read-only-main-menu")
     expect(win["h"] > 150, "the main menu is %d px high" % win["h"])
-    # Exit, the ninth command, by the keyboard.
-    for _ in range(9):
-        s.run(["xdotool", "key", "Down"], check=True)
-    s.run(["xdotool", "key", "Return"], check=True)
+    # Exit, the last item, clicked.
+    s.run(["xdotool", "mousemove", str(win["x"] + 60), str(win["y"] + win["h"] - FRAME - 9)], check=True)
+    s.run(["xdotool", "click", "1"], check=True)
     poll("the toolbar to go", lambda: s.toolbar(proc) is None)
     box = poll("the box saying the settings are lost", lambda: s.message_box(proc))
     s.screenshot("read-only-exit-box")
@@ -66,14 +65,13 @@ def check_own_files_read_only_install(s):
 
 def check_own_files_signal_exit(s):
     proc, _ = first_start(s, "alt+n")
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the first start")
+    position = s.find(s.prog, "toolbarp.dat") or s.path("toolbarp.dat")
+    if os.path.exists(position):
+        os.remove(position)
+    os.mkdir(position)
     for sig in (signal.SIGTERM, signal.SIGHUP):
-        s.send_delete_window(s.minimize_window(proc)["id"])
-        expect_ended(proc, "the program before signal %d" % sig)
-        position = s.find(s.prog, "toolbarp.dat") or s.path("toolbarp.dat")
-        if not os.path.isdir(position):
-            if os.path.exists(position):
-                os.remove(position)
-            os.mkdir(position)
         proc = s.start_korvane()
         index = len(s.korvane) - 1
         poll("the toolbar", lambda: s.toolbar(proc))
@@ -84,9 +82,6 @@ def check_own_files_signal_exit(s):
         lines = [l for l in faults.log_of(s, index).splitlines() if "could not write" in l]
         expect(any("toolbarp.dat" in l for l in lines), "standard error after signal %d: %r" % (sig, lines))
         expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "the settings were not saved")
-        proc = s.start_korvane()
-        poll("the toolbar of the next start", lambda: s.toolbar(proc))
-        poll("the next start to finish", lambda: s.minimize_window(proc))
 
 
 def check_own_files_odd_files(s):
@@ -105,7 +100,9 @@ def check_own_files_odd_files(s):
     write_menu(os.path.join(menus, "BMENU001.MNU"), "One", "", [("Net Search", "", "netsearch")])
     os.mkfifo(os.path.join(menus, "BMENU002.MNU"))
     os.symlink("BMENU003.MNU", os.path.join(menus, "BMENU003.MNU"))
-    write_menu(os.path.join(menus, "BMENU004.MNU"), "Four", "", [("Fourth item", "", "")])
+    started = os.path.join(s.home, "started.log")
+    write_menu(os.path.join(menus, "BMENU004.MNU"), "Four", "",
+               [("Fourth item", "", arguments_recorder(s, "kvfour", started))])
     engines = s.find(s.prog, "netsrch.ini")
     os.remove(engines)
     os.mkdir(engines)
@@ -117,9 +114,12 @@ def check_own_files_odd_files(s):
     expect(s.message_box(proc) is None, "a message box at the start")
     s.screenshot("odd-files-toolbar")
 
-    # Buttons: the main one, One, Four: the third opens Four's menu.
+    # Buttons: the main one, One, Four: the third opens Four's menu, whose
+    # item starts.
     open_menu(s, proc, toolbar, 3)
-    s.run(["xdotool", "key", "Escape"], check=True)
+    s.run(["xdotool", "key", "--delay", "150", "f", "Return"], check=True)
+    poll("Four's item to start", lambda: log_lines(started))
+    expect(log_lines(started) == ["kvfour"], "started: %r" % log_lines(started))
     poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
 
     # Net Search from One's menu: it says which file it could not read.
