@@ -67,6 +67,9 @@ struct Globals {
     // exit: it then asks nothing and shows no box; failures go to standard
     // error alone.
     bool ExitBySignal = false;
+    // Set by the exit once every window is closed: an exit that ran while
+    // the start still went on ends the program once the start is over.
+    bool ExitDone = false;
 
     // How web addresses are opened, found once per run.
     QString BrowserDdeService, BrowserPath;

@@ -47,7 +47,7 @@ QByteArray lookHeader(const QSize &size, QByteArrayView pixels) {
 // Read and written through the file seam: a pipe or a device put where
 // the picture is kept is left alone, never waited on.
 QImage readLook(const QString &path, const QSize &expected) {
-    if (expected.isEmpty() || !platform::fs::exists(path))
+    if (expected.isEmpty())
         return {};
     const std::optional<QByteArray> bytes = platform::fs::read(path, MaxLookBytes);
     const qsizetype pixels = qsizetype(expected.width()) * expected.height() * 4;

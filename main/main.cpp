@@ -15,7 +15,6 @@
 #include "toolbar/frmMinimize_host.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -78,14 +77,5 @@ int main(int argc, char *argv[]) {
         else
             QCoreApplication::exit(0);
     });
-    if (!Korvane2::Main() || ended)
-        return 0;
-    const int status = QApplication::exec();
-    // The program has ended: a window still loaded (the hover tip, About)
-    // goes. The exit the user chose says here, where nothing can end it
-    // any more, that the settings of the run could not be saved.
-    for (QWidget *window : QApplication::topLevelWidgets())
-        window->hide();
-    kv::showExitSaveFailures();
-    return status;
+    return Korvane2::Run([] { return QApplication::exec(); });
 }

@@ -255,5 +255,6 @@ void frmMinimize::Form_Unload(int &cancel) {
     });
     skipOnError([] { platform::unload<frmQMenu>(); });
     skipOnError([&] { hide(); });
+    g.ExitDone = true;
     skipOnError([] { frmMinimize::endProcess()(); });
 }
