@@ -33,6 +33,31 @@ QString programFolderPath(const QString &spec) {
     return path;
 }
 
+namespace {
+const QString IconToken = QStringLiteral("\\icons\\");
+// The widest text the Icon boxes take.
+constexpr qsizetype IconBoxWidth = 260;
+} // namespace
+
+QString shownIconSpec(const QString &spec) {
+    const QString name = spec.trimmed();
+    if (!name.startsWith(IconToken, Qt::CaseInsensitive) || G().IconsDir.isEmpty())
+        return spec;
+    const QString path = fs::withSlash(G().IconsDir) + name.mid(IconToken.size());
+    return path.size() <= IconBoxWidth ? path : spec;
+}
+
+QString storedIconSpec(const QString &shown) {
+    const QString icons = fs::withSlash(G().IconsDir);
+    const QString path = shown.trimmed();
+    if (G().IconsDir.isEmpty() || !path.startsWith(icons))
+        return shown;
+    const QString name = path.mid(icons.size());
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\'))
+        return shown;
+    return IconToken + name;
+}
+
 QString programFolder() {
     QString dir;
     if (QCoreApplication::instance())

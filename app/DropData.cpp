@@ -5,6 +5,7 @@
 #include "app/MenuRecord.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "platform/UiServices.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -48,6 +49,41 @@ QString localPathOf(const QUrl &url) {
     return path;
 }
 
+namespace {
+
+// Whether the local path of `url` (`path`, as localPathOf reads it) is the
+// file's name exactly: its bytes are valid UTF-8. A source that sent the
+// bytes unescaped has lost them before they reach us: a replacement
+// character in a name that names no file tells of that.
+bool readableName(const QUrl &url, const QString &path) {
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (QString::fromUtf8(bytes).toUtf8() != bytes)
+        return false;
+    return !path.contains(QChar::ReplacementCharacter) || platform::fs::exists(path);
+}
+
+} // namespace
+
+void reportUnreadableNames(const QStringList &names) {
+    if (names.isEmpty())
+        return;
+    constexpr int Shown = 5;
+    QString text;
+    if (names.size() == 1) {
+        text = QStringLiteral("The file \"%1\" cannot be used: its name holds characters that cannot be "
+                              "read as text here. Rename the file and drop it again.")
+                   .arg(names.front());
+    } else {
+        text = QStringLiteral("These files cannot be used: their names hold characters that cannot be read "
+                              "as text here. Rename them and drop them again.");
+        for (const QString &name : names.mid(0, Shown))
+            text += QStringLiteral("\r\n\"%1\"").arg(name);
+        if (names.size() > Shown)
+            text += QStringLiteral("\r\n(and %1 more)").arg(names.size() - Shown);
+    }
+    platform::ui().msgBox(text, platform::mb::OKOnly | platform::mb::Exclamation);
+}
+
 Qt::DropAction dropActionFor(const DropData &data, Qt::DropActions offered) {
     if (offered & Qt::CopyAction)
         return Qt::CopyAction;
@@ -73,10 +109,10 @@ DropData readDropData(const QMimeData &data) {
         if (!url.isLocalFile())
             others << url.toString();
         else if (const QString path = localPathOf(url); !path.isEmpty())
-            d.files << path;
+            (readableName(url, path) ? d.files : d.unreadable) << path;
         // A file address that names no local file is left out.
     }
-    d.offersFiles = !d.files.isEmpty();
+    d.offersFiles = !d.files.isEmpty() || !d.unreadable.isEmpty();
     const auto takeLink = [&](const QString &text) {
         if (!d.link.isEmpty())
             return;

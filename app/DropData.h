@@ -17,6 +17,10 @@ namespace kv {
 
 struct DropData {
     QStringList files; // local files and folders, in the source's order
+    /// Local files left out of `files` because their names cannot be read
+    /// as text (not valid UTF-8): an item could never name them exactly.
+    /// Each as shown to the user, unreadable characters replaced.
+    QStringList unreadable;
     QString link;      // a web address (http or https), "" when none
     QString linkTitle; // the title the source sent with it, if any
     bool offersFiles = false;
@@ -27,8 +31,13 @@ struct DropData {
 
 /// Reads the drop's data. A `file:` address counts as a local file only
 /// when it is well formed and names an absolute path on this machine (no
-/// host, or "localhost"); any other is left out.
+/// host, or "localhost"); any other is left out. A local file whose name
+/// cannot be read as text goes to `unreadable`.
 DropData readDropData(const QMimeData &data);
+
+/// Tells the user, in one box, which dropped files were left out because
+/// their names cannot be read; nothing when `names` is empty.
+void reportUnreadableNames(const QStringList &names);
 
 /// The local path a `file:` address names, "" when it names none (see
 /// readDropData).

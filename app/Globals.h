@@ -6,6 +6,7 @@
 // Flags are 16-bit: -1 for true, 0 for false (UseDde and UseUrlFile hold
 // 1 or 0). Record numbers and counts are 16-bit too.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -70,6 +71,8 @@ struct Globals {
     // Set by the exit once every window is closed: an exit that ran while
     // the start still went on ends the program once the start is over.
     bool ExitDone = false;
+    // The listed folders whose left-out files were told of this run.
+    QSet<QString> LeftOutFoldersTold;
 
     // How web addresses are opened, found once per run.
     QString BrowserDdeService, BrowserPath;

@@ -36,16 +36,17 @@ class FolderEdit {
   public:
     explicit FolderEdit(const QString &menusDir) : m_dir(menusDir) {}
 
-    // The records of menu file `name`, read once.
+    // The records of menu file `name`, read once: every one, so that a
+    // file written back keeps them all, even past what a menu holds.
     QVector<QByteArray> *records(const QString &name) {
         auto it = m_menus.find(name);
         if (it != m_menus.end())
             return &*it;
-        const std::optional<QByteArray> bytes = fs::read(fs::join(m_dir, name));
+        const std::optional<QByteArray> bytes = fs::read(fs::join(m_dir, name), kv::MenuFileLimit);
         if (!bytes)
             return nullptr;
         QVector<QByteArray> records;
-        for (qsizetype at = 0; at < bytes->size() && records.size() < kv::MaxRecords; at += kv::RecordSize) {
+        for (qsizetype at = 0; at < bytes->size(); at += kv::RecordSize) {
             QByteArray r = bytes->mid(at, kv::RecordSize);
             r.append(kv::RecordSize - r.size(), ' ');
             records << r;

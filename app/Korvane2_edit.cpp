@@ -116,6 +116,17 @@ QString RecoverRewriteLeftover(const QString &menusDir, const QString &rewritten
     return fs::rename(leftover, fs::join(menusDir, kept)) ? kept : QString();
 }
 
+QString FullMenuMessage(const QString &menuFile) {
+    const std::optional<kv::MenuRecord> title = kv::readRecord(existingPath(menuFile), 1);
+    QString name = title ? title->FileTitle.trimmed() : QString();
+    if (name.isEmpty())
+        name = nameOf(menuFile);
+    return QStringLiteral("The menu \"%1\" is full: a menu holds at most %2 items, so nothing more can be "
+                          "added to it.")
+        .arg(name)
+        .arg(kv::MaxRecords);
+}
+
 bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,
                     const QString &exe) {
     if (record > kv::MaxRecords)
@@ -215,8 +226,10 @@ void PasteItem() {
         if (target >= 1 && target <= count) {
             const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
             // A full menu takes no more records: no file operation failed.
-            if (count >= kv::MaxRecords)
-                fail(platform::err::PathFileAccessError);
+            if (count >= kv::MaxRecords) {
+                platform::ui().msgBox(FullMenuMessage(path), platform::mb::OKOnly | platform::mb::Exclamation);
+                return;
+            }
             if (!kv::insertRecord(path, target, clip))
                 throw platform::writeFailure(path);
         }

@@ -41,6 +41,11 @@ inline const QString RecordMismatchMessage = QStringLiteral("Cannot delete/cut t
 inline const QString PathTooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not added.");
 
+/// Shown when an item would go into a menu that holds the most records a
+/// menu can hold; names the menu by its title (its file's name when it has
+/// none).
+QString FullMenuMessage(const QString &menuFile);
+
 /// Whether an item still stands where it was taken from: record `record`
 /// of `file` holds `title`, `icon` and `exe` (blanks at either end and
 /// letter case ignored). A special-folder item taken as "CSIDL_NAME\title"
@@ -57,7 +62,8 @@ void DeleteItem(int16_t NoConfirm);
 
 /// Inserts the clipboard item in front of the context item: a new single
 /// button, or a new record of a menu. Never asks; a clipboard path too long
-/// for its field is refused with PathTooLongMessage.
+/// for its field is refused with PathTooLongMessage, a full menu with
+/// FullMenuMessage.
 void PasteItem();
 
 /// Deals with a Menus/TTTTTTTT that an earlier program left behind after a

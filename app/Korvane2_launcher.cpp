@@ -27,11 +27,13 @@ bool isUnavailable(int number) {
 }
 
 // The handling shared by both launchers: a missing program or a name that
-// cannot be a file is reported; for anything else the user may choose a
-// program for the file, when there is one.
-void handleFailure(int number, const QString &file) {
+// cannot be a file is reported, naming the file that was not found when
+// the error knows it; for anything else the user may choose a program for
+// the file, when there is one.
+void handleFailure(int number, const QString &file, const KvError *error = nullptr) {
     if (isUnavailable(number)) {
-        platform::ui().msgBox(QStringLiteral("File/Device unavailable."), platform::mb::Critical);
+        const QString text = QStringLiteral("File/Device unavailable.");
+        platform::ui().msgBox(error ? platform::withFileAndReason(text, *error) : text, platform::mb::Critical);
         return;
     }
     if (!file.isEmpty() && platform::fs::exists(file))
@@ -66,7 +68,7 @@ void runFindFiles() {
                 platform::mb::Critical);
             return;
         }
-        platform::ui().msgBox(QStringLiteral("Cannot run File Find module. Windows Error: ") + e.Description,
+        platform::ui().msgBox(QStringLiteral("Cannot run File Find module. Error: ") + e.Description,
                               platform::mb::Critical);
         return;
     }
@@ -129,7 +131,7 @@ void RunItem(const QString &command) {
     try {
         runCommand(cmd);
     } catch (const KvError &e) {
-        handleFailure(e.Number, cmd);
+        handleFailure(e.Number, cmd, &e);
     } catch (const std::exception &) {
         handleFailure(0, cmd);
     }
@@ -150,7 +152,7 @@ void RunItemWithFile(const QString &command, const QString &droppedFile) {
             platform::commandRunner().run(commandWords(cmd) << file, {}, platform::sw::ShowNormal);
         }
     } catch (const KvError &e) {
-        handleFailure(e.Number, file);
+        handleFailure(e.Number, file, &e);
     } catch (const std::exception &) {
         handleFailure(0, file);
     }

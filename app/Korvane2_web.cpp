@@ -22,7 +22,6 @@ using platform::skipOnError;
 // Any well-formed address does: only the program the desktop names for
 // Internet shortcuts matters, nothing is opened.
 const QString PlaceholderAddress = QStringLiteral("http://www.example.com/");
-const QString SupportContact = QStringLiteral("support@korvane.example");
 
 QString programFile(const QString &name) { return fs::resolve(kv::G().AppDir, name); }
 
@@ -227,11 +226,11 @@ void OpenUrl(const QString &address) {
 void ShowBrowserError() {
     platform::ui().msgBox(
         QStringLiteral("Unable to communicate with your default browser. ") +
-            QStringLiteral("This program should work with Netscape 4.02 or later and MS "
-                           "Explorer 4.0 or later. ") +
-            QStringLiteral("If you have one of those in your system and installed properly ") +
-            QStringLiteral("but you still cannot use this program with it, then send email to ") +
-            SupportContact + QStringLiteral(" and report this problem."),
+            QStringLiteral("Korvane works with the web browser your desktop opens web pages with, such as "
+                           "Firefox or Chromium. ") +
+            QStringLiteral("If you have one of those installed and set as your default browser ") +
+            QStringLiteral("but you still cannot use it with Korvane, then choose it in the Customize window "
+                           "with Options, \"Use Alternative Internet Browser\"."),
         platform::mb::Critical);
 }
 

@@ -1,6 +1,7 @@
 #include "app/OpenFileApi.h"
 
 #include "platform/UiServices.h"
+#include "platform/XdgDirs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +30,16 @@ QString selectFirst(const QString &pairs, int index) {
     parts.prepend(pattern);
     parts.prepend(text);
     return parts.join(u'|');
+}
+
+// The folder the dialog opens in. Given a path that is no folder, the
+// dialog would open the nearest folder above it with the rest typed in as
+// the file's name, or the program's working folder: such a start is the
+// home folder instead.
+QString startFolderOf(const QString &initialFolder) {
+    if (initialFolder.isEmpty())
+        return QDir::currentPath();
+    return QFileInfo(initialFolder).isDir() ? initialFolder : platform::xdg::home();
 }
 
 } // namespace
@@ -63,7 +74,7 @@ QString ShowOpenDialog(int flags, const QString &initialFolder, const QString &f
     (void)owner;
     platform::OpenFileRequest request;
     request.title = title;
-    request.startFolder = initialFolder.isEmpty() ? QDir::currentPath() : initialFolder;
+    request.startFolder = startFolderOf(initialFolder);
     request.filter = selectFirst(pairsFilter(filter), filterIndex);
     request.multiSelect = flags & OFN_ALLOWMULTISELECT;
     return FileBuffer(platform::ui().openFiles(request), request.multiSelect);

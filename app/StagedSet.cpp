@@ -2,9 +2,11 @@
 
 #include "app/MenuRecord.h"
 #include "platform/FileSeam.h"
+#include "platform/UiServices.h"
 
 #include <QFile>
 #include <QSet>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,10 +18,6 @@ namespace kv::staged {
 namespace {
 
 const QByteArray Header = QByteArrayLiteral("staged-set 1");
-// Markers of the two writers that had protocols of their own before this
-// one: a "new NAME"/"keep NAME" menu-set swap, and a plain list of
-// single-button names. Their recovery is finished through this protocol.
-const QString LegacyButtonMarker = QStringLiteral(".btn-rewrite");
 
 // An exclusive lock on Menus/ for the length of a commit or a recovery.
 class FolderLock {
@@ -48,6 +46,29 @@ QString aside(const QString &menusDir, const Marker &m, const QString &name) {
 }
 
 bool removeIfThere(const QString &file) { return !fs::exists(file) || fs::remove(file); }
+
+// The menu-file names that have a staged file ("NAME.new") in the folder.
+QStringList stagedNames(const QString &menusDir) {
+    QStringList names;
+    for (const QString &name : fs::list(menusDir, QStringLiteral("*") + StagingSuffix)) {
+        if (!name.endsWith(StagingSuffix)) // the pattern ignores case
+            continue;
+        const QString base = name.chopped(StagingSuffix.size());
+        if (isMenuFileName(base))
+            names << base;
+    }
+    return names;
+}
+
+// The first staged file that `news` does not name: every writer stages
+// only the files its marker names, under the lock, after the recovery has
+// dropped any other.
+std::optional<QString> strayStaging(const QString &menusDir, const QStringList &news) {
+    for (const QString &name : stagedNames(menusDir))
+        if (!news.contains(name))
+            return name + StagingSuffix;
+    return std::nullopt;
+}
 
 // Step 4, repeatable: old files aside, staged files in. A failing step
 // names its file in `failed`.
@@ -93,10 +114,17 @@ bool finish(const QString &menusDir, const Marker &m) {
     return true;
 }
 
-// The undo, repeatable: every old file back from its aside name, every
-// new name that had no old file removed, the staged files dropped.
+// The undo, repeatable. The new files that had no old one go first, while
+// the file whose placing failed is still staged and every old file still
+// aside: that is what tells a real undo from a damaged marker. Then every
+// old file comes back from its aside name, then the staged files go.
 bool undo(const QString &menusDir, const Marker &m) {
     bool done = true;
+    for (const QString &name : m.news)
+        if (!m.olds.contains(name))
+            done = removeIfThere(path(menusDir, name)) && done;
+    if (!done)
+        return false;
     for (const QString &name : m.olds) {
         const QString from = aside(menusDir, m, name);
         if (!fs::exists(from))
@@ -108,75 +136,15 @@ bool undo(const QString &menusDir, const Marker &m) {
         else
             done = false;
     }
-    for (const QString &name : m.news) {
-        if (!m.olds.contains(name))
-            done = removeIfThere(path(menusDir, name)) && done;
+    for (const QString &name : m.news)
         done = removeIfThere(staged(menusDir, name)) && done;
-    }
     return done && fs::remove(path(menusDir, MarkerName));
 }
 
 // Staged files that no marker names: a set that never became complete.
 void dropUnmarkedStaging(const QString &menusDir) {
-    for (const QString &name : fs::list(menusDir, QStringLiteral("*") + StagingSuffix)) {
-        const QString base = name.chopped(StagingSuffix.size());
-        if (isMenuFileName(base))
-            fs::remove(path(menusDir, name));
-    }
-}
-
-QStringList validNames(const QStringList &names) {
-    QStringList valid;
-    for (const QString &name : names)
-        if (isMenuFileName(name) && !valid.contains(name))
-            valid << name;
-    return valid;
-}
-
-// A marker of the earlier protocols, as this protocol's marker: the new
-// names, and as old files those that exist and are not kept (the menu-set
-// swap moved them into Temp/; the single-button rewrite removed the other
-// single buttons).
-std::optional<Marker> legacyMarker(const QString &menusDir, const QString &markerName) {
-    const auto bytes = fs::read(path(menusDir, markerName));
-    if (!bytes)
-        return std::nullopt;
-    Marker m;
-    QStringList kept;
-    QStringList patterns;
-    for (QString line : QString::fromUtf8(*bytes).split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (markerName == LegacyButtonMarker)
-            m.news << line;
-        else if (line.startsWith(QLatin1String("new ")))
-            m.news << line.mid(4);
-        else if (line.startsWith(QLatin1String("keep ")))
-            kept << line.mid(5);
-    }
-    const qsizetype named = m.news.size();
-    m.news = validNames(m.news);
-    // A marker naming anything but menu files was not written by a
-    // writer: its staged files are placed, but nothing is moved away on
-    // its word.
-    if (m.news.size() != named)
-        return m;
-    if (markerName == LegacyButtonMarker) {
-        patterns << QStringLiteral("*.btn");
-    } else {
-        patterns << QStringLiteral("*.mnu") << QStringLiteral("*.btn");
-        m.backup = true;
-    }
-    for (const QString &pattern : patterns)
-        for (const QString &name : fs::list(menusDir, pattern)) {
-            if (!isMenuFileName(name) || kept.contains(name))
-                continue;
-            // A new name still staged holds its old file; one already
-            // placed holds the new file.
-            if (!m.news.contains(name) || fs::exists(staged(menusDir, name)))
-                m.olds << name;
-        }
-    return m;
+    for (const QString &name : stagedNames(menusDir))
+        fs::remove(staged(menusDir, name));
 }
 
 bool run(const QString &menusDir, const Marker &m) {
@@ -187,92 +155,203 @@ bool run(const QString &menusDir, const Marker &m) {
     return false;
 }
 
-bool recoverLocked(const QString &menusDir) {
-    const QString markerFile = path(menusDir, MarkerName);
-    if (fs::exists(markerFile)) {
-        const auto bytes = fs::read(markerFile);
-        if (!bytes)
-            return false;
-        std::optional<Marker> m = parseMarker(*bytes);
-        if (!m) {
-            m = legacyMarker(menusDir, MarkerName);
-            // From here on the recovery is this protocol's own.
-            if (!m || !fs::writeSafely(markerFile, markerText(*m)))
-                return false;
-        }
-        if (!run(menusDir, *m))
-            return false;
-    }
-    removeIfThere(path(menusDir, UndoMarkerName)); // its swap is over
-    const QString legacy = path(menusDir, LegacyButtonMarker);
-    if (fs::exists(legacy)) {
-        const std::optional<Marker> m = legacyMarker(menusDir, LegacyButtonMarker);
-        if (!m || !fs::writeSafely(markerFile, markerText(*m)) || !fs::remove(legacy) || !run(menusDir, *m))
-            return false;
-    }
-    dropUnmarkedStaging(menusDir);
-    return true;
-}
+// ---- the markers of the two writers that had protocols of their own ----
+// A menu-set swap ("new NAME" and "keep NAME" lines: every other menu file
+// went into Temp/ once the new files were in) and the single-button
+// rewrite (the new names, one a line: every other single-button file was
+// removed once they were in). Both placed their staged files in the
+// marker's order.
 
-} // namespace
+struct LegacyMarker {
+    QStringList news;
+    QStringList kept;
+    bool buttons = false; // the single-button rewrite's
+};
 
-bool isMenuFileName(const QString &name) {
-    if (name.size() < 5 || name.startsWith(u'.') || name.contains(u'/'))
-        return false;
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    return name.endsWith(QLatin1String(".mnu"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".btn"), Qt::CaseInsensitive);
-}
-
-std::optional<Marker> parseMarker(const QByteArray &text) {
-    QList<QByteArray> lines = text.split('\n');
-    for (QByteArray &line : lines)
-        if (line.endsWith('\r'))
+// Nothing unless every line is one such a marker holds, naming a menu
+// file (a single-button file for the rewrite), and a new file is named.
+std::optional<LegacyMarker> parseLegacy(const QByteArray &text, bool buttons) {
+    LegacyMarker m;
+    m.buttons = buttons;
+    for (QString line : QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.endsWith(u'\r'))
             line.chop(1);
-    if (lines.isEmpty() || lines.first() != Header)
-        return std::nullopt;
-    Marker m;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines[i];
-        if (line == "backup") {
-            m.backup = true;
-        } else if (line == "undo") {
-            m.undo = true;
-        } else if (line.startsWith("new ") || line.startsWith("old ")) {
-            const QString name = QString::fromUtf8(line.mid(4));
-            QStringList &list = line.startsWith("new ") ? m.news : m.olds;
-            if (isMenuFileName(name) && !list.contains(name))
-                list << name;
+        if (line.isEmpty())
+            continue;
+        QStringList *list = &m.news;
+        QString name = line;
+        if (!buttons && line.startsWith(QLatin1String("new "))) {
+            name = line.mid(4);
+        } else if (!buttons && line.startsWith(QLatin1String("keep "))) {
+            name = line.mid(5);
+            list = &m.kept;
+        } else if (!buttons) {
+            return std::nullopt;
         }
+        if (!isMenuFileName(name) || (buttons && !name.endsWith(QLatin1String(".btn"), Qt::CaseInsensitive)))
+            return std::nullopt;
+        if (!list->contains(name))
+            *list << name;
     }
+    if (m.news.isEmpty())
+        return std::nullopt;
     return m;
 }
 
-QByteArray markerText(const Marker &marker) {
-    QByteArray text = Header + '\n';
-    if (marker.backup)
-        text += "backup\n";
-    if (marker.undo)
-        text += "undo\n";
-    for (const QString &name : marker.news)
-        text += "new " + name.toUtf8() + '\n';
-    for (const QString &name : marker.olds)
-        text += "old " + name.toUtf8() + '\n';
-    return text;
+// The states those swaps left: every new name staged or in place, the
+// placed ones first, and no staged file they did not name.
+std::optional<QString> legacyDisagreement(const QString &menusDir, const LegacyMarker &m) {
+    if (const auto stray = strayStaging(menusDir, m.news))
+        return stray;
+    bool stagedSeen = false;
+    for (const QString &name : m.news) {
+        const bool isStaged = fs::exists(staged(menusDir, name));
+        if (!isStaged && !fs::exists(path(menusDir, name)))
+            return name;
+        if (isStaged)
+            stagedSeen = true;
+        else if (stagedSeen)
+            return name; // placed after one still staged
+    }
+    return std::nullopt;
 }
 
-bool commit(const QString &menusDir, const Plan &plan, Failure *failure) {
-    FolderLock lock(menusDir);
+// Their recovery, repeatable: each staged file in its place (the old file
+// of a replaced name first gets a second name in Temp/ for the menu-set
+// swap), then the other files of the set go (into Temp/ for the menu-set
+// swap), then the marker.
+bool runLegacy(const QString &menusDir, const QString &markerFile, const LegacyMarker &m) {
+    const QString backup = backupFolder(menusDir);
+    if (!m.buttons && !fs::isFolder(backup) && !fs::makeFolder(backup))
+        return false;
+    for (const QString &name : m.news) {
+        const QString from = staged(menusDir, name);
+        if (!fs::exists(from))
+            continue;
+        const QString file = path(menusDir, name);
+        const QString secondName = fs::join(backup, name);
+        if (!m.buttons && fs::exists(file) && !fs::exists(secondName) && !fs::linkOrCopy(file, secondName))
+            return false;
+        if (!fs::rename(from, file))
+            return false;
+    }
+    const QStringList patterns = m.buttons ? QStringList{QStringLiteral("*.btn")}
+                                           : QStringList{QStringLiteral("*.mnu"), QStringLiteral("*.btn")};
+    for (const QString &pattern : patterns)
+        for (const QString &name : fs::list(menusDir, pattern)) {
+            if (!isMenuFileName(name) || m.news.contains(name) || m.kept.contains(name))
+                continue;
+            const bool gone = m.buttons ? fs::remove(path(menusDir, name))
+                                        : fs::rename(path(menusDir, name), fs::join(backup, name));
+            if (!gone)
+                return false;
+        }
+    return fs::remove(markerFile);
+}
+
+// ---- markers not trusted ----
+
+struct Untrusted {
+    QString marker; // the marker's path
+    QString keptAs;
+    QString why;
+};
+
+bool setAside(const QString &markerFile, const QString &why, QVector<Untrusted> *untrusted) {
+    const QString keptAs = markerFile + UntrustedSuffix;
+    if (!fs::rename(markerFile, keptAs))
+        return false;
+    untrusted->append({markerFile, keptAs, why});
+    return true;
+}
+
+QString disagreesOn(const QString &name) {
+    return QStringLiteral("it does not agree with \"%1\" in the menu folder").arg(name);
+}
+
+const QString NotAMarker = QStringLiteral("it is not a record Korvane writes");
+
+// Told once: the marker no longer stands where the next start looks.
+void reportUntrusted(const QVector<Untrusted> &untrusted) {
+    for (const Untrusted &u : untrusted) {
+        const QString text =
+            QStringLiteral("The record of an interrupted change of the menu files, \"%1\", was not "
+                           "trusted: %2. Nothing was changed; the record is kept as \"%3\".")
+                .arg(u.marker, u.why, u.keptAs);
+        std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        platform::ui().msgBox(text, platform::mb::OKOnly | platform::mb::Exclamation);
+    }
+}
+
+// One marker file: acted on when the folder agrees with it, else set aside.
+bool recoverMarker(const QString &menusDir, const QString &markerFile, bool buttons,
+                   QVector<Untrusted> *untrusted) {
+    if (!fs::exists(markerFile))
+        return true;
+    const auto bytes = fs::read(markerFile);
+    if (!bytes)
+        return false;
+    if (!buttons)
+        if (const std::optional<Marker> m = parseMarker(*bytes)) {
+            if (const auto name = disagreement(menusDir, *m))
+                return setAside(markerFile, disagreesOn(*name), untrusted);
+            return run(menusDir, *m);
+        }
+    const std::optional<LegacyMarker> legacy = parseLegacy(*bytes, buttons);
+    if (!legacy)
+        return setAside(markerFile, NotAMarker, untrusted);
+    if (const auto name = legacyDisagreement(menusDir, *legacy))
+        return setAside(markerFile, disagreesOn(*name), untrusted);
+    return runLegacy(menusDir, markerFile, *legacy);
+}
+
+bool recoverLocked(const QString &menusDir, QVector<Untrusted> *untrusted) {
+    if (!recoverMarker(menusDir, path(menusDir, MarkerName), false, untrusted))
+        return false;
+    removeIfThere(path(menusDir, UndoMarkerName)); // its swap is over
+    if (!recoverMarker(menusDir, path(menusDir, LegacyButtonMarkerName), true, untrusted))
+        return false;
+    // The staged files of a marker set aside stay as they are this time.
+    if (untrusted->isEmpty())
+        dropUnmarkedStaging(menusDir);
+    return true;
+}
+
+// The first name on which the folder differs from `basis`.
+std::optional<QString> changedSince(const QString &menusDir, const ReadSet &basis) {
+    QStringList now;
+    for (const QString &pattern : basis.patterns)
+        for (const QString &name : fs::list(menusDir, pattern))
+            if (!now.contains(name))
+                now << name;
+    for (const QString &name : now)
+        if (!basis.files.contains(name))
+            return name;
+    for (auto it = basis.files.cbegin(); it != basis.files.cend(); ++it) {
+        if (!now.contains(it.key()))
+            return it.key();
+        if (it.value() && fs::read(path(menusDir, it.key()), kv::MenuFileLimit) != it.value())
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure, QVector<Untrusted> *untrusted) {
     // Taken at once: the clean-up after a failure has its own results.
     auto fail = [&](const QString &file) {
         if (failure)
             *failure = {file, fs::lastError()};
         return false;
     };
-    if (!recoverLocked(menusDir))
+    if (!recoverLocked(menusDir, untrusted))
         return fail(path(menusDir, MarkerName));
+    if (plan.basis)
+        if (const auto name = changedSince(menusDir, *plan.basis)) {
+            if (failure)
+                *failure = {path(menusDir, *name), QStringLiteral("It has changed since it was read"), true};
+            return false;
+        }
 
     Marker m;
     m.backup = plan.backup;
@@ -287,6 +366,11 @@ bool commit(const QString &menusDir, const Plan &plan, Failure *failure) {
         if (isMenuFileName(name) && !m.news.contains(name) && !m.olds.contains(name) &&
             fs::exists(path(menusDir, name)))
             m.olds << name;
+    // One file removed and nothing written: one removal, whole or not at
+    // all, needs no marker (one naming no new file is trusted only once its
+    // swap shows).
+    if (m.news.isEmpty() && m.olds.size() == 1 && !plan.backup)
+        return fs::remove(path(menusDir, m.olds.first())) || fail(path(menusDir, m.olds.first()));
 
     // 1. Stage.
     auto abandon = [&](const QString &file) {
@@ -348,11 +432,135 @@ bool commit(const QString &menusDir, const Plan &plan, Failure *failure) {
     return true;
 }
 
+} // namespace
+
+bool isMenuFileName(const QString &name) {
+    if (name.size() < 5 || name.startsWith(u'.') || name.contains(u'/'))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return name.endsWith(QLatin1String(".mnu"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".btn"), Qt::CaseInsensitive);
+}
+
+std::optional<Marker> parseMarker(const QByteArray &text) {
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    if (lines.isEmpty() || lines.first() != Header)
+        return std::nullopt;
+    Marker m;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        if (line == "backup") {
+            m.backup = true;
+        } else if (line == "undo") {
+            m.undo = true;
+        } else if (line.startsWith("new ") || line.startsWith("old ")) {
+            const QString name = QString::fromUtf8(line.mid(4));
+            QStringList &list = line.startsWith("new ") ? m.news : m.olds;
+            if (isMenuFileName(name) && !list.contains(name))
+                list << name;
+        }
+    }
+    return m;
+}
+
+QByteArray markerText(const Marker &marker) {
+    QByteArray text = Header + '\n';
+    if (marker.backup)
+        text += "backup\n";
+    if (marker.undo)
+        text += "undo\n";
+    for (const QString &name : marker.news)
+        text += "new " + name.toUtf8() + '\n';
+    for (const QString &name : marker.olds)
+        text += "old " + name.toUtf8() + '\n';
+    return text;
+}
+
+std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
+    if (const auto stray = strayStaging(menusDir, m.news))
+        return stray;
+    auto isStaged = [&](const QString &name) { return fs::exists(staged(menusDir, name)); };
+    auto inPlace = [&](const QString &name) { return fs::exists(path(menusDir, name)); };
+    auto isAside = [&](const QString &name) { return fs::exists(aside(menusDir, m, name)); };
+
+    // New names: staged or in place. A replaced name never stands empty;
+    // one with no old file never holds both a file and a staged one.
+    bool allStaged = true, anyStaged = false;
+    QString placedNew; // a new name with no old file, already in place
+    for (const QString &name : m.news) {
+        const bool s = isStaged(name), p = inPlace(name), replaced = m.olds.contains(name);
+        if (s && p && !replaced)
+            return name;
+        // Only an undo removes a new file that had no old one.
+        if (!s && !p && (replaced || !m.undo))
+            return name;
+        allStaged = allStaged && s;
+        anyStaged = anyStaged || s;
+        if (!s && p && !replaced && placedNew.isEmpty())
+            placedNew = name;
+    }
+    // Old names: present or set aside (a removed one not both). The swap
+    // removes the aside copies only once every new file is in place; an
+    // undo never removes an old file.
+    bool anyAside = false;
+    QString presentRemoved; // an old name that leaves the set, still present
+    for (const QString &name : m.olds) {
+        const bool p = inPlace(name), a = isAside(name), replaced = m.news.contains(name);
+        if (p && a && !replaced)
+            return name;
+        if (!p && !a && (m.undo || anyStaged))
+            return name;
+        anyAside = anyAside || a;
+        if (p && !replaced && presentRemoved.isEmpty())
+            presentRemoved = name;
+    }
+    if (m.undo) {
+        // A new file with no old one is in place only after the swap put
+        // every old file aside and failed on a file still staged; the undo
+        // removes such files before it puts anything back.
+        if (!placedNew.isEmpty()) {
+            if (!anyStaged)
+                return placedNew;
+            for (const QString &name : m.olds)
+                if (!isAside(name))
+                    return name;
+        }
+    } else if (!presentRemoved.isEmpty() && (!allStaged || (m.news.isEmpty() && !anyAside))) {
+        // The swap moves the files that leave the set before it places any
+        // new one; with no new file at all, only an old file already aside
+        // shows that a swap is under way.
+        return presentRemoved;
+    }
+    return std::nullopt;
+}
+
+bool commit(const QString &menusDir, const Plan &plan, Failure *failure) {
+    QVector<Untrusted> untrusted;
+    bool done = false;
+    {
+        FolderLock lock(menusDir);
+        done = commitLocked(menusDir, plan, failure, &untrusted);
+    }
+    reportUntrusted(untrusted);
+    return done;
+}
+
 bool recover(const QString &menusDir) {
     if (!fs::isFolder(menusDir))
         return true;
-    FolderLock lock(menusDir);
-    return recoverLocked(menusDir);
+    QVector<Untrusted> untrusted;
+    bool done = false;
+    {
+        FolderLock lock(menusDir);
+        done = recoverLocked(menusDir, &untrusted);
+    }
+    reportUntrusted(untrusted);
+    return done;
 }
 
 void recoverAtStart(const QString &appDir, const QString &menusDir) {

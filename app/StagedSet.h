@@ -16,16 +16,21 @@
 //     writer backs up; then each staged file is renamed over its name;
 //  5. the aside files are removed (kept in Temp/ when backing up) and the
 //     marker goes last.
-// A failure in step 4 renames the undo over the marker and puts every old
-// file back from its aside name. Every start runs `recover` before
-// anything lists Menus/: it finishes a marked swap (or its undo), drops
-// staged files that no marker names, and never touches a file no marker
-// names. Every step of the swap and of the undo can be repeated, so a kill
-// during recovery is recovered by the next start. The writers and the
-// recovery hold an exclusive lock on Menus/ so that a second copy of the
-// program (on another display) never sees a swap half done.
+// A failure in step 4 renames the undo over the marker and undoes the
+// swap: the new files that had no old one go first, then every old file
+// comes back from its aside name, then the staged files go. Every start
+// runs `recover` before anything lists Menus/: it finishes a marked swap
+// (or its undo) and drops staged files that no marker names. A marker is
+// acted on only when the folder is in a state its swap or undo can have
+// left (`disagreement`); otherwise nothing is changed, the marker is set
+// aside as NAME.untrusted and the user is told once. Every step of the
+// swap and of the undo can be repeated, so a kill during recovery is
+// recovered by the next start. The writers and the recovery hold an
+// exclusive lock on Menus/ so that a second copy of the program (on
+// another display) never sees a swap half done.
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -38,16 +43,31 @@ inline const QString MarkerName = QStringLiteral(".menu-set-swap");
 inline const QString UndoMarkerName = QStringLiteral(".menu-set-undo");
 inline const QString StagingSuffix = QStringLiteral(".new");
 inline const QString AsideSuffix = QStringLiteral(".old");
+/// A marker that was not acted on is kept under its name and this suffix.
+inline const QString UntrustedSuffix = QStringLiteral(".untrusted");
+/// The marker of the earlier single-button rewrite: the new names, one a
+/// line.
+inline const QString LegacyButtonMarkerName = QStringLiteral(".btn-rewrite");
 
 struct NewFile {
     QString name; // a menu-file name in Menus/
     QByteArray bytes;
 };
 
+/// The menu files a writer made its plan from. Under the folder's lock,
+/// before anything is staged, the files `patterns` list in Menus/ must be
+/// exactly these names, each with these bytes (none: only present, for a
+/// file that could not be read); else nothing is written.
+struct ReadSet {
+    QStringList patterns; // "*.mnu", "*.btn"
+    QMap<QString, std::optional<QByteArray>> files;
+};
+
 struct Plan {
     QVector<NewFile> files; // written; an existing file of the name is replaced
     QStringList removed;    // existing files that leave the set
     bool backup = false;    // old files end in Menus/Temp/, emptied first
+    std::optional<ReadSet> basis; // when set, a change since it was read refuses the commit
 };
 
 /// What a marker says, as `parseMarker` accepts it.
@@ -67,10 +87,13 @@ bool isMenuFileName(const QString &name);
 std::optional<Marker> parseMarker(const QByteArray &text);
 QByteArray markerText(const Marker &marker);
 
-/// The file whose step failed and the system's reason.
+/// The file whose step failed and the system's reason; `changed` when
+/// the plan's basis no longer held (`file` is the first name that
+/// differed) and nothing was written.
 struct Failure {
     QString file;
     QString reason;
+    bool changed = false;
 };
 
 /// Runs `plan` in `menusDir` under the folder's lock, after recovering
@@ -78,8 +101,14 @@ struct Failure {
 /// back) and `failure` tells which file failed and why.
 bool commit(const QString &menusDir, const Plan &plan, Failure *failure = nullptr);
 
+/// The first name of `marker` on which the folder disagrees with every
+/// state the marker's swap (or undo) can leave, or nothing when it agrees.
+std::optional<QString> disagreement(const QString &menusDir, const Marker &marker);
+
 /// Finishes or undoes what a marker names, then drops staged files that
-/// no marker names. True when no marker is left.
+/// no marker names. A marker the folder disagrees with is set aside
+/// instead, untouched files and all, and reported in a message box.
+/// True when no marker is left.
 bool recover(const QString &menusDir);
 
 /// What a start does before the toolbar lists Menus/: `recover`, and the

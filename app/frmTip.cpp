@@ -70,13 +70,27 @@ void frmTip::Form_Load() {
          twipsToPxY((pxToTwipsY(m.screenHeightPx) - DialogHeight) / 2));
 }
 
+void frmTip::FitText() {
+    // The room kept between the text and the panel's bottom edge.
+    constexpr int MarginBelowText = 150; // twips
+    const int needed = lblTip->heightForWidth(lblTip->width());
+    if (needed <= lblTip->height())
+        return;
+    lblTip->resize(lblTip->width(), needed);
+    const int extra = lblTip->y() + needed + twipsToPxY(MarginBelowText) - Picture1->height();
+    if (extra <= 0)
+        return;
+    Picture1->resize(Picture1->width(), Picture1->height() + extra);
+    for (QWidget *below : {static_cast<QWidget *>(Check1), static_cast<QWidget *>(cmdOK)})
+        below->move(below->x(), below->y() + extra);
+    setFixedSize(width(), height() + extra);
+    // Still centred on the screen, never above its top.
+    move(x(), std::max(0, y() - extra / 2));
+}
+
 void frmTip::ShowModal() {
     lblTitle->adjustSize();
-    // A text longer than its designed place may use the panel down to its
-    // bottom edge rather than be cut.
-    const int needed = lblTip->heightForWidth(lblTip->width());
-    lblTip->resize(lblTip->width(),
-                   std::max(lblTip->height(), std::min(needed, Picture1->height() - lblTip->y())));
+    FitText();
     setWindowModality(Qt::ApplicationModal);
     show();
     cmdOK->setFocus();

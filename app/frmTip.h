@@ -34,6 +34,9 @@ class frmTip : public platform::Form {
     int16_t FieldNum = 0;
 
     /// Shows the dialog application-modal and returns once OK unloaded it.
+    /// The text is never cut: one longer than its designed place takes
+    /// the panel down to near its edge, and beyond that the panel and the
+    /// dialog grow, the check box and OK moving down with them.
     void ShowModal();
     void cmdOK_Click();
 
@@ -42,6 +45,7 @@ class frmTip : public platform::Form {
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    void FitText();
     bool m_done = false;
     QEventLoop *m_loop = nullptr;
 };

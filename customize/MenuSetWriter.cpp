@@ -1,6 +1,5 @@
 #include "customize/MenuSetWriter.h"
 
-#include "app/StagedSet.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 
@@ -36,10 +35,11 @@ QByteArray fileBytes(const QVector<kv::MenuRecord> &records) {
 
 } // namespace
 
-void writeMenuSet(const QString &menusDir, const MenuSet &set) {
+std::optional<kv::staged::ReadSet> writeMenuSet(const QString &menusDir, const MenuSet &set) {
     const QStringList &kept = set.KeptFiles;
     kv::staged::Plan plan;
     plan.backup = true;
+    plan.basis = set.Basis;
     const QStringList mnuNames = newNames(int(set.MenuButtons.size()), kv::MnuExt, kept);
     const QStringList btnNames = newNames(int(set.SingleButtons.size()), kv::BtnExt, kept);
     for (int i = 0; i < mnuNames.size(); ++i) {
@@ -58,12 +58,21 @@ void writeMenuSet(const QString &menusDir, const MenuSet &set) {
 
     kv::staged::Failure failure;
     if (!kv::staged::commit(menusDir, plan, &failure)) {
+        if (failure.changed)
+            return std::nullopt;
         platform::KvError e(platform::err::PathFileAccessError,
                             platform::errorDescription(platform::err::PathFileAccessError));
         e.File = failure.file;
         e.Reason = failure.reason;
         throw e;
     }
+    kv::staged::ReadSet written;
+    written.patterns = {QStringLiteral("*.mnu"), QStringLiteral("*.btn")};
+    for (const kv::staged::NewFile &file : plan.files)
+        written.files.insert(file.name, file.bytes);
+    for (const QString &name : kept)
+        written.files.insert(name, set.Basis ? set.Basis->files.value(name) : std::nullopt);
+    return written;
 }
 
 } // namespace kvcust

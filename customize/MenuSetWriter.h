@@ -9,8 +9,13 @@
 // old set, its bytes the old files' own.
 // Files that could not be read when the tree was built are kept: they are
 // neither moved nor overwritten, and the new names skip their numbers.
+// When the files changed since the tree read them (an item moved on the
+// toolbar meanwhile, by this copy or by one on another display), nothing
+// is written: the check runs under the folder's lock, just before the
+// commit.
 
 #include "app/MenuRecord.h"
+#include "app/StagedSet.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,11 +32,15 @@ struct MenuSet {
     QVector<MenuButtonFile> MenuButtons;   // BMENU001.MNU and on, in order
     QVector<kv::MenuRecord> SingleButtons; // BMENU001.BTN and on, in order
     QStringList KeptFiles;                 // names in Menus/ left as they are
+    std::optional<kv::staged::ReadSet> Basis; // the files as the tree read them
 };
 
-/// Writes `set` into `menusDir` as described above. Throws
-/// platform::KvError (the failed file and the system's reason in File and
-/// Reason) after the old set has been put back (or was never touched).
-void writeMenuSet(const QString &menusDir, const MenuSet &set);
+/// Writes `set` into `menusDir` as described above and answers the menu
+/// files as they now are (the new set and the kept files), or nothing when
+/// they changed since `set.Basis` was read: then nothing was written.
+/// Throws platform::KvError (the failed file and the system's reason in
+/// File and Reason) after the old set has been put back (or was never
+/// touched).
+[[nodiscard]] std::optional<kv::staged::ReadSet> writeMenuSet(const QString &menusDir, const MenuSet &set);
 
 } // namespace kvcust

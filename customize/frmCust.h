@@ -14,6 +14,7 @@
 // (Update Toolbar).
 
 #include "app/IconAsker.h"
+#include "app/StagedSet.h"
 #include "customize/CustTreeModel.h"
 #include "customize/LabelButton.h"
 #include "platform/FormRegistry.h"
@@ -153,6 +154,13 @@ class frmCust : public platform::Form, public kv::IconAsker {
 
     // ---- Update Toolbar ----------------------------------------------------
     void cmdSave_Click();
+    enum class SaveOutcome { Written, Failed, FilesChanged };
+    /// Update Toolbar's writing; FilesChanged when the menu files changed
+    /// since the tree read them, and nothing was written (not yet said).
+    SaveOutcome SaveTree();
+    /// Says that the files changed and asks whether to drop this window's
+    /// changes: true when the user chose so.
+    bool AskToDropChanges(bool closing);
 
     // ---- the tree and its records -----------------------------------------
     kvcust::CustTreeModel Tree;
@@ -184,6 +192,10 @@ class frmCust : public platform::Form, public kv::IconAsker {
     /// such node still in the tree as it is; the file of one the user
     /// deleted goes into the backup folder with the rest of the old set.
     QHash<QString, QString> UnreadableFiles;
+    /// The menu files as the tree read them (as Update Toolbar wrote them,
+    /// after a save): a change since is not overwritten. The items of a
+    /// menu come from here, so the tree is one reading of the files.
+    kv::staged::ReadSet MenuFilesRead;
     /// The file the entry removed by the last delete stood for when it could
     /// not be read ("" for any other entry): an undo puts back the same
     /// unreadable entry, never an empty one of its own.

@@ -2,6 +2,7 @@
 // copying, pasting and deleting entries, undoing a delete, moving entries.
 #include "customize/frmCust.h"
 
+#include "app/AppPaths.h"
 #include "app/Globals.h"
 #include "app/MenuRecord.h"
 #include "platform/KvError.h"
@@ -53,7 +54,7 @@ void frmCust::commonEnding(Node *node, bool showProperties) {
     TreeView1->setFocus();
     txtTitle->setText(node->Text);
     const kvcust::clsFile file = nodeFile(node->Key);
-    txtFile->setText(kv::isSeparator(file.FileName) ? QString() : file.FileName);
+    txtFile->setText(kv::isSeparator(file.FileName) ? QString() : kv::shownIconSpec(file.FileName));
     txtCommand->setText(file.FileExe);
     SelIndex = Tree.IndexOf(node);
     if (showProperties)
@@ -140,7 +141,7 @@ void frmCust::ShowNodeProperties() {
         return;
     const kvcust::clsFile file = nodeFile(node->Key);
     txtTitle->setText(node->Text);
-    txtFile->setText(file.FileName);
+    txtFile->setText(kv::shownIconSpec(file.FileName));
     txtCommand->setText(file.FileExe);
     if (isRoot(node)) {
         txtTitle->clear();
@@ -260,7 +261,7 @@ void frmCust::InsertModule(const QString &title, const QString &iconSpec, const 
         mnuPopupInsertMenuItem_Click();
     }
     txtTitle->setText(title);
-    txtFile->setText(iconSpec);
+    txtFile->setText(kv::shownIconSpec(iconSpec));
     txtCommand->setText(command);
     cmdOK_Click();
 }

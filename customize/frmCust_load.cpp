@@ -1,8 +1,8 @@
 // Set-up, layout and closing of the Customize window.
 #include "customize/frmCust.h"
 
+#include "app/BrowseFolder.h"
 #include "app/Globals.h"
-#include "app/Korvane2_links.h"
 #include "app/StagedSet.h"
 #include "app/WindowEntries.h"
 #include "customize/CustomizeEntry.h"
@@ -38,8 +38,6 @@ namespace {
 // The menu bar's height: the layout's client area starts below it.
 constexpr int MenuBarPx = 20;
 
-constexpr int CsidlStartMenu = 11;
-
 int tppX() { return platform::screenMetrics().twipsPerPixelX; }
 int tppY() { return platform::screenMetrics().twipsPerPixelY; }
 
@@ -65,7 +63,7 @@ const OptionRow OptionRows[] = {
     {"mnuOptionToolbarHeight", "Adjust Toolbar Height to Title Bar Height"},
     {"mnuOptionSep0", "-"},
     {"mnuOptionSet", "Set Korvane as Startup program"},
-    {"mnuOptionRemove", "Remove Korvane from Startup Folder"},
+    {"mnuOptionRemove", "Remove Korvane from Autostart Folder"},
     {"mnuOptionSep1", "-"},
     {"mnuOptionLargeIcons", "Show Toolbar with Large Icons"},
     {"mnuOptionStartupScreen", "Show Startup Screen"},
@@ -174,7 +172,7 @@ void frmCust::createControls() {
 
     picProperties = new QWidget(Client);
     fraSelect = new QGroupBox(QStringLiteral("Select Files From"), picProperties);
-    chkSelect[0] = new QCheckBox(QStringLiteral("&Start Menu"), fraSelect);
+    chkSelect[0] = new QCheckBox(QStringLiteral("&Applications"), fraSelect);
     chkSelect[1] = new QCheckBox(QStringLiteral("Deskto&p"), fraSelect);
     fraBrowse = new QGroupBox(QStringLiteral("Add"), picProperties);
     cmdBrowseFiles = new QPushButton(QStringLiteral("Fi&le..."), fraBrowse);
@@ -280,7 +278,7 @@ void frmCust::createMenus() {
         {"mnuRunDialog", "Run Dialog", 1},
         {"-", "-", 1},
         {"mnuDesktopItems", "Desktop Items", 1},
-        {"mnuControlPanel", "Control Panel Items", 1},
+        {"mnuControlPanel", "Settings Items", 1},
         {"mnuPrinters", "Printers Folder Items", 1},
         {"-", "-", 0},
         {"mnuPopupAddButton", "Add Button", 0},
@@ -362,7 +360,7 @@ void frmCust::Form_Load() {
     txtFile->clear();
     txtTitle->clear();
     txtCommand->clear();
-    skipOnError([&] { FileDialogFolder = Korvane2::GetSpecialFolderPath(CsidlStartMenu); });
+    skipOnError([&] { FileDialogFolder = BrowseFolder::StartMenuFolder(); });
     // A swap an earlier run left unfinished is completed before the tree
     // reads the menu files.
     skipOnError([&] { kv::staged::recover(g.MenusDir); });
@@ -508,8 +506,10 @@ void frmCust::Form_QueryUnload(int &Cancel) {
         Cancel = 1;
         return;
     }
-    if (answer == platform::mb::Yes)
-        cmdSave_Click();
+    // Changes made to the menu files meanwhile are not overwritten: the
+    // window stays open unless the user drops its changes.
+    if (answer == platform::mb::Yes && SaveTree() == SaveOutcome::FilesChanged && !AskToDropChanges(true))
+        Cancel = 1;
 }
 
 void frmCust::Form_Unload(int &) {

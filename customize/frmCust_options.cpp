@@ -26,7 +26,6 @@ using platform::skipOnError;
 
 namespace {
 
-constexpr int CsidlStartMenu = 11;
 const QString OpenUrlIni = QStringLiteral("openurl.ini");
 const QString HttpIconIni = QStringLiteral("httpicon.ini");
 
@@ -132,7 +131,7 @@ void frmCust::OptionEntry_Click(const QString &name) {
         tickPair("mnuOptionDefaultBrowser", "mnuOptionAlternateBrowser");
     } else if (is("mnuOptionAlternateBrowser")) {
         QString startMenu;
-        skipOnError([&] { startMenu = Korvane2::GetSpecialFolderPath(CsidlStartMenu); });
+        skipOnError([&] { startMenu = BrowseFolder::StartMenuFolder(); });
         QString path = chooseOne(startMenu, QStringLiteral("Select the browser that you want to use."),
                                  quintptr(winId()));
         if (path.isEmpty())
@@ -165,8 +164,8 @@ void frmCust::OptionEntry_Click(const QString &name) {
         else if (family == platform::BrowserFamily::Other)
             service = QStringLiteral("IExplore");
         else {
-            info(QStringLiteral("Unsupported browser. Korvane works only with Netscape 4.02 or later and MS "
-                                "Explorer 4.0 or later."));
+            info(QStringLiteral("Unsupported browser. Korvane works only with web browsers such as Firefox or "
+                                "Chromium, or a desktop entry that starts one."));
             return;
         }
         // The old choice stays until the new one is written.
@@ -209,7 +208,7 @@ void frmCust::OptionEntry_Click(const QString &name) {
         QString folder;
         skipOnError([&] { folder = Korvane2::startHost().StartupFolder(); });
         if (folder.isEmpty()) {
-            info(QStringLiteral("The Startup folder cannot be found."));
+            info(QStringLiteral("The autostart folder cannot be found."));
             return;
         }
         const QString link = fs::join(folder, Korvane2::StartupLinkName);
@@ -225,10 +224,10 @@ void frmCust::OptionEntry_Click(const QString &name) {
             info(made ? QStringLiteral("Korvane has been set as a startup program")
                       : QStringLiteral("Cannot set Korvane as a startup program."));
         } else if (!fs::exists(link)) {
-            info(QStringLiteral("Korvane is not in the Startup folder."));
+            info(QStringLiteral("Korvane is not in the autostart folder."));
         } else if (fs::remove(link)) {
-            info(QStringLiteral("Korvane has been removed from the Startup folder. Next time you start your "
-                                "computer, Korvane will not run."));
+            info(QStringLiteral("Korvane has been removed from the autostart folder. Next time you log in, "
+                                "Korvane will not run."));
         } else {
             reportFileFailure();
         }

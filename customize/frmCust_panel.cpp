@@ -2,6 +2,7 @@
 // selected entry, the pickers that fill them, and the label-buttons.
 #include "customize/frmCust.h"
 
+#include "app/AppPaths.h"
 #include "app/BrowseFolder.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
@@ -33,7 +34,6 @@ namespace {
 const QString RootMessage =
     QStringLiteral("This option is disabled if the selected item in the Menu Tree is the Korvane icon.");
 constexpr int CsidlDesktop = 0;
-constexpr int CsidlStartMenu = 11;
 constexpr int KeyF2 = 113;
 constexpr int KeyF3 = 114;
 
@@ -117,7 +117,7 @@ void frmCust::cmdOK_Click() {
     }
 
     // A path cut short by its record field would start the wrong thing.
-    if (!kv::fitsField(txtFile->text().trimmed(), kv::NameWidth) ||
+    if (!kv::fitsField(kv::storedIconSpec(txtFile->text().trimmed()), kv::NameWidth) ||
         !kv::fitsField(txtCommand->text().trimmed(), kv::ExeWidth)) {
         if (SaveStarted != 1)
             platform::ui().msgBox(Korvane2::PathTooLongMessage,
@@ -128,7 +128,7 @@ void frmCust::cmdOK_Click() {
     Node *node = Tree.Find(key);
     if (!node)
         return;
-    QString spec = txtFile->text().trimmed();
+    QString spec = kv::storedIconSpec(txtFile->text().trimmed());
     const int16_t hidden = sameIgnoringCase(txtCommand->text().trimmed(), QStringLiteral("/h")) ? -1 : 0;
     CurNode = node;
     SetNodeIcon(spec, key, hidden);
@@ -152,7 +152,7 @@ QString startFolder(QCheckBox *const chk[2], const QString &fallback) {
     QString folder = fallback;
     skipOnError([&] {
         if (chk[0]->isChecked())
-            folder = Korvane2::GetSpecialFolderPath(CsidlStartMenu);
+            folder = BrowseFolder::StartMenuFolder();
         else if (chk[1]->isChecked())
             folder = Korvane2::GetSpecialFolderPath(CsidlDesktop);
     });
@@ -349,8 +349,8 @@ constexpr int TipOtherFilesIcons = 6;
 constexpr int TipSelectFile = 7;
 
 const QString SameIconNote = QStringLiteral(
-    "All Windows programs have built-in icons. So, you don't need to specify a different icon for an "
-    "application that already has one unless you want to do so.");
+    "Most desktop applications have icons of their own. So, you don't need to specify a different icon for "
+    "an application that already has one unless you want to do so.");
 
 struct PickerTip {
     QString title, text;
@@ -361,14 +361,14 @@ PickerTip pickerTip(int position) {
     case TipIconLibrary:
         return {QStringLiteral("Icon Library"),
                 QStringLiteral("Use icons from the library for the toolbar buttons and for applications "
-                               "that do not have icons such as DOS programs and custom commands. \n\n") +
+                               "that do not have icons such as shell scripts and custom commands. \n\n") +
                     SameIconNote};
     case TipOtherFilesIcons:
         return {QStringLiteral("Other Files Icons"),
                 QStringLiteral("You can select an icon from any file in your hard disk that has an icon in "
-                               "the Windows Explorer. It dosn't have to be an actual icon file. Use icons "
+                               "the file manager. It doesn't have to be an actual icon file. Use icons "
                                "from other files for the toolbar buttons and for entries that do not have "
-                               "icons such as DOS programs and custom commands.\n\n") +
+                               "icons such as shell scripts and custom commands.\n\n") +
                     SameIconNote};
     default:
         return {QStringLiteral("Select File/Folder"),
@@ -441,7 +441,7 @@ void frmCust::txtFile_KeyDown(int KeyCode, int) {
 }
 
 void frmCust::TakeLibraryIcon(const QString &spec) {
-    txtFile->setText(spec);
+    txtFile->setText(kv::shownIconSpec(spec));
     UpdateField();
     raise();
     activateWindow();

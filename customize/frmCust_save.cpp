@@ -19,6 +19,14 @@ namespace {
 const QString FailureText =
     QStringLiteral("A critical error has been encountered while Korvane is saving your changes.");
 const QString RestoreText = QStringLiteral("Now Korvane will try to resortre your previous data.");
+const QString FilesChangedText =
+    QStringLiteral("The menu files have changed since the Customize window read them (an item may have "
+                   "been moved on the toolbar, or by Korvane on another display). Update Toolbar would "
+                   "undo those changes, so nothing was written.");
+const QString ReadAgainQuestion =
+    QStringLiteral("Read the menu files again? The changes made in this window will be lost.");
+const QString CloseQuestion =
+    QStringLiteral("Close the window without saving? The changes made in this window will be lost.");
 
 } // namespace
 
@@ -29,6 +37,21 @@ void frmCust::restoreMadeShortcuts() {
 }
 
 void frmCust::cmdSave_Click() {
+    if (SaveTree() != SaveOutcome::FilesChanged || !AskToDropChanges(false))
+        return;
+    // The window opens again on the files as they are now.
+    Dirty = 0;
+    if (platform::unload<frmCust>())
+        ShowCustomizeWindow();
+}
+
+bool frmCust::AskToDropChanges(bool closing) {
+    return platform::ui().msgBox(FilesChangedText + QStringLiteral("\r\n\r\n") +
+                                     (closing ? CloseQuestion : ReadAgainQuestion),
+                                 platform::mb::YesNo | platform::mb::Exclamation) == platform::mb::Yes;
+}
+
+frmCust::SaveOutcome frmCust::SaveTree() {
     kv::Globals &g = kv::G();
     try {
         skipOnError([] { Korvane2::editHost().RestoreFromTaskbar(); });
@@ -48,6 +71,7 @@ void frmCust::cmdSave_Click() {
             if (Tree.Find(it.key()))
                 set.KeptFiles << it.value();
         set.KeptFiles.sort();
+        set.Basis = MenuFilesRead;
         auto record = [&](const Node *node) {
             if (node->Key.isEmpty()) // an item list never loaded
                 throw platform::KvError(platform::err::ObjectRequired,
@@ -71,9 +95,17 @@ void frmCust::cmdSave_Click() {
 
         // Shortcuts made for this tree that a clean-up removed meanwhile.
         restoreMadeShortcuts();
-        kvcust::writeMenuSet(g.MenusDir, set);
+        const std::optional<kv::staged::ReadSet> written = kvcust::writeMenuSet(g.MenusDir, set);
+        if (!written) {
+            // Nothing was written: the tree keeps its changes.
+            Dirty = 1;
+            QApplication::restoreOverrideCursor();
+            return SaveOutcome::FilesChanged;
+        }
+        MenuFilesRead = *written;
         Korvane2::editHost().InitNewButtons();
         QApplication::restoreOverrideCursor();
+        return SaveOutcome::Written;
     } catch (const platform::KvError &e) {
         SaveStarted = 0;
         QApplication::restoreOverrideCursor();
@@ -90,4 +122,5 @@ void frmCust::cmdSave_Click() {
                 platform::unload<frmCust>();
         });
     }
+    return SaveOutcome::Failed;
 }

@@ -29,11 +29,10 @@ namespace {
 
 const QString UnreadableSuffix = QStringLiteral(" - cannot be read");
 
-// The records of a menu file, or nothing when it cannot be read. A file
-// that is there but cannot be read is not an empty menu: its node must
-// not be written back as one.
-std::optional<QVector<kv::MenuRecord>> readMenuFile(const QString &path) {
-    const auto bytes = fs::read(path, kv::MenuFileLimit);
+// The records of a menu file's bytes, or nothing when it could not be
+// read. A file that is there but cannot be read is not an empty menu: its
+// node must not be written back as one.
+std::optional<QVector<kv::MenuRecord>> menuRecords(const std::optional<QByteArray> &bytes) {
     if (!bytes)
         return std::nullopt;
     QVector<kv::MenuRecord> records;
@@ -74,9 +73,15 @@ void frmCust::BuildMenuTree() {
                         QStringLiteral("kv"));
     qm->Tag = QStringLiteral("main");
     setNodeFile(QStringLiteral("QM"), {});
+    MenuFilesRead = {{QStringLiteral("*.mnu"), QStringLiteral("*.btn")}, {}};
+    auto readMenuFile = [&](const QString &name) {
+        const std::optional<QByteArray> bytes = fs::read(fs::join(g.MenusDir, name), kv::MenuFileLimit);
+        MenuFilesRead.files.insert(name, bytes);
+        return menuRecords(bytes);
+    };
     for (const QString &name : kv::menuFiles(g.MenusDir, kv::MnuExt)) {
         const QString path = fs::join(g.MenusDir, name);
-        const auto records = readMenuFile(path);
+        const auto records = readMenuFile(name);
         const QString key = nextButtonKey();
         Node *button = nullptr;
         if (!records) {
@@ -100,7 +105,7 @@ void frmCust::BuildMenuTree() {
     setNodeFile(QStringLiteral("QM2"), {});
     for (const QString &name : kv::menuFiles(g.MenusDir, kv::BtnExt)) {
         const QString path = fs::join(g.MenusDir, name);
-        const auto records = readMenuFile(path);
+        const auto records = readMenuFile(name);
         const QString key = nextItemKey();
         if (!records) {
             Node *single =
@@ -123,7 +128,8 @@ void frmCust::LoadMenuItems(const QString &MenuFile, const QString &ButtonKey) {
     if (!button || button->Children.empty())
         return;
     Tree.Remove(kvcust::CustTreeModel::FirstChild(button));
-    const auto records = readMenuFile(MenuFile);
+    // The items as the button was read, not as the file may be by now.
+    const auto records = menuRecords(MenuFilesRead.files.value(MenuFile.section(u'/', -1)));
     if (!records) {
         // Its items cannot be had now: the node stands for the file, which
         // a save then leaves as it is.
@@ -368,7 +374,7 @@ void frmCust::TreeView1_MouseUp(int button) {
          {QStringLiteral("Desktop Items"), QStringLiteral("\\icons\\desktop.ico"),
           QStringLiteral("CSIDL_DESKTOP")}},
         {QStringLiteral("mnuControlPanel"),
-         {QStringLiteral("Control Panel"), QStringLiteral("\\icons\\ctrpanel.ico"),
+         {QStringLiteral("Settings"), QStringLiteral("\\icons\\ctrpanel.ico"),
           QStringLiteral("CSIDL_CONTROLS")}},
         {QStringLiteral("mnuPrinters"),
          {QStringLiteral("Printers Folder"), QStringLiteral("\\icons\\print01.ico"),

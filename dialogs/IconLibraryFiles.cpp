@@ -118,6 +118,9 @@ const QString Shortened = QStringLiteral(" ..");
 
 QString fullCaption(const QString &fileName) {
     QString text = fileName.left(std::max<qsizetype>(0, fileName.size() - 4)).toLower();
+    // A control character (a tab, a line break) is no part of a caption:
+    // it would be drawn as a wide gap or break the caption's line.
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     return text;
@@ -140,9 +143,11 @@ QString fittedCaption(const QString &fileName, const QFontMetrics &metrics, int 
     for (qsizetype n = std::min<qsizetype>(full.size() - 1, 9); n >= 1; --n) {
         shown = firstChars(full, n) + Shortened;
         if (metrics.horizontalAdvance(shown) <= widthPx)
-            break;
+            return shown;
     }
-    return shown;
+    // Not even one character fits with the mark: the mark alone says that
+    // the name is longer than its cell.
+    return Shortened;
 }
 
 CellPlacer::CellPlacer(int canvasWidth, int canvasHeight, int cellWidth, int cellHeight)

@@ -55,16 +55,16 @@ bool writeCacheList(const QString &path, const QStringList &names);
 /// fails is passed over.
 void clearLibraryCache(const QString &iconsDir);
 
-/// A cell's caption: the file name less its last four characters, lower
-/// case with the first character upper case; a text of more than 11
-/// characters shows its first 9 followed by " ..".
+/// A cell's caption: the file name less its last four characters, control
+/// characters left out, lower case with the first character upper case; a
+/// text of more than 11 characters shows its first 9 followed by " ..".
 QString captionText(const QString &fileName);
 /// The caption's text before any shortening: the capitalised base name.
 QString fullCaption(const QString &fileName);
 /// The caption as it is shown in a cell `widthPx` wide: captionText, and
 /// when that is still wider than the cell in the font of `metrics`, fewer
-/// first characters followed by " .." until it fits (at least one
-/// character stays).
+/// first characters followed by " .." until it fits; " .." alone when not
+/// even one character fits with it.
 QString fittedCaption(const QString &fileName, const QFontMetrics &metrics, int widthPx);
 
 /// Cell placement on a view's canvas, in twips. The first cell stands at

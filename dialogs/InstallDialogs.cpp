@@ -24,7 +24,7 @@ void openProperties() {
     const kv::Globals &g = kv::G();
     frmProperties &dialog = platform::form<frmProperties>();
     dialog.txtTitle->setText(g.ContextTitle);
-    dialog.txtIcon->setText(g.ContextFileName);
+    dialog.txtIcon->setText(kv::shownIconSpec(g.ContextFileName));
     dialog.txtCommand->setText(g.ContextFileExe);
     dialog.setLabel1(g.ContextTitle);
     dialog.DrawIcon(g.ContextFileName);

@@ -58,25 +58,6 @@ bool sameRecord(const kv::MenuRecord &a, const kv::MenuRecord &b) {
     return a.FileTitle == b.FileTitle && a.FileName == b.FileName && a.FileExe == b.FileExe;
 }
 
-// Whether the folder still holds exactly the listed files, each with the
-// record 1 the list was read from.
-bool unchanged(const QString &menusDir, const QVector<ButtonEntry> &entries) {
-    QSet<QString> listed;
-    for (const ButtonEntry &e : entries)
-        listed.insert(e.path);
-    QSet<QString> present;
-    for (const QString &name : fs::list(menusDir, QStringLiteral("*.mnu")))
-        present.insert(fs::join(menusDir, name));
-    if (listed != present || listed.size() != entries.size())
-        return false;
-    for (const ButtonEntry &e : entries) {
-        const auto record = kv::readRecord(e.path, 1);
-        if (!record || !sameRecord(*record, e.asRead))
-            return false;
-    }
-    return true;
-}
-
 ApplyResult failed(const QString &menusDir, const QString &path) {
     // The system's reason is taken before the recovery's own file work.
     const platform::KvError e = platform::fileFailure(platform::err::PathFileAccessError, path);
@@ -101,23 +82,27 @@ ApplyResult apply(const QString &menusDir, const QVector<ButtonEntry> &entries) 
         FolderLock lock(menusDir, true);
         recoverUnlocked(menusDir);
     }
-    if (!unchanged(menusDir, entries))
-        return {Outcome::Stale, {}, {}};
 
     // The files in the list's order under BMENU001.MNU and on, record 1 as
     // the user left it, the other records as they are; written as one set
     // through the staged protocol, so a failure or a kill leaves either the
-    // old numbering or the new one.
+    // old numbering or the new one. The folder must still hold exactly the
+    // listed files, each with the record 1 the list was read from, and,
+    // under the lock at the commit, each with the bytes read here.
     kv::staged::Plan plan;
+    plan.basis = kv::staged::ReadSet{{QStringLiteral("*.mnu")}, {}};
     ApplyResult result;
     for (int k = 1; k <= entries.size(); ++k) {
         const ButtonEntry &e = entries[k - 1];
+        const QString oldName = e.path.mid(e.path.lastIndexOf(u'/') + 1);
+        std::optional<QByteArray> bytes = fs::read(e.path, kv::MenuFileLimit);
+        if (!bytes || plan.basis->files.contains(oldName) ||
+            !sameRecord(kv::decodeRecord(bytes->left(kv::RecordSize)), e.asRead))
+            return {Outcome::Stale, {}, {}};
+        plan.basis->files.insert(oldName, *bytes);
         kv::MenuRecord record = e.asRead;
         record.FileTitle = e.title;
         record.FileExe = e.hidden ? QStringLiteral("/h") : QString();
-        std::optional<QByteArray> bytes = fs::read(e.path);
-        if (!bytes)
-            return failed(menusDir, e.path);
         if (!sameRecord(record, e.asRead)) {
             if (bytes->size() < kv::RecordSize)
                 bytes->append(kv::RecordSize - bytes->size(), ' ');
@@ -125,12 +110,12 @@ ApplyResult apply(const QString &menusDir, const QVector<ButtonEntry> &entries) 
         }
         const QString name = kv::menuFileName(k, kv::MnuExt);
         plan.files << kv::staged::NewFile{name, *bytes};
-        plan.removed << e.path.mid(e.path.lastIndexOf(u'/') + 1);
+        plan.removed << oldName;
         result.newPaths << fs::join(menusDir, name);
     }
     kv::staged::Failure failure;
     if (!kv::staged::commit(menusDir, plan, &failure))
-        return failed(menusDir, failure.file);
+        return failure.changed ? ApplyResult{Outcome::Stale, {}, {}} : failed(menusDir, failure.file);
     return result;
 }
 

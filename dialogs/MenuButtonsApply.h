@@ -41,8 +41,9 @@ struct ApplyResult {
 
 /// Writes and renumbers the files of `entries`, in that order. Before
 /// anything is written the folder must hold exactly the listed menu files,
-/// each with its record 1 as read (else Stale, nothing changed). A failure
-/// leaves the old files as they were (Failed).
+/// each with its record 1 as read, and, under the folder's lock at the
+/// commit, each as this Apply read it (else Stale, nothing changed). A
+/// failure leaves the old files as they were (Failed).
 ApplyResult apply(const QString &menusDir, const QVector<ButtonEntry> &entries);
 
 /// Shown when the files changed since the list was read.

@@ -200,18 +200,25 @@ void frmProperties::cmdOK_Click() {
         return;
     }
     // Refused: the dialog comes back with the user's edits.
-    show();
-    raise();
-    activateWindow();
+    comeBack();
 }
 
 void frmProperties::cmdCancel_Click() {
     hide();
     if (!yieldOnce())
         return;
-    if (!MenuButtonsPage && WrittenSinceOpening)
-        CancelFileItem();
+    if (!MenuButtonsPage && WrittenSinceOpening && !CancelFileItem()) {
+        // Not undone: the dialog comes back with the applied values.
+        comeBack();
+        return;
+    }
     platform::unload<frmProperties>();
+}
+
+void frmProperties::comeBack() {
+    show();
+    raise();
+    activateWindow();
 }
 
 bool frmProperties::yieldOnce() {

@@ -96,7 +96,9 @@ class frmProperties : public platform::Form, public kv::IconAsker {
     /// what was stored; refreshes the toolbar or the menu. True when the
     /// record holds the boxes afterwards.
     bool UpdateFileItem();
-    /// Writes the values of the opening back after the same check.
+    /// Writes the values of the opening back after the same check (a
+    /// record changed elsewhere is left as it is, with a message). False
+    /// when the write failed, which is reported: the applied values stand.
     bool CancelFileItem();
     void BrowseForFolder();
     void cmdAllFiles_Click();
@@ -169,6 +171,8 @@ class frmProperties : public platform::Form, public kv::IconAsker {
     void buildControls();
     /// Lets pending events run; false when the dialog was closed meanwhile.
     bool yieldOnce();
+    /// Shows the dialog again after a refused OK or Cancel.
+    void comeBack();
     void refreshByKey();
     bool recordHoldsStored();
     void drawImages();

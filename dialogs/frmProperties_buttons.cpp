@@ -332,8 +332,9 @@ bool frmProperties::ApplyMenuButtons() {
     // The toolbar shows what the files hold, after a failure too.
     skipOnError([] { Korvane2::editHost().InitNewButtons(); });
     if (result.outcome == mb::Outcome::Failed) {
+        // The old files stand as the list read them: the list keeps the
+        // user's order, titles and ticks for another Apply.
         platform::ui().msgBox(result.error, platform::mb::Information);
-        FillMenuButtonTree(); // the list shows the files as they are now
         return false;
     }
     return true;

@@ -2,12 +2,11 @@
 // in place into its record when the user applies.
 #include "dialogs/frmProperties.h"
 
+#include "app/AppPaths.h"
 #include "app/BrowseFolder.h"
 #include "app/FolderSpec.h"
-#include "app/AppPaths.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
-#include "app/Korvane2_links.h"
 #include "app/Korvane2_text.h"
 #include "app/WindowEntries.h"
 #include "platform/FileSeam.h"
@@ -35,6 +34,12 @@ const QString FolderItemMessage = QStringLiteral("Cannot modify a folder item.")
 const QString TooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not changed.");
 
+// The record could not be written: its file and the system's reason.
+void reportRecordWriteFailure(const QString &file) {
+    const platform::KvError e = platform::writeFailure(file);
+    platform::ui().msgBox(platform::withFileAndReason(e.Description, e));
+}
+
 std::optional<int> specIndex(const QString &spec) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     if (!digits.match(spec).hasMatch())
@@ -60,7 +65,8 @@ void frmProperties::InitRetFile() {
 
 void frmProperties::DrawIcon(const QString &FIcon) {
     PixImage.fill(QApplication::palette().color(QPalette::Active, QPalette::Button));
-    QString spec = FIcon.trimmed();
+    // The Icon box shows the library's icons by their paths.
+    QString spec = kv::storedIconSpec(FIcon.trimmed());
     const auto finish = [this] { Pix->setPixmap(QPixmap::fromImage(PixImage)); };
     if (spec.isEmpty())
         return finish();
@@ -108,7 +114,7 @@ void frmProperties::DrawIcon(const QString &FIcon) {
 void frmProperties::ShowOpenFile() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (LastFileFolder.isEmpty())
-        skipOnError([&] { LastFileFolder = fs::withSlash(Korvane2::GetSpecialFolderPath(11)); });
+        skipOnError([&] { LastFileFolder = fs::withSlash(BrowseFolder::StartMenuFolder()); });
     QApplication::restoreOverrideCursor();
     const QString path = Korvane2::TrimAtNull(
         BrowseFolder::ChooseFiles(LastFileFolder, QStringLiteral("Select one file."), 0));
@@ -167,7 +173,7 @@ bool frmProperties::UpdateFileItem() {
     }
     for (QLineEdit *box : {txtTitle, txtIcon, txtCommand})
         box->setText(box->text().trimmed());
-    const kv::MenuRecord edited{txtTitle->text(), txtIcon->text(), txtCommand->text()};
+    const kv::MenuRecord edited{txtTitle->text(), kv::storedIconSpec(txtIcon->text()), txtCommand->text()};
     // The test and the write follow each other with no event processing
     // in between: nothing else can change the record meanwhile.
     if (!recordHoldsStored()) {
@@ -182,8 +188,7 @@ bool frmProperties::UpdateFileItem() {
         return false;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, edited)) {
-        const platform::KvError e = platform::writeFailure(ItemFile);
-        ui.msgBox(platform::withFileAndReason(e.Description, e));
+        reportRecordWriteFailure(ItemFile);
         return false;
     }
     // What the record holds now (a long title is cut to its field).
@@ -208,10 +213,13 @@ bool frmProperties::CancelFileItem() {
     // changed since is left alone.
     if (!recordHoldsStored()) {
         platform::ui().msgBox(MismatchMessage, platform::mb::Information);
+        return true;
+    }
+    if (!kv::writeRecord(ItemFile, ItemRecord, {InitialTitle, InitialFileName, InitialFileExe})) {
+        // The applied values stay in the record: the user must know.
+        reportRecordWriteFailure(ItemFile);
         return false;
     }
-    if (!kv::writeRecord(ItemFile, ItemRecord, {InitialTitle, InitialFileName, InitialFileExe}))
-        return false;
     StoredTitle = InitialTitle.trimmed();
     StoredFileName = InitialFileName.trimmed();
     StoredFileExe = InitialFileExe.trimmed();
@@ -291,7 +299,7 @@ void frmProperties::takePicked() {
 }
 
 void frmProperties::TakeLibraryIcon(const QString &spec) {
-    txtIcon->setText(spec);
+    txtIcon->setText(kv::shownIconSpec(spec));
     DrawIcon(spec);
     show();
     raise();

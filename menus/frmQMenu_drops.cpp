@@ -116,11 +116,14 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
         (void)GetIconName(item).toInt(&numericIcon);
         if (command.startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive) && numericIcon)
             command += u'\\' + Korvane2::UnescapeAmpersands(Lbl[item].Caption);
-        const QString file = data.files.first();
+        const QStringList files = data.files, unreadable = data.unreadable;
         if (tb.ResetMenu)
             skipOnError([&] { tb.ResetMenu(); });
-        QTimer::singleShot(
-            0, this, [command, file] { skipOnError([&] { Korvane2::RunItemWithFile(command, file); }); });
+        QTimer::singleShot(0, this, [command, files, unreadable] {
+            kv::reportUnreadableNames(unreadable);
+            if (!files.isEmpty())
+                skipOnError([&] { Korvane2::RunItemWithFile(command, files.first()); });
+        });
         return;
     }
     if (g.CustomizeOpen) {
@@ -134,13 +137,15 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
         record -= kv::MaxRecords;
     const QString file = CurMenuFile, key = CurMenuKey;
     if (data.offersFiles) {
-        const QStringList files = data.files;
-        QTimer::singleShot(0, this, [this, file, key, record, files, X, Y] {
-            const QString message = kv::insertDroppedFiles(file, record, files);
-            if (!message.isEmpty()) {
-                platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
-            } else if (toolbarPort().RefreshMenu) {
-                skipOnError([&] { toolbarPort().RefreshMenu(key); });
+        const QStringList files = data.files, unreadable = data.unreadable;
+        QTimer::singleShot(0, this, [this, file, key, record, files, unreadable, X, Y] {
+            kv::reportUnreadableNames(unreadable);
+            if (!files.isEmpty()) {
+                const QString message = kv::insertDroppedFiles(file, record, files);
+                if (!message.isEmpty())
+                    platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
+                else if (toolbarPort().RefreshMenu)
+                    skipOnError([&] { toolbarPort().RefreshMenu(key); });
             }
             Timer1.setEnabled(true);
             skipOnError([&] { Form_MouseMove(0, 0, X, Y); });
@@ -219,6 +224,8 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
             Korvane2::ReportMoveFailure(failure);
             return;
         case Korvane2::MoveOutcome::Refused:
+            platform::ui().msgBox(Korvane2::FullMenuMessage(target.file),
+                                  platform::mb::OKOnly | platform::mb::Exclamation);
             return;
         case Korvane2::MoveOutcome::NotMovable:
             break;

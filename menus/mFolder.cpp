@@ -10,6 +10,8 @@
 #include "platform/ShellFileInfo.h"
 #include "platform/UiServices.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <algorithm>
 #include <string_view>
@@ -76,14 +78,32 @@ bool holdsExactly(qsizetype folderBytes, const fs::Entry &e) {
     return folderBytes + utf8Size(e.name) <= std::min(kv::NameWidth, kv::ExeWidth);
 }
 
+// The matching files of a folder that no entry can hold exactly: how many,
+// and the first few names in ascending order ignoring case, which the user
+// is told.
+struct LeftOut {
+    static constexpr int NamesTold = 3;
+    int count = 0;
+    QStringList firstNames;
+    void add(const QString &name) {
+        ++count;
+        const auto at = std::upper_bound(firstNames.begin(), firstNames.end(), name, textLess);
+        if (at - firstNames.begin() < NamesTold) {
+            firstNames.insert(at, name);
+            if (firstNames.size() > NamesTold)
+                firstNames.removeLast();
+        }
+    }
+};
+
 // One pass over a folder: the names a listing takes, in the folder's own
-// order, the number of matching files left out because no entry can hold
-// them exactly, and on request its subfolders (not dot folders),
-// ascending ignoring case.
+// order, the matching files left out because no entry can hold them
+// exactly, and on request its subfolders (not dot folders), ascending
+// ignoring case.
 struct FolderScan {
     QStringList names;
     QStringList subfolders;
-    int leftOut = 0;
+    LeftOut leftOut;
 };
 
 FolderScan scanFolder(const QString &folder, const QString &pattern, bool withSubfolders) {
@@ -105,7 +125,7 @@ FolderScan scanFolder(const QString &folder, const QString &pattern, bool withSu
             // the check see a listed file missing at every opening.
             if (!holdsExactly(folderBytes, e)) {
                 if (!isDirName(e.name))
-                    ++scan.leftOut;
+                    scan.leftOut.add(e.name);
                 continue;
             }
             scan.names << std::move(e.name);
@@ -127,7 +147,7 @@ QStringList gatherNames(const QString &folder, const QString &pattern) {
 
 // Visits the folders a spec lists, its own first, then with "S" each
 // subfolder, with the names each one's listing takes (in the folder's own
-// order) and the number it leaves out, until `visit` returns false. Every
+// order) and the files it leaves out, until `visit` returns false. Every
 // folder is read once.
 template <class Visit> void forEachListedFolder(const kv::FolderSpec &spec, Visit &&visit) {
     const bool withSubfolders = spec.has(u'S');
@@ -190,6 +210,41 @@ QStringList orderedNames(QStringList names, bool byExtension) {
             return groupExtension(a).compare(groupExtension(b), Qt::CaseInsensitive) < 0;
         });
     return names;
+}
+
+// A name as a message shows it: a character that is no text (a byte the
+// name's encoding does not know, a control character) as a replacement
+// mark, so the name stays on its line.
+QString shownName(QString name) {
+    for (QChar &c : name)
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    return u'"' + name + u'"';
+}
+
+// Tells, once per folder and run, which matching files of `folder` the
+// listing left out (`leftOut` gathered over the folder and, with "S", its
+// subfolders, whose names come with their subfolder).
+void reportLeftOut(const QString &folder, const LeftOut &leftOut) {
+    const QString shown = QDir::cleanPath(folder);
+    QSet<QString> &told = kv::G().LeftOutFoldersTold;
+    if (leftOut.count == 0 || told.contains(shown))
+        return;
+    told.insert(shown);
+    QStringList names;
+    for (const QString &name : leftOut.firstNames)
+        names << shownName(name);
+    QString list = names.join(QStringLiteral(", "));
+    if (leftOut.count > names.size())
+        list += QStringLiteral(" and %1 more").arg(leftOut.count - names.size());
+    const bool one = leftOut.count == 1;
+    platform::ui().msgBox(
+        QStringLiteral("%1 in the folder \"%2\" %3 not shown in the menu: %4.\r\n")
+                .arg(one ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(leftOut.count), shown,
+                     one ? QStringLiteral("is") : QStringLiteral("are"), list) +
+            QStringLiteral("A menu entry cannot hold a file whose name has characters that are not text or "
+                           "ends in a blank, or whose full path is too long for it."),
+        platform::mb::OKOnly | platform::mb::Exclamation);
 }
 
 void reportFailure(const KvError &e) {
@@ -326,11 +381,17 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
         };
         QVector<MergedEntry> mergedList;
         bool earlierGroup = false;
-        int leftOut = 0;
-        forEachListedFolder(parsed, [&](const QString &folder, QStringList found, int notHeld) {
+        LeftOut leftOut;
+        forEachListedFolder(parsed, [&](const QString &folder, QStringList found, const LeftOut &notHeld) {
             if (full)
                 return false;
-            leftOut += notHeld;
+            // A subfolder's names are told with their subfolder.
+            const QString within =
+                folder == parsed.folder ? QString() : fs::withSlash(QFileInfo(folder).fileName());
+            leftOut.count += notHeld.count;
+            for (const QString &name : notHeld.firstNames)
+                if (leftOut.firstNames.size() < LeftOut::NamesTold)
+                    leftOut.firstNames << within + name;
             const QStringList names = orderedNames(std::move(found), byExtension && !merged);
             bool separatorWritten = false;
             const QString folderSlash = fs::withSlash(folder);
@@ -377,15 +438,7 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
                     .arg(itemCount)
                     .arg(MaxExpandedRecords),
                 platform::mb::OKOnly | platform::mb::Exclamation);
-        if (leftOut > 0)
-            platform::ui().msgBox(
-                QStringLiteral("Not listed from \"%1\": %2 whose name is not valid UTF-8 or ends in a "
-                               "blank, or whose path is longer than %3 bytes. A menu entry cannot hold "
-                               "such a file exactly.")
-                    .arg(spec.trimmed(),
-                         leftOut == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(leftOut))
-                    .arg(std::min(kv::NameWidth, kv::ExeWidth)),
-                platform::mb::OKOnly | platform::mb::Exclamation);
+        reportLeftOut(parsed.folder, leftOut);
         if (itemCount == 0) {
             g.ToolbarMouseHeld = kv::False;
             watch = kv::False;
@@ -432,7 +485,7 @@ void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16
         };
         std::vector<Listed> fresh;
         qsizetype freshCount = 0;
-        forEachListedFolder(parsed, [&](const QString &folder, QStringList names, int) {
+        forEachListedFolder(parsed, [&](const QString &folder, QStringList names, const LeftOut &) {
             Listed &l = fresh.emplace_back();
             l.folderSlash = fs::withSlash(folder);
             l.names = std::move(names);

@@ -336,8 +336,8 @@ void frmAbout::IncludeCommonFiles() {
             }
         }
 
-        writeMenu({{QStringLiteral("Control Panel"), QStringLiteral("\\icons\\ctrpanel.ico"), {}},
-                   {QStringLiteral("Control Panel Items"), QStringLiteral("\\icons\\ctrpanel.ico"),
+        writeMenu({{QStringLiteral("Settings"), QStringLiteral("\\icons\\ctrpanel.ico"), {}},
+                   {QStringLiteral("Settings Items"), QStringLiteral("\\icons\\ctrpanel.ico"),
                     QStringLiteral("CSIDL_CONTROLS")}});
         SamplesComplete = true;
     } catch (const platform::KvError &e) {

@@ -1,5 +1,6 @@
 #include "platform/BrowserPrograms.h"
 
+#include "platform/CommandLineWords.h"
 #include "platform/ShownApplications.h"
 #include "platform/XdgDirs.h"
 
@@ -77,10 +78,8 @@ struct ExecLine {
 };
 
 ExecLine execLine(const QString &exec) {
-    QStringList words = exec.split(u' ', Qt::SkipEmptyParts);
-    for (QString &word : words)
-        if (word.size() >= 2 && word.startsWith(u'"') && word.endsWith(u'"'))
-            word = word.mid(1, word.size() - 2);
+    // A quoted word keeps its blanks: Exec="/opt/My Browser/browser" %u.
+    const QStringList words = splitCommandLine(exec);
     qsizetype i = 0;
     if (!words.isEmpty() && QFileInfo(words[0]).fileName() == QLatin1String("env")) {
         ++i;

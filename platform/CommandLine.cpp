@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -17,6 +19,14 @@ namespace {
 CommandRunner *g_runner = nullptr;
 
 [[noreturn]] void fail(int number) { throw KvError(number, errorDescription(number)); }
+
+// A program that is not there: the error names it, so that the report can.
+[[noreturn]] void notFound(const QString &file) {
+    KvError e(err::FileNotFound, errorDescription(err::FileNotFound));
+    e.File = file;
+    e.Reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+    throw e;
+}
 
 // A text that no file could carry: empty, a NUL, or a name longer than the
 // file system allows.
@@ -83,13 +93,13 @@ void SpawnRunner::run(const QStringList &argv, const QString &folder, int) {
             path = fs::join(folder, program);
     }
     if (path.isEmpty() || !QFileInfo::exists(path))
-        fail(err::FileNotFound);
+        notFound(path.isEmpty() ? program : path);
 
     switch (gio::spawn(path, argv.mid(1), folder)) {
     case gio::SpawnResult::Started:
         return;
     case gio::SpawnResult::NotFound:
-        fail(err::FileNotFound);
+        notFound(path);
     default:
         fail(err::InvalidProcedureCall);
     }

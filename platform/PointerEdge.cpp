@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,7 +16,35 @@ namespace {
 
 xcb_window_t rootOf(xcb_connection_t *c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
+// The drag protocol's version the strip announces.
+constexpr uint32_t XdndVersion = 5;
+
 } // namespace
+
+XdndAnswer xdndAnswer(const XdndAtoms &atoms, uint32_t strip, uint32_t type, const std::array<uint32_t, 5> &data) {
+    XdndAnswer answer;
+    if (type == 0)
+        return answer;
+    const uint32_t source = data[0];
+    if (type == atoms.enter) {
+        answer.ours = answer.entered = true;
+    } else if (type == atoms.position) {
+        answer.ours = answer.entered = true;
+        // Refused: no acceptance, an empty rectangle, no action.
+        answer.replyTo = source;
+        answer.replyType = atoms.status;
+        answer.replyData = {strip, 0, 0, 0, 0};
+    } else if (type == atoms.leave) {
+        answer.ours = true;
+    } else if (type == atoms.drop) {
+        answer.ours = true;
+        // Nothing was taken.
+        answer.replyTo = source;
+        answer.replyType = atoms.finished;
+        answer.replyData = {strip, 0, 0, 0, 0};
+    }
+    return answer;
+}
 
 PointerEdge::PointerEdge(std::function<void()> onEntered) : m_onEntered(std::move(onEntered)) {}
 
@@ -59,6 +88,12 @@ void PointerEdge::show(const QRect &desktopRect) {
             xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
         }
         m_activeAtom = xcbAtom(c, "_NET_ACTIVE_WINDOW");
+        // Drags of other programs reach the strip through the drag
+        // protocol; it takes part only to hear of them.
+        m_xdnd = {xcbAtom(c, "XdndEnter"), xcbAtom(c, "XdndPosition"), xcbAtom(c, "XdndStatus"),
+                  xcbAtom(c, "XdndLeave"),  xcbAtom(c, "XdndDrop"),     xcbAtom(c, "XdndFinished")};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, xcbAtom(c, "XdndAware"), XCB_ATOM_ATOM, 32, 1,
+                            &XdndVersion);
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filtering = true;
     } else if (moved) {
@@ -108,6 +143,8 @@ bool PointerEdge::nativeEventFilter(const QByteArray &eventType, void *message, 
             return false;
         entered();
         return true;
+    case XCB_CLIENT_MESSAGE:
+        return clientMessage(event);
     case XCB_PROPERTY_NOTIFY: {
         // Watched, never consumed: the toolkit follows the active window too.
         auto *pn = reinterpret_cast<xcb_property_notify_event_t *>(event);
@@ -121,6 +158,31 @@ bool PointerEdge::nativeEventFilter(const QByteArray &eventType, void *message, 
     default:
         return false;
     }
+}
+
+bool PointerEdge::clientMessage(const void *message) {
+    const auto *event = static_cast<const xcb_client_message_event_t *>(message);
+    if (event->window != m_window || event->format != 32)
+        return false;
+    std::array<uint32_t, 5> data{};
+    std::copy(event->data.data32, event->data.data32 + 5, data.begin());
+    const XdndAnswer answer = xdndAnswer(m_xdnd, m_window, event->type, data);
+    if (!answer.ours)
+        return false;
+    if (answer.replyType != 0 && answer.replyTo != 0)
+        if (xcb_connection_t *c = xcbConnection()) {
+            xcb_client_message_event_t reply{};
+            reply.response_type = XCB_CLIENT_MESSAGE;
+            reply.format = 32;
+            reply.window = answer.replyTo;
+            reply.type = answer.replyType;
+            std::copy(answer.replyData.begin(), answer.replyData.end(), reply.data.data32);
+            xcb_send_event(c, false, answer.replyTo, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&reply));
+            xcb_flush(c);
+        }
+    if (answer.entered)
+        entered();
+    return true;
 }
 
 } // namespace platform

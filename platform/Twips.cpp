@@ -1,15 +1,71 @@
 #include "platform/Twips.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace platform {
 namespace {
 std::optional<ScreenMetrics> g_metrics;
 std::optional<QRect> g_workAreaForTest;
+
+// Watches whichever screen is the primary one: the toolkit replaces the
+// screen object when an output goes off and comes back (the old object is
+// removed, a new one added and made primary), so a connection to the
+// screen found at the start would hear nothing of the new one.
+class PrimaryScreenWatch final : public QObject {
+  public:
+    explicit PrimaryScreenWatch(QGuiApplication *app) : QObject(app) {
+        connect(app, &QGuiApplication::screenAdded, this, [this] { changed(); });
+        connect(app, &QGuiApplication::screenRemoved, this, [this] { changed(); });
+        connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { changed(); });
+        follow();
+    }
+    void add(QObject *context, std::function<void()> onChange) {
+        m_listeners.push_back({context, std::move(onChange)});
+    }
+    static PrimaryScreenWatch *instance() {
+        static QPointer<PrimaryScreenWatch> watch;
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (!watch && app)
+            watch = new PrimaryScreenWatch(app);
+        return watch;
+    }
+
+  private:
+    struct Listener {
+        QPointer<QObject> context;
+        std::function<void()> onChange;
+    };
+    void follow() {
+        QScreen *primary = QGuiApplication::primaryScreen();
+        if (primary == m_screen)
+            return;
+        if (m_screen)
+            disconnect(m_screen, nullptr, this, nullptr);
+        m_screen = primary;
+        if (!primary)
+            return;
+        connect(primary, &QScreen::geometryChanged, this, [this] { changed(); });
+        connect(primary, &QScreen::logicalDotsPerInchChanged, this, [this] { changed(); });
+    }
+    void changed() {
+        follow();
+        g_metrics.reset();
+        std::erase_if(m_listeners, [](const Listener &l) { return !l.context; });
+        // A listener may add another meanwhile: each runs from a copy.
+        const std::vector<Listener> listeners = m_listeners;
+        for (const Listener &l : listeners)
+            if (l.context)
+                l.onChange();
+    }
+    QPointer<QScreen> m_screen;
+    std::vector<Listener> m_listeners;
+};
 
 ScreenMetrics readScreen() {
     ScreenMetrics m;
@@ -33,9 +89,17 @@ ScreenMetrics readScreen() {
 } // namespace
 
 const ScreenMetrics &screenMetrics() {
-    if (!g_metrics)
+    if (!g_metrics) {
+        // Kept only while the screen read stays the primary one as it was.
+        PrimaryScreenWatch::instance();
         g_metrics = readScreen();
+    }
     return *g_metrics;
+}
+
+void followPrimaryScreen(QObject *context, std::function<void()> onChange) {
+    if (PrimaryScreenWatch *watch = PrimaryScreenWatch::instance())
+        watch->add(context, std::move(onChange));
 }
 
 void setScreenMetrics(const ScreenMetrics &metrics) { g_metrics = metrics; }

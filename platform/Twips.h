@@ -4,7 +4,10 @@
 // layout code at 15 twips per pixel (96 DPI) and at 12 (120 DPI).
 
 #include <QRect>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace platform {
 
@@ -24,13 +27,22 @@ struct ScreenMetrics {
     int smallIconSizePx = 16;
 };
 
-/// The metrics in force. Until set, read once from the primary screen (or
-/// the defaults above when there is none, as under the offscreen platform).
+/// The metrics in force. Until set, read from the primary screen (or the
+/// defaults above when there is none, as under the offscreen platform) and
+/// kept until the primary screen changes.
 const ScreenMetrics &screenMetrics();
 /// Replaces the metrics; tests call this, the program never needs to.
 void setScreenMetrics(const ScreenMetrics &metrics);
 /// Forgets injected metrics; the next read asks the screen again.
 void resetScreenMetrics();
+
+/// Follows the primary screen through every change the toolkit reports: a
+/// screen added or removed, another screen made primary (a monitor
+/// replaced, a laptop docked: the old screen object goes and a new one
+/// comes), the primary's geometry or resolution changed. At each the kept
+/// metrics are dropped, then `onChange` runs, so that it reads the new
+/// screen. It runs until `context` is destroyed.
+void followPrimaryScreen(QObject *context, std::function<void()> onChange);
 
 /// Rounds to the nearest whole number, halves to the even neighbour; a
 /// value beyond int's range gives the nearer end of it, NaN gives 0.

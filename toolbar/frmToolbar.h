@@ -185,6 +185,15 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// The path a new single button takes: one above the highest number
     /// among the single-button files that exist.
     QString NextSingleButtonFile() const;
+    /// The buttons as the strip shows them, `inserted` put in front of the
+    /// button of `file`; with `leaveOut` that button is left out.
+    QVector<kv::MenuRecord> stripRecords(const QString &file, const QVector<kv::MenuRecord> &inserted,
+                                         bool leaveOut) const;
+    /// The single-button files written anew as `records`, numbered from
+    /// BMENU001.BTN; or `records` added after the last button. Each is one
+    /// write of the set: on failure (reported) the old set stands.
+    bool writeSingleButtons(const QVector<kv::MenuRecord> &records);
+    bool addSingleButtons(const QVector<kv::MenuRecord> &records);
 
     // ---- refresh methods -----------------------------------------------------
     void InitNewButtons();
@@ -276,6 +285,10 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// ours and out of the zone, the strip at rest (or moved up by Auto
     /// Hide, with the top edge watched), the screen's width the build's.
     bool ZoneIdle() const;
+    /// The primary screen differs from the one of the last build: another
+    /// width (in twips: a new resolution counts) or another place on the
+    /// desktop. The zone timer then rebuilds the toolbar.
+    bool ScreenChangedSinceBuild() const;
     /// Milliseconds from `now` to just past the turn of the next minute.
     static int MsToNextMinute(const QDateTime &now);
     /// Runs the web link a drop left waiting: shows the Web Link dialog
@@ -395,6 +408,8 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t FirstBuild = 0;
     float SavedLeft = 0;
     float BuildScreenWidth = 0;
+    /// Where the primary screen lay on the desktop at the build (pixels).
+    QPoint BuildScreenOrigin;
     int16_t MainMenuWritten = 0;
     int IconSize = 16;
     float ToolbarHomeTop = 0;

@@ -210,9 +210,12 @@ void frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
         queueWebLink(request);
         return;
     }
-    const QStringList files = data.files;
-    QTimer::singleShot(0, this, [this, path, files, n] {
+    const QStringList files = data.files, unreadable = data.unreadable;
+    QTimer::singleShot(0, this, [this, path, files, unreadable, n] {
         skipOnError([&] { ResetMenu(); });
+        kv::reportUnreadableNames(unreadable);
+        if (files.isEmpty())
+            return;
         const QString message = kv::insertDroppedFiles(path, 0, files);
         if (!message.isEmpty()) {
             platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
@@ -234,15 +237,23 @@ void frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
         // The button's command opens the first file.
         if (under < 1 || kv::isSeparator(SingleButtonIcon.value(under)))
             return;
-        const QString command = SingleButtonExe.value(under), file = data.files.first();
-        QTimer::singleShot(
-            0, this, [command, file] { skipOnError([&] { Korvane2::RunItemWithFile(command, file); }); });
+        const QString command = SingleButtonExe.value(under);
+        const QStringList files = data.files, unreadable = data.unreadable;
+        QTimer::singleShot(0, this, [command, files, unreadable] {
+            kv::reportUnreadableNames(unreadable);
+            if (!files.isEmpty())
+                skipOnError([&] { Korvane2::RunItemWithFile(command, files.first()); });
+        });
         return;
     }
     if (data.offersFiles) {
         const QString before = under > 0 ? SingleButtonFile.value(under) : QString();
-        const QStringList files = data.files;
-        QTimer::singleShot(0, this, [this, before, files] { insertDroppedButtons(before, files); });
+        const QStringList files = data.files, unreadable = data.unreadable;
+        QTimer::singleShot(0, this, [this, before, files, unreadable] {
+            kv::reportUnreadableNames(unreadable);
+            if (!files.isEmpty())
+                insertDroppedButtons(before, files);
+        });
         return;
     }
     if (data.link.isEmpty())
@@ -263,46 +274,22 @@ void frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
 }
 
 void frmToolbar::insertDroppedButtons(const QString &before, const QStringList &files) {
-    kv::Globals &g = kv::G();
     if (!kv::pathsFit(files)) {
         platform::ui().msgBox(Korvane2::PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
         return;
     }
-    if (before.isEmpty()) {
-        // After the last button: new files numbered above the highest, so
-        // a gap in the numbers never overwrites a button.
-        for (const QString &f : files) {
-            const QString file = NextSingleButtonFile();
-            if (!kv::writeRecords(file, {{Korvane2::TitleFromPath(f), f, f}})) {
-                const platform::KvError e = platform::writeFailure(file);
-                platform::ui().msgBox(platform::withFileAndReason(platform::formatError(e), e),
-                                      platform::mb::Information);
-                break;
-            }
-        }
-    } else {
-        // Before a button: the staged rewrite of the whole set, once per
-        // file, the last file first, each in front of the one put in before.
-        const QString clipTitle = g.ClipTitle, clipName = g.ClipFileName, clipExe = g.ClipFileExe;
-        QString target = before;
-        for (qsizetype i = files.size() - 1; i >= 0; --i) {
-            g.ClipTitle = Korvane2::TitleFromPath(files[i]);
-            g.ClipFileName = g.ClipFileExe = files[i];
-            const int at = int(SingleButtonFile.indexOf(target));
-            DeletePasteSB(target, 1);
-            skipOnError([&] { DoSingleButtons(); });
-            if (at < 1 || at >= SingleButtonFile.size())
-                break;
-            target = SingleButtonFile[at]; // the file just put in
-        }
-        g.ClipTitle = clipTitle;
-        g.ClipFileName = clipName;
-        g.ClipFileExe = clipExe;
-    }
-    skipOnError([&] {
-        picSingleButton->setWidth(picSingleButton->Width() +
-                                  double(files.size()) * IconSize * platform::screenMetrics().twipsPerPixelX);
-    });
+    QVector<kv::MenuRecord> dropped;
+    for (const QString &f : files)
+        dropped.append({Korvane2::TitleFromPath(f), f, f});
+    // The whole drop is one write of the set: after a failure or a kill the
+    // strip holds all of the dropped files or none.
+    const bool written = before.isEmpty() ? addSingleButtons(dropped)
+                                          : writeSingleButtons(stripRecords(before, dropped, false));
+    if (written)
+        skipOnError([&] {
+            picSingleButton->setWidth(picSingleButton->Width() + double(files.size()) * IconSize *
+                                                                     platform::screenMetrics().twipsPerPixelX);
+        });
     skipOnError([&] { DoSingleButtons(); });
     skipOnError([&] { AdjustSingleButtons(); });
     skipOnError([&] { AdjustToolbarPosition(); });

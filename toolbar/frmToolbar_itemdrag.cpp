@@ -80,6 +80,8 @@ bool moveAsOneWrite(const ContextItem &source, const Korvane2::MoveTarget &targe
         Korvane2::ReportMoveFailure(failure);
         return true;
     case Korvane2::MoveOutcome::Refused:
+        platform::ui().msgBox(Korvane2::FullMenuMessage(target.file),
+                              platform::mb::OKOnly | platform::mb::Exclamation);
         return true;
     case Korvane2::MoveOutcome::NotMovable:
         break;
@@ -102,8 +104,9 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     const ContextItem source = kv::contextItem();
     if (WindowAt(CursorPoint) != ZoneWindow::SingleStrip)
         return;
-    // The button under the pointer now, not one an earlier hover left.
-    CurSingleButton = 0;
+    // The hit test keeps the button the hover found where no button's band
+    // reaches (the pixel where two buttons meet): the drop goes where the
+    // tip says.
     skipOnError([&] {
         const double x = platform::pxToTwipsX(CursorPoint.x()) - Left() - picSingleButton->Left();
         picSingleButton_MouseMove(0, 0, float(x), 50.0f);
@@ -242,7 +245,10 @@ void frmToolbar::DoButtonDrag(int16_t &Shift) {
         const int count = kv::recordCount(path);
         const bool appended =
             kv::insertRecord(path, count + 1, clipRecord()) && kv::recordCount(path) == count + 1;
-        if (!appended && count < kv::MaxRecords)
+        if (!appended && count >= kv::MaxRecords)
+            platform::ui().msgBox(Korvane2::FullMenuMessage(path),
+                                  platform::mb::OKOnly | platform::mb::Exclamation);
+        else if (!appended)
             kv::reportError(platform::writeFailure(path));
         // The new record comes after every other one: the source keeps its
         // number even in the same menu.

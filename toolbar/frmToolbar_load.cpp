@@ -489,6 +489,7 @@ void frmToolbar::InitToolbar() {
             }
         });
         BuildScreenWidth = float(screenW);
+        BuildScreenOrigin = QPoint(platform::screenMetrics().screenLeftPx, platform::screenMetrics().screenTopPx);
         reportingStep([&] { DoToolbarButtons(); });
         reportingStep([&] { DoSingleButtons(); });
         reportingStep([&] {

@@ -1,7 +1,9 @@
-// Rewriting the single-button files after a single button was deleted or
+// Rewriting the single-button files after single buttons were deleted or
 // inserted: the files come out numbered from BMENU001.BTN in the new order,
-// through the staged protocol of app/StagedSet.h, so that a failure or a
-// kill leaves either the old set or the new one.
+// or new ones are added after the last, each change (a whole drop of
+// several files too) as one write of the set through the staged protocol
+// of app/StagedSet.h, so that a failure or a kill leaves either the old
+// set or the new one.
 #include "toolbar/frmToolbar.h"
 
 #include "app/Globals.h"
@@ -17,13 +19,19 @@ namespace fs = platform::fs;
 
 namespace {
 
-void reportFailure(const kv::staged::Failure &failure) {
+// One write of the set; a failure leaves the old set and is reported
+// naming the file and the system's reason.
+bool commitReported(const QString &menusDir, const kv::staged::Plan &plan) {
+    kv::staged::Failure failure;
+    if (kv::staged::commit(menusDir, plan, &failure))
+        return true;
     platform::KvError e(platform::err::PathFileAccessError,
                         platform::errorDescription(platform::err::PathFileAccessError));
     e.File = failure.file;
     e.Reason = failure.reason;
     platform::ui().msgBox(platform::withFileAndReason(platform::formatError(e), e),
                           platform::mb::Information);
+    return false;
 }
 
 } // namespace
@@ -33,30 +41,25 @@ QString frmToolbar::NextSingleButtonFile() const {
     return fs::join(menusDir, kv::menuFileName(kv::nextMenuFileNumber(menusDir, kv::BtnExt), kv::BtnExt));
 }
 
-void frmToolbar::DeletePasteSB(QString dFName, int16_t Op) {
-    kv::Globals &g = kv::G();
-    const QString menusDir = g.MenusDir;
-    const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
-    if (Op == 1 &&
-        (!kv::fitsField(clip.FileName, kv::NameWidth) || !kv::fitsField(clip.FileExe, kv::ExeWidth))) {
-        // A path cut short by its field would start the wrong thing later.
-        platform::ui().msgBox(Korvane2::PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
-        return;
-    }
-    // What the strip showed is what is written back.
+QVector<kv::MenuRecord> frmToolbar::stripRecords(const QString &file, const QVector<kv::MenuRecord> &inserted,
+                                                 bool leaveOut) const {
+    const kv::Globals &g = kv::G();
     QVector<kv::MenuRecord> records;
     for (int i = 1; i <= g.SingleButtonCount && i < SingleButtonFile.size(); ++i) {
         const kv::MenuRecord entry{SingleButtonTitle.value(i), SingleButtonIcon.value(i),
                                    SingleButtonExe.value(i)};
-        if (SingleButtonFile[i].compare(dFName, Qt::CaseInsensitive) == 0) {
-            if (Op == 1) {
-                records << clip << entry;
-            }
-            continue;
+        if (SingleButtonFile[i].compare(file, Qt::CaseInsensitive) == 0) {
+            records << inserted;
+            if (leaveOut)
+                continue;
         }
         records << entry;
     }
+    return records;
+}
 
+bool frmToolbar::writeSingleButtons(const QVector<kv::MenuRecord> &records) {
+    const QString menusDir = kv::G().MenusDir;
     // A single-button file the strip could not read (a pipe, a file
     // without read permission) has no button: it is left as it is, and no
     // new file takes its name. Every other single-button file leaves the set.
@@ -76,7 +79,29 @@ void frmToolbar::DeletePasteSB(QString dFName, int16_t Op) {
         while (unread.contains(name, Qt::CaseInsensitive));
         plan.files << kv::staged::NewFile{name, kv::encodeRecord(record)};
     }
-    kv::staged::Failure failure;
-    if (!kv::staged::commit(menusDir, plan, &failure))
-        reportFailure(failure);
+    return commitReported(menusDir, plan);
+}
+
+bool frmToolbar::addSingleButtons(const QVector<kv::MenuRecord> &records) {
+    const QString menusDir = kv::G().MenusDir;
+    kv::staged::Plan plan;
+    // Numbered above the highest, so that a gap in the numbers never
+    // overwrites a button; the others are left as they are.
+    int number = kv::nextMenuFileNumber(menusDir, kv::BtnExt);
+    for (const kv::MenuRecord &r : records)
+        plan.files << kv::staged::NewFile{kv::menuFileName(number++, kv::BtnExt), kv::encodeRecord(r)};
+    return commitReported(menusDir, plan);
+}
+
+void frmToolbar::DeletePasteSB(QString dFName, int16_t Op) {
+    const kv::Globals &g = kv::G();
+    const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
+    if (Op == 1 &&
+        (!kv::fitsField(clip.FileName, kv::NameWidth) || !kv::fitsField(clip.FileExe, kv::ExeWidth))) {
+        // A path cut short by its field would start the wrong thing later.
+        platform::ui().msgBox(Korvane2::PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+        return;
+    }
+    // What the strip showed is what is written back.
+    writeSingleButtons(Op == 1 ? stripRecords(dFName, {clip}, false) : stripRecords(dFName, {}, true));
 }

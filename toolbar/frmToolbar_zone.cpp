@@ -25,7 +25,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -134,12 +133,10 @@ void frmToolbar::installPlacementHandlers() {
             return false;
         }
     }));
-    // A new screen size is read afresh; the next tick sees the new width.
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        connect(screen, &QScreen::geometryChanged, this, [this] {
-            platform::resetScreenMetrics();
-            wakeZoneTimer();
-        });
+    // Any change of the primary screen (a new size, another screen made
+    // primary, an output off and on again) is read afresh; the next tick
+    // compares it with the build's.
+    platform::followPrimaryScreen(this, [this] { wakeZoneTimer(); });
     // Another window becoming active ends a rest at the resting place (Auto
     // Hide counts down again) and closes an open menu.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { wakeZoneTimer(); });
@@ -183,7 +180,7 @@ bool frmToolbar::ZoneIdle() const {
         return false;
     if (!m_pointerKnown || InZone == 1 || m_pointerWindow != ZoneWindow::None)
         return false;
-    if (platform::pxToTwipsX(platform::screenMetrics().screenWidthPx) != BuildScreenWidth)
+    if (ScreenChangedSinceBuild())
         return false;
     if (!g.AutoHide)
         return Top() == ToolbarHomeTop;
@@ -196,6 +193,14 @@ bool frmToolbar::ZoneIdle() const {
     const kvtoolbar::ZoneProbe &probe = kvtoolbar::zoneProbe();
     const QWidget *active = probe.activeWindow ? probe.activeWindow() : QApplication::activeWindow();
     return active == this && Visible() && Top() == ToolbarHomeTop;
+}
+
+bool frmToolbar::ScreenChangedSinceBuild() const {
+    // The layout counts from the primary screen's corner: a screen put in
+    // another place (another one made primary) is a changed screen too.
+    const platform::ScreenMetrics &m = platform::screenMetrics();
+    return platform::screenWidthTwips() != BuildScreenWidth ||
+           QPoint(m.screenLeftPx, m.screenTopPx) != BuildScreenOrigin;
 }
 
 int frmToolbar::MsToNextMinute(const QDateTime &now) {
@@ -360,7 +365,7 @@ void frmToolbar::zoneTick() {
         }
     });
     skipOnError([&] {
-        if (platform::screenWidthTwips() != BuildScreenWidth)
+        if (ScreenChangedSinceBuild())
             InitNewButtons();
     });
     skipOnError([&] {

@@ -36,3 +36,30 @@ TEST(AppPaths, ReportsAFolderThatCannotBeCreated) {
     EXPECT_EQ(kv::G().IconsDir, tmp.path() + "/Icons/");
     EXPECT_TRUE(QDir(tmp.path() + "/Menus").exists());
 }
+
+TEST(AppPaths, TheLibrarysIconsShowAsPathsAndAreStoredAsTokens) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(kv::setProgramFolders(tmp.path()));
+    const QString icons = tmp.path() + "/Icons/";
+    const struct {
+        QString stored, shown;
+    } cases[] = {
+        {"\\icons\\netsrch.ico", icons + "netsrch.ico"},
+        // Other specs show as they stand.
+        {"/usr/share/pixmaps/a.png", "/usr/share/pixmaps/a.png"},
+        {"http", "http"},
+        {"CSIDL_CONTROLS", "CSIDL_CONTROLS"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(kv::shownIconSpec(c.stored), c.shown);
+        EXPECT_EQ(kv::storedIconSpec(c.shown), c.stored);
+    }
+    // A file picked right in Icons/ moves with the program folder; one
+    // below it, or one whose name could not be a token, stays a path.
+    for (const QString &path : {icons + "sub/a.ico", icons + "a\\b.ico", icons})
+        EXPECT_EQ(kv::storedIconSpec(path), path);
+    // A path too long for the Icon boxes shows as the token.
+    const QString longName = "\\icons\\" + QString(260, u'x') + ".ico";
+    EXPECT_EQ(kv::shownIconSpec(longName), longName);
+}

@@ -283,9 +283,10 @@ TEST_F(EditTest, AFailedWriteIsReportedWithItsFileAndReasonAndKeepsTheMenu) {
     }
 }
 
-TEST_F(EditTest, PasteIntoAFullMenuNamesNoFile) {
+TEST_F(EditTest, PasteIntoAFullMenuSaysSoNamingTheMenu) {
     // No file operation failed: the menu holds the most records a menu can.
     QVector<MenuRecord> full(kv::MaxRecords, rec("x"));
+    full[0] = rec("Tools");
     ASSERT_TRUE(kv::writeRecords(menu, full));
     const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
     // An earlier failure must not be told as this one's reason.
@@ -295,7 +296,8 @@ TEST_F(EditTest, PasteIntoAFullMenuNamesNoFile) {
     kv::G().ContextRecord = 2;
     clipIs(rec("new"));
     ScriptedUi ui;
-    ui.expectMsgBox(QStringLiteral("Path/File access error"));
+    ui.expectMsgBox(QStringLiteral("The menu \"Tools\" is full: a menu holds at most 5000 items, so nothing "
+                                   "more can be added to it."));
     Korvane2::PasteItem();
     EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
 }

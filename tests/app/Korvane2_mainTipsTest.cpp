@@ -149,3 +149,38 @@ TEST(TipDialog, AMinimisedTipComesBackAndOkStillEndsIt) {
     EXPECT_FALSE(platform::isLoaded<frmTip>());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+TEST(TipDialog, ItsTextIsShownWholeAboveTheCheckBoxAndOk) {
+    const struct {
+        const char *what;
+        QString text;
+        bool designedSize;
+    } cases[] = {
+        {"a short text", QStringLiteral("Text"), true},
+        {"a text longer than the panel",
+         QStringLiteral("Use icons from other files for the toolbar buttons. ").repeated(12) + "\n\nLast line.",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kv::G().OptionString = QString(32, u'0');
+        frmTip &tip = platform::form<frmTip>();
+        tip.lblTitle->setText(QStringLiteral("Title"));
+        tip.lblTip->setText(c.text);
+        QTimer::singleShot(0, [&] {
+            frmTip &shown = platform::form<frmTip>();
+            const QRect text = shown.lblTip->geometry(), panel = shown.Picture1->geometry();
+            EXPECT_GE(text.height(), shown.lblTip->heightForWidth(text.width()));
+            // The text ends inside the panel with room below it.
+            EXPECT_LT(text.bottom() + platform::twipsToPxY(100), panel.height());
+            for (const QWidget *below : {static_cast<QWidget *>(shown.Check1), static_cast<QWidget *>(shown.cmdOK)}) {
+                EXPECT_GT(below->y(), panel.bottom());
+                EXPECT_LT(below->geometry().bottom(), shown.height());
+            }
+            EXPECT_EQ(shown.height() == platform::twipsToPxY(3345), c.designedSize) << shown.height();
+            shown.cmdOK->click();
+        });
+        tip.ShowModal();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using kvtest::XdgSandbox;
@@ -201,27 +203,36 @@ TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
     // Blanks in an existing file's path do not make it a program and its
     // arguments.
     const QString spaced = write(QStringLiteral("My Docs/data \"2\".kvbin"), QByteArray(64, '\0'));
+    // A file that is not there is named with the system's reason.
+    const auto missing = [](const QString &file) {
+        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(file, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    };
+    // An item stored with the replacement character where its dropped
+    // name held bytes that are no text.
+    const QString replaced = root + QStringLiteral("/dropped/caf\uFFFD.txt");
     struct Case {
         QString command;
         int runnerError; // 0 = the real runner
-        bool message;
+        QString message; // "" = none
         QString openWith;
     } cases[] = {
-        {root + QStringLiteral("/missing/prog"), 0, true, {}},
-        {QStringLiteral("no-such-program-anywhere --x"), 0, true, {}},
-        {QStringLiteral("bad"), platform::err::BadFileName, true, {}},
+        {root + QStringLiteral("/missing/prog"), 0, missing(root + QStringLiteral("/missing/prog")), {}},
+        {QStringLiteral("no-such-program-anywhere --x"), 0, missing(QStringLiteral("no-such-program-anywhere")),
+         {}},
+        {replaced, 0, missing(replaced), {}},
+        {QStringLiteral("bad"), platform::err::BadFileName, Unavailable, {}},
         // An existing document nothing opens: the user chooses a program.
-        {blob, 0, false, blob},
-        {spaced, 0, false, spaced},
-        {u'?' + spaced, 0, false, spaced},
+        {blob, 0, {}, blob},
+        {spaced, 0, {}, spaced},
+        {u'?' + spaced, 0, {}, spaced},
         // Any other failure of a command that is no file: nothing more.
-        {QStringLiteral("other failure"), platform::err::PermissionDenied, false, {}},
+        {QStringLiteral("other failure"), platform::err::PermissionDenied, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command.toStdString());
         kvtest::ScriptedUi ui;
-        if (c.message)
-            ui.expectMsgBox(Unavailable);
+        if (!c.message.isEmpty())
+            ui.expectMsgBox(c.message);
         platform::OpenWithDouble openWith;
         std::optional<platform::CommandRunnerDouble> runner;
         if (c.runnerError) {
@@ -232,7 +243,7 @@ TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
         }
         Korvane2::RunItem(c.command);
         EXPECT_EQ(openWith.files, c.openWith.isEmpty() ? QStringList() : QStringList{c.openWith});
-        if (c.message) {
+        if (!c.message.isEmpty()) {
             ASSERT_EQ(ui.shownBoxes.size(), 1);
             EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
         }
@@ -264,6 +275,23 @@ TEST_F(LauncherTest, FindFilesWithoutASearchProgramNamesTheProgramsItCanUse) {
     platform::setDde(nullptr);
     ASSERT_EQ(ui.shownBoxes.size(), 1);
     EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+}
+
+TEST_F(LauncherTest, FindFilesThatCannotBeReachedSaysWhyInThisSystemsWords) {
+    // A service whose conversation fails for another reason than no answer.
+    struct Failing : platform::DdeService {
+        bool answers(const QString &) const override {
+            throw platform::KvError(5, QStringLiteral("Invalid procedure call or argument"));
+        }
+        bool execute(const QString &, const QString &) override { return false; }
+    };
+    platform::DdeRegistry services;
+    services.add(QStringLiteral("Folders"), std::make_shared<Failing>());
+    platform::setDde(&services);
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("Cannot run File Find module. Error: Invalid procedure call or argument"));
+    Korvane2::RunItem(QStringLiteral("filefind"));
+    platform::setDde(nullptr);
 }
 
 TEST_F(LauncherTest, FindFilesSendsTheFindFolderCommand) {

@@ -1,9 +1,12 @@
 #include "app/BrowseFolder.h"
 #include "app/Korvane2_text.h"
 #include "app/OpenFileApi.h"
+#include "platform/Com.h"
+#include "tests/Shelldll/TempHome.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,13 +15,14 @@ const QChar Nul(0);
 }
 
 TEST(Pickers, ChooseFilesAsksForExistingFilesOfAnyName) {
+    QTemporaryDir apps;
     kvtest::ScriptedUi ui;
     ui.expectOpenFiles({"/home/me/Apps/Editor.lnk"});
-    const QString buffer = BrowseFolder::ChooseFiles("/home/me/Apps", "Select one file.", 0, 0);
+    const QString buffer = BrowseFolder::ChooseFiles(apps.path(), "Select one file.", 0, 0);
     ASSERT_EQ(ui.openFileRequests.size(), 1);
     const platform::OpenFileRequest &r = ui.openFileRequests[0];
     EXPECT_EQ(r.title, QStringLiteral("Select one file."));
-    EXPECT_EQ(r.startFolder, QStringLiteral("/home/me/Apps"));
+    EXPECT_EQ(r.startFolder, apps.path());
     EXPECT_EQ(r.filter, QStringLiteral("All Files (*.*)|*.*"));
     EXPECT_FALSE(r.multiSelect);
     // The whole buffer, the link itself (not its target) before the NULs.
@@ -66,6 +70,42 @@ TEST(Pickers, OpenDialogDefaultsAndFilterPairs) {
     EXPECT_EQ(r.startFolder, QDir::currentPath());
     EXPECT_EQ(r.filter, QStringLiteral("All Files (*.*)|*.*|Programs|*.exe;*.com"));
     EXPECT_TRUE(r.title.isEmpty());
+}
+
+TEST(Pickers, AStartFolderThatIsNoFolderOpensTheHomeFolder) {
+    kvtest::TempHome home;
+    QDir().mkpath(home.home());
+    home.write(QStringLiteral("notes.txt"), "x");
+    // The dialog would open the folder above with the last name typed in,
+    // or the working folder when that is missing too.
+    for (const QString &start : {home.path(QStringLiteral(".local/share/applications")),
+                                 home.path(QStringLiteral("gone/applications")), home.path(QStringLiteral("notes.txt"))}) {
+        SCOPED_TRACE(start.toStdString());
+        kvtest::ScriptedUi ui;
+        ui.expectOpenFiles({});
+        BrowseFolder::ChooseFiles(start, QStringLiteral("Select one file."), 0, 0);
+        EXPECT_EQ(ui.openFileRequests.value(0).startFolder, home.home());
+    }
+}
+
+TEST(Pickers, TheStartMenuIsTheUsersApplicationsFolderElseASystemOne) {
+    kvtest::TempHome home;
+    ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+    const std::optional<QByteArray> dataDirs =
+        qEnvironmentVariableIsSet("XDG_DATA_DIRS") ? std::optional(qgetenv("XDG_DATA_DIRS")) : std::nullopt;
+    QTemporaryDir system;
+    QDir().mkpath(system.path() + QStringLiteral("/b/applications"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(system.path() + QStringLiteral("/a:") + system.path() +
+                                               QStringLiteral("/b")));
+    // No applications folder of the user's own: the first system one that exists.
+    EXPECT_EQ(BrowseFolder::StartMenuFolder(), system.path() + QStringLiteral("/b/applications"));
+    const QString own = home.path(QStringLiteral(".local/share/applications"));
+    QDir().mkpath(own);
+    EXPECT_EQ(BrowseFolder::StartMenuFolder(), own);
+    if (dataDirs)
+        qputenv("XDG_DATA_DIRS", *dataDirs);
+    else
+        qunsetenv("XDG_DATA_DIRS");
 }
 
 TEST(Pickers, FolderBrowserStartsAtAnExistingStartFolderOnly) {

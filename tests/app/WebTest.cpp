@@ -25,11 +25,10 @@ namespace se = platform::se;
 namespace {
 
 const QString BrowserError = QStringLiteral(
-    "Unable to communicate with your default browser. This program should work with Netscape 4.02 or later "
-    "and MS "
-    "Explorer 4.0 or later. If you have one of those in your system and installed properly but you still "
-    "cannot "
-    "use this program with it, then send email to support@korvane.example and report this problem.");
+"Unable to communicate with your default browser. Korvane works with the web browser your desktop opens "
+    "web pages with, such as Firefox or Chromium. If you have one of those installed and set as your default "
+    "browser but you still cannot use it with Korvane, then choose it in the Customize window with Options, "
+    "\"Use Alternative Internet Browser\".");
 
 // A registry store filled from text, installed for one test.
 struct RegistryFixture : platform::FileRegistry {

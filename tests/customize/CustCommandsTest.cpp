@@ -95,8 +95,11 @@ TEST_F(CustCommands, PasteSelectsAndShowsThePastedEntry) {
     EXPECT_EQ(w.SelIndex, w.Tree.IndexOf(pasted));
     EXPECT_TRUE(w.TreeView1->isExpanded(w.Tree.indexFor(pasted->Parent))) << "the pasted entry is not shown";
     EXPECT_EQ(w.txtTitle->text(), QStringLiteral("Alpha"));
-    EXPECT_EQ(w.txtFile->text(), QStringLiteral("\\icons\\a.ico"));
+    // The library's icon shows as its path and is kept as the library's.
+    EXPECT_EQ(w.txtFile->text(), kv::G().IconsDir + QStringLiteral("a.ico"));
     EXPECT_EQ(w.txtCommand->text(), QStringLiteral("/bin/alpha"));
+    w.cmdOK_Click();
+    EXPECT_EQ(w.nodeFile(pasted->Key).FileName, QStringLiteral("\\icons\\a.ico"));
 
     // On a single button: directly before it, as a single button.
     select(w, keyOf(w, QStringLiteral("Two")));
@@ -175,7 +178,7 @@ TEST_F(CustCommands, ModulesStandInASubMenuWithTheirRules) {
                 folders += flag;
         }
         EXPECT_EQ(captions, (QStringList{"Net Search", "Find Files", "Find Computer", "-", "Desktop Items",
-                                         "Control Panel Items", "Printers Folder Items"}));
+                                         "Settings Items", "Printers Folder Items"}));
         EXPECT_EQ(tools, QString::fromLatin1(c.tools)) << c.select;
         EXPECT_EQ(folders, QString::fromLatin1(c.folders)) << c.select;
         // Then a separator and the tree's own commands at the top level.
@@ -186,9 +189,9 @@ TEST_F(CustCommands, ModulesStandInASubMenuWithTheirRules) {
     // Chosen from the sub-menu, a module takes its place.
     select(w, QStringLiteral("B2"));
     w.Timer1.fire();
-    ui.expectPopup(QStringLiteral("Control Panel Items"));
+    ui.expectPopup(QStringLiteral("Settings Items"));
     w.TreeView1_MouseUp(2);
-    EXPECT_EQ(childTexts(w, QStringLiteral("B2")), (QStringList{"Mike", "Control Panel"}));
+    EXPECT_EQ(childTexts(w, QStringLiteral("B2")), (QStringList{"Mike", "Settings"}));
     w.Dirty = 0;
 }
 
@@ -229,29 +232,43 @@ TEST_F(CustCommands, EachPickerShowsItsTipUntilItsBoxIsTicked) {
             tip.cmdOK->click();
         });
     };
+    const QString sameIcon = QStringLiteral(
+        "\n\nMost desktop applications have icons of their own. So, you don't need to specify a different "
+        "icon for an application that already has one unless you want to do so.");
+    const QString otherFiles =
+        QStringLiteral("You can select an icon from any file in your hard disk that has an icon in the file "
+                       "manager. It doesn't have to be an actual icon file. Use icons from other files for the "
+                       "toolbar buttons and for entries that do not have icons such as shell scripts and "
+                       "custom commands.") +
+        sameIcon;
+    const QString library =
+        QStringLiteral("Use icons from the library for the toolbar buttons and for applications that do not "
+                       "have icons such as shell scripts and custom commands. ") +
+        sameIcon;
     const struct {
         const char *name;
         std::function<void()> trigger;
         std::function<void()> picker; // the scripted picker that follows
         int position;
         const char *title;
+        QString text; // checked whole when given
     } cases[] = {
         {"F2 in the File box", [&] { w.txtCommand_KeyDown(113, 0); }, [&] { ui.expectOpenFiles({}); }, 7,
-         "Select File/Folder"},
+         "Select File/Folder", {}},
         {"Folder label-button",
          [&] {
              w.LabelButtons.LastButton = 1;
              w.cmdSelectFolder_Click();
          },
-         [&] { ui.expectBrowseFolder({}); }, 7, "Select File/Folder"},
+         [&] { ui.expectBrowseFolder({}); }, 7, "Select File/Folder", {}},
         {"F2 in the Icon box", [&] { w.txtFile_KeyDown(113, 0); }, [&] { ui.expectOpenFiles({}); }, 6,
-         "Other Files Icons"},
+         "Other Files Icons", otherFiles},
         {"Library label-button",
          [&] {
              w.LabelButtons.LastButton = 1;
              w.cmdLibrary_Click();
          },
-         [] {}, 5, "Icon Library"},
+         [] {}, 5, "Icon Library", library},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +284,9 @@ TEST_F(CustCommands, EachPickerShowsItsTipUntilItsBoxIsTicked) {
             QCoreApplication::processEvents();
             ASSERT_EQ(seen.size(), 1);
             EXPECT_EQ(seen[0].title, QString::fromLatin1(c.title));
+            if (!c.text.isEmpty()) {
+                EXPECT_EQ(seen[0].text, c.text);
+            }
             EXPECT_EQ(seen[0].fieldNum, c.position);
             EXPECT_EQ(Korvane2::OptionOn(c.position), ticked);
             w.Timer1.fire();
@@ -355,8 +375,8 @@ TEST_F(CustCommands, TheAlternativeBrowserTakesTheBrowsersOfThisDesktop) {
         folder.write(QStringLiteral("openurl.ini"), "Command=/old\r\nApplication=NSShell\r\n");
         ui.expectOpenFiles({QString::fromLatin1(c.chosen)});
         if (!*c.service)
-            ui.expectMsgBox(QStringLiteral("Unsupported browser. Korvane works only with Netscape 4.02 or "
-                                           "later and MS Explorer 4.0 or later."));
+            ui.expectMsgBox(QStringLiteral("Unsupported browser. Korvane works only with web browsers such as "
+                                           "Firefox or Chromium, or a desktop entry that starts one."));
         w.OptionEntry_Click(QStringLiteral("mnuOptionAlternateBrowser"));
         const QByteArray expected =
             *c.service ? QByteArray("Command=") + c.chosen + "\r\nApplication=" + c.service + "\r\n"

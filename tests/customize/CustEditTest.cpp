@@ -401,7 +401,7 @@ TEST_F(CustEdit, BuiltInModulesGoWhereTheSelectionSays) {
     } cases[] = {
         {"QM2", "Net Search", "QM2", 2, "Net Search", "\\icons\\netsrch.ico", "NetSearch"},
         {"M1", "Find Files", "QM2", 0, "Find Files", "\\icons\\filefind.ico", "FileFind"},
-        {"B1", "Control Panel Items", "B1", 2, "Control Panel", "\\icons\\ctrpanel.ico", "CSIDL_CONTROLS"},
+        {"B1", "Settings Items", "B1", 2, "Settings", "\\icons\\ctrpanel.ico", "CSIDL_CONTROLS"},
         {"M3", "Printers Folder Items", "B1", 0, "Printers Folder", "\\icons\\print01.ico", "CSIDL_PRINTERS"},
     };
     for (const auto &c : cases) {

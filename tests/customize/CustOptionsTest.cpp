@@ -91,8 +91,8 @@ TEST_F(CustOptions, TheBrowserChoiceIsWrittenBeforeItCounts) {
     EXPECT_EQ(g.BrowserPath, QStringLiteral("/usr/bin/old"));
 
     ui.expectOpenFiles({QStringLiteral("/opt/tools/kvnotes")});
-    ui.expectMsgBox(QStringLiteral(
-        "Unsupported browser. Korvane works only with Netscape 4.02 or later and MS Explorer 4.0 or later."));
+    ui.expectMsgBox(QStringLiteral("Unsupported browser. Korvane works only with web browsers such as Firefox or "
+                                   "Chromium, or a desktop entry that starts one."));
     w.OptionEntry_Click(QStringLiteral("mnuOptionAlternateBrowser"));
     EXPECT_FALSE(folder.exists(QStringLiteral("openurl.ini")));
 
@@ -160,7 +160,7 @@ class FakeStart : public Korvane2::StartHost {
 TEST_F(CustOptions, StartAtLoginIsSetAndRemovedAndAMissingFolderIsSaid) {
     FakeStart start;
     frmCust &w = open();
-    ui.expectMsgBox(QStringLiteral("The Startup folder cannot be found."));
+    ui.expectMsgBox(QStringLiteral("The autostart folder cannot be found."));
     w.OptionEntry_Click(QStringLiteral("mnuOptionSet"));
 
     start.folder = folder.path(QStringLiteral("autostart"));
@@ -169,11 +169,11 @@ TEST_F(CustOptions, StartAtLoginIsSetAndRemovedAndAMissingFolderIsSaid) {
     ui.expectMsgBox(QStringLiteral("Korvane has been set as a startup program"));
     w.OptionEntry_Click(QStringLiteral("mnuOptionSet"));
     EXPECT_TRUE(QFile::exists(link));
-    ui.expectMsgBox(QStringLiteral("Korvane has been removed from the Startup folder. Next time you start "
-                                   "your computer, Korvane will not run."));
+    ui.expectMsgBox(QStringLiteral("Korvane has been removed from the autostart folder. Next time you log in, "
+                                   "Korvane will not run."));
     w.OptionEntry_Click(QStringLiteral("mnuOptionRemove"));
     EXPECT_FALSE(QFile::exists(link));
-    ui.expectMsgBox(QStringLiteral("Korvane is not in the Startup folder."));
+    ui.expectMsgBox(QStringLiteral("Korvane is not in the autostart folder."));
     w.OptionEntry_Click(QStringLiteral("mnuOptionRemove"));
     EXPECT_FALSE(ticked(w, "mnuOptionRemove"));
 }

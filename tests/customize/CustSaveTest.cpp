@@ -8,6 +8,7 @@
 #include "tests/support/KillSwitch.h"
 #include "tests/support/StartUpSequence.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +29,13 @@ class CustSave : public CustFixture {
         writeMenu(QStringLiteral("bmenu003.mnu"), menu(QStringLiteral("Five"), 5));
         writeMenu(QStringLiteral("BMENU001.BTN"),
                   {rec(QStringLiteral("Single"), {}, QStringLiteral("/bin/ls"))});
+    }
+    /// Every window closed and Menus/ holding the old set alone.
+    void freshOldSet() {
+        platform::unloadAllForms();
+        QDir(folder.path(QStringLiteral("Menus"))).removeRecursively();
+        QDir().mkpath(folder.path(QStringLiteral("Menus")));
+        writeOldSet();
     }
     /// Every menu-set file of a folder with its bytes.
     QMap<QString, QByteArray> snapshot(const QString &relative) {
@@ -109,10 +117,7 @@ TEST_F(CustSave, AFailureAtAnyStepLeavesTheOldSetWhole) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        platform::unloadAllForms();
-        QDir(folder.path(QStringLiteral("Menus"))).removeRecursively();
-        QDir().mkpath(folder.path(QStringLiteral("Menus")));
-        writeOldSet();
+        freshOldSet();
         if (c.op != Op::MakeDir)
             folder.write(QStringLiteral("Menus/Temp/BMENU009.MNU"),
                          fileBytes(menu(QStringLiteral("Older"), 1)));
@@ -150,7 +155,6 @@ TEST_F(CustSave, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
         kvtest::StartedSet started;
         QStringList menuButtons, singleButtons; // as Customize lists them
     };
-    const QString menus = folder.path(QStringLiteral("Menus"));
     auto start = [&] {
         Seen seen{kvtest::startToolbar(), {}, {}};
         frmCust &w = open();
@@ -159,15 +163,9 @@ TEST_F(CustSave, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
         platform::unloadAllForms();
         return seen;
     };
-    auto fresh = [&] {
-        platform::unloadAllForms();
-        QDir(menus).removeRecursively();
-        QDir().mkpath(menus);
-        writeOldSet();
-    };
     // The save: a title changed, a single button added before the other.
     auto save = [&](int k, bool *fired) {
-        fresh();
+        freshOldSet();
         frmCust &w = open();
         select(w, "B1");
         w.txtTitle->setText(QStringLiteral("Renamed"));
@@ -179,7 +177,7 @@ TEST_F(CustSave, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {
         w.cmdSave_Click();
         *fired = kill.fired();
     };
-    fresh();
+    freshOldSet();
     const Seen oldSet = start();
     bool fired = true;
     save(1 << 30, &fired);
@@ -230,6 +228,72 @@ TEST_F(CustSave, AnInterruptedSwapIsFinishedAndAnUnfinishedStagingDropped) {
     EXPECT_EQ(folder.read(QStringLiteral("Menus/Temp/BMENU001.MNU")),
               fileBytes(menu(QStringLiteral("Old"), 1)));
     EXPECT_FALSE(folder.exists(QStringLiteral("Menus/.menu-set-swap")));
+}
+
+TEST_F(CustSave, AChangeMadeMeanwhileIsNeverOverwritten) {
+    const QString changed = QStringLiteral(
+        "The menu files have changed since the Customize window read them (an item may have been moved on "
+        "the toolbar, or by Korvane on another display). Update Toolbar would undo those changes, so "
+        "nothing was written.\r\n\r\n");
+    const QString readAgain =
+        QStringLiteral("Read the menu files again? The changes made in this window will be lost.");
+    const QString closeUnsaved =
+        QStringLiteral("Close the window without saving? The changes made in this window will be lost.");
+    const struct {
+        const char *what;
+        bool closing; // the close box's save question answered Yes
+        int answer;
+        bool staysOpen;
+        bool readAgain;
+    } cases[] = {
+        {"Update Toolbar, changes kept", false, platform::mb::No, true, false},
+        {"Update Toolbar, files read again", false, platform::mb::Yes, true, true},
+        {"closing, changes kept", true, platform::mb::No, true, false},
+        {"closing, changes dropped", true, platform::mb::Yes, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshOldSet();
+        frmCust &w = open();
+        select(w, "B1");
+        w.txtTitle->setText(QStringLiteral("Renamed"));
+        w.cmdOK_Click();
+        // Meanwhile an item of "Two" is moved into the first menu on the
+        // toolbar (a Ctrl drag).
+        const QVector<kv::MenuRecord> two = menu(QStringLiteral("Two"), 2, QStringLiteral("/h"));
+        writeMenu(QStringLiteral("BMENU001.MNU"), {rec(QStringLiteral("Empty")), two[1]});
+        writeMenu(QStringLiteral("BMENU002.MNU"), {two[0], two[2]});
+        const auto moved = snapshot(QStringLiteral("Menus"));
+        const auto backup = snapshot(QStringLiteral("Menus/Temp"));
+        const int rebuilds = toolbar.rebuilds;
+        if (c.closing)
+            ui.expectMsgBox(QStringLiteral("Do you want to save your changes before you exit?"),
+                            platform::mb::Yes);
+        ui.expectMsgBox(changed + (c.closing ? closeUnsaved : readAgain), c.answer);
+        if (c.closing) {
+            w.cmdCancel_Click();
+            QCoreApplication::processEvents();
+        } else {
+            w.cmdSave_Click();
+        }
+        EXPECT_EQ(snapshot(QStringLiteral("Menus")), moved);
+        EXPECT_EQ(snapshot(QStringLiteral("Menus/Temp")), backup);
+        EXPECT_EQ(toolbar.rebuilds, rebuilds);
+        ASSERT_EQ(platform::isLoaded<frmCust>(), c.staysOpen);
+        if (!c.staysOpen)
+            continue;
+        frmCust &now = platform::form<frmCust>();
+        if (c.readAgain) { // a new opening, on the files as they are
+            EXPECT_EQ(now.Dirty, 0);
+            EXPECT_EQ(node(now, QStringLiteral("B1"))->Text, QStringLiteral("Empty"));
+            EXPECT_EQ(childTexts(now, QStringLiteral("B1")), QStringList{QStringLiteral("Two 1")});
+        } else { // the same window, with its changes
+            EXPECT_EQ(&now, &w);
+            EXPECT_EQ(w.Dirty, 1);
+            EXPECT_EQ(node(w, QStringLiteral("B1"))->Text, QStringLiteral("Renamed"));
+        }
+    }
+    platform::unloadAllForms();
 }
 
 TEST_F(CustSave, AShortcutMadeForAnEntrySurvivesACleanUpBeforeTheSave) {

@@ -38,6 +38,10 @@ TEST(IconLibraryFiles, CaptionIsTheCapitalisedBaseCutPastElevenCharacters) {
         {"abcdefghijk.ico", "Abcdefghijk"},
         {"abcdefghijkl.ico", "Abcdefghi .."},
         {"mixedCase.ico", "Mixedcase"},
+        // Control characters are no part of a caption.
+        {"\t\tARROW.ICO", "Arrow"},
+        {"two\nlines.ico", "Twolines"},
+        {"\t\t\x7f.ico", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(lib::captionText(QString::fromLatin1(c.file)), QString::fromLatin1(c.caption)) << c.file;
@@ -62,13 +66,18 @@ TEST(IconLibraryFiles, ACaptionTooWideForItsCellIsShortenedFurtherByTheSameRule)
         EXPECT_LT(shown.size(), previous);
         previous = int(shown.size());
     }
-    // A short name that does not fit is shortened too; one character stays at least.
+    // A short name that does not fit is shortened too.
     const QString wide = lib::fittedCaption(QStringLiteral("WWWWWWW.ico"), fm, 30);
     EXPECT_LE(fm.horizontalAdvance(wide), 30);
     EXPECT_TRUE(wide.startsWith(u'W') && wide.endsWith(QStringLiteral(" ..")));
-    EXPECT_EQ(lib::fittedCaption(QStringLiteral("WWWW.ico"), fm, 1), QStringLiteral("W .."));
+    // Where not even one character fits with the mark, the mark stands alone,
+    // also for a one-character name.
+    EXPECT_EQ(lib::fittedCaption(QStringLiteral("WWWW.ico"), fm, 1), QStringLiteral(" .."));
+    EXPECT_EQ(lib::fittedCaption(QStringLiteral("W.ico"), fm, 1), QStringLiteral(" .."));
     // A character outside the basic plane is never cut in half.
-    const QString emoji = lib::fittedCaption(QStringLiteral("a\U0001F600\U0001F600\U0001F600.ico"), fm, 1);
+    const QString emoji = lib::fittedCaption(QStringLiteral("a\U0001F600\U0001F600\U0001F600.ico"), fm,
+                                             fm.horizontalAdvance(QStringLiteral("A\U0001F600 ..")));
+    ASSERT_GT(emoji.size(), 3);
     EXPECT_FALSE(emoji.chopped(3).back().isHighSurrogate());
 }
 

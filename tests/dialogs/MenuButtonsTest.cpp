@@ -246,8 +246,19 @@ TEST_F(MenuButtons, AFailureMidwayIsReportedAndLosesNoMenu) {
         EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*.xxx")), QStringList{});
         EXPECT_EQ(itemsOnDisk(), items);
         EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*.mnu")).size(), 3);
-        EXPECT_EQ(p.TreeView1->topLevelItemCount(), 3); // the list reads the files afresh
+        EXPECT_EQ(titlesOnDisk(), (QStringList{"M1", "M2", "M3"}));
+        // The list keeps the user's order, titles and ticks: another Apply
+        // writes them.
+        QStringList listed;
+        for (int i = 0; i < p.TreeView1->topLevelItemCount(); ++i)
+            listed << node(p, i)->text(0);
+        EXPECT_EQ(listed, (QStringList{"Renamed", "Renamed too", "M1"}));
+        EXPECT_TRUE(p.cmdApply_Click());
+        EXPECT_EQ(titlesOnDisk(), (QStringList{"Renamed", "Renamed too", "M1"}));
+        EXPECT_EQ(itemsOnDisk(), items);
         platform::unload<frmProperties>();
+        for (int i = 1; i <= 3; ++i)
+            folder.write(QStringLiteral("Menus/BMENU00%1.MNU").arg(i), menu(QStringLiteral("M%1").arg(i)));
     }
 }
 

@@ -183,6 +183,33 @@ TEST_F(PropertiesItem, CancelRestoresWhatThisOpeningWroteEvenFromEmptyValues) {
     }
 }
 
+TEST_F(PropertiesItem, ACancelWhoseWriteBackFailsSaysSoAndKeepsTheDialog) {
+    frmProperties &p = openOn(2);
+    p.txtTitle->setText(QStringLiteral("Mine"));
+    ASSERT_TRUE(p.cmdApply_Click());
+    host.calls.clear();
+    platform::fs::setFailureHook([](platform::fs::Op op, const QString &) {
+        return op == platform::fs::Op::Write || op == platform::fs::Op::Rename;
+    });
+    {
+        kvtest::ScriptedUi ui;
+        ui.expectMsgBox(QStringLiteral("Path/File access error\r\nFile \"%1\": %2.")
+                            .arg(folder.path(MenuFile), QString::fromLocal8Bit(std::strerror(EIO))));
+        p.cmdCancel_Click();
+    }
+    platform::fs::clearFailureHook();
+    // The applied title stands, and the dialog is there to say so.
+    ASSERT_TRUE(platform::isLoaded<frmProperties>());
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(record(2).FileTitle, QStringLiteral("Mine"));
+    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 0);
+    // Once the write goes through, Cancel restores and closes.
+    p.cmdCancel_Click();
+    EXPECT_FALSE(platform::isLoaded<frmProperties>());
+    EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
+    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 1);
+}
+
 TEST_F(PropertiesItem, ADialogClosedByAnEventBeforeTheWriteWritesNothing) {
     for (const bool ok : {true, false}) {
         frmProperties &p = openOn(2);
@@ -264,17 +291,22 @@ TEST_F(PropertiesItem, TheLibrarysIconGoesIntoTheBoxesUntilApplyAndClosesWithThe
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), &library);
     library.Lbl_DblClick(library.views[0].firstCell); // a.ico
-    EXPECT_EQ(p.txtIcon->text(), QStringLiteral("\\icons\\a.ico"));
+    // The box shows the icon's path.
+    const QString icons = kv::G().IconsDir;
+    EXPECT_EQ(p.txtIcon->text(), icons + QStringLiteral("a.ico"));
     EXPECT_EQ(p.PixImage.pixelColor(8, 8), QColor(Qt::red));
     // The dialog comes to the front with the focus; the Library stays open
     // behind it, and its OK sends the same icon again.
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &p);
     EXPECT_TRUE(library.isVisible());
-    p.txtIcon->setText(QStringLiteral("\\icons\\b.ico"));
+    p.txtIcon->setText(icons + QStringLiteral("b.ico"));
     library.cmdOK_Click();
-    EXPECT_EQ(p.txtIcon->text(), QStringLiteral("\\icons\\a.ico"));
+    EXPECT_EQ(p.txtIcon->text(), icons + QStringLiteral("a.ico"));
     EXPECT_EQ(record(2).FileName, QStringLiteral("\\icons\\a.ico")); // as before: nothing written
+    // The path applied is the library's icon as the record keeps it.
+    EXPECT_TRUE(p.cmdApply_Click());
+    EXPECT_EQ(record(2).FileName, QStringLiteral("\\icons\\a.ico"));
     library.cmdCancel_Click();
     // Esc closes the dialog, and the hidden Library with it.
     p.Form_KeyDown(Qt::Key_Escape);

@@ -245,7 +245,7 @@ def check_customize_editing(s):
     open_options(s, proc, win, toolbar)
     s.run(["xdotool", "key", "--delay", "60"] + ["Down"] * 10 + ["Return"], check=True)
     ok_box(s, proc)
-    expect(not os.path.exists(autostart), "Remove Korvane from Startup Folder left the entry")
+    expect(not os.path.exists(autostart), "Remove Korvane from Autostart Folder left the entry")
     open_options(s, proc, win, toolbar)
     s.run(["xdotool", "key", "--delay", "60"] + ["Down"] * 9 + ["Return"], check=True)
     ok_box(s, proc)

@@ -414,7 +414,7 @@ def check_first_start(s):
         if n.upper().endswith(".MNU"):
             recs = menu_records(os.path.join(s.path("Menus"), n))
             sets[recs[0][0]] = recs
-    expect(set(sets) >= {"Desktop", "Programs", "Documents", "Control Panel"}, "menus %r" % sorted(sets))
+    expect(set(sets) >= {"Desktop", "Programs", "Documents", "Settings"}, "menus %r" % sorted(sets))
     expect(("E2E Viewer", viewer, viewer) in sets["Programs"], "Programs: %r" % sets["Programs"])
     shipped = s.find(s.prog, "anetsrch.org")
     if shipped:

@@ -1,6 +1,7 @@
 // What another program's drag offers: whatever the bytes, every file is
-// an absolute local path, a web link is one line that starts with http://
-// or https://, the summary flags agree with the lists, and the action a
+// an absolute local path (taken, or left out when its name is no text), a
+// web link is one line that starts with http:// or https://, the summary
+// flags agree with the lists, and the action a
 // drop is taken with is one the source offered and never a move.
 //
 // Input: byte 0 picks the format (text/uri-list, text/x-moz-url,
@@ -25,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const kv::DropData d = kv::readDropData(mime);
     for (const QString &f : d.files)
         check(f.startsWith(u'/') && !f.contains(QChar(0)), "a dropped file is an absolute local path");
-    check(d.offersFiles == !d.files.isEmpty(), "files are offered exactly when there are some");
+    for (const QString &f : d.unreadable)
+        check(f.startsWith(u'/') && !d.files.contains(f), "a file left out is a local path not taken");
+    check(d.offersFiles == !(d.files.isEmpty() && d.unreadable.isEmpty()),
+          "files are offered exactly when there are some, taken or left out");
     check(d.unsupported() == (!d.offersFiles && !d.offersText), "unsupported is neither files nor text");
     if (!d.link.isEmpty()) {
         check(d.link.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||

@@ -1,16 +1,21 @@
 // The swap marker of multi-file writes: any bytes as Menus/.menu-set-swap
-// (or the earlier single-button marker, chosen by the first byte). The
-// reader keeps only menu-file names and reads its own text back the same;
-// the recovery it drives changes nothing outside Menus/ and its backup
-// folder, and nothing in Menus/ but menu files and their staged and aside
-// copies.
+// (or, after a first byte 0x01, the rest as the earlier single-button
+// marker), beside
+// two menu files and a staged replacement of one of them. The reader keeps
+// only menu-file names and reads its own text back the same; the recovery
+// it drives changes nothing outside Menus/ and its backup folder, nothing
+// in Menus/ but menu files and their staged and aside copies, and no menu
+// file leaves Menus/ unless the staged file went in: a marker the folder
+// does not bear out is set aside, and said so once.
 #include "app/Globals.h"
 #include "app/MenuRecord.h"
 #include "app/StagedSet.h"
 #include "platform/FileSeam.h"
+#include "platform/UiServices.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QDir>
+#include <QPoint>
 
 using kvfuzz::check;
 namespace fs = platform::fs;
@@ -30,11 +35,28 @@ bool isOurs(const QString &name) {
     return staged::isMenuFileName(base);
 }
 
+// Answers every box and counts them: a marker set aside is told of.
+class CountingUi : public platform::UiServices {
+  public:
+    int boxes = 0;
+    int msgBox(const QString &, int, const QString &) override {
+        ++boxes;
+        return platform::mb::OK;
+    }
+    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
+    void beep() override {}
+    int popupMenu(const QList<platform::PopupItem> &, const QPoint &) override { return -1; }
+    QStringList openFiles(const platform::OpenFileRequest &) override { return {}; }
+    QString browseFolder(const platform::BrowseFolderRequest &) override { return {}; }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kvtest::ProgramFolder &folder = kvfuzz::programFolder();
     const QByteArray input = kvfuzz::bytes(data, size);
+    CountingUi ui;
+    platform::setUiServices(&ui);
 
     if (const auto marker = staged::parseMarker(input)) {
         for (const QStringList *names : {&marker->news, &marker->olds})
@@ -48,12 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     for (const char *name : Bystanders)
         folder.write(QString::fromLatin1(name), QByteArray("bystander ") + name);
-    folder.write(QStringLiteral("Menus/BMENU001.MNU"), "old one");
-    folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), "new one");
-    folder.write(QStringLiteral("Menus/BMENU002.BTN"), "old button");
-    const bool legacy = size > 0 && (data[0] & 1);
-    folder.write(QStringLiteral("Menus/") + (legacy ? QStringLiteral(".btn-rewrite") : staged::MarkerName),
-                 legacy ? input.mid(1) : input);
+    const QByteArray oldOne = "old one", newOne = "new one", oldButton = "old button";
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), oldOne);
+    folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), newOne);
+    folder.write(QStringLiteral("Menus/BMENU002.BTN"), oldButton);
+    const bool legacy = size > 0 && data[0] == 0x01;
+    const QString markerName = legacy ? staged::LegacyButtonMarkerName : staged::MarkerName;
+    folder.write(QStringLiteral("Menus/") + markerName, legacy ? input.mid(1) : input);
 
     staged::recover(kv::G().MenusDir);
 
@@ -64,9 +87,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const QString &sub : {QString(), QString(kv::BackupFolderName)})
         for (const QString &name : fs::list(fs::join(menus, sub)))
             check(isOurs(name) || name == QLatin1String("notes.txt") || name == staged::MarkerName ||
-                      name == QLatin1String(".btn-rewrite"),
+                      name == staged::LegacyButtonMarkerName || name == markerName + staged::UntrustedSuffix,
                   "the menu folder holds only what it held and menu files");
 
+    // BMENU001.MNU holds its old bytes or the staged ones; a menu file
+    // leaves the folder only when the staged file went in.
+    const std::optional<QByteArray> first = fs::read(fs::join(menus, QStringLiteral("BMENU001.MNU")));
+    const std::optional<QByteArray> button = fs::read(fs::join(menus, QStringLiteral("BMENU002.BTN")));
+    const bool swapped = first == newOne;
+    check(first == oldOne || swapped, "a menu file disappears only when a staged file takes its place");
+    check(button == oldButton || (!button && swapped),
+          "a menu file disappears only when a staged file takes its place");
+    check(ui.boxes == (fs::exists(fs::join(menus, markerName + staged::UntrustedSuffix)) ? 1 : 0),
+          "a marker set aside is told of once, and only then");
+    staged::recover(menus);
+    check(ui.boxes <= 1, "a marker set aside is told of once");
+
+    platform::setUiServices(nullptr);
     QDir(menus).removeRecursively();
     QDir().mkpath(menus);
     return 0;

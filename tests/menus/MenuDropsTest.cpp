@@ -288,6 +288,60 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
     }
 }
 
+TEST_F(MenuDrops, AnItemDraggedOntoAFullMenuIsRefusedNamingIt) {
+    // The open menu's file has grown to the most records a menu holds since
+    // it was built: a move and a copy onto its item write nothing.
+    QuietEditHost host;
+    for (const int16_t shift : {int16_t(0), int16_t(2)}) {
+        SCOPED_TRACE(shift);
+        const QString f2 = menu(QStringLiteral("BMENU002.MNU"), {{"A", "a.png", "/bin/a"}, {"B", "b.png", "/bin/b"}});
+        const QString f3 = menu(QStringLiteral("BMENU003.MNU"), {{"X", "x.png", "/bin/x"}});
+        frmQMenu &m = open(QStringLiteral("F2"), f2);
+        QVector<MenuRecord> full(kv::MaxRecords, {QStringLiteral("A"), QStringLiteral("a.png"), QStringLiteral("/bin/a")});
+        full[0] = {QStringLiteral("Big"), {}, {}};
+        ASSERT_TRUE(writeRaw(f2, full));
+        const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU")) +
+                                  folder.read(QStringLiteral("Menus/BMENU003.MNU"));
+        kv::Globals &g = kv::G();
+        g.ItemDragActive = kv::True;
+        g.ContextKey = QStringLiteral("F3");
+        g.ContextFile = f3;
+        g.ContextRecord = 2;
+        g.ContextTitle = g.ClipTitle = QStringLiteral("X");
+        g.ContextFileName = g.ClipFileName = QStringLiteral("x.png");
+        g.ContextFileExe = g.ClipFileExe = QStringLiteral("/bin/x");
+        m.Form_MouseMove(0, 0, 50, 400);
+        ASSERT_EQ(m.HighlightedItem, 2);
+        ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so nothing "
+                                       "more can be added to it."));
+        m.DoItemDrag(shift);
+        g.ItemDragActive = kv::False;
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")) + folder.read(QStringLiteral("Menus/BMENU003.MNU")),
+                  before);
+    }
+}
+
+TEST_F(MenuDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
+    platform::ShellDouble shell;
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    const QString good = made("good.txt", false);
+    const QString dir = folder.path(QStringLiteral("dropped"));
+    const QByteArray odd = QUrl::fromLocalFile(dir).toEncoded() + "/caf%E9.txt";
+    const QString named = QStringLiteral("The file \"%1/caf\uFFFD.txt\" cannot be used: its name holds characters "
+                                         "that cannot be read as text here. Rename the file and drop it again.")
+                              .arg(dir);
+    // With the left button beside a readable file, which goes in front of
+    // item B; alone with the right button on item B, which opens nothing.
+    ui.expectMsgBox(named);
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    EXPECT_TRUE(dragAndDrop(m, 400, *kvtest::uriListData({QUrl::fromLocalFile(good).toEncoded(), odd})));
+    EXPECT_EQ(exes(file), QStringList({"", "/bin/a", good, "/bin/b"}));
+    ui.expectMsgBox(named);
+    EXPECT_TRUE(dragAndDrop(open(QStringLiteral("F2"), file), 400, *kvtest::uriListData({odd}), Qt::RightButton));
+    EXPECT_TRUE(shell.executed.isEmpty());
+    EXPECT_EQ(exes(file), QStringList({"", "/bin/a", good, "/bin/b"}));
+}
+
 TEST_F(MenuDrops, AMoveKilledAtAnyStepStartsWithTheItemInOnePlace) {
     // A menu item and a single button moved onto an item of another menu,
     // each stopped at its k-th change of the disk for every k; then the

@@ -308,6 +308,10 @@ TEST_F(FolderExpansion, AFolderPastTheRecordLimitStopsWithAMessageAndIsNotListed
     EXPECT_EQ(check(), 0);
 }
 
+const QString LeftOutReason = QStringLiteral("A menu entry cannot hold a file whose name has characters that "
+                                             "are not text or ends in a blank, or whose full path is too long "
+                                             "for it.");
+
 TEST_F(FolderExpansion, FilesNoEntryHoldsExactlyAreLeftOutAndTheWatchStaysQuiet) {
     struct Case {
         const char *what;
@@ -335,10 +339,11 @@ TEST_F(FolderExpansion, FilesNoEntryHoldsExactlyAreLeftOutAndTheWatchStaysQuiet)
         const QString spec = d + QStringLiteral("/*.*/U");
         const QString menu = menuFile({rec("b"), rec("f", spec)});
         fs::remove(folder.path(QStringLiteral("Menus/BMENU001.mfd")));
-        ui.expectMsgBox(QStringLiteral("Not listed from \"%1\": 1 file whose name is not valid UTF-8 or ends "
-                                       "in a blank, or whose path is longer than 260 bytes. A menu entry "
-                                       "cannot hold such a file exactly.")
-                            .arg(spec));
+        // The folder as a path, the file by its name, a byte that is no
+        // text as a replacement mark.
+        ui.expectMsgBox(QStringLiteral("1 file in the folder \"%1\" is not shown in the menu: \"%2\".\r\n")
+                            .arg(d, QString::fromUtf8(c.name)) +
+                        LeftOutReason);
         int16_t count = 0, start = 0, end = 0, watch = 0;
         const QVector<MenuRecord> out = expand(menu, 2, count, start, end, watch);
         ASSERT_EQ(count, 1);
@@ -359,6 +364,44 @@ TEST_F(FolderExpansion, FilesNoEntryHoldsExactlyAreLeftOutAndTheWatchStaysQuiet)
         // Removed by its bytes: the temporary folder's clean-up goes by text.
         std::remove(odd.constData());
     }
+}
+
+TEST_F(FolderExpansion, LeftOutFilesAreToldOncePerFolderAndRunByTheirFirstNames) {
+    const QString d = dir(QStringLiteral("blanks"));
+    touch(d + QStringLiteral("/a.txt"));
+    for (const char *name : {"e.txt ", "B.txt ", "d.txt ", "c\t.txt "})
+        touch(d + u'/' + QLatin1String(name));
+    const QString sub = dir(QStringLiteral("blanks/sub"));
+    touch(sub + QStringLiteral("/a.txt "));
+    const QString other = dir(QStringLiteral("blanks2"));
+    touch(other + QStringLiteral("/z.txt "));
+
+    const QString menu =
+        menuFile({rec("b"), rec("f", d + QStringLiteral("/*.txt*/S")), rec("g", d + QStringLiteral("/*.*")),
+                  rec("h", other + QStringLiteral("/*.*"))});
+    int16_t count = 0, start = 0, end = 0, watch = 0;
+    const auto build = [&] {
+        fs::remove(folder.path(QStringLiteral("Menus/BMENU001.mfd")));
+        expand(menu, 2, count, start, end, watch);
+        QString path = menu;
+        int16_t first = 3, last = 3;
+        mFolder::ExpandFolder(path, count, d + QStringLiteral("/*.*"), first, last, start, end, watch);
+        path = menu;
+        first = last = 4;
+        mFolder::ExpandFolder(path, count, other + QStringLiteral("/*.*"), first, last, start, end, watch);
+    };
+    // The first three in name order, a control character as a mark, a
+    // subfolder's file counted with it; the other folder on its own.
+    ui.expectMsgBox(QStringLiteral("5 files in the folder \"%1\" are not shown in the menu: \"B.txt \", "
+                                   "\"c\uFFFD.txt \", \"d.txt \" and 2 more.\r\n")
+                        .arg(d) +
+                    LeftOutReason);
+    ui.expectMsgBox(QStringLiteral("1 file in the folder \"%1\" is not shown in the menu: \"z.txt \".\r\n")
+                        .arg(other) +
+                    LeftOutReason);
+    build();
+    // Built again, and by another entry of the same folder: no more boxes.
+    build();
 }
 
 TEST_F(FolderExpansion, FailuresEndTheListingWithAMessage) {

@@ -302,12 +302,10 @@ TEST_F(NetSearchWindow, NoWayToABrowserSaysSoAndLeavesTheWindow) {
     shell.onFind = [](const QString &, QString &) { return platform::se::NoAssociation; };
     frmNetSearch &w = open();
     ui.expectMsgBox(QStringLiteral(
-        "Unable to communicate with your default browser. This program should work with Netscape 4.02 or "
-        "later "
-        "and MS Explorer 4.0 or later. If you have one of those in your system and installed properly but "
-        "you "
-        "still cannot use this program with it, then send email to support@korvane.example and report this "
-        "problem."));
+    "Unable to communicate with your default browser. Korvane works with the web browser your desktop opens "
+    "web pages with, such as Firefox or Chromium. If you have one of those installed and set as your default "
+    "browser but you still cannot use it with Korvane, then choose it in the Customize window with Options, "
+    "\"Use Alternative Internet Browser\"."));
     search(w, QStringLiteral("anything"));
     EXPECT_TRUE(shell.executed.isEmpty());
     EXPECT_TRUE(w.isVisible());

@@ -140,8 +140,8 @@ TEST_F(SampleEntries, FirstStartWritesButtonsAndMenusWithoutGaps) {
           {"Separator", Sep, ""},
           {"Disk", disk, disk}}},
         {"BMENU005.MNU",
-         {{"Control Panel", "\\icons\\ctrpanel.ico", ""},
-          {"Control Panel Items", "\\icons\\ctrpanel.ico", "CSIDL_CONTROLS"}}},
+         {{"Settings", "\\icons\\ctrpanel.ico", ""},
+          {"Settings Items", "\\icons\\ctrpanel.ico", "CSIDL_CONTROLS"}}},
     };
     for (const Expected &e : expected)
         EXPECT_EQ(read(e.file), e.records) << e.file.toStdString();

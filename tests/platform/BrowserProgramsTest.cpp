@@ -81,6 +81,9 @@ TEST(BrowserPrograms, AnEntryVouchesOnlyForAProgramItStartsWithTheAddressAlone) 
         // The address would go to the launcher in front of the browser.
         {"/usr/bin/flatpak run org.mozilla.firefox @@u %u @@", "x-scheme-handler/http;", BrowserFamily::None},
         {"/opt/fx/kvviewer %f", "text/html;", BrowserFamily::None},
+        // A quoted path keeps its blanks.
+        {"\"/opt/My Browser/mybrowser\" %u", "x-scheme-handler/https;", BrowserFamily::Other},
+        {"\"/opt/My Fox/firefox\" --new-window %u", "text/html;", BrowserFamily::Mozilla},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -92,6 +95,8 @@ TEST(BrowserPrograms, AnEntryVouchesOnlyForAProgramItStartsWithTheAddressAlone) 
         f.close();
         EXPECT_EQ(platform::browserFamily(path), c.family) << c.exec;
     }
+    EXPECT_EQ(platform::desktopEntryProgram(dir.filePath(QStringLiteral("entry5.desktop"))),
+              QStringLiteral("/opt/My Browser/mybrowser"));
 }
 
 } // namespace

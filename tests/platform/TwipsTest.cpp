@@ -1,5 +1,8 @@
 #include "platform/Twips.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -48,4 +51,44 @@ TEST(Twips, TheWorkAreaIsTheScreenUnlessSet) {
     EXPECT_EQ(workAreaPx(), QRect(0, 0, 900, 700));
     setWorkAreaForTest(std::nullopt);
     resetScreenMetrics();
+}
+
+TEST(Twips, EveryChangeOfThePrimaryScreenDropsTheKeptMetricsBeforeFollowersAreTold) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const int screenWidth = screen->geometry().width();
+    ScreenMetrics kept;
+    kept.screenWidthPx = screenWidth + 256; // what an earlier screen measured
+    QObject follower;
+    int told = 0, widthSeen = 0;
+    followPrimaryScreen(&follower, [&] {
+        ++told;
+        widthSeen = screenMetrics().screenWidthPx;
+    });
+    // A follower that has gone is told nothing.
+    int goneTold = 0;
+    {
+        QObject gone;
+        followPrimaryScreen(&gone, [&goneTold] { ++goneTold; });
+    }
+    const struct {
+        const char *change;
+        std::function<void()> happen;
+    } changes[] = {
+        {"a new size", [&] { emit screen->geometryChanged(QRect(0, 0, 640, 480)); }},
+        {"a new resolution", [&] { emit screen->logicalDotsPerInchChanged(120); }},
+        {"a screen added", [&] { emit qGuiApp->screenAdded(screen); }},
+        {"a screen removed", [&] { emit qGuiApp->screenRemoved(screen); }},
+        {"another screen made primary", [&] { emit qGuiApp->primaryScreenChanged(screen); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        setScreenMetrics(kept);
+        told = widthSeen = 0;
+        c.happen();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(widthSeen, screenWidth);
+        EXPECT_EQ(screenMetrics().screenWidthPx, screenWidth);
+    }
+    EXPECT_EQ(goneTold, 0);
 }

@@ -19,4 +19,15 @@ inline std::unique_ptr<QMimeData> filesData(const QStringList &paths) {
     return data;
 }
 
+/// Local files as the addresses a source sends, escaped as given (bytes
+/// that are no text among them), one per line.
+inline std::unique_ptr<QMimeData> uriListData(const QList<QByteArray> &addresses) {
+    auto data = std::make_unique<QMimeData>();
+    QByteArray list;
+    for (const QByteArray &a : addresses)
+        list += a + "\r\n";
+    data->setData(QStringLiteral("text/uri-list"), list);
+    return data;
+}
+
 } // namespace kvtest

@@ -85,10 +85,13 @@ class ItemDrag : public kvtest::MenuModeFixture {
                           platform::twipsToPxY(tb.Top() + tb.Height() / 2)};
         ASSERT_EQ(tb.WindowAt(tb.CursorPoint), frmToolbar::ZoneWindow::SingleStrip);
     }
-    /// 0: right of the last button; -1: the strip's left margin.
+    /// 0: right of the last button; -1: the strip's left margin; -2: where
+    /// buttons 1 and 2 meet, outside both buttons' bands.
     static double stripX(frmToolbar &tb, int button) {
         if (button == -1)
             return 30;
+        if (button == -2)
+            return tb.SingleButtonRight[1] + 15;
         if (button == 0)
             return tb.SingleButtonRight[kv::G().SingleButtonCount] + 40;
         return (tb.SingleButtonLeft[button] + tb.SingleButtonRight[button]) / 2.0;
@@ -111,7 +114,8 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
         const char *name;
         QStringList before;
         int source; // single button; 0: item 2 of the menu file, -1: a listed folder item
-        int onto;   // button; 0: right of the last one; -1: the left margin
+        int onto;   // button; 0: right of the last one; -1: the left margin;
+                    // -2: where buttons 1 and 2 meet, the hover last on button 2
         int16_t shift;
         QStringList after;
         QVector<MenuRecord> buttons;
@@ -149,6 +153,9 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
          {s1, s2, s3, s4, s5, s2},
          menuWhole},
         {"dropped on itself", five, 3, 3, 0, five, {s1, s2, s3, s4, s5}, menuWhole},
+        // Between two buttons the tip still names the one the hover found:
+        // the item goes in front of it, not to the strip's end.
+        {"move 4 where 1 and 2 meet", five, 4, -2, 0, five, {s1, s4, s2, s3, s5}, menuWhole},
         {"gap: copy after the last",
          gap,
          1,
@@ -187,6 +194,14 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
         else
             drag(menuFile, kv::MaxRecords + 1, QStringLiteral("F2"), Listed);
         releaseAtStrip(tb, stripX(tb, c.onto));
+        if (c.onto == -2) {
+            // No band reaches the release's pixel; the hover was last on 2.
+            const double x = platform::pxToTwipsX(tb.CursorPoint.x()) - tb.Left() - tb.picSingleButton->Left();
+            tb.CurSingleButton = 0;
+            ASSERT_EQ(tb.SingleButtonAt(x, 50), 0);
+            tb.picSingleButton_MouseMove(0, 0, float(stripX(tb, 2)), 50.0f);
+            ASSERT_EQ(tb.CurSingleButton, 2);
+        }
         int16_t shift = c.shift;
         tb.Timer2.setEnabled(true);
         tb.DoItemDrag(shift);
@@ -325,6 +340,49 @@ TEST_F(ItemDrag, MenuButtonTargetsThatTakeNothing) {
         EXPECT_EQ(snapshot(), before);
         EXPECT_FALSE(tb.Timer2.Enabled());
     }
+}
+
+TEST_F(ItemDrag, AFullMenuTakesNothingAndSaysWhich) {
+    // Menu button 3's menu holds the most records a menu holds: a move or
+    // a copy onto its button writes nothing and names the menu.
+    for (const int16_t shift : {int16_t(0), int16_t(2)}) {
+        SCOPED_TRACE(shift);
+        platform::unloadAllForms();
+        clearMenus();
+        singles({"BMENU001.BTN"});
+        frmToolbar &tb = build(3);
+        ASSERT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"), {MenuTitle, ItemA, ItemB}));
+        QVector<MenuRecord> full(kv::MaxRecords, ItemC);
+        full[0] = {QStringLiteral("Big"), QString(), QString()};
+        ASSERT_TRUE(kv::writeRecords(menusPath("BMENU002.MNU"), full));
+        drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
+        const auto before = snapshot();
+        ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so nothing "
+                                       "more can be added to it."));
+        tb.CurButton = 3;
+        int16_t s = shift;
+        tb.DoButtonDrag(s);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(ItemDrag, AMoveOutOfAMenuLongerThanAMenuHoldsKeepsEveryOtherRecord) {
+    // A menu file of more records than a menu holds (none of Korvane's
+    // writers makes one): moving its second record away keeps all others.
+    singles({"BMENU001.BTN"});
+    frmToolbar &tb = build(3);
+    QVector<MenuRecord> longMenu(kv::MaxRecords + 10, ItemB);
+    longMenu[0] = MenuTitle;
+    longMenu[1] = ItemA;
+    longMenu.back() = ItemC;
+    ASSERT_TRUE(platform::fs::writeSafely(menusPath("BMENU001.MNU"), bytesOf(longMenu)));
+    drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
+    tb.CurButton = 3;
+    int16_t shift = 0;
+    tb.DoButtonDrag(shift);
+    longMenu.removeAt(1);
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.MNU")), bytesOf(longMenu));
+    EXPECT_EQ(kv::readRecords(menusPath("BMENU002.MNU")).back().FileTitle, ItemA.FileTitle);
 }
 
 TEST_F(ItemDrag, ChangedSourceIsLeftAloneEverywhere) {

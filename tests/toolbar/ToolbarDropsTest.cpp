@@ -8,7 +8,9 @@
 #include "platform/FileSeam.h"
 #include "platform/ShellExecute.h"
 #include "tests/support/DropMime.h"
+#include "tests/support/KillSwitch.h"
 #include "tests/support/MenuFiles.h"
+#include "tests/support/StartUpSequence.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +35,7 @@ QByteArray utf16le(const QString &text) {
 }
 
 using kvtest::filesData;
+using kvtest::uriListData;
 
 std::unique_ptr<QMimeData> textData(const QString &text) {
     auto data = std::make_unique<QMimeData>();
@@ -118,6 +121,24 @@ TEST(DropData, ReadsFilesAndWebLinks) {
         EXPECT_EQ(d.linkTitle, c.title);
         EXPECT_EQ(d.unsupported(), c.unsupported);
     }
+}
+
+TEST(DropData, ANameThatIsNoTextIsLeftOut) {
+    // Latin-1 bytes escaped in the address, or sent raw and lost on the
+    // way (a replacement character in a name that names no file).
+    QMimeData data;
+    data.setData("text/uri-list", "file:///tmp/caf%E9.txt\r\nfile:///tmp/ok.txt\r\nfile:///tmp/%EF%BF%BDgone\r\n"
+                                  "file:///tmp/na%C3%AFve\r\n");
+    const kv::DropData d = kv::readDropData(data);
+    EXPECT_EQ(d.files, QStringList({"/tmp/ok.txt", QStringLiteral("/tmp/na\u00efve")}));
+    EXPECT_EQ(d.unreadable, QStringList({QStringLiteral("/tmp/caf\uFFFD.txt"), QStringLiteral("/tmp/\uFFFDgone")}));
+    EXPECT_TRUE(d.offersFiles);
+    QMimeData only;
+    only.setData("text/uri-list", "file:///tmp/caf%E9.txt\r\n");
+    const kv::DropData o = kv::readDropData(only);
+    EXPECT_TRUE(o.files.isEmpty());
+    EXPECT_TRUE(o.offersFiles) << "a file list, though none of it can be taken";
+    EXPECT_FALSE(o.unsupported());
 }
 
 TEST(DropData, TheActionIsOneTheSourceOffers) {
@@ -447,4 +468,85 @@ TEST_F(ToolbarDrops, OnThePixelBetweenTwoMenuButtonsTheDropGoesWhereTheTipPoints
     settle();
     EXPECT_EQ(kv::recordCount(tb.lblButton[2].Tag), 3);
     EXPECT_EQ(kv::recordCount(tb.lblButton[3].Tag), 2);
+}
+
+TEST_F(ToolbarDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
+    platform::ShellDouble shell;
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("Viewer"), QStringLiteral("icon.png"),
+           QStringLiteral("/usr/bin/viewer"));
+    frmToolbar &tb = build(3);
+    const QString good = made("good.txt", false);
+    // Latin-1 "café.txt": its last but three bytes are no UTF-8.
+    const QByteArray odd = QUrl::fromLocalFile(dropDir()).toEncoded() + "/caf%E9.txt";
+    const QString named = QStringLiteral("The file \"%1/caf\uFFFD.txt\" cannot be used: its name holds characters "
+                                         "that cannot be read as text here. Rename the file and drop it again.")
+                              .arg(dropDir());
+    struct Case {
+        const char *name;
+        bool single;
+        Qt::MouseButton held;
+        bool withGood; // the readable file dropped too
+        QStringList singles; // the single buttons' commands afterwards
+        int items3;          // records of menu button 3's file afterwards
+    };
+    const Case cases[] = {
+        {"on a menu button", false, Qt::LeftButton, true, {"/usr/bin/viewer"}, 3},
+        {"in front of a single button", true, Qt::LeftButton, true, {good, "/usr/bin/viewer"}, 3},
+        {"alone, with the right button on a single button", true, Qt::RightButton, false,
+         {good, "/usr/bin/viewer"}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto data = uriListData(c.withGood ? QList<QByteArray>{QUrl::fromLocalFile(good).toEncoded(), odd}
+                                                 : QList<QByteArray>{odd});
+        ui.expectMsgBox(named);
+        const Answer a = c.single ? dragAndDrop(tb.picSingleButton, singleX(tb, 1), *data, c.held)
+                                  : dragAndDrop(tb.picToolbar, buttonX(tb, 3), *data, c.held);
+        EXPECT_TRUE(a.accepted);
+        settle();
+        EXPECT_TRUE(shell.executed.isEmpty()) << "nothing is opened";
+        QStringList singles;
+        for (const QString &name : files(QStringLiteral("*.btn")))
+            singles << record1(name).FileExe;
+        EXPECT_EQ(singles, c.singles);
+        const QVector<MenuRecord> items = kv::readRecords(tb.lblButton[3].Tag);
+        ASSERT_EQ(items.size(), c.items3);
+        EXPECT_EQ(items.back().FileExe, good);
+    }
+}
+
+TEST_F(ToolbarDrops, ADropOfSeveralFilesKilledAtAnyStepKeepsTheOldStripOrTheWholeNewOne) {
+    // Three files dropped in front of button 2, or after the last one, the
+    // writer stopped at its k-th change of the disk for every k, then a
+    // start: the strip is the old one or holds all three files.
+    const auto twoButtons = [&]() -> frmToolbar & {
+        platform::unloadAllForms();
+        clearMenus();
+        // Numbers with a gap: the new files come above the highest.
+        single(QStringLiteral("BMENU001.BTN"), QStringLiteral("s1"), QStringLiteral("icon.png"),
+               QStringLiteral("/bin/true"));
+        single(QStringLiteral("BMENU003.BTN"), QStringLiteral("s2"), QStringLiteral("icon.png"),
+               QStringLiteral("/bin/true"));
+        return build(1);
+    };
+    twoButtons();
+    const kvtest::StartedSet oldSet = kvtest::startToolbar();
+    ASSERT_EQ(oldSet.singleButtons, QStringList({"s1", "s2"}));
+    for (const bool afterTheLast : {false, true}) {
+        SCOPED_TRACE(afterTheLast);
+        const auto dropThree = [&](int k) {
+            frmToolbar &tb = twoButtons();
+            const auto data = filesData({made("f1", false), made("f2", false), made("f3", false)});
+            const int x = afterTheLast ? platform::twipsToPxX(tb.picSingleButton->Width()) - 2 : singleX(tb, 2);
+            EXPECT_TRUE(dragAndDrop(tb.picSingleButton, x, *data, Qt::LeftButton).accepted);
+            kvtest::KillSwitch kill(k, &ui);
+            settle();
+            return kill.fired();
+        };
+        ASSERT_FALSE(dropThree(1 << 30));
+        const kvtest::StartedSet newSet = kvtest::startToolbar();
+        ASSERT_EQ(newSet.singleButtons, afterTheLast ? QStringList({"s1", "s2", "f1", "f2", "f3"})
+                                                     : QStringList({"s1", "f1", "f2", "f3", "s2"}));
+        EXPECT_GT(kvtest::expectOldOrNewAfterEveryKill(dropThree, oldSet, newSet), 3);
+    }
 }

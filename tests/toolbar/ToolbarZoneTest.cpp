@@ -1,5 +1,5 @@
 // The zone timer: auto-hide tick by tick, the return at the top edge, the
-// menu closed when another program is active, a new screen width, and the
+// menu closed when another program is active, a changed screen, and the
 // work a drop leaves for the timer, each handled once; its sleep while
 // nothing moves and the events that wake it.
 #include "tests/toolbar/PlacementFixture.h"
@@ -197,6 +197,55 @@ TEST_F(Zone, ANewScreenWidthRebuildsTheToolbar) {
     tb.Timer1.fire();
     EXPECT_EQ(tb.BuildScreenWidth, float(1280 * wider.twipsPerPixelX));
     EXPECT_EQ(tb.Width(), 1280 * wider.twipsPerPixelX);
+}
+
+TEST_F(Zone, AScreenThatReplacesThePrimaryOneIsReadAfreshAndTheToolbarRebuiltForIt) {
+    // An output switched off and on again in another mode, a monitor
+    // replaced: the toolkit adds a new screen, makes it primary and removes
+    // the old one. Each of these tells the toolbar, which was built for the
+    // old screen's size (the metrics injected, 1024 px).
+    option(14, true);
+    frmToolbar &tb = buildWithSingle();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const int newWidth = screen->geometry().width() * platform::ScreenMetrics{}.twipsPerPixelX;
+    const struct {
+        const char *event;
+        std::function<void()> happen;
+    } events[] = {
+        {"a screen added", [&] { emit qApp->screenAdded(screen); }},
+        {"another screen made primary", [&] { emit qApp->primaryScreenChanged(screen); }},
+        {"a screen removed", [&] { emit qApp->screenRemoved(screen); }},
+    };
+    for (const auto &e : events) {
+        SCOPED_TRACE(e.event);
+        platform::setScreenMetrics(platform::ScreenMetrics{});
+        tb.InitNewButtons();
+        ASSERT_EQ(tb.Width(), platform::screenWidthTwips());
+        ASSERT_NE(tb.Width(), newWidth);
+        tb.Timer1.fire();
+        ASSERT_TRUE(tb.Timer1.isSleeping());
+        e.happen();
+        EXPECT_TRUE(tb.Timer1.isTicking());
+        tb.Timer1.fire();
+        EXPECT_EQ(tb.BuildScreenWidth, float(newWidth));
+        EXPECT_EQ(tb.Width(), newWidth);
+    }
+}
+
+TEST_F(Zone, APrimaryScreenInAnotherPlaceRebuildsTheToolbarThere) {
+    frmToolbar &tb = buildWithSingle();
+    // Another screen of the same width becomes the primary one, right of
+    // the first: the layout's corner moves, and the window with it.
+    platform::ScreenMetrics moved = platform::screenMetrics();
+    moved.screenLeftPx = 1280;
+    moved.screenTopPx = 40;
+    platform::setScreenMetrics(moved);
+    tb.Timer1.fire();
+    EXPECT_EQ(tb.BuildScreenOrigin, QPoint(1280, 40));
+    EXPECT_EQ(tb.geometry().topLeft(), QPoint(1280, 40) + pixels(tb).topLeft());
+    // Built for it, the toolbar rests again.
+    tb.Timer1.fire();
+    EXPECT_TRUE(tb.Timer1.isSleeping());
 }
 
 TEST_F(Zone, DropMessagesShowOnceAfterTheTickThatFoundThem) {

@@ -1,0 +1,230 @@
+# checks: right_drop_opens_with_single_button right_drop_opens_with_menu_item drop_move_or_link_only_refused drop_unreadable_name_refused
+"""Drops from another program by the button that carries them and the
+actions the source offers, on the real program: a file carried with the
+right button onto a single button, or onto an item of a menu, is opened
+with that button's or item's program and added nowhere; a file list whose
+source offers only a move, or only a link, is refused and its file stays;
+the source is never told that a file was moved; a dropped file whose name
+cannot be read as text is left out with a box that names it.
+
+The drag source reports every answer of the drop target (XdndStatus) and
+the drag's end to a file, so each step waits for the exact answer."""
+
+import os
+import subprocess
+
+from korvane_e2e import CheckFailed, expect, first_start_then_no_menus, poll
+from e2e_drops import drag_source_path, records
+from e2e_menus import (FRAME, STRIP_Y, arguments_recorder, button_x, item_y, log_lines, menu_window, pixels,
+                       record, screenshot)
+from e2e_singles import single_button_middle
+
+
+def start_with_openers(s):
+    """A first start with no sample entries, ended; then a start with one
+    menu button whose menu holds "Viewer" and "Other", and two single
+    buttons "Opener" and "Other", each starting a program of the sandboxed
+    home that logs its name and its arguments. Returns the process, the
+    toolbar, the log's path and the menu folder."""
+    log = os.path.join(s.home, "started.log")
+    menus = first_start_then_no_menus(s)
+    other = arguments_recorder(s, "kvother", log)
+    with open(os.path.join(menus, "BMENU001.MNU"), "wb") as f:
+        f.write(record("Tools") + record("Viewer", "", arguments_recorder(s, "kvitem", log)) +
+                record("Other", "", other))
+    with open(os.path.join(menus, "BMENU001.BTN"), "wb") as f:
+        f.write(record("Opener", "", arguments_recorder(s, "kvbutton", log)))
+    with open(os.path.join(menus, "BMENU002.BTN"), "wb") as f:
+        f.write(record("Other", "", other))
+    proc = s.start_korvane()
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    expect(s.message_box(proc) is None, "the start asks a question")
+    return proc, toolbar, log, menus
+
+
+def menu_files(menus):
+    """Every menu file with its bytes."""
+    return {n: open(os.path.join(menus, n), "rb").read() for n in sorted(os.listdir(menus))
+            if n.upper().endswith((".MNU", ".BTN"))}
+
+
+def report_lines(path, kind):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [line.split(" ", 1)[1] for line in f.read().splitlines() if line.startswith(kind + " ")]
+
+
+class Source:
+    """The drag source of the files given, started with `options`; its
+    report tells the drop target's answers and the drag's end."""
+
+    def __init__(self, s, files, *options):
+        self.s = s
+        self.report = os.path.join(s.root, "drag-report-%d.txt" % len(s.procs))
+        self.proc = subprocess.Popen([drag_source_path(), *options, "--report", self.report, *files], env=s.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s.procs.append(self.proc)
+        self.win = poll("the drag source", lambda: next((w for w in s.windows() if w["title"] == "kv drag source"
+                                                         and w["w"] == 120), None))
+
+    def move(self, point):
+        self.s.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True)
+
+    def press(self, button):
+        start = (self.win["x"] + 60, self.win["y"] + 40)
+        self.move(start)
+        self.s.run(["xdotool", "mousedown", str(button)], check=True)
+        return start
+
+    def glide(self, start, target, steps=12):
+        """The pointer carried from start to target in steps, as a hand does."""
+        for i in range(1, steps + 1):
+            self.move((start[0] + (target[0] - start[0]) * i // steps,
+                       start[1] + (target[1] - start[1]) * i // steps))
+
+    def answer_at(self, point, also=lambda: True):
+        """Moves the pointer a pixel to and fro on `point` (XDND sends a
+        position per move) until the target has answered two positions
+        since the pointer arrived (the first may answer one sent on the way)
+        and `also()` holds; returns the last answer."""
+        seen = len(report_lines(self.report, "status"))
+        step = [0]
+
+        def answered():
+            step[0] += 1
+            self.move((point[0] + step[0] % 2, point[1]))
+            statuses = report_lines(self.report, "status")
+            return len(statuses) >= seen + 2 and also() and statuses[-1]
+
+        return poll("the drop target's answer at %r" % (point,), answered)
+
+    def release(self, button):
+        self.s.run(["xdotool", "mouseup", str(button)], check=True)
+        return poll("the drag to end", lambda: report_lines(self.report, "result"))[-1]
+
+    def never_told_moved(self):
+        told = report_lines(self.report, "status") + report_lines(self.report, "result")
+        expect(not any(line.endswith("move") for line in told), "the source was told of a move: %r" % told)
+
+
+def make_file(s, name):
+    folder = os.path.join(s.home, "dropped").encode()
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name if isinstance(name, bytes) else name.encode())
+    with open(path, "wb") as f:
+        f.write(b"x\n")
+    return path
+
+
+def expect_opened_with(s, proc, source, answer, log, program, dropped, menus, before):
+    """A right-button drag whose target answered `answer` at the drop's
+    place: taken as a copy, released, the file opened by `program` alone,
+    the source never told of a move, the file in place, no menu file
+    changed, no box."""
+    expect(answer == "1 copy", "the target's answer: %r" % report_lines(source.report, "status"))
+    expect(source.release(3) == "copy", "the drag ended in %r" % report_lines(source.report, "result"))
+    poll("%s to open the file" % program, lambda: log_lines(log))
+    expect(log_lines(log) == [program, "[%s]" % dropped.decode()], "started: %r" % log_lines(log))
+    source.never_told_moved()
+    expect(os.path.exists(dropped), "the dropped file is gone")
+    expect(menu_files(menus) == before, "a menu file changed")
+    expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
+
+
+def check_right_drop_opens_with_single_button(s):
+    proc, toolbar, log, menus = start_with_openers(s)
+    before = menu_files(menus)
+    dropped = make_file(s, "notes.txt")
+    # The source asks for a move first, as a file manager does.
+    source = Source(s, [dropped], "--button", "right", "--actions", "move,copy")
+    start = source.press(3)
+    target = single_button_middle(toolbar, 1)
+    source.glide(start, target)
+    answer = source.answer_at(target)
+    screenshot(s, "right-drag-over-button")
+    expect_opened_with(s, proc, source, answer, log, "kvbutton", dropped, menus, before)
+
+
+def check_right_drop_opens_with_menu_item(s):
+    proc, toolbar, log, menus = start_with_openers(s)
+    before = menu_files(menus)
+    dropped = make_file(s, "report.txt")
+    source = Source(s, [dropped], "--button", "right", "--actions", "copy")
+    start = source.press(3)
+    # Over menu button 2 its menu opens under the drag.
+    button2 = (button_x(toolbar, 2), STRIP_Y)
+    source.glide(start, button2)
+    source.answer_at(button2, lambda: menu_window(s, proc, toolbar))
+    win = menu_window(s, proc, toolbar)
+    # Down into the menu, onto "Viewer", which highlights under the drag.
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 2
+    target = (win["x"] + 40, item_y(win, 1, pitch))
+    bar_x = win["x"] + win["w"] - 12
+    plain = pixels(s, screenshot(s, "right-drag-menu"), bar_x, item_y(win, 2, pitch), 1, 1)[0][0]
+    source.glide(button2, target, steps=6)
+    answer = source.answer_at(target, lambda: pixels(s, screenshot(s, "right-drag-over-item"), bar_x, target[1],
+                                                     1, 1)[0][0] != plain)
+    expect_opened_with(s, proc, source, answer, log, "kvitem", dropped, menus, before)
+
+
+def check_drop_move_or_link_only_refused(s):
+    proc, toolbar, log, menus = start_with_openers(s)
+    before = menu_files(menus)
+    cases = [("move", single_button_middle(toolbar, 1)), ("link", single_button_middle(toolbar, 2)),
+             ("move", (button_x(toolbar, 2), STRIP_Y)), ("link", (button_x(toolbar, 2), STRIP_Y))]
+    for n, (action, target) in enumerate(cases):
+        dropped = make_file(s, "only-%s-%d.txt" % (action, n))
+        source = Source(s, [dropped], "--actions", action)
+        start = source.press(1)
+        source.glide(start, target)
+        answer = source.answer_at(target)
+        screenshot(s, "%s-only-over-%d" % (action, n))
+        expect(answer == "0 none", "%s only at %r: answered %r" % (action, target, answer))
+        expect(source.release(1) == "none", "the drag ended in %r" % report_lines(source.report, "result"))
+        source.never_told_moved()
+        expect(os.path.exists(dropped), "the %s-only file is gone" % action)
+        source.proc.terminate()
+        source.proc.wait()
+    expect(menu_files(menus) == before, "a menu file changed")
+    expect(log_lines(log) == [], "started: %r" % log_lines(log))
+    expect(menu_window(s, proc, toolbar) is None, "a menu opened under a refused drag")
+    expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
+
+
+def check_drop_unreadable_name_refused(s):
+    """A readable file and one whose name is no text (Latin-1 bytes) dropped
+    on menu button 2: the readable one is added at the end of its menu, the
+    other is named in a box (see the screenshot) and added nowhere."""
+    proc, toolbar, log, menus = start_with_openers(s)
+    menu_file = os.path.join(menus, "BMENU001.MNU")
+    before = open(menu_file, "rb").read()
+    good = make_file(s, "good.txt")
+    odd = make_file(s, b"caf\xe9.txt")
+    source = Source(s, [good, odd])
+    start = source.press(1)
+    target = (button_x(toolbar, 2), STRIP_Y)
+    source.glide(start, target)
+    expect(source.answer_at(target) == "1 copy", "the answer: %r" % report_lines(source.report, "status"))
+    expect(source.release(1) == "copy", "the drag ended in %r" % report_lines(source.report, "result"))
+    poll("the box naming the file", lambda: s.message_box(proc))
+    screenshot(s, "unreadable-name-box")
+    s.answer(proc, "Return")
+    poll("the readable file in the menu file", lambda: len(records(menu_file)) == 4)
+    data = open(menu_file, "rb").read()
+    expect(data[:len(before)] == before, "the items before the drop changed")
+    added = records(menu_file)[3]
+    expect(added[310:].rstrip(b" ") == good, "the added item: %r" % added)
+    expect(odd not in data, "the unreadable name was stored")
+    if s.message_box(proc) is not None:
+        raise CheckFailed("a second box")
+    expect(proc.poll() is None, "the program ended")
+
+
+CHECKS = {
+    "right_drop_opens_with_single_button": check_right_drop_opens_with_single_button,
+    "right_drop_opens_with_menu_item": check_right_drop_opens_with_menu_item,
+    "drop_move_or_link_only_refused": check_drop_move_or_link_only_refused,
+    "drop_unreadable_name_refused": check_drop_unreadable_name_refused,
+}
