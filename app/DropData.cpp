@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 namespace kv {
 
@@ -169,6 +170,11 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
         return platform::formatError(platform::KvError(
             platform::err::FileNotFound, platform::errorDescription(platform::err::FileNotFound)));
     QVector<kv::MenuRecord> records = kv::readRecords(menuFile);
+    // A menu takes no more records than it can number: the whole drop is
+    // refused, naming the menu; no file operation failed.
+    const qsizetype room = std::max<qsizetype>(0, kv::MaxRecords - records.size());
+    if (paths.size() > room)
+        return Korvane2::FullMenuMessage(menuFile, int(room));
     qsizetype at = before < 1 || before > records.size() ? records.size() : before - 1;
     for (const QString &f : foldersFirst(paths))
         records.insert(at++, {Korvane2::TitleFromPath(f), f, f});

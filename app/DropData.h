@@ -62,8 +62,9 @@ QStringList foldersFirst(const QStringList &paths);
 /// Inserts one item per path (title from the path, icon spec and command
 /// the path), folders first, before record `before` of the menu file
 /// (0: at its end); the file is written whole and safely. A path too long
-/// for its field refuses the whole drop. Returns "" on success, else the
-/// message to show.
+/// for its field refuses the whole drop, and so do more files than the
+/// menu has room for (Korvane2::FullMenuMessage). Returns "" on success,
+/// else the message to show.
 QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths);
 
 /// Whether every path fits the icon-spec and command fields uncut.

@@ -116,15 +116,27 @@ QString RecoverRewriteLeftover(const QString &menusDir, const QString &rewritten
     return fs::rename(leftover, fs::join(menusDir, kept)) ? kept : QString();
 }
 
-QString FullMenuMessage(const QString &menuFile) {
+QString FullMenuText(const QString &title, int room) {
+    if (room > 0)
+        return QStringLiteral(
+                   "The menu \"%1\" has room for only %2 more %3: a menu holds at most %4 items, so "
+                   "none of the dropped files was added.")
+            .arg(title)
+            .arg(room)
+            .arg(room == 1 ? QStringLiteral("item") : QStringLiteral("items"))
+            .arg(kv::MaxRecords);
+    return QStringLiteral("The menu \"%1\" is full: a menu holds at most %2 items, so nothing more can be "
+                          "added to it.")
+        .arg(title)
+        .arg(kv::MaxRecords);
+}
+
+QString FullMenuMessage(const QString &menuFile, int room) {
     const std::optional<kv::MenuRecord> title = kv::readRecord(existingPath(menuFile), 1);
     QString name = title ? title->FileTitle.trimmed() : QString();
     if (name.isEmpty())
         name = nameOf(menuFile);
-    return QStringLiteral("The menu \"%1\" is full: a menu holds at most %2 items, so nothing more can be "
-                          "added to it.")
-        .arg(name)
-        .arg(kv::MaxRecords);
+    return FullMenuText(name, room);
 }
 
 bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,

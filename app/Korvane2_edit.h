@@ -41,10 +41,13 @@ inline const QString RecordMismatchMessage = QStringLiteral("Cannot delete/cut t
 inline const QString PathTooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not added.");
 
-/// Shown when an item would go into a menu that holds the most records a
-/// menu can hold; names the menu by its title (its file's name when it has
-/// none).
-QString FullMenuMessage(const QString &menuFile);
+/// Shown when items would go into a menu past the most records a menu can
+/// hold, naming the menu by `title`: it is full, or, with `room` above 0,
+/// it takes only that many more, so none of the dropped files went in.
+QString FullMenuText(const QString &title, int room = 0);
+/// The same for the menu file `menuFile`, named by its title (its file's
+/// name when it has none).
+QString FullMenuMessage(const QString &menuFile, int room = 0);
 
 /// Whether an item still stands where it was taken from: record `record`
 /// of `file` holds `title`, `icon` and `exe` (blanks at either end and

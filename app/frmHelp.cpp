@@ -3,7 +3,9 @@
 #include "platform/DoEvents.h"
 #include "platform/Twips.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 
 using platform::pxToTwipsX;
 using platform::pxToTwipsY;
@@ -12,17 +14,16 @@ using platform::twipsToPxY;
 
 frmHelp::frmHelp() {
     // A tool tip window: no title bar, no taskbar entry, above the others,
-    // never takes the focus, placed exactly where it is put.
-    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // never takes the focus, placed exactly where it is put, and no target
+    // of the pointer: what is pressed where it stands is the window below.
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("frmHelp"));
     Label1 = new QLabel(this);
     // Titles come from menu files and drops: shown as text, never as markup.
     Label1->setTextFormat(Qt::PlainText);
     Label1->setAttribute(Qt::WA_TranslucentBackground);
-    Label1->installEventFilter(this);
-    Label1->setMouseTracking(true);
-    setMouseTracking(true);
 }
 
 void frmHelp::Form_Load() {
@@ -37,13 +38,26 @@ void frmHelp::Form_Load() {
     Label1->move(1, twipsToPxY(10));
 }
 
+// The program's pointer moves are watched only while the tip stands.
+void frmHelp::showEvent(QShowEvent *event) {
+    platform::Form::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void frmHelp::hideEvent(QHideEvent *event) {
+    qApp->removeEventFilter(this);
+    platform::Form::hideEvent(event);
+}
+
 bool frmHelp::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == Label1 && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
+    // A move, or the pointer coming into a window of ours, where the tip
+    // stands.
+    const bool pointerEvent = event->type() == QEvent::MouseMove || event->type() == QEvent::Enter;
+    if (const auto *e = pointerEvent ? dynamic_cast<const QSinglePointEvent *>(event) : nullptr;
+        e && isVisible() && frameGeometry().contains(e->globalPosition().toPoint()))
         hide();
     return platform::Form::eventFilter(watched, event);
 }
-
-void frmHelp::enterEvent(QEnterEvent *) { hide(); }
 
 namespace Korvane2 {
 

@@ -3,6 +3,13 @@
 // without taking the focus. Loaded on first use, then hidden between tips.
 // Moving the pointer onto it hides it. Every rule about the tip lives
 // here: showing, hiding, whether it is up, whether a window is the tip.
+//
+// The tip takes no pointer input: a press where it stands goes to the
+// window under it (a menu item the tip covers takes the click even when
+// the pointer jumped there and pressed at once). While it stands, a move
+// over it in any window of the program hides it; over another program's
+// window the toolbar's zone timer hides it as the pointer is off the
+// toolbar.
 
 #include "app/Pointer.h"
 #include "platform/FormRegistry.h"
@@ -18,7 +25,8 @@ class frmHelp : public platform::Form {
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 };
 
 namespace Korvane2 {

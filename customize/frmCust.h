@@ -94,8 +94,10 @@ class frmCust : public platform::Form, public kv::IconAsker {
     /// A node dragged onto `target` inside the tree.
     void TreeView1_DragDrop(Node *target, Node *dragged);
     /// Files (local paths, in their order) or text dropped from another
-    /// program; they go to the selected entry.
-    void TreeView1_OLEDragDrop(const QStringList &paths, const QString &text);
+    /// program; they go to the selected entry. `unreadable`: dropped files
+    /// left out because their names cannot be read as text, named in one box.
+    void TreeView1_OLEDragDrop(const QStringList &paths, const QString &text,
+                               const QStringList &unreadable = {});
     /// The web address in dropped or typed text: its first line, trimmed,
     /// a whole http or https address, encoded; "" when there is none.
     static QString WebAddressOf(const QString &text);
@@ -293,6 +295,12 @@ class frmCust : public platform::Form, public kv::IconAsker {
     bool isRoot(const Node *node) const;
     bool isMenuButton(const Node *node) const;
     bool isSingleButton(const Node *node) const;
+    /// The menu button whose menu an entry put at `place` joins: `place`
+    /// itself, or the menu button it stands in; none otherwise.
+    Node *menuAt(Node *place) const;
+    /// Whether the menu of `button` (none: no menu) takes `adding` more
+    /// items; when it does not, one box says so, naming it.
+    bool menuTakes(const Node *button, qsizetype adding);
     void setPanelEnabled(bool enabled);
     void restoreMadeShortcuts();
 };

@@ -2,6 +2,7 @@
 // dropped from other programs onto the selected entry.
 #include "customize/frmCust.h"
 
+#include "app/DropData.h"
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "platform/FileAttributes.h"
@@ -57,13 +58,18 @@ void frmCust::TreeView1_DragDrop(Node *target, Node *dragged) {
     }
     SelIndex = Tree.IndexOf(target);
     CurNode = dragged;
-    if (keyStarts(dragged->Key, QStringLiteral("B")))
+    if (keyStarts(dragged->Key, QStringLiteral("B"))) {
         MoveButtonNode(0);
-    else if (keyStarts(dragged->Key, QStringLiteral("M")))
+    } else if (keyStarts(dragged->Key, QStringLiteral("M"))) {
+        // An entry from elsewhere joins the target's menu only while it has room.
+        if (Node *menu = menuAt(target); menu != dragged->Parent && !menuTakes(menu, 1))
+            return;
         MoveItemNode(0);
+    }
 }
 
-void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &text) {
+void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &text,
+                                    const QStringList &unreadable) {
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel)) {
         Timer1.Tag = QStringLiteral("MSG");
@@ -75,7 +81,10 @@ void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &tex
         platform::ui().beep();
         return;
     }
-    if (!paths.isEmpty()) {
+    kv::reportUnreadableNames(unreadable);
+    // Every file after the first becomes a new entry after the selection.
+    const bool fits = isMenuButton(sel) || paths.size() < 2 || menuTakes(menuAt(sel), paths.size() - 1);
+    if (!paths.isEmpty() && fits) {
         AddingFiles = 1; // a dropped file replaces a separator as well
         ResetOnExit addingDone{AddingFiles};
         if (keyStarts(sel->Key, QStringLiteral("B")) || paths.size() == 1) {
@@ -119,9 +128,10 @@ bool frmCust::treeDragEvent(QEvent *event) {
     auto *drag = static_cast<QDropEvent *>(event);
     const QMimeData *data = drag->mimeData();
     const bool node = data->hasFormat(NodeMimeType);
-    bool files = false;
-    for (const QUrl &url : data->urls())
-        files = files || url.isLocalFile();
+    // Read as the toolbar reads a drop: a file whose name is no text is
+    // left out, to be named.
+    const kv::DropData dropped = kv::readDropData(*data);
+    const bool files = dropped.offersFiles;
     const bool web = !WebAddressOf(data->text()).isEmpty();
     if (PickerShown == 1 || Timer1.Enabled() || (!node && !files && !web)) {
         drag->ignore();
@@ -146,11 +156,9 @@ bool frmCust::treeDragEvent(QEvent *event) {
     }
     drag->setDropAction(Qt::CopyAction);
     drag->accept();
-    QStringList paths;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
     const QString text = data->text();
-    QTimer::singleShot(0, this, [this, paths, text] { TreeView1_OLEDragDrop(paths, text); });
+    QTimer::singleShot(0, this, [this, paths = dropped.files, unreadable = dropped.unreadable, text] {
+        TreeView1_OLEDragDrop(paths, text, unreadable);
+    });
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Globals.h"
+#include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
@@ -38,6 +39,24 @@ bool frmCust::isMenuButton(const Node *node) const {
 }
 bool frmCust::isSingleButton(const Node *node) const {
     return node && node->Parent && isKey(node->Parent->Key, QStringLiteral("QM2"));
+}
+
+frmCust::Node *frmCust::menuAt(Node *place) const {
+    if (isMenuButton(place))
+        return place;
+    return place && isMenuButton(place->Parent) ? place->Parent : nullptr;
+}
+
+bool frmCust::menuTakes(const Node *button, qsizetype adding) {
+    if (!button)
+        return true;
+    // The button's own record comes first in its file, then one per item.
+    const qsizetype room = std::max<qsizetype>(0, kv::MaxRecords - 1 - qsizetype(button->Children.size()));
+    if (adding <= room)
+        return true;
+    platform::ui().msgBox(Korvane2::FullMenuText(button->Text.trimmed(), int(room)),
+                          platform::mb::OKOnly | platform::mb::Exclamation);
+    return false;
 }
 
 frmCust::Node *frmCust::newNode(Node *relative, Relation relation, bool buttonKey, const QString &text,
@@ -322,6 +341,8 @@ void frmCust::mnuPopupPaste_Click() {
         platform::ui().beep();
         return;
     }
+    if (!menuTakes(menuAt(sel), 1))
+        return;
     const bool asChild = isMenuButton(sel) || isKey(sel->Key, QStringLiteral("QM2"));
     Node *node = newNode(sel, asChild ? Relation::Last : Relation::Previous, false, TreeClipTitle,
                          QStringLiteral("unknown"), {TreeClipFileName, TreeClipFileExe});

@@ -93,6 +93,7 @@ class MenuCacheStore {
         return it != m_entries.cend() && slotSet(it.value(), part);
     }
     void clearPart(CachePart part, const QString &key) {
+        ++m_removals;
         m_dropped[size_t(part)] = false;
         auto it = m_entries.find(fold(key));
         if (it == m_entries.end())
@@ -102,6 +103,7 @@ class MenuCacheStore {
             m_entries.erase(it);
     }
     void dropPart(CachePart part) {
+        ++m_removals;
         for (auto it = m_entries.begin(); it != m_entries.end();) {
             resetSlot(it.value(), part);
             if (!it->info && !it->pages && !it->items && !it->folders)
@@ -132,7 +134,11 @@ class MenuCacheStore {
         }
     }
     int size() const { return int(m_entries.size()); }
+    /// How many times a key or a whole part was dropped so far: a build
+    /// sees whether its menu may have been dropped while it ran.
+    int removals() const { return m_removals; }
     void clear() {
+        ++m_removals;
         m_entries.clear();
         for (bool &d : m_dropped)
             d = true;
@@ -171,6 +177,7 @@ class MenuCacheStore {
 
     QHash<QString, MenuCacheEntry> m_entries;
     std::array<bool, 4> m_dropped{true, true, true, true};
+    int m_removals = 0;
 };
 
 /// One of the four caches, seen by its own name.

@@ -91,7 +91,7 @@ MenuLayout layoutMenu(const QVector<kv::MenuRecord> &records, bool expanded, con
         }
     }
     const double estimate = (h + gap) * itemRecords + m.px(12) * groups;
-    out.windowHeightLimit = m.screenHeight - m.windowTop - 50;
+    out.windowHeightLimit = m.areaBottom - m.windowTop - 50;
     out.pageHeight =
         out.windowHeightLimit - 50 < estimate ? out.windowHeightLimit - 550 : out.windowHeightLimit;
 

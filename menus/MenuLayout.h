@@ -19,7 +19,10 @@ namespace kvmenus {
 struct LayoutMetrics {
     int tppx = 15, tppy = 15; // twips per pixel
     double labelHeight = 195; // one line of the window's font
-    double screenWidth = 15360, screenHeight = 11520;
+    double screenWidth = 15360;
+    /// Where the room for the menu ends below: the bottom edge of the work
+    /// area (the screen less the panels and docks at its foot).
+    double areaBottom = 11520;
     double windowTop = 0;
     /// The width of a caption as a label shows it (ampersands doubled).
     std::function<double(const QString &caption)> captionWidth;

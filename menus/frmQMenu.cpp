@@ -121,7 +121,10 @@ kvmenus::LayoutMetrics frmQMenu::layoutMetrics() const {
     m.tppx = sm.twipsPerPixelX;
     m.tppy = sm.twipsPerPixelY;
     m.screenWidth = double(sm.screenWidthPx) * m.tppx;
-    m.screenHeight = double(sm.screenHeightPx) * m.tppy;
+    // Pages end above a dock or panel at the screen's foot, so that the
+    // last items and the arrow buttons stay in view.
+    const QRect area = platform::workAreaPx();
+    m.areaBottom = double(area.top() + area.height()) * m.tppy;
     m.windowTop = Top();
     const QFontMetrics fm(font());
     m.labelHeight = labelHeightForTest() ? *labelHeightForTest() : double(fm.height()) * m.tppy;
@@ -299,7 +302,6 @@ int frmQMenu::labelAt(const QPointF &c) const {
 namespace {
 
 int16_t pressed(const QMouseEvent *e) { return int16_t(platform::buttonOf(e->button())); }
-int16_t held(const QMouseEvent *e) { return int16_t(platform::buttonsOf(e->buttons())); }
 int16_t shifts(const QMouseEvent *e) { return int16_t(platform::shiftOf(e->modifiers())); }
 
 } // namespace
@@ -308,6 +310,12 @@ int16_t shifts(const QMouseEvent *e) { return int16_t(platform::shiftOf(e->modif
 // controls: an arrow button, an item label (coordinates relative to it),
 // or the window itself. A release goes where the press went.
 void frmQMenu::mousePressEvent(QMouseEvent *event) {
+    // A click acts on what lies under the pointer at the click, whatever
+    // moves came before it: none at all when the pointer jumped onto the
+    // item or the window over it went away.
+    m_pressedArrow = -1;
+    m_pressedLabel = 0;
+    pointerAt(event->position(), Qt::NoButton, event->modifiers());
     const QPointF c = clientTwips(event->position());
     m_pressedArrow = arrowAt(c);
     m_pressedLabel = m_pressedArrow >= 0 ? 0 : labelAt(c);
@@ -320,30 +328,45 @@ void frmQMenu::mousePressEvent(QMouseEvent *event) {
     }
 }
 
-void frmQMenu::mouseMoveEvent(QMouseEvent *event) {
-    const QPointF c = clientTwips(event->position());
-    const bool anyHeld = event->buttons() != Qt::NoButton;
+void frmQMenu::pointerAt(const QPointF &at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    const QPointF c = clientTwips(at);
+    const bool anyHeld = buttons != Qt::NoButton;
+    const auto held = int16_t(platform::buttonsOf(buttons));
+    const auto shift = int16_t(platform::shiftOf(modifiers));
     // A move inside the window is the pointer over the menu, whatever the
     // focus timer last found: a pointer that came from the toolbar in one
     // motion (a tablet, a remote desktop) sends just this one move, and
     // the item under it must highlight now, not after a further move.
-    if (!anyHeld && rect().contains(event->position().toPoint()))
+    if (!anyHeld && rect().contains(at.toPoint()))
         PointerLeft = 0;
     const int arrow = m_pressedArrow >= 0 ? m_pressedArrow : (anyHeld ? -1 : arrowAt(c));
     if (arrow >= 0) {
         const VLabel &b = LblButton[arrow];
-        LblButton_MouseMove(arrow, held(event), shifts(event), float(c.x() - b.Left), float(c.y() - b.Top));
+        LblButton_MouseMove(arrow, held, shift, float(c.x() - b.Left), float(c.y() - b.Top));
         return;
     }
     const int label = anyHeld ? m_pressedLabel : labelAt(c);
     if (label > 0 && label < Lbl.size())
-        Lbl_MouseMove(label, held(event), shifts(event), float(c.x() - Lbl[label].Left),
-                      float(c.y() - Lbl[label].Top));
+        Lbl_MouseMove(label, held, shift, float(c.x() - Lbl[label].Left), float(c.y() - Lbl[label].Top));
     else
-        Form_MouseMove(held(event), shifts(event), float(c.x()), float(c.y()));
+        Form_MouseMove(held, shift, float(c.x()), float(c.y()));
+}
+
+void frmQMenu::mouseMoveEvent(QMouseEvent *event) {
+    pointerAt(event->position(), event->buttons(), event->modifiers());
+}
+
+void frmQMenu::enterEvent(QEnterEvent *event) {
+    // The pointer may come onto an item without moving: a window that
+    // stood over the menu (the button's tip) went away under it. The menu
+    // follows it as a move there.
+    platform::Form::enterEvent(event);
+    pointerAt(event->position(), QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
 }
 
 void frmQMenu::mouseReleaseEvent(QMouseEvent *event) {
+    // The release too: the pointer there, as a move with the button held.
+    pointerAt(event->position(), event->buttons() | event->button(), event->modifiers());
     const QPointF c = clientTwips(event->position());
     const int arrow = m_pressedArrow;
     const int label = m_pressedLabel;
@@ -391,6 +414,11 @@ void frmQMenu::changeEvent(QEvent *event) {
 void frmQMenu::ResetQMenu() {
     if (IconPreloadBusy)
         return;
+    if (MenuBuilding) {
+        // The build's box lets events run: the reset waits for its end.
+        m_heldRequests.append(HeldRequest{true, {}, {}});
+        return;
+    }
     PaintEnabled = false;
     skipOnError([&] { Hide(); });
     for (int i = 1; i < Lbl.size(); ++i)
@@ -417,6 +445,24 @@ void frmQMenu::ResetQMenu() {
 }
 
 void frmQMenu::ShowMenu(const QString &mKey, const QString &mFile) {
+    if (MenuBuilding) {
+        // A build is never entered again while it runs (a box it shows
+        // lets a drop or a tick ask for a menu): the request waits.
+        m_heldRequests.append(HeldRequest{false, mKey, mFile});
+        return;
+    }
+    showMenuNow(mKey, mFile);
+    // What was asked during the build, in the order it was asked.
+    while (!m_heldRequests.isEmpty()) {
+        const HeldRequest r = m_heldRequests.takeFirst();
+        if (r.reset)
+            ResetQMenu();
+        else
+            showMenuNow(r.key, r.file);
+    }
+}
+
+void frmQMenu::showMenuNow(const QString &mKey, const QString &mFile) {
     skipOnError([] {
         if (platform::isLoaded<frmHelp>())
             platform::form<frmHelp>().hide();

@@ -265,6 +265,7 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
@@ -274,9 +275,14 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     void PlaceArrowImage(const QString &picture, int arrowButton);
     void renderPageIcons(kvmenus::clsMenu &page);
     void restoreFromCaches();
+    /// ShowMenu's work, once no build runs.
+    void showMenuNow(const QString &mKey, const QString &mFile);
     /// The client point of a window point, twips.
     QPointF clientTwips(const QPointF &windowPx) const;
     int arrowAt(const QPointF &clientTw) const;
+    /// The pointer at a window point with these buttons held, as a move
+    /// there reaches the arrow buttons, the item labels or the window.
+    void pointerAt(const QPointF &windowPx, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
     int labelAt(const QPointF &clientTw) const;
     /// Returns item i's caption to the button-text colour.
     void plainCaption(int i);
@@ -294,4 +300,10 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     QImage m_canvas; // the icon column being rendered
     int m_pressedArrow = -1;
     int m_pressedLabel = 0; // the item label a press began on (0 the window)
+    /// A reset or a menu asked for while a build ran, carried out after it.
+    struct HeldRequest {
+        bool reset = false;
+        QString key, file;
+    };
+    QVector<HeldRequest> m_heldRequests;
 };

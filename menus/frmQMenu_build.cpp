@@ -67,7 +67,13 @@ QVector<kv::MenuRecord> menuRecords(const QString &key, const QString &file) {
 
 void frmQMenu::InitQMenu(QString FName) {
     kv::Globals &g = kv::G();
+    // Never entered again while it runs: the build's state is the window's.
+    if (MenuBuilding)
+        return;
     MenuBuilding = true;
+    // A menu dropped from the caches during the build (its file changed
+    // while a box of the build stood) is not kept as this build read it.
+    const int removalsBefore = Caches.removals();
     Shape1.Visible = false;
     HoverArrow = 100;
     const bool hourglass = !g.ItemDragActive;
@@ -224,7 +230,8 @@ void frmQMenu::InitQMenu(QString FName) {
     CurMenuInfo->CurMenu = 0;
     CurMenuInfo->MenuHeight = PageHeight;
     CurMenuInfo->CharArray = CurCharArray;
-    Caches.add(CurMenuKey, kvmenus::MenuCacheEntry{CurMenuInfo, CurPages, CurItems, CurFolders});
+    if (Caches.removals() == removalsBefore)
+        Caches.add(CurMenuKey, kvmenus::MenuCacheEntry{CurMenuInfo, CurPages, CurItems, CurFolders});
 
     ExpandedFileUsed = false;
     skipOnError([&] { UpDownArrows(); });

@@ -124,6 +124,9 @@ void frmToolbar::ResetMenu() {
     MenuMode = CloseArmed = kv::False;
     g.DragOverToolbar = g.ToolbarMouseHeld = kv::False;
     CurButton = CloseArmedButton = 0;
+    // The tip of the menu's button goes with its menu, however it closed.
+    if (TipHideTime > 0)
+        skipOnError([] { Korvane2::hideTip(); });
     TipShowTime = TipHideTime = 0;
     skipOnError([&] { PressButton(0); });
     skipOnError([] {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -52,8 +53,19 @@ TEST(HoverTip, EmptyTextHidesAndPointerOnTheTipHidesIt) {
     Korvane2::ShowToolTip(QStringLiteral("Tip"));
     frmHelp &tip = platform::form<frmHelp>();
     ASSERT_TRUE(tip.isVisible());
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(tip.Label1, &enter);
+    // The tip takes no pointer input: a press where it stands reaches the
+    // window under it. A move over it, in a window of the program under it,
+    // hides it; a move beside it does not.
+    EXPECT_TRUE(tip.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    QWidget under;
+    const auto moveTo = [&](QPoint global) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(global), QPointF(global), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&under, &move);
+    };
+    moveTo(tip.frameGeometry().topLeft() - QPoint(1, 1));
+    EXPECT_TRUE(tip.isVisible());
+    moveTo(tip.frameGeometry().center());
     EXPECT_FALSE(tip.isVisible());
 
     Korvane2::ShowToolTip(QStringLiteral("Tip"));

@@ -1,11 +1,13 @@
 // Drags inside the tree and drops from other programs.
 #include "tests/customize/CustFixture.h"
+#include "tests/support/DropMime.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -39,6 +41,17 @@ class CustDrop : public CustFixture {
             if (w.Tree.At(i)->Text == text)
                 return w.Tree.At(i);
         return nullptr;
+    }
+    // Data from another program dragged onto the tree and dropped there,
+    // as the toolkit hands it over; the drop's work then runs.
+    static void dropOnTree(frmCust &w, const QMimeData &data) {
+        const QPoint at = w.TreeView1->visualRect(w.Tree.indexFor(w.SelectedItem())).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.TreeView1->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.TreeView1->viewport(), &drop);
+        QCoreApplication::processEvents();
     }
 };
 
@@ -140,6 +153,97 @@ TEST_F(CustDrop, AFileDragFromAnotherProgramReachesTheSelectedEntry) {
     QCoreApplication::processEvents();
     EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, folder.path(QStringLiteral("notes.txt")));
     EXPECT_EQ(w.SelectedItem()->Text, QStringLiteral("notes"));
+}
+
+TEST_F(CustDrop, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
+    folder.write(QStringLiteral("dropped/good.txt"), "x");
+    const QString dir = folder.path(QStringLiteral("dropped"));
+    const QByteArray good = QUrl::fromLocalFile(dir + QStringLiteral("/good.txt")).toEncoded();
+    // Latin-1 "café.txt": a byte that is no UTF-8.
+    const QByteArray odd = QUrl::fromLocalFile(dir).toEncoded() + "/caf%E9.txt";
+    const QString named =
+        QStringLiteral("The file \"%1/caf\uFFFD.txt\" cannot be used: its name holds characters "
+                       "that cannot be read as text here. Rename the file and drop it again.")
+            .arg(dir);
+    frmCust &w = openArrangement();
+    select(w, "M5"); // item C
+    w.Timer1.fire();
+    // Alone: named, and nothing changes.
+    ui.expectMsgBox(named);
+    dropOnTree(w, *kvtest::uriListData({odd}));
+    EXPECT_EQ(layout(w), QStringLiteral("One(A,B) Two(C) S1 S2"));
+    EXPECT_EQ(w.Dirty, 0);
+    // Beside a readable file: named, and the readable one fills the entry.
+    ui.expectMsgBox(named);
+    dropOnTree(w, *kvtest::uriListData({good, odd}));
+    EXPECT_EQ(layout(w), QStringLiteral("One(A,B) Two(good) S1 S2"));
+    EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, dir + QStringLiteral("/good.txt"));
+}
+
+TEST_F(CustDrop, AMenuTakesNoMoreEntriesThanAMenuHolds) {
+    // "Big" has room for one more item: its button's record and 4998 items.
+    writeMenu(QStringLiteral("BMENU001.MNU"), kvtest::menu(QStringLiteral("Big"), kv::MaxRecords - 2));
+    writeMenu(QStringLiteral("BMENU002.MNU"), {rec("Two"), rec("C", QStringLiteral("New"), "/bin/c")});
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        folder.write(QStringLiteral("drop/") + QLatin1String(name), "x");
+    const QString dir = folder.path(QStringLiteral("drop/"));
+    frmCust &w = open();
+    frmCust::Node *big = byText(w, QStringLiteral("Big"));
+    ASSERT_TRUE(big);
+    const auto items = [&] { return big->Children.size(); };
+    const QString bigItem = big->Children.front()->Key, c = byText(w, QStringLiteral("C"))->Key;
+    const QString full =
+        QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so nothing "
+                       "more can be added to it.");
+
+    // Three files on one of its items: two new entries, one too many.
+    select(w, bigItem);
+    ui.expectMsgBox(
+        QStringLiteral("The menu \"Big\" has room for only 1 more item: a menu holds at most 5000 "
+                       "items, so none of the dropped files was added."));
+    w.TreeView1_OLEDragDrop({dir + "a.txt", dir + "b.txt", dir + "c.txt"}, {});
+    EXPECT_EQ(items(), size_t(kv::MaxRecords - 2));
+    EXPECT_EQ(w.nodeFile(bigItem).FileExe, QStringLiteral("/bin/item1"));
+    EXPECT_EQ(w.Dirty, 0);
+
+    // Two files fill the item and add one: now it is full.
+    w.TreeView1_OLEDragDrop({dir + "a.txt", dir + "b.txt"}, {});
+    EXPECT_EQ(items(), size_t(kv::MaxRecords - 1));
+
+    // A paste on it or on one of its items, an entry dragged in from
+    // another menu, two more files: each refused, naming it.
+    w.TreeClipTitle = QStringLiteral("Clip");
+    w.TreeClipFileExe = QStringLiteral("/bin/clip");
+    const std::function<void()> refused[] = {
+        [&] {
+            select(w, big->Key);
+            w.mnuPopupPaste_Click();
+        },
+        [&] {
+            select(w, bigItem);
+            w.mnuPopupPaste_Click();
+        },
+        [&] { w.TreeView1_DragDrop(w.Tree.Find(bigItem), w.Tree.Find(c)); },
+        [&] {
+            select(w, bigItem);
+            w.TreeView1_OLEDragDrop({dir + "b.txt", dir + "c.txt"}, {});
+        },
+    };
+    for (const auto &step : refused) {
+        if (w.Timer1.Enabled()) // the one-second guard holds node drags back
+            w.Timer1.fire();
+        ui.expectMsgBox(full);
+        step();
+        EXPECT_EQ(items(), size_t(kv::MaxRecords - 1));
+        EXPECT_EQ(childTexts(w, QStringLiteral("B2")), QStringList({"C"}));
+    }
+    // Within the full menu an entry still moves.
+    const QString last = big->Children.back()->Key;
+    if (w.Timer1.Enabled())
+        w.Timer1.fire();
+    w.TreeView1_DragDrop(w.Tree.Find(bigItem), w.Tree.Find(last));
+    EXPECT_EQ(items(), size_t(kv::MaxRecords - 1));
+    EXPECT_EQ(big->Children.front()->Text, QStringLiteral("Big 4998"));
 }
 
 } // namespace

@@ -13,9 +13,7 @@ a module chosen from it lands in that button's menu. Sort Node asks
 first, and Enter, which answers No, leaves the menu unsorted; Yes sorts
 it."""
 
-import time
-
-from korvane_e2e import expect, first_start, poll
+from korvane_e2e import expect, expect_ended, first_start, poll
 from e2e_customize import click, customize_window, key, open_customize, records
 from e2e_dialogs import settled, shown
 
@@ -30,9 +28,9 @@ LIBRARY = (479, 248)
 
 
 def press(s, wid, *keys):
-    """Keys to a window of the program, given the focus first (keys sent
-    to a window without the focus can be lost)."""
-    s.run(["xdotool", "windowactivate", "--sync", wid])
+    """Keys to a window of the program, once it holds the keyboard (keys
+    sent to a window without the focus are lost)."""
+    s.activate(wid)
     s.run(["xdotool", "key", "--delay", "80"] + list(keys), check=True)
 
 
@@ -41,7 +39,7 @@ def at(win, place):
 
 
 def right_click(s, x, y):
-    s.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    s.move_pointer(x, y)
     s.run(["xdotool", "click", "3"], check=True)
 
 
@@ -49,33 +47,20 @@ def popups(s, proc, toolbar):
     """The shown pop-up menus of the program: placed exactly, other than
     the toolbar."""
     return [w for w in s.korvane_windows(proc) if w["viewable"] and w["override"] and w["h"] > 40
-            and w["id"] != toolbar["id"]]
-
-
-def poll_briefly(fn, seconds=2):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = fn()
-        if found:
-            return found
-        time.sleep(0.1)
-    return None
+            and w["id"] != toolbar["id"] and not s.is_tip(w["id"])]
 
 
 def file_picker(s, proc):
     return shown(s, proc, "Select one file.")
 
 
-def cancel_picker(s, proc):
-    """Escape to the file picker until it has closed (a key sent before
-    the picker holds the focus is lost)."""
-    def closed():
-        picker = file_picker(s, proc)
-        if not picker:
-            return True
-        press(s, picker["id"], "Escape")
-        return poll_briefly(lambda: not file_picker(s, proc), 1)
-    poll("the picker to close", closed, interval=0.3)
+def cancel_picker(s, proc, win=None):
+    """Escape to the file picker once it holds the keyboard; then, given
+    the Customize window `win`, waits until that has the keyboard back."""
+    press(s, poll("the file picker", lambda: file_picker(s, proc))["id"], "Escape")
+    poll("the picker to close", lambda: not file_picker(s, proc))
+    if win is not None:
+        s.hold_focus(win["id"])
 
 
 def check_customize_tips(s):
@@ -91,24 +76,17 @@ def check_customize_tips(s):
     print("screenshot:", s.screenshot("select-file-tip"))
     press(s, tip["id"], "alt+d", "Return")  # tick "Don't show this message again", OK
     poll("the file picker after the tip", lambda: file_picker(s, proc))
-    cancel_picker(s, proc)
+    cancel_picker(s, proc, win)
 
     # Ticked once: the next click goes straight to the picker.
     click(s, *at(win, SELECT_FILE))
     poll("the file picker without a tip", lambda: file_picker(s, proc))
     expect(shown(s, proc, TIP) is None, "the dismissed tip came back")
-    cancel_picker(s, proc)
+    cancel_picker(s, proc, win)
 
     # The Library label-button has its own tip, still shown; OK unticked.
-    def library_tip():
-        # A click right after the picker closed can be lost while the
-        # window takes the focus back: click again until the tip shows.
-        found = shown(s, proc, TIP)
-        if not found:
-            click(s, *at(win, LIBRARY))
-            found = poll_briefly(lambda: shown(s, proc, TIP))
-        return found
-    tip = poll("the Icon Library tip", library_tip, interval=0.5)
+    click(s, *at(win, LIBRARY))
+    tip = poll("the Icon Library tip", lambda: shown(s, proc, TIP))
     print("screenshot:", s.screenshot("library-tip"))
     press(s, tip["id"], "Return")
     poll("the icon Library after its tip", lambda: shown(s, proc, " Icon Library") or shown(s, proc, "Icon Library"))
@@ -117,7 +95,7 @@ def check_customize_tips(s):
     # (7) is set, the Library's (5) is not.
     hidden = poll("the hidden window titled Korvane", lambda: s.minimize_window(proc))
     s.send_delete_window(hidden["id"])
-    expect(proc.wait(timeout=20) == 0, "the program did not end cleanly")
+    expect_ended(proc, "the program")
     options = s.read("kvane300.dat")
     expect(options[6:7] == b"1", "position 7 is %r in %r" % (options[6:7], options))
     expect(options[4:5] == b"0", "position 5 is %r in %r" % (options[4:5], options))

@@ -1,4 +1,4 @@
-# checks: customize customize_editing customize_unreadable_entry
+# checks: customize customize_editing customize_unreadable_entry customize_keys_after_menu_bar
 """The Customize window in the real program, opened from the main menu.
 
 customize: a file added through the picker and renamed, Update Toolbar
@@ -22,6 +22,7 @@ import subprocess
 import time
 
 from korvane_e2e import expect, expect_ended, first_start, poll, spawn
+from e2e_menus import menu_window
 
 TITLE = "Korvane . Customize"
 RECORD = 570
@@ -50,7 +51,8 @@ def popup_window(s, proc, toolbar):
     """A shown pop-up of the program other than the toolbar (a menu of the
     Customize window's menu bar)."""
     for w in s.korvane_windows(proc):
-        if w["viewable"] and w["override"] and w["id"] != toolbar["id"] and w["h"] > 20:
+        if w["viewable"] and w["override"] and w["id"] != toolbar["id"] and w["h"] > 20 \
+                and not s.is_tip(w["id"]):
             return w
     return None
 
@@ -65,14 +67,14 @@ def file_dialog(s, proc, title):
 def pick_file(s, proc, title, path):
     """Types a path into the open-file picker and takes it."""
     dialog = poll("the file picker", lambda: file_dialog(s, proc, title))
-    s.run(["xdotool", "windowactivate", "--sync", dialog["id"]])
+    s.activate(dialog["id"])
     s.run(["xdotool", "type", "--delay", "20", path], check=True)
     s.run(["xdotool", "key", "Return"], check=True)
     poll("the picker to close", lambda: not file_dialog(s, proc, title))
 
 
 def key(s, wid, keys):
-    s.run(["xdotool", "windowactivate", "--sync", wid])
+    s.activate(wid)
     s.send_keys(wid, keys, delay=40)
 
 
@@ -81,16 +83,8 @@ def type_text(s, wid, text):
 
 
 def click(s, x, y):
-    s.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    s.move_pointer(x, y)
     s.run(["xdotool", "click", "1"], check=True)
-
-
-def menu_window(s, proc, toolbar):
-    """The shown menu window: placed exactly right under the toolbar."""
-    for w in s.korvane_windows(proc):
-        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100:
-            return w
-    return None
 
 
 def open_menu_of_button(s, proc, toolbar, x):
@@ -103,18 +97,9 @@ def open_customize(s, proc, toolbar):
     """Main menu -> Customize...: the first toolbar button opens the main
     menu; its first entry, chosen from the keyboard, is Customize."""
     menu = open_menu_of_button(s, proc, toolbar, toolbar["x"] + 11)
-    poll("the main menu to take the keyboard",
-         lambda: s.run(["xdotool", "getwindowfocus"]).strip() == str(int(menu["id"], 16)))
-    s.run(["xdotool", "key", "Down"], check=True)
-
-    def chosen():
-        # Return again while the menu still stands: a key can come before
-        # the menu is ready for it.
-        found = customize_window(s, proc)
-        if not found and menu_window(s, proc, toolbar):
-            s.run(["xdotool", "key", "Return"], check=True)
-        return found
-    return poll("the Customize window", chosen, interval=0.5)
+    s.hold_focus(menu["id"])
+    s.run(["xdotool", "key", "Down", "Return"], check=True)
+    return poll("the Customize window", lambda: customize_window(s, proc))
 
 
 def open_options(s, proc, win, toolbar):
@@ -211,8 +196,7 @@ def check_customize(s):
     # Exit again, answering No: the program ends and the file is as saved.
     s.send_delete_window(hidden["id"])
     s.answer(proc, "alt+n")
-    rc = proc.wait(timeout=20)
-    expect(rc == 0, "the program ended with %d" % rc)
+    expect_ended(proc, "the program")
     expect(records(s.find(menus, "BMENU001.MNU")) == saved, "the unsaved change reached the file")
 
 
@@ -256,12 +240,12 @@ def check_customize_editing(s):
     s.procs.append(source)
     drag = poll("the drag source", lambda: [w for w in s.windows() if w["title"] == "kv drag source"
                                             and s.info(w["id"])["viewable"]] or None)[0]
-    s.run(["xdotool", "mousemove", "--sync", str(drag["x"] + 40), str(drag["y"] + 40)], check=True)
+    s.move_pointer(drag["x"] + 40, drag["y"] + 40)
     s.run(["xdotool", "mousedown", "1"], check=True)
     for step in range(1, 11):
         x = drag["x"] + 40 + (tree_x + 60 - drag["x"] - 40) * step // 10
         y = drag["y"] + 40 + (tree_y + 40 - drag["y"] - 40) * step // 10
-        s.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+        s.move_pointer(x, y)
         # The pace of a hand: the drag source and the target trade XDND
         # messages between the moves.
         time.sleep(0.05)
@@ -284,6 +268,31 @@ def check_customize_editing(s):
     toolbar = poll("the rebuilt toolbar", lambda: s.toolbar(proc))
     open_menu_of_button(s, proc, toolbar, toolbar["x"] + 11 + 22)
     print("screenshot:", s.screenshot("editing-toolbar-menu"))
+
+
+def check_customize_keys_after_menu_bar(s):
+    """A menu of the menu bar opened with Alt, held as a hand holds it, and
+    closed with Escape, and the menu bar left with a second Escape: the
+    keys typed next reach the tree, as in any desktop program."""
+    proc, toolbar = first_start(s)
+    menus = s.path("Menus")
+    before = records(s.find(menus, "BMENU001.MNU"))
+    expect(len(before) >= 2, "the first menu holds no item")
+    win = open_customize(s, proc, toolbar)
+    click(s, win["x"] + 40, win["y"] + 60)
+    for letter in ("o", "f"):
+        s.run(["xdotool", "keydown", "alt", "key", letter], check=True)
+        poll("the menu of Alt+" + letter, lambda: popup_window(s, proc, toolbar))
+        s.run(["xdotool", "keyup", "alt", "key", "Escape"], check=True)
+        poll("the menu of Alt+%s to close" % letter, lambda: not popup_window(s, proc, toolbar))
+        s.run(["xdotool", "key", "Escape"], check=True)
+    # Typed as on the keyboard, to the window that has it: the first menu
+    # button's first item is deleted, then Update Toolbar writes the menu.
+    s.run(["xdotool", "key", "--delay", "40", "Home", "Down", "Right", "Down", "Delete", "alt+u"], check=True)
+    poll("the first item gone from the menu file",
+         lambda: records(s.find(menus, "BMENU001.MNU")) == before[:1] + before[2:])
+    print("screenshot:", s.screenshot("keys-after-menu-bar"))
+    expect(proc.poll() is None, "the program ended")
 
 
 def pipes(folder):
@@ -339,4 +348,5 @@ def check_customize_unreadable_entry(s):
 
 
 CHECKS = {"customize": check_customize, "customize_editing": check_customize_editing,
+          "customize_keys_after_menu_bar": check_customize_keys_after_menu_bar,
           "customize_unreadable_entry": check_customize_unreadable_entry}

@@ -27,7 +27,7 @@ import os
 
 from korvane_e2e import expect, poll, spawn
 from e2e_dialogs import active_window, at_twips, click, in_front_of, open_properties, settled, shown
-from e2e_menus import open_menu, pixels, restart_with, screenshot
+from e2e_menus import open_menu, open_menu_for_keys, pixels, restart_with, screenshot
 from e2e_netsearch import choose_about, shown_window, window_state
 from e2e_custcommands import FIRST_BUTTON, LIBRARY, TIP
 
@@ -159,7 +159,7 @@ def check_dialog_frames(s):
     s.send_delete_window(about["id"])
     poll("About closed", lambda: shown(s, proc, "  About") is None)
 
-    open_menu(s, proc, toolbar, 2)
+    open_menu_for_keys(s, proc, toolbar, 2)
     s.run(["xdotool", "key", "--delay", "150", "n", "Return"], check=True)
     poll("the Net Search window", lambda: shown_window(s, proc, "Net Search"))
     search = settled(s, proc, "Net Search")
@@ -171,9 +171,8 @@ def check_dialog_frames(s):
 
     # Customize, a window the user may resize, opens at its outer size too,
     # its frame with openbox's resize handle included.
-    click(s, toolbar["x"] + 12, 6)
-    s.run(["xdotool", "key", "Down"], check=True)
-    s.run(["xdotool", "key", "Return"], check=True)
+    open_menu_for_keys(s, proc, toolbar, 1)
+    s.run(["xdotool", "key", "Down", "Return"], check=True)
     customize = settled(s, proc, "Korvane . Customize")
     screenshot(s, "customize")
     outer = (px(8050), px(6300))
@@ -279,7 +278,7 @@ def check_library_captions_fit(s):
     at_twips(s, library, 5300 + 550, 4625 + 172)  # OK
     poll("Properties in front of the open Library", lambda: in_front_of(s, proc, properties, library))
     poll("the Library's cells drawn behind Properties as before OK",
-         lambda: pixels(s, screenshot(s, "library-ok"), *strip) == before, timeout=5)
+         lambda: pixels(s, screenshot(s, "library-ok"), *strip) == before)
 
     # A second OK sends the same icon again: the Icon box emptied, the
     # Library brought forward, and its OK (Alt+O) pressed.

@@ -24,11 +24,11 @@ tick put back and Apply bring it back."""
 
 import os
 import re
-import time
 
 from korvane_e2e import expect, expect_ended, first_start, poll
 from e2e_drops import titles
-from e2e_menus import BUTTON_PITCH, FRAME, hover, item_y, menu_window, open_menu, restart_with, screenshot
+from e2e_menus import (BUTTON_PITCH, FRAME, hover, item_y, menu_window, open_menu, open_menu_for_keys, popup_menu,
+                       restart_with, screenshot)
 
 TWIPS = 15  # twips per pixel at the display's 96 dpi
 
@@ -80,17 +80,7 @@ def settled(s, proc, title):
     """The shown window titled `title` once the window manager has placed
     it: the same geometry twice in a row, so clicks at offsets in it land
     where they are meant to even on a loaded machine."""
-    last = [None]
-
-    def same_twice():
-        w = shown(s, proc, title)
-        key = w and (w["x"], w["y"], w["w"], w["h"])
-        if key and key == last[0]:
-            return w
-        last[0] = key
-        time.sleep(0.2)
-        return None
-    return poll("the %s window to be placed" % title, same_twice)
+    return s.settled("the %s window" % title, lambda: shown(s, proc, title))
 
 
 def active_window(s):
@@ -123,31 +113,20 @@ def check_library_icon_to_item(s):
     spec = "\\icons\\" + names[0]
 
     # The main menu's first command opens Customize.
-    click(s, toolbar["x"] + 12, 6)
-    s.run(["xdotool", "key", "Down"], check=True)
-    s.run(["xdotool", "key", "Return"], check=True)
+    open_menu_for_keys(s, proc, toolbar, 1)
+    s.run(["xdotool", "key", "Down", "Return"], check=True)
     cust = settled(s, proc, "Korvane . Customize")
-    s.run(["xdotool", "windowactivate", "--sync", cust["id"]])
+    s.activate(cust["id"])
     # The first menu button in the tree (under "Menu Buttons"), then its
-    # Icon box's Library label-button, until the Library shows.
+    # Icon box's Library label-button.
     click(s, cust["x"] + 99, cust["y"] + 70)
-
-    def open_library():
-        click(s, cust["x"] + 478, cust["y"] + 248)
-        deadline = time.monotonic() + 2
-        while time.monotonic() < deadline:
-            library = shown(s, proc, " Icon Library")
-            if library:
-                return library
-            # The Library's one-time tip comes first; OK lets it open.
-            tip = shown(s, proc, "   Tip")
-            if tip:
-                s.run(["xdotool", "windowactivate", "--sync", tip["id"]])
-                s.send_keys(tip["id"], "Return")
-            time.sleep(0.1)
-        return None
-
-    library = poll("the icon Library", open_library)
+    click(s, cust["x"] + 478, cust["y"] + 248)
+    # The Library's one-time tip comes first (a first start shows it); OK
+    # lets the Library open.
+    tip = poll("the Library's tip", lambda: shown(s, proc, "   Tip"))
+    s.activate(tip["id"])
+    s.send_keys(tip["id"], "Return")
+    library = settled(s, proc, " Icon Library")
     poll("the All Categories cache", lambda: s.find(icons, "CAT15.ics"))
     # A double click on the first cell sends it to Customize, which comes
     # to the front; the Library stays open behind it.
@@ -168,8 +147,7 @@ def item_popup(s, proc, win, n):
     pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 3
     hover(s, win, win["x"] + 40, item_y(win, n, pitch))
     s.run(["xdotool", "keydown", "ctrl", "click", "3", "keyup", "ctrl"], check=True)
-    return poll("the pop-up menu", lambda: next((w for w in s.korvane_windows(proc) if w["viewable"]
-                                                 and w["override"] and w["id"] != win["id"]), None))
+    return poll("the pop-up menu", lambda: popup_menu(s, proc, win))
 
 
 def open_properties(s, proc, win, n):
@@ -178,7 +156,9 @@ def open_properties(s, proc, win, n):
     s.run(["xdotool", "key", "Up"], check=True)
     screenshot(s, "popup-properties")
     s.run(["xdotool", "key", "Return"], check=True)
-    return poll("the Properties dialog", lambda: shown(s, proc, "Properties"))
+    dialog = settled(s, proc, "Properties")
+    s.activate(dialog["id"])
+    return dialog
 
 
 def at_twips(s, dialog, left, top):
@@ -221,12 +201,17 @@ def check_menu_buttons_untick_and_back(s):
     at_twips(s, dialog, 120 + 3800, 120 + 165)  # the Menu Buttons tab
     screenshot(s, "properties-buttons")
 
+    right = toolbar["x"] + toolbar["w"]
+
     def toggled_width(wanted):
         # A click on the tick box of the first button's node, then Apply.
+        # The rebuilt toolbar is sized before it is placed: the wait is for
+        # both, its width and its right edge where it was.
         at_twips(s, dialog, 525, 840)
         at_twips(s, dialog, 4395 + 600, 4820 + 172)
-        return poll("the toolbar %d px wide" % wanted,
-                    lambda: (lambda b: b if b and b["w"] == wanted else None)(s.toolbar(proc)))
+        return poll("the toolbar %d px wide, ending at %d" % (wanted, right),
+                    lambda: (lambda b: b if b and b["w"] == wanted and b["x"] + b["w"] == right else None)(
+                        s.toolbar(proc)))
 
     narrower = toggled_width(toolbar["w"] - BUTTON_PITCH)
     screenshot(s, "button-unticked")

@@ -10,8 +10,8 @@ import subprocess
 import sys
 import time
 
-from korvane_e2e import CheckFailed, expect, first_start_then_no_menus, poll, spawn
-from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, make_files, open_menu,
+from korvane_e2e import CheckFailed, expect, first_start_then_no_menus, poll, spawn, started
+from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, make_files, open_menu, popup_menu,
                        restart_with, screenshot, write_menu)
 
 
@@ -123,8 +123,7 @@ def popup_delete_second_item(s, proc, toolbar):
     # Ctrl with the right button: the program's pop-up rather than the
     # desktop's menu for the item's file (option 19 off).
     s.run(["xdotool", "keydown", "ctrl", "click", "3", "keyup", "ctrl"], check=True)
-    poll("the pop-up menu", lambda: any(w["viewable"] and w["override"] and w["id"] != win["id"]
-                                        for w in s.korvane_windows(proc)))
+    poll("the pop-up menu", lambda: popup_menu(s, proc, win))
     screenshot(s, "item-popup")
     # Cut Item, Copy Item, (Paste Item: the clipboard is empty, skipped), Delete Item.
     for key in ("Down", "Down", "Down", "Return"):
@@ -163,7 +162,7 @@ def check_popup_delete_read_only_menus(s):
                   "sh", folder, s.prog], env=s.env, cwd=s.root, stdout=log, stderr=subprocess.STDOUT)
     log.close()
     s.korvane.append(proc)
-    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    toolbar = started(s, proc)
     expect(s.message_box(proc) is None, "a box at the start")
     popup_delete_second_item(s, proc, toolbar)
     poll("the box of the failed delete", lambda: s.message_box(proc))

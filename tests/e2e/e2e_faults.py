@@ -84,21 +84,11 @@ def start_read_only(s):
 
 
 def close_box(s, box, keys):
-    """Answers a box with keys until it closes (a key may reach it before
-    it has the focus; it may be gone before the key's release arrives)."""
-    def pressed():
-        s.run(["xdotool", "windowactivate", "--sync", box["id"]])
-        s.run(["xdotool", "key", "--window", box["id"], keys])
-        return poll("the message box to close", lambda: not s.info(box["id"])["viewable"], timeout=2)
-    try_again = lambda: _tries(pressed)
-    poll("the message box to take the answer", try_again)
-
-
-def _tries(fn):
-    try:
-        return fn()
-    except CheckFailed:
-        return None
+    """Answers a box with keys once it holds the keyboard, and waits for it
+    to close."""
+    s.activate(box["id"])
+    s.send_keys(box["id"], keys)
+    poll("the message box to close", lambda: not s.info(box["id"])["viewable"])
 
 
 def check_read_only_folder(s):
@@ -222,7 +212,7 @@ def check_self_link_click(s):
 
     singles.click(s, singles.single_button_middle(toolbar, 1))
     dialog = poll("the Open With dialog",
-                  lambda: [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]], timeout=TIMEOUT)[0]
+                  lambda: [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]])[0]
     os.makedirs(s.artifacts, exist_ok=True)
     s.run(["import", "-window", "root", os.path.join(s.artifacts, "self_link_open_with.png")])
     expect(proc.poll() is None, "the program ended after the click")

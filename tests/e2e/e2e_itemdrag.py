@@ -1,4 +1,4 @@
-# checks: ctrl_drag_within_menu ctrl_drag_between_menus ctrl_drag_item_to_button ctrl_drag_single_buttons
+# checks: ctrl_drag_within_menu ctrl_drag_between_menus ctrl_drag_item_to_button ctrl_drag_single_buttons ctrl_drag_released_during_menu_build
 """Items carried with Ctrl and the left button on the real program: the
 drag holds the pointer until the release, menus open under the item on its
 way, and the release drops it where the pointer is; the menu files are
@@ -10,8 +10,8 @@ import time
 
 from korvane_e2e import expect, poll
 from e2e_drops import records
-from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, menu_window, open_menu, restart_with,
-                       screenshot)
+from e2e_menus import (FRAME, STRIP_Y, arguments_recorder, button_x, hover, icon_cells, item_y, log_lines,
+                       make_files, menu_window, open_menu, restart_with, screenshot)
 
 
 class CursorImage(ctypes.Structure):
@@ -61,14 +61,15 @@ def pick_up(s):
 
 
 def move_to(s, frm, to):
-    """Moves the pointer from `frm` to `to` (screen pixels) at a hand's pace,
-    then gives the tracking and drag-pointer timers a few ticks there."""
+    """Moves the pointer from `frm` to `to` (screen pixels) at a hand's pace.
+    The release needs no tick of the tracking timer there: it takes its own
+    look at the pointer; what a tick shows (a menu sprung open, the drag
+    pointer's picture) the callers wait for."""
     for i in range(1, 9):
         x = frm[0] + (to[0] - frm[0]) * i // 8
         y = frm[1] + (to[1] - frm[1]) * i // 8
         s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
         time.sleep(0.03)
-    time.sleep(0.3)
     return to
 
 
@@ -107,15 +108,21 @@ def check_ctrl_drag_within_menu(s):
     hover(s, win, x, item_y(win, 1, pitch))
     resting = pointer_picture(s)
     expect(not is_item_picture(resting), "the pointer shows an item before any drag")
-    seen = {}
     outside = (x, win["y"] + win["h"] + 150)
+    over_delta = (x, item_y(win, 4, pitch))
+    # The drag pointer follows the pointer at the drag timer's ticks: over
+    # the desktop the no-drop picture, over the menu the item's.
+    wanted = {outside: ("the no-drop pointer over the desktop",
+                        lambda p: not is_item_picture(p) and p != resting),
+              over_delta: ("the item's picture over the menu", is_item_picture)}
+
+    def pointer_shows(at):
+        if at in wanted:
+            what, ok = wanted[at]
+            poll(what, lambda: ok(pointer_picture(s)))
     # Alpha over the desktop, then onto Delta: it goes in front of Delta,
     # and away from the top.
-    carry(s, [(x, item_y(win, 1, pitch)), outside, (x, item_y(win, 4, pitch))],
-          at_each=lambda at: seen.setdefault(at, pointer_picture(s)))
-    expect(is_item_picture(seen[(x, item_y(win, 4, pitch))]), "the pointer over the menu is not the item's picture")
-    expect(not is_item_picture(seen[outside]) and seen[outside] != resting,
-           "the pointer over the desktop is not the no-drop picture")
+    carry(s, [(x, item_y(win, 1, pitch)), outside, over_delta], at_each=pointer_shows)
     want = [before[0], before[2], before[3], before[1], before[4]]
     poll("the item moved in the menu file", lambda: records(menu_file) == want)
     poll("the pointer back to its own picture", lambda: not is_item_picture(pointer_picture(s)))
@@ -192,18 +199,80 @@ def check_ctrl_drag_single_buttons(s):
     first, second = e2e_singles.single_button_middle(toolbar, 1), e2e_singles.single_button_middle(toolbar, 2)
     # Run released in the strip's left margin, where no button is: it
     # becomes the last one.
-    s.run(["xdotool", "mousemove", str(first[0]), str(first[1])], check=True)
-    time.sleep(0.2)
+    s.move_pointer(*first)
     carry(s, [first, (first[0] - 10, first[1])])
     poll("Run moved after Marker", lambda: buttons() == [marker, run])
     # The toolbar did not wander while the strip grew and shrank again.
     expect(s.toolbar(proc)["x"] == toolbar["x"], "the toolbar moved: %r" % s.toolbar(proc))
     # Marker copied in front of Run with Ctrl held at the release.
-    s.run(["xdotool", "mousemove", str(first[0]), str(first[1])], check=True)
-    time.sleep(0.2)
+    s.move_pointer(*first)
     carry(s, [first, second], copy=True)
     poll("Marker copied in front of Run", lambda: buttons() == [marker, marker, run])
     screenshot(s, "singles-arranged")
+    expect(proc.poll() is None, "the program ended")
+
+
+def boxes(s, proc):
+    """The message boxes of the program on the screen."""
+    return [w for w in s.korvane_windows(proc, "Korvane") if w["viewable"] and not w["override"]]
+
+
+def check_ctrl_drag_released_during_menu_build(s):
+    """A menu whose build stands in a box (a listed folder holds a file no
+    entry can hold) is not built again inside that box: an item dropped on
+    its button meanwhile lands, and the menu is built afresh once the box
+    has gone, with every item in place."""
+    log = os.path.join(s.home, "started.log")
+    alpha, bravo = arguments_recorder(s, "kvalpha", log), arguments_recorder(s, "kvbravo", log)
+    folder = os.path.join(s.root, "listed")
+    make_files(folder, ["a.txt", "b.txt", "c.txt "])
+    tools = [("Alpha", alpha, alpha), ("Bravo", bravo, bravo)]
+    listing = [("Before", alpha, alpha), ("Listed", "", folder + "/*.*")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", tools), "BMENU002.MNU": ("Listing", "", listing)})
+    tools_file, listing_file = s.path("Menus", "BMENU001.MNU"), s.path("Menus", "BMENU002.MNU")
+    listing_before = records(listing_file)
+    win = open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(tools)
+    hover(s, win, win["x"] + 40, item_y(win, 2, pitch))
+    bravo_record = records(tools_file)[2]
+    pick_up(s)
+    # Over button 3 its menu is built under the item, and its box stands.
+    s.run(["xdotool", "mousemove", str(button_x(toolbar, 3)), str(STRIP_Y)], check=True)
+    first = poll("the box of the listing's build", lambda: boxes(s, proc))
+    expect(len(first) == 1, "%d boxes at once" % len(first))
+    # Released on the button while the box stands: Bravo goes to the end of
+    # the Listing menu.
+    release(s)
+    poll("Bravo at the end of the Listing menu", lambda: records(listing_file) == listing_before + [bravo_record])
+    screenshot(s, "dropped-during-build")
+    # One box at a time, each answered as it comes, until the menu stands
+    # built afresh: Before, a.txt, b.txt and Bravo, each with its icon.
+    def rebuilt():
+        shown = boxes(s, proc)
+        expect(len(shown) <= 1, "%d boxes at once: %r" % (len(shown), shown))
+        if shown:
+            # Return typed as a user types it, once the box has the keyboard.
+            box = shown[0]
+            s.run(["xdotool", "windowactivate", box["id"]])
+            poll("the box to take the keyboard",
+                 lambda: s.run(["xdotool", "getwindowfocus"]).strip() == str(int(box["id"], 16)))
+            s.run(["xdotool", "key", "Return"], check=True)
+            poll("the box to close", lambda: not s.info(box["id"])["viewable"])
+            return None
+        menu = menu_window(s, proc, toolbar)
+        if not menu or menu["x"] <= win["x"]:
+            return None
+        cells = icon_cells(s, screenshot(s, "rebuilt"), menu)
+        return (menu, cells) if len(cells) == 4 and menu == menu_window(s, proc, toolbar) else None
+    listing_win, cells = poll("the Listing menu built afresh", rebuilt)
+    expect(all(c >= 3 for c in cells), "blank icon cells: %r" % cells)
+    # Bravo, the last item, starts its program: its middle stands 200
+    # twips and half a line above the foot of the window's client area.
+    last = listing_win["y"] + listing_win["h"] - FRAME - round(200 / 15) - 6
+    hover(s, listing_win, listing_win["x"] + 40, last)
+    s.run(["xdotool", "click", "1"], check=True)
+    poll("Bravo's program to start", lambda: log_lines(log))
+    expect(log_lines(log) == ["kvbravo"], "started: %r" % log_lines(log))
     expect(proc.poll() is None, "the program ended")
 
 
@@ -212,4 +281,5 @@ CHECKS = {
     "ctrl_drag_single_buttons": check_ctrl_drag_single_buttons,
     "ctrl_drag_between_menus": check_ctrl_drag_between_menus,
     "ctrl_drag_within_menu": check_ctrl_drag_within_menu,
+    "ctrl_drag_released_during_menu_build": check_ctrl_drag_released_during_menu_build,
 }

@@ -1,4 +1,4 @@
-# checks: menu_under_button folder_entry_menu watched_folder_odd_names paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit main_menu_one_motion menu_inside_work_area
+# checks: menu_under_button folder_entry_menu watched_folder_odd_names paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit main_menu_one_motion menu_one_motion menu_inside_work_area long_menu_above_dock
 """The menu window on a real display: menus open under their buttons with
 their icons, folder entries list their files, long menus page, a second
 click closes, the menus follow the pointer along the toolbar, and the main
@@ -8,9 +8,10 @@ import os
 import stat
 import struct
 import subprocess
-import time
+import sys
 
-from korvane_e2e import expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll, SCREEN_W
+from korvane_e2e import (expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll, SCREEN_H,
+                         SCREEN_W, spawn, started, TIMEOUT)
 
 FRAME = 3          # the menu window's frame, px
 ICON_X = FRAME + 2  # the icon column's left, px
@@ -43,8 +44,7 @@ def restart_with(s, menus, left_twips=None):
         with open(s.path("toolbarp.dat"), "wb") as f:
             f.write(struct.pack("<f", left_twips))
     proc = s.start_korvane()
-    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
-    return proc, toolbar
+    return proc, started(s, proc)
 
 
 def button_x(toolbar, n):
@@ -53,9 +53,22 @@ def button_x(toolbar, n):
 
 
 def menu_window(s, proc, toolbar):
-    """The shown menu window: a window placed exactly right under the toolbar."""
+    """The shown menu window: a window placed exactly right under the
+    toolbar (a button's tip may stand there too: it is no menu)."""
     for w in s.korvane_windows(proc):
-        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100:
+        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100 \
+                and not s.is_tip(w["id"]):
+            return w
+    return None
+
+
+def popup_menu(s, proc, *besides):
+    """A shown pop-up menu of the program: placed exactly, neither the
+    toolbar nor a tip nor one of the windows `besides`."""
+    bar = s.toolbar(proc)
+    known = {w["id"] for w in besides + ((bar,) if bar else ())}
+    for w in s.korvane_windows(proc):
+        if w["viewable"] and w["override"] and w["id"] not in known and not s.is_tip(w["id"]):
             return w
     return None
 
@@ -66,8 +79,18 @@ def press(s, x, y=STRIP_Y):
 
 
 def open_menu(s, proc, toolbar, n):
+    """Clicks menu button n; returns its menu window once placed and sized
+    (it is moved before it is sized for a new menu)."""
     press(s, button_x(toolbar, n))
-    return poll("the menu of button %d" % n, lambda: menu_window(s, proc, toolbar))
+    return s.settled("the menu of button %d" % n, lambda: menu_window(s, proc, toolbar))
+
+
+def open_menu_for_keys(s, proc, toolbar, n):
+    """Opens the menu of button n and waits until its window holds the
+    keyboard: keys typed then reach the menu."""
+    win = open_menu(s, proc, toolbar, n)
+    s.hold_focus(win["id"])
+    return win
 
 
 def screenshot(s, name):
@@ -77,6 +100,33 @@ def screenshot(s, name):
     os.makedirs(s.artifacts, exist_ok=True)
     subprocess.run(["cp", path, keep], check=False)
     return path
+
+
+def tips_shown(s, proc):
+    """The program's tips on the screen (a button's tip shows a second after
+    its menu opened under the resting pointer, for a second and a half)."""
+    return [w for w in s.korvane_windows(proc) if w["viewable"] and s.is_tip(w["id"])]
+
+
+def menu_shot(s, proc, win, name):
+    """A screenshot of the display (its path) that shows the menu window
+    `win` as the program has finished drawing it: no tip stood over it
+    while it was taken, and the shot before showed the window alike."""
+    last = [None]
+
+    def steady():
+        if tips_shown(s, proc):
+            last[0] = None
+            return None
+        path = screenshot(s, name)
+        if tips_shown(s, proc):
+            last[0] = None
+            return None
+        picture = subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (win["w"], win["h"], win["x"], win["y"]),
+                                  "+repage", "-depth", "8", "rgb:-"], capture_output=True, timeout=TIMEOUT).stdout
+        same, last[0] = picture == last[0], picture
+        return path if same else None
+    return poll("the menu drawn, with no tip over it", steady)
 
 
 def pixels(s, path, x, y, w, h):
@@ -131,7 +181,7 @@ def check_menu_under_button(s):
     left = button_x(toolbar, 2) - BUTTON_PITCH // 2
     expect(left <= win["x"] <= left + 4, "menu at x %d under a button from %d" % (win["x"], left))
     expect(win["w"] >= 117, "menu %d px wide" % win["w"])
-    shot = screenshot(s, "menu")
+    shot = menu_shot(s, proc, win, "menu")
     cells = icon_cells(s, shot, win)
     expect(len(cells) == len(items), "%d icons drawn for %d items: %r" % (len(cells), len(items), cells))
     expect(all(c >= 3 for c in cells), "blank icon cells: %r" % cells)
@@ -149,7 +199,7 @@ def check_folder_entry_menu(s):
         data = f.read()
     titles = [data[i:i + 50].split(b"\0")[0].decode() for i in range(570, len(data), 570)]
     expect(titles == ["Before", "a.txt", "b.txt", "c.pdf"], "menu items %r" % titles)
-    cells = icon_cells(s, screenshot(s, "folder"), win)
+    cells = icon_cells(s, menu_shot(s, proc, win, "folder"), win)
     expect(len(cells) == 3 and all(c >= 3 for c in cells), "icons of the listed files: %r" % cells)
 
 
@@ -185,17 +235,17 @@ def check_paged_menu(s):
     win = open_menu(s, proc, toolbar, 2)
     # As high as the screen allows: screen height less its top less 50 twips.
     expect(abs(win["h"] - (768 - win["y"] - 3)) <= 2, "paged menu %d px high at %d" % (win["h"], win["y"]))
-    first = screenshot(s, "page0")
+    first = menu_shot(s, proc, win, "page0")
     labels = lambda path: pixels(s, path, win["x"] + 30, win["y"] + FRAME, 60, 60)
     page0 = labels(first)
     # The down arrow: the right half of the strip under the page line.
     down = (win["x"] + win["w"] * 3 // 4, win["y"] + win["h"] - FRAME - 12)
     up = (win["x"] + win["w"] // 4, down[1])
     press(s, *down)
-    poll("the next page", lambda: labels(screenshot(s, "page1")) != page0)
+    poll("the next page", lambda: labels(menu_shot(s, proc, win, "page1")) != page0)
     expect(menu_window(s, proc, toolbar) is not None, "the menu closed on the arrow")
     press(s, *up)
-    poll("the first page again", lambda: labels(screenshot(s, "page0-again")) == page0)
+    poll("the first page again", lambda: labels(menu_shot(s, proc, win, "page0-again")) == page0)
 
 
 def check_second_click_closes(s):
@@ -237,7 +287,7 @@ def check_menus_follow_pointer(s):
 def check_main_menu_etched(s):
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
     win = open_menu(s, proc, toolbar, 1)
-    shot = screenshot(s, "main")
+    shot = menu_shot(s, proc, win, "main")
     # Captions right of the icon column. Enabled captions are dark text on
     # the ground; a disabled one is grey with its etched copy standing out
     # lighter than the ground. Separator lines run light across the whole
@@ -280,8 +330,12 @@ def item_y(win, n, pitch):
 
 
 def hover(s, win, x, y):
-    """Moves the pointer onto (x, y) of the menu a pixel at a time, as a hand
-    does, until the item there shows the highlight bar."""
+    """Moves the pointer onto (x, y) of the menu a pixel to and fro, as a
+    hand does, until the item there shows the highlight bar. A single move
+    is not enough on a loaded machine: a menu button's tip shows a second
+    after its menu opened, under the pointer resting on the button and so
+    over the menu's first items, and a move that lands while the menu is
+    still drawing its page can go unseen."""
     ground = lambda: pixels(s, screenshot(s, "hover"), win["x"] + win["w"] - 12, y, 1, 1)[0][0]
     plain = pixels(s, screenshot(s, "before-hover"), win["x"] + win["w"] - 12, win["y"] + FRAME + 2, 1, 1)[0][0]
     step = [0]
@@ -318,13 +372,13 @@ def check_menu_item_starts(s):
 
 def check_menu_keys_start(s):
     proc, toolbar, log = item_menu(s)
-    open_menu(s, proc, toolbar, 2)
+    open_menu_for_keys(s, proc, toolbar, 2)
     s.run(["xdotool", "key", "t"], check=True)
     s.run(["xdotool", "key", "Return"], check=True)
     poll("the item's program to start", lambda: log_lines(log))
     expect(log_lines(log) == ["kvtool", "[--flag]", "[two words]"], "started: %r" % log_lines(log))
     # Esc closes a menu opened again.
-    open_menu(s, proc, toolbar, 2)
+    open_menu_for_keys(s, proc, toolbar, 2)
     s.run(["xdotool", "key", "Escape"], check=True)
     poll("Esc to close the menu", lambda: menu_window(s, proc, toolbar) is None)
     expect(log_lines(log) == ["kvtool", "[--flag]", "[two words]"], "started again: %r" % log_lines(log))
@@ -332,7 +386,7 @@ def check_menu_keys_start(s):
 
 def main_menu_item(s, proc, toolbar, n):
     """Chooses item n of the main menu with the keyboard."""
-    open_menu(s, proc, toolbar, 1)
+    open_menu_for_keys(s, proc, toolbar, 1)
     for _ in range(n):
         s.run(["xdotool", "key", "Down"], check=True)
     s.run(["xdotool", "key", "Return"], check=True)
@@ -368,16 +422,47 @@ def check_main_menu_exit(s):
     expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options at exit %r" % s.read("kvane300.dat"))
 
 
+def shown_tip(s, pointer):
+    """The hover tip of a pointer resting at `pointer`: a small window 2 px
+    left of it and 18 px below, on the screen. Two quick questions to the
+    X server, so that the tip is seen well within the time it stands."""
+    for w in s.windows():
+        if (w["x"], w["y"]) == (pointer[0] - 2, pointer[1] + 18) and 10 < w["w"] and 10 < w["h"] < 60 \
+                and s.info(w["id"])["viewable"]:
+            return w
+    return None
+
+
+def jump_onto_first_item_through_tip(s, proc, toolbar, n):
+    """Opens button n's menu with a click; once the button's tip stands over
+    the menu's first item, one motion straight onto that item, where the tip
+    is, and a click there. The tip goes away under the pointer, so the menu
+    sees no move before the click."""
+    win = open_menu(s, proc, toolbar, n)
+    tip = poll("the button's tip over the menu", lambda: shown_tip(s, (button_x(toolbar, n), STRIP_Y)),
+               interval=0.01)
+    x, y = tip["x"] + tip["w"] // 2, item_y(win, 1, 0)
+    s.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+    expect(tip["y"] <= y < tip["y"] + tip["h"] and win["x"] <= x < win["x"] + win["w"],
+           "the tip %r does not cover the first item of the menu %r at (%d, %d)" % (tip, win, x, y))
+    return win
+
+
 def check_main_menu_one_motion(s):
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
-    win = open_menu(s, proc, toolbar, 1)
-    # The user pauses on the button: the menu's focus timer (100 ms) finds
-    # the pointer outside the menu. Then one motion, as a tablet or a remote
-    # desktop makes it, straight onto Exit (the last item), and a click.
-    time.sleep(0.4)
-    s.run(["xdotool", "mousemove", str(win["x"] + 60), str(win["y"] + win["h"] - FRAME - 9)], check=True)
-    s.run(["xdotool", "click", "1"], check=True)
-    expect_ended(proc, "the program (Exit clicked)")
+    jump_onto_first_item_through_tip(s, proc, toolbar, 1)
+    # The main menu's first item opens the Customize window.
+    poll("the Customize window", lambda: [w for w in s.korvane_windows(proc, "Korvane . Customize")
+                                          if w["viewable"]])
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_menu_one_motion(s):
+    proc, toolbar, log = item_menu(s)
+    jump_onto_first_item_through_tip(s, proc, toolbar, 2)
+    poll("the first item's program to start", lambda: log_lines(log))
+    expect(log_lines(log) == ["kvother"], "started: %r" % log_lines(log))
+    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
 
 
 def workarea_right(s):
@@ -410,6 +495,85 @@ def check_menu_inside_work_area(s):
     screenshot(s, "menu-at-right-hover")
 
 
+# A dock along the screen's foot: a window of the dock type that reserves
+# its height (_NET_WM_STRUT_PARTIAL), made with Xlib and kept until the
+# process ends.
+DOCK_PROGRAM = r"""
+import ctypes, signal, sys
+display_name, width, height, screen_h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+dpy = x11.XOpenDisplay(display_name.encode())
+if not dpy:
+    sys.exit("cannot open " + display_name)
+win = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), 0, screen_h - height, width, height, 0, 0, 0x404040)
+atom = lambda name: x11.XInternAtom(dpy, name, 0)
+def cardinals(prop, kind, values):
+    data = (ctypes.c_long * len(values))(*values)
+    x11.XChangeProperty(dpy, win, atom(prop), atom(kind), 32, 0, data, len(values))
+class SizeHints(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_long), ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("rest", ctypes.c_int * 13)]
+hints = SizeHints(flags=1 | 2 | 4 | 8, x=0, y=screen_h - height, width=width, height=height)  # US/P position, size
+x11.XSetWMNormalHints.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+x11.XSetWMNormalHints(dpy, win, ctypes.byref(hints))
+cardinals(b"_NET_WM_WINDOW_TYPE", b"ATOM", [atom(b"_NET_WM_WINDOW_TYPE_DOCK")])
+cardinals(b"_NET_WM_STRUT", b"CARDINAL", [0, 0, 0, height])
+cardinals(b"_NET_WM_STRUT_PARTIAL", b"CARDINAL", [0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1])
+x11.XMapWindow(dpy, win)
+x11.XFlush(dpy)
+signal.pause()
+"""
+
+
+def workarea(s):
+    """The first work area the window manager gives: x, y, width, height."""
+    text = s.run(["xprop", "-root", "_NET_WORKAREA"])
+    if "=" not in text:
+        return None
+    return tuple(int(v) for v in text.split("=", 1)[1].split(",")[:4])
+
+
+def bottom_dock(s, height):
+    """A dock `height` px high along the screen's foot; returns the bottom of
+    the work area once the window manager leaves it out."""
+    dock = spawn([sys.executable, "-c", DOCK_PROGRAM, s.display, str(SCREEN_W), str(height), str(SCREEN_H)],
+                 env=s.env)
+    s.procs.append(dock)
+    area = poll("the work area to end above the dock",
+                lambda: (lambda a: a if a and a[1] + a[3] == SCREEN_H - height else None)(workarea(s)))
+    return area[1] + area[3]
+
+
+def check_long_menu_above_dock(s):
+    bottom = bottom_dock(s, 60)
+    items = [("Item %d" % i, "", "") for i in range(1, 121)]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Long", "", items)})
+    win = open_menu(s, proc, toolbar, 2)
+    first = screenshot(s, "above-dock")
+    # As high as the work area allows: its bottom less the top less 50 twips.
+    expect(win["y"] + win["h"] <= bottom, "the menu ends at y %d, the work area at %d" % (win["y"] + win["h"], bottom))
+    expect(win["h"] >= bottom - win["y"] - 6, "the menu (%d px from %d) stops short of the dock at %d" %
+           (win["h"], win["y"], bottom))
+    # The arrow buttons at the menu's foot answer: the next page shows.
+    labels = lambda path: pixels(s, path, win["x"] + 30, win["y"] + FRAME, 60, 60)
+    page0 = labels(first)
+    press(s, win["x"] + win["w"] * 3 // 4, win["y"] + win["h"] - FRAME - 12)
+    poll("the next page", lambda: labels(screenshot(s, "above-dock-page1")) != page0)
+
+
 CHECKS = {
     "menu_under_button": check_menu_under_button,
     "folder_entry_menu": check_folder_entry_menu,
@@ -423,5 +587,7 @@ CHECKS = {
     "main_menu_minimize": check_main_menu_minimize,
     "main_menu_exit": check_main_menu_exit,
     "main_menu_one_motion": check_main_menu_one_motion,
+    "menu_one_motion": check_menu_one_motion,
     "menu_inside_work_area": check_menu_inside_work_area,
+    "long_menu_above_dock": check_long_menu_above_dock,
 }

@@ -15,6 +15,7 @@ raises it rather than making a second; Esc closes it.
 import os
 
 from korvane_e2e import expect, expect_ended, first_start, poll
+from e2e_menus import open_menu_for_keys
 
 RECORD = (50, 260, 260)  # the menu files' three blank-padded fields
 
@@ -136,9 +137,7 @@ def check_netsearch_item(s):
 
     # The menu item: the second menu button's menu, its item found by its
     # letter and started with Enter.
-    s.run(["xdotool", "mousemove", str(toolbar["x"] + 36), "6"], check=True)
-    s.run(["xdotool", "click", "1"], check=True)
-    poll("the Search menu", lambda: menu_window(s, proc, toolbar))
+    open_menu_for_keys(s, proc, toolbar, 2)
     s.run(["xdotool", "key", "--delay", "150", "n", "Return"], check=True)
     window = poll("the Net Search window", lambda: shown_window(s, proc, "Net Search"))
     s.screenshot("net-search")
@@ -165,21 +164,11 @@ def check_netsearch_item(s):
     expect(history == (typed + "\r\nsecond\r\n").encode(), "nsearch.dat at exit: %r" % history)
 
 
-def menu_window(s, proc, toolbar):
-    """The shown menu window: placed exactly, right under the toolbar."""
-    for w in s.korvane_windows(proc):
-        if w["viewable"] and w["override"] and w["y"] == toolbar["y"] + toolbar["h"] and w["w"] >= 100:
-            return w
-    return None
-
-
 def choose_about(s, proc, toolbar):
     """Opens the main menu (the first button) and starts "About..." by the
     menu's letter search: the first "a" finds "Auto Hide", the next one
     "About...", and Enter starts it."""
-    s.run(["xdotool", "mousemove", str(toolbar["x"] + 12), "6"], check=True)
-    s.run(["xdotool", "click", "1"], check=True)
-    poll("the main menu", lambda: menu_window(s, proc, toolbar))
+    open_menu_for_keys(s, proc, toolbar, 1)
     s.run(["xdotool", "key", "--delay", "150", "a", "a", "Return"], check=True)
     return poll("the About window", lambda: shown_window(s, proc, "  About"))
 

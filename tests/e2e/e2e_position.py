@@ -81,6 +81,7 @@ def main_menu(s, proc, toolbar, letter):
     s.run(["xdotool", "click", "1"], check=True)
     menu = poll("the main menu", lambda: [w for w in s.korvane_windows(proc)
                                           if w["viewable"] and w["override"] and w["h"] > 100])[0]
+    s.hold_focus(menu["id"])
     s.run(["xdotool", "key", letter, "Return"], check=True)
     poll("the main menu to close", lambda: not s.info(menu["id"])["viewable"])
 
@@ -167,14 +168,14 @@ def check_auto_hide_returns_at_top_edge(s):
     # Three ticks after the pointer left (the first within the build's
     # second, then 300 ms each) the strip moves up: 2 px stay on the screen.
     hidden = poll("the toolbar to move up", lambda: (lambda t: t if t and t["y"] == 2 - t["h"] else None)(
-        s.toolbar(proc)), timeout=3)
+        s.toolbar(proc)))
     expect(hidden["h"] == home_h + 5, "hidden toolbar %r" % hidden)
     screenshot(s, "position-auto-hidden")
     s.run(["xdotool", "mousemove", str(home_x + 5), "0"], check=True)
     # Moved and resized in two steps: wait for both, so a loaded machine
     # cannot show the check the moment between them.
     back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 and t["h"] == home_h else None)(
-        s.toolbar(proc)), timeout=5)
+        s.toolbar(proc)))
     expect(back["x"] == home_x, "toolbar back at %r" % back)
 
     # "Hide Toolbar Completely" as well: the moved-up strip is unmapped, and
@@ -182,11 +183,11 @@ def check_auto_hide_returns_at_top_edge(s):
     proc, toolbar = restart(s, proc, BASE + (3, 15))
     s.run(["xdotool", "windowactivate", "--sync", win["id"]])
     s.run(["xdotool", "mousemove", "500", "500"], check=True)
-    poll("the toolbar to be unmapped", lambda: s.toolbar(proc) is None, timeout=3)
+    poll("the toolbar to be unmapped", lambda: s.toolbar(proc) is None)
     s.run(["xdotool", "mousemove", str(toolbar["x"] + 5), "0"], check=True)
     # Mapped, moved and resized in turn: wait for the last of them.
     back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 and t["h"] == home_h else None)(
-        s.toolbar(proc)), timeout=5)
+        s.toolbar(proc)))
     expect(back["x"] == toolbar["x"], "toolbar back at %r" % back)
 
 
@@ -219,7 +220,7 @@ def check_auto_hide_returns_when_idle(s):
     s.run(["xdotool", "windowactivate", "--sync", win["id"]])
     s.run(["xdotool", "mousemove", "500", "500"], check=True)
     poll("the toolbar to move up", lambda: (lambda t: t if t and t["y"] == 2 - t["h"] else None)(
-        s.toolbar(proc)), timeout=5)
+        s.toolbar(proc)))
     # The other program, maximised and active, now lies over the top edge:
     # the window manager raised it after the strip moved up.
     maximise(s, win["id"])
@@ -237,14 +238,14 @@ def check_auto_hide_returns_when_idle(s):
     # The pointer touches the top edge over the strip's far end.
     s.run(["xdotool", "mousemove", str(home_x + toolbar["w"] - 4), "1"], check=True)
     back = poll("the toolbar to come back", lambda: (lambda t: t if t and t["y"] == -6 and t["h"] == home_h else None)(
-        s.toolbar(proc)), timeout=5)
+        s.toolbar(proc)))
     expect(back["x"] == home_x, "toolbar back at %r" % back)
     screenshot(s, "position-back-from-idle")
     # Away again: the countdown runs from the tick that follows the pointer,
     # and the strip goes up once more.
     s.run(["xdotool", "mousemove", "600", "600"], check=True)
     poll("the toolbar to move up again", lambda: (lambda t: t if t and t["y"] == 2 - t["h"] else None)(
-        s.toolbar(proc)), timeout=5)
+        s.toolbar(proc)))
 
 
 def check_drag_moves_and_saves(s):
@@ -258,7 +259,7 @@ def check_drag_moves_and_saves(s):
         s.run(["xdotool", "mousemove", str(grip_x - 50 * step), str(grip_y)], check=True)
     s.run(["xdotool", "mouseup", "1"], check=True)
     moved = poll("the toolbar to move", lambda: (lambda t: t if t and t["x"] == toolbar["x"] - 200 else None)(
-        s.toolbar(proc)), timeout=5)
+        s.toolbar(proc)))
     expect(moved["y"] == -6, "the drag moved the toolbar vertically: %r" % moved)
     s.send_delete_window(s.minimize_window(proc)["id"])
     expect_ended(proc, "the program")

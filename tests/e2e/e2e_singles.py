@@ -141,24 +141,28 @@ def check_toolbar_keys(s):
     # A click on a single button (option 11 "0": it starts nothing) makes
     # the toolbar the active window; hovering a menu button makes it current.
     click(s, single_button_middle(toolbar, 1))
+    s.hold_focus(toolbar["id"])
     s.run(["xdotool", "mousemove", str(second[0] + 3), "3"], check=True)
     for key, where in (("Left", first), ("Left", second), ("Right", first), ("Right", second)):
         s.run(["xdotool", "key", key], check=True)
-        poll("the pointer at %r after %s" % (where, key), lambda: pointer(s) == where, timeout=5)
+        poll("the pointer at %r after %s" % (where, key), lambda: pointer(s) == where)
     expect(lines(log) == [], "started: %r" % lines(log))
 
     # With a menu open its window has the focus and hands Left and Right
     # back to the toolbar: the pointer moves on and the next menu opens.
     click(s, second)
-    menu_at = lambda x: [w for w in s.korvane_windows(proc) if w["viewable"] and w["override"] and w["y"] > 10
-                         and w["x"] == x]
-    poll("button 2's menu under it", lambda: menu_at(x0 + 25), timeout=5)
+    # A menu window: placed under the toolbar (a button's tip is none).
+    menus = lambda: [w for w in s.korvane_windows(proc) if w["viewable"] and w["override"] and w["y"] > 10
+                     and not s.is_tip(w["id"])]
+    menu_at = lambda x: [w for w in menus() if w["x"] == x]
+    menu = poll("button 2's menu under it", lambda: menu_at(x0 + 25))[0]
+    s.hold_focus(menu["id"])
     s.run(["xdotool", "key", "Left"], check=True)
-    poll("the pointer at button 1 from the open menu", lambda: pointer(s) == first, timeout=5)
-    poll("the main menu under button 1", lambda: menu_at(x0 + 1), timeout=5)
+    poll("the pointer at button 1 from the open menu", lambda: pointer(s) == first)
+    menu = poll("the main menu under button 1", lambda: menu_at(x0 + 1))[0]
+    s.hold_focus(menu["id"])
     s.run(["xdotool", "key", "Escape"], check=True)
-    poll("the menu to close", lambda: not [w for w in s.korvane_windows(proc)
-                                           if w["viewable"] and w["override"] and w["y"] > 10], timeout=5)
+    poll("the menu to close", lambda: not menus())
     expect(proc.poll() is None, "the program ended")
 
 

@@ -8,14 +8,21 @@ from the files it writes and from the X server. Every wait polls with a
 time-out; a failed check keeps a screenshot and the program's output in
 the artifacts folder.
 
-Usage: korvane_e2e.py --program-dir DIR --artifacts DIR CHECK
+Each check copies only the files the build puts in the program folder
+(the list given by --program-files): a folder the user has run the program
+in holds their settings and menus too, and the checks start from a first
+start whatever it holds, without changing it.
+
+Deadlines allow for a slow, loaded machine; KV_E2E_TIME_SCALE (a factor,
+1 by default) stretches every one of them on a slower one.
+
+Usage: korvane_e2e.py --program-dir DIR [--program-files LIST] --artifacts DIR CHECK
 """
 
 import argparse
 import ctypes
 import ctypes.util
 import os
-import re
 import shlex
 import shutil
 import signal
@@ -26,7 +33,29 @@ import tempfile
 import time
 
 SCREEN_W, SCREEN_H = 1024, 768
-TIMEOUT = 20.0  # seconds for any one thing to happen
+
+
+def _time_scale():
+    try:
+        scale = float(os.environ.get("KV_E2E_TIME_SCALE", "1"))
+    except ValueError:
+        scale = 1.0
+    return scale if scale > 0 else 1.0
+
+
+TIME_SCALE = _time_scale()
+
+
+def seconds(n):
+    """A deadline of n seconds on this machine: n stretched by KV_E2E_TIME_SCALE."""
+    return n * TIME_SCALE
+
+
+TIMEOUT = seconds(20.0)  # seconds for any one thing to happen
+
+# The program folder's files as the build installs them (absolute paths),
+# or None to copy the whole folder given.
+PROGRAM_FILES = None
 
 
 class CheckFailed(Exception):
@@ -50,9 +79,10 @@ def spawn(args, **kwargs):
     return subprocess.Popen(args, preexec_fn=_die_with_runner, **kwargs)
 
 
-def poll(what, fn, timeout=TIMEOUT, interval=0.05):
-    """Calls fn until it returns something true; fails after the time-out."""
-    deadline = time.monotonic() + timeout
+def poll(what, fn, timeout=None, interval=0.05):
+    """Calls fn until it returns something true; fails after the time-out
+    (TIMEOUT unless given; a given one is stretched by the time scale)."""
+    deadline = time.monotonic() + (TIMEOUT if timeout is None else seconds(timeout))
     while True:
         value = fn()
         if value:
@@ -75,8 +105,205 @@ def expect_ended(proc, what):
     expect(rc == 0, "%s ended with %d" % (what, rc))
 
 
-TREE_LINE = re.compile(
-    r'^\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((.*?)\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)')
+def copy_program(program_dir, target):
+    """A pristine program folder at target: the files the build installs
+    (PROGRAM_FILES), or without that list the whole of program_dir."""
+    if PROGRAM_FILES is None:
+        shutil.copytree(program_dir, target)
+        return
+    os.makedirs(target)
+    for path in PROGRAM_FILES:
+        shutil.copy2(path, os.path.join(target, os.path.basename(path)))
+
+
+def read_program_files(list_path):
+    """The paths listed one a line in list_path; each must exist."""
+    with open(list_path, encoding="utf-8") as f:
+        paths = [line.strip() for line in f if line.strip()]
+    missing = [p for p in paths if not os.path.isfile(p)]
+    if not paths or missing:
+        raise CheckFailed("the program folder's files are not built: %r" % (missing or list_path))
+    return paths
+
+
+class _WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+_XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+# A window can go away between two requests about it: its errors are
+# ignored (the default handler would end this script).
+_ignore_x_errors = _XErrorHandler(lambda display, event: 0)
+_x11 = None
+
+
+def libx11():
+    global _x11
+    if _x11 is None:
+        x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetAtomName.restype = ctypes.c_void_p
+        x.XGetAtomName.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_WindowAttributes)]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_ulong)]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                         ctypes.c_long, ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+        x.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.POINTER(ctypes.c_ulong)] * 2 + \
+            [ctypes.POINTER(ctypes.c_int)] * 4 + [ctypes.POINTER(ctypes.c_uint)]
+        x.XSetErrorHandler.argtypes = [_XErrorHandler]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler(_ignore_x_errors)
+        _x11 = x
+    return _x11
+
+
+class XDisplay:
+    """One connection to a display for reading its windows: a whole tree
+    is read in a few milliseconds, so a poll sees short-lived states (a
+    tip, a window shown again) and costs the loaded machine little."""
+
+    IS_VIEWABLE = 2
+
+    def __init__(self, name):
+        self.x = libx11()
+        self.dpy = self.x.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise CheckFailed("cannot open the display " + name)
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+        self._atoms = {}
+
+    def close(self):
+        if self.dpy:
+            self.x.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = self.x.XInternAtom(self.dpy, name.encode(), 0)
+        return self._atoms[name]
+
+    def atom_name(self, atom):
+        p = self.x.XGetAtomName(self.dpy, atom)
+        if not p:
+            return None
+        name = ctypes.string_at(p).decode("latin-1")
+        self.x.XFree(p)
+        return name
+
+    def prop(self, wid, name):
+        """A property's (format, items) or None when the window has none:
+        items as bytes for format 8, else as a list of numbers."""
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self.x.XGetWindowProperty(self.dpy, wid, self.atom(name), 0, 4096, 0, 0, ctypes.byref(kind),
+                                     ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                     ctypes.byref(data)) != 0 or not data.value:
+            return None
+        try:
+            if kind.value == 0:
+                return None
+            if fmt.value == 8:
+                return 8, ctypes.string_at(data.value, count.value)
+            ctype = ctypes.c_ushort if fmt.value == 16 else ctypes.c_ulong
+            return fmt.value, list((ctype * count.value).from_address(data.value))
+        finally:
+            self.x.XFree(data)
+
+    def title(self, wid):
+        for name in ("_NET_WM_NAME", "WM_NAME"):
+            value = self.prop(wid, name)
+            if value and value[0] == 8:
+                return value[1].decode("utf-8" if name == "_NET_WM_NAME" else "latin-1", "replace")
+        return None
+
+    def attributes(self, wid):
+        a = _WindowAttributes()
+        return a if self.x.XGetWindowAttributes(self.dpy, wid, ctypes.byref(a)) else None
+
+    def children(self, wid):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, wid, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(kids),
+                                 ctypes.byref(n)):
+            return []
+        found = [kids[i] for i in range(n.value)]
+        if kids:
+            self.x.XFree(kids)
+        return found
+
+    def window(self, wid):
+        """id, title, width, height, absolute x and y, viewable, override;
+        None for a window that is gone."""
+        a = self.attributes(wid)
+        if a is None:
+            return None
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        if not self.x.XTranslateCoordinates(self.dpy, wid, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                            ctypes.byref(child)):
+            return None
+        return {"id": "0x%x" % wid, "title": self.title(wid), "w": a.width, "h": a.height,
+                "x": x.value - a.border_width, "y": y.value - a.border_width,
+                "viewable": a.map_state == self.IS_VIEWABLE, "override": bool(a.override_redirect)}
+
+    def tree(self, wid=None):
+        """Every window under wid (the root), topmost first, each followed by
+        its own children: the order of xwininfo -tree."""
+        out = []
+        for child in reversed(self.children(self.root if wid is None else wid)):
+            w = self.window(child)
+            if w is not None:
+                out.append(w)
+                out.extend(self.tree(child))
+        return out
+
+    def pid(self, wid):
+        value = self.prop(wid, "_NET_WM_PID")
+        return value[1][0] if value and value[0] == 32 and value[1] else None
+
+    def focus(self):
+        """The window that holds the keyboard focus (a number)."""
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.x.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
+        return focus.value
+
+    def pointer(self):
+        """The pointer's place on the screen (x, y)."""
+        root, child = ctypes.c_ulong(), ctypes.c_ulong()
+        x, y, wx, wy, mask = ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_uint()
+        self.x.XQueryPointer(self.dpy, self.root, ctypes.byref(root), ctypes.byref(child), ctypes.byref(x),
+                             ctypes.byref(y), ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
+        return x.value, y.value
+
+    def window_types(self, wid):
+        value = self.prop(wid, "_NET_WM_WINDOW_TYPE")
+        if not value or value[0] != 32:
+            return []
+        return [self.atom_name(a) for a in value[1]]
 
 
 class Session:
@@ -91,6 +318,7 @@ class Session:
         self.procs = []
         self.korvane = []
         self.display = None
+        self._xdisplay = None
         try:
             self._start(program_dir, home)
         except BaseException:
@@ -99,7 +327,7 @@ class Session:
 
     def _start(self, program_dir, home):
         self.prog = os.path.join(self.root, "Korvane")
-        shutil.copytree(program_dir, self.prog)
+        copy_program(program_dir, self.prog)
         # Sessions given the same home are the same user on two displays.
         self.home = home or os.path.join(self.root, "home")
         runtime = os.path.join(self.home, ".run")
@@ -168,6 +396,9 @@ class Session:
             if failed:
                 self.keep_artifacts()
         finally:
+            if self._xdisplay is not None:
+                self._xdisplay.close()
+                self._xdisplay = None
             for proc in reversed(self.korvane + self.procs):
                 if proc.poll() is None:
                     proc.send_signal(signal.SIGTERM)
@@ -203,41 +434,95 @@ class Session:
             print("could not keep the artifacts:", e)
 
     # ---- windows -------------------------------------------------------------
+    @property
+    def xdisplay(self):
+        if self._xdisplay is None:
+            self._xdisplay = XDisplay(self.display)
+        return self._xdisplay
+
     def windows(self):
         """Every window of the tree: id, title, width, height, x, y (absolute)."""
-        found = []
-        for line in self.run(["xwininfo", "-root", "-tree"]).splitlines():
-            m = TREE_LINE.match(line)
-            if m:
-                found.append({"id": m.group(1), "title": m.group(2), "w": int(m.group(4)), "h": int(m.group(5)),
-                              "x": int(m.group(8)), "y": int(m.group(9))})
-        return found
+        return [{k: w[k] for k in ("id", "title", "w", "h", "x", "y")} for w in self.xdisplay.tree()]
 
     def info(self, wid):
-        text = self.run(["xwininfo", "-id", wid])
-        return {"viewable": "Map State: IsViewable" in text,
-                "override": "Override Redirect State: yes" in text}
+        w = self.xdisplay.window(int(wid, 16))
+        return {"viewable": bool(w and w["viewable"]), "override": bool(w and w["override"])}
 
     def pid_of(self, wid):
-        m = re.search(r"= (\d+)", self.run(["xprop", "-id", wid, "_NET_WM_PID"]))
-        return int(m.group(1)) if m else None
+        return self.xdisplay.pid(int(wid, 16))
+
+    def is_tip(self, wid):
+        """Whether the window is a tip (a tooltip window), not a menu or dialog."""
+        return "_NET_WM_WINDOW_TYPE_TOOLTIP" in self.xdisplay.window_types(int(wid, 16))
+
+    def focus(self):
+        """The id (a number) of the window that holds the keyboard focus."""
+        return self.xdisplay.focus()
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to (x, y) and waits until it is there (xdotool's
+        own --sync waits for a move away, which never comes when the
+        pointer stands there already)."""
+        self.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        poll("the pointer at (%d, %d)" % (x, y), lambda: self.xdisplay.pointer() == (x, y))
+
+    def activate(self, wid):
+        """Makes a window the active one and waits until it holds the
+        keyboard focus: keys typed after this reach it, however slowly the
+        program and the window manager take their turns."""
+        self.run(["xdotool", "windowactivate", "--sync", wid])
+        self.hold_focus(wid)
+
+    def hold_focus(self, wid):
+        """Waits until the window holds the keyboard focus and keeps it: two
+        reads a fifth of a second apart (the window manager may pass the
+        focus on more than once while it activates a window)."""
+        held = [False]
+
+        def twice():
+            now = self.focus() == int(wid, 16)
+            if now and held[0]:
+                return True
+            held[0] = now
+            time.sleep(0.2)
+            return False
+        poll("the keyboard focus on window %s" % wid, twice)
+
+    def settled(self, what, find):
+        """What find() returns (a window) once two reads in a row, a fifth of
+        a second apart, agree on its place and size: the window manager has
+        placed it, and clicks at offsets in it land where they are meant to."""
+        last = [None]
+
+        def same_twice():
+            w = find()
+            key = w and (w["x"], w["y"], w["w"], w["h"])
+            if key and key == last[0]:
+                return w
+            last[0] = key
+            time.sleep(0.2)
+            return None
+        return poll(what + " to be placed", same_twice)
 
     def korvane_windows(self, proc, title=None):
+        """The program's windows (by _NET_WM_PID), each with "viewable" and
+        "override" read at once with its place and size."""
         out = []
-        for w in self.windows():
+        for w in self.xdisplay.tree():
             if title is not None and w["title"] != title:
                 continue
-            if self.pid_of(w["id"]) == proc.pid:
-                w.update(self.info(w["id"]))
+            if self.xdisplay.pid(int(w["id"], 16)) == proc.pid:
                 out.append(w)
         return out
 
     def toolbar(self, proc):
-        """The shown toolbar: a viewable window placed exactly (no frame)."""
-        for w in self.korvane_windows(proc):
-            if w["viewable"] and w["override"] and w["h"] > 10 and w["title"] != "Korvane":
-                return w
-        return None
+        """The shown toolbar: a viewable window placed exactly (no frame), the
+        highest on the screen of those (a menu opens under it; a tip is no
+        toolbar)."""
+        found = [w for w in self.korvane_windows(proc)
+                 if w["viewable"] and w["override"] and w["h"] > 10 and w["title"] != "Korvane"
+                 and not self.is_tip(w["id"])]
+        return min(found, key=lambda w: w["y"]) if found else None
 
     def message_box(self, proc):
         """A shown message box of the program, captioned "Korvane"."""
@@ -248,7 +533,7 @@ class Session:
 
     def answer(self, proc, keys):
         box = poll("a message box", lambda: self.message_box(proc))
-        self.run(["xdotool", "windowactivate", "--sync", box["id"]])
+        self.activate(box["id"])
         self.send_keys(box["id"], keys)
         poll("the message box to close", lambda: not self.info(box["id"])["viewable"])
 
@@ -267,16 +552,6 @@ class Session:
         """Sends a 32-bit ClientMessage about window wid (hex), to the window
         itself or, with to_root, to the root window as a request to the window
         manager. Items of data given as bytes are atom names."""
-        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
         class ClientMessage(ctypes.Structure):
             _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                         ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
@@ -285,22 +560,20 @@ class Session:
         class Event(ctypes.Union):
             _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
-        dpy = x11.XOpenDisplay(self.display.encode())
-        expect(dpy, "cannot open " + self.display)
+        xd = self.xdisplay
         ev = Event()
         ev.xclient.type = 33  # ClientMessage
         ev.xclient.window = int(wid, 16)
-        ev.xclient.message_type = x11.XInternAtom(dpy, message_type, 0)
+        ev.xclient.message_type = xd.atom(message_type.decode())
         ev.xclient.format = 32
         for i, value in enumerate(data):
-            ev.xclient.data[i] = x11.XInternAtom(dpy, value, 0) if isinstance(value, bytes) else value
+            ev.xclient.data[i] = xd.atom(value.decode()) if isinstance(value, bytes) else value
         if to_root:
             mask = (1 << 19) | (1 << 20)  # SubstructureNotify, SubstructureRedirect
-            x11.XSendEvent(dpy, x11.XDefaultRootWindow(dpy), 0, mask, ctypes.byref(ev))
+            xd.x.XSendEvent(xd.dpy, xd.root, 0, mask, ctypes.byref(ev))
         else:
-            x11.XSendEvent(dpy, int(wid, 16), 0, 0, ctypes.byref(ev))
-        x11.XFlush(dpy)
-        x11.XCloseDisplay(dpy)
+            xd.x.XSendEvent(xd.dpy, int(wid, 16), 0, 0, ctypes.byref(ev))
+        xd.x.XFlush(xd.dpy)
 
     # ---- files ---------------------------------------------------------------
     def path(self, *parts):
@@ -339,6 +612,15 @@ def options(*on):
 
 
 FIRST_START_OPTIONS = options(1, 2, 4, 16, 21, 24, 32)
+
+
+def started(s, proc):
+    """The toolbar of a start once the start has finished: the hidden window
+    titled Korvane comes after the toolbar's build, whose icon preload keeps
+    the strips from taking clicks while it runs (with a wait pointer)."""
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    return s.toolbar(proc) or toolbar
 
 
 def first_start(s, answer="alt+y"):
@@ -536,6 +818,7 @@ def main():
     checks = all_checks()
     parser = argparse.ArgumentParser()
     parser.add_argument("--program-dir", required=True)
+    parser.add_argument("--program-files", help="the list of the files the build installs in the program folder")
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("check", choices=sorted(checks))
     args = parser.parse_args()
@@ -545,6 +828,13 @@ def main():
         if shutil.which(tool) is None:
             print("missing tool:", tool)
             return 1
+    global PROGRAM_FILES
+    try:
+        if args.program_files:
+            PROGRAM_FILES = read_program_files(args.program_files)
+    except CheckFailed as e:
+        print("FAIL", args.check + ":", e)
+        return 1
     session = Session(args.program_dir, args.artifacts, args.check)
     failed = True
     try:

@@ -321,6 +321,23 @@ TEST_F(MenuDrops, AnItemDraggedOntoAFullMenuIsRefusedNamingIt) {
     }
 }
 
+TEST_F(MenuDrops, FilesDroppedOnAFullMenuAreRefusedNamingIt) {
+    // The open menu's file has grown to the most records a menu holds since
+    // it was built.
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    QVector<MenuRecord> full(kv::MaxRecords, {QStringLiteral("A"), {}, QStringLiteral("/bin/a")});
+    full[0] = {QStringLiteral("Big"), {}, {}};
+    ASSERT_TRUE(writeRaw(file, full));
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    ui.expectMsgBox(
+        QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so nothing more "
+                       "can be added to it."));
+    EXPECT_TRUE(dragAndDrop(m, 400, *filesData({made("a.txt", false)})));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+    EXPECT_FALSE(calls.contains(QStringLiteral("Refresh F2")));
+}
+
 TEST_F(MenuDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
     platform::ShellDouble shell;
     const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});

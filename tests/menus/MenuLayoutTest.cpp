@@ -15,7 +15,7 @@ LayoutMetrics metrics(int tpp, double labelHeight, double windowTop = 420) {
     m.tppx = m.tppy = tpp;
     m.labelHeight = labelHeight;
     m.screenWidth = 1024.0 * tpp;
-    m.screenHeight = 768.0 * tpp;
+    m.areaBottom = 768.0 * tpp;
     m.windowTop = windowTop;
     m.captionWidth = [](const QString &caption) { return 100.0 * caption.size(); };
     return m;

@@ -388,3 +388,32 @@ TEST_F(MenuInput, AnItemReachedInOneMotionTakesTheClick) {
     send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(toolbar, QStringList({"ResetMenu", "Minimize"}));
 }
+
+TEST_F(MenuInput, AClickTakesTheItemUnderItWhateverCameBefore) {
+    // The button's tip stood over the menu; the pointer jumped onto it and
+    // the tip went away, so the menu saw an Enter and no move, or nothing
+    // at all before the click.
+    kv::G().FullScreen = kv::G().AutoHide = 0;
+    Korvane2::SetOption(8, true);
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "an Enter and no move" : "no event before the click");
+        frmQMenu &m = mainMenu();
+        m.PointerLeft = 1;
+        toolbar.clear();
+        const QPointF at(frmQMenu::FramePx + platform::twipsToPxX(500),
+                         frmQMenu::FramePx + platform::twipsToPxY(m.Lbl[8].Top + m.Lbl[8].Height / 2));
+        if (enter) {
+            QEnterEvent e(at, at, m.mapToGlobal(at));
+            QCoreApplication::sendEvent(&m, &e);
+            // The item under the pointer shows the highlight at once.
+            EXPECT_EQ(m.HighlightedItem, 8);
+            EXPECT_TRUE(m.Shape1.Visible);
+        }
+        for (const auto &[type, held] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                         std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons()}}) {
+            QMouseEvent e(type, at, m.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(&m, &e);
+        }
+        EXPECT_EQ(toolbar, QStringList({"ResetMenu", "Minimize"}));
+    }
+}

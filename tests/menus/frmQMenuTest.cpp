@@ -439,3 +439,67 @@ TEST_F(MenuWindow, AWideMenuStaysInsideTheWorkArea) {
     }
     platform::setWorkAreaForTest(std::nullopt);
 }
+
+TEST_F(MenuWindow, PagesEndAboveADockAtTheFootOfTheScreen) {
+    // A dock 60 px high at the foot of the 768-px screen.
+    struct WorkArea {
+        WorkArea() { platform::setWorkAreaForTest(QRect(0, 0, 1024, 708)); }
+        ~WorkArea() { platform::setWorkAreaForTest(std::nullopt); }
+    } dock;
+    const double areaBottom = 708.0 * 15;
+    frmQMenu &m = open(QStringLiteral("F2"), menu(QStringLiteral("BMENU002.MNU"), numbered(120)), 420);
+    ASSERT_GT(m.SlideCount, 0);
+    EXPECT_DOUBLE_EQ(m.Height(), areaBottom - 420 - 50);
+    EXPECT_DOUBLE_EQ(m.PageHeight, m.Height() - 550);
+    // The page's last item and both arrow buttons stand above the dock.
+    EXPECT_LE(m.Lbl[m.PageLastItem].Top + m.Lbl[m.PageLastItem].Height, m.PageHeight);
+    for (const kvmenus::VLabel &arrow : m.LblButton) {
+        EXPECT_TRUE(arrow.Visible);
+        EXPECT_LE(m.Top() + arrow.Top + arrow.Height, areaBottom);
+    }
+    EXPECT_LE(m.geometry().bottom() + 1, 708);
+}
+
+TEST_F(MenuWindow, AMenuAskedForWhileABoxOfItsBuildStandsIsBuiltAfterIt) {
+    // The box of a build lets events run: an item dropped meanwhile on the
+    // menu's button adds a record, drops the menu from the caches and asks
+    // for it again, as the toolbar does. The build is not entered again;
+    // the request is carried out once it has ended, from the file as it
+    // then stands.
+    fs::makeFolder(folder.path(QStringLiteral("w")));
+    QVector<MenuRecord> items = numbered(kv::MaxRecords);
+    items[1].FileExe = folder.path("w") + QStringLiteral("/*.txt");
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), items);
+    const QString limitBox =
+        QStringLiteral("This menu holds more than 5000 entries, so its folder entries are shown as they "
+                       "stand instead of as lists of files.");
+    frmQMenu &m = qmenu();
+    const QString key = QStringLiteral("F2");
+    bool firstBoxStands = false;
+    ui.expectMsgBox(limitBox).whileShown([&] {
+        firstBoxStands = true;
+        menu(QStringLiteral("BMENU002.MNU"), items + QVector<MenuRecord>{{QStringLiteral("Dropped"), {}, {}}});
+        m.MenuPageCache.remove(key);
+        m.MenuItemCache.remove(key);
+        m.MenuInfoCache.remove(key);
+        m.MenuFolderCache.remove(key);
+        m.ResetQMenu();
+        m.ShowMenu(key, file);
+        m.ShowNoActivate();
+        firstBoxStands = false;
+    });
+    ui.expectMsgBox(limitBox).whileShown(
+        [&] { EXPECT_FALSE(firstBoxStands) << "a build began inside the box of another"; });
+    open(key, file);
+    EXPECT_EQ(m.BuildCount, 2);
+    EXPECT_FALSE(m.MenuBuilding);
+    ASSERT_EQ(m.ItemCount, kv::MaxRecords + 1);
+    EXPECT_EQ(m.Lbl[kv::MaxRecords + 1].Caption, QStringLiteral("Dropped"));
+    EXPECT_EQ(m.Lbl[1].Caption, QStringLiteral("Item 1"));
+    EXPECT_TRUE(m.Lbl[1].Visible);
+    EXPECT_TRUE(m.Visible());
+    // What the caches keep is the menu as its file now stands.
+    open(key, file);
+    EXPECT_EQ(m.BuildCount, 2);
+    EXPECT_EQ(m.ItemCount, kv::MaxRecords + 1);
+}

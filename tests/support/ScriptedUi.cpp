@@ -21,23 +21,30 @@ ScriptedUi::~ScriptedUi() {
 }
 
 ScriptedUi &ScriptedUi::expectMsgBox(const QString &prompt, int answer) {
-    m_script.push_back({Kind::MsgBox, prompt, answer, {}});
+    m_script.push_back({Kind::MsgBox, prompt, answer, {}, {}});
     return *this;
 }
 ScriptedUi &ScriptedUi::expectInputBox(const QString &text) {
-    m_script.push_back({Kind::Input, text, 0, {}});
+    m_script.push_back({Kind::Input, text, 0, {}, {}});
     return *this;
 }
 ScriptedUi &ScriptedUi::expectPopup(const QString &chosenCaption) {
-    m_script.push_back({Kind::Popup, chosenCaption, 0, {}});
+    m_script.push_back({Kind::Popup, chosenCaption, 0, {}, {}});
     return *this;
 }
 ScriptedUi &ScriptedUi::expectOpenFiles(const QStringList &paths) {
-    m_script.push_back({Kind::OpenFiles, {}, 0, paths});
+    m_script.push_back({Kind::OpenFiles, {}, 0, paths, {}});
     return *this;
 }
 ScriptedUi &ScriptedUi::expectBrowseFolder(const QString &folder) {
-    m_script.push_back({Kind::Browse, folder, 0, {}});
+    m_script.push_back({Kind::Browse, folder, 0, {}, {}});
+    return *this;
+}
+ScriptedUi &ScriptedUi::whileShown(std::function<void()> events) {
+    if (m_script.empty())
+        ADD_FAILURE() << "whileShown without an expected box";
+    else
+        m_script.back().whileShown = std::move(events);
     return *this;
 }
 
@@ -57,6 +64,8 @@ int ScriptedUi::msgBox(const QString &prompt, int style, const QString &title) {
     if (!take(Kind::MsgBox, prompt, step))
         return platform::mb::Cancel;
     EXPECT_EQ(prompt.toStdString(), step.text.toStdString()) << "message box text";
+    if (step.whileShown)
+        step.whileShown();
     return step.answer;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <deque>
+#include <functional>
 
 namespace kvtest {
 
@@ -32,6 +33,9 @@ class ScriptedUi : public platform::UiServices {
     ScriptedUi &expectPopup(const QString &chosenCaption);
     ScriptedUi &expectOpenFiles(const QStringList &paths);
     ScriptedUi &expectBrowseFolder(const QString &folder);
+    /// Runs `events` while the box expected last stands, before it is
+    /// answered: what a user or a timer does meanwhile in its event loop.
+    ScriptedUi &whileShown(std::function<void()> events);
 
     QList<Box> shownBoxes; // every message box, in order
     QList<platform::OpenFileRequest> openFileRequests;
@@ -53,6 +57,7 @@ class ScriptedUi : public platform::UiServices {
         QString text;
         int answer = 0;
         QStringList paths;
+        std::function<void()> whileShown;
     };
     bool take(Kind kind, const QString &what, Step &step);
     std::deque<Step> m_script;

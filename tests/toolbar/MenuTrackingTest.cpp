@@ -288,6 +288,21 @@ TEST_F(MenuTracking, TipOfTheOpenedButtonComesAfterOneSecondForOneAndAHalf) {
     EXPECT_EQ(tb.TipHideTime, 0);
 }
 
+TEST_F(MenuTracking, TheTipGoesWithItsMenuWhenAnotherProgramClosesIt) {
+    frmToolbar &tb = build();
+    open(tb, 2);
+    now += 1.1;
+    ASSERT_TRUE(tb.Timer2.fire());
+    ASSERT_TRUE(Korvane2::tipShown());
+    // Another program becomes active while the tip stands over the menu.
+    QWidget other;
+    activate(&other);
+    ASSERT_TRUE(tb.Timer2.fire());
+    EXPECT_FALSE(tb.MenuMode);
+    EXPECT_FALSE(fake.m_visible);
+    EXPECT_FALSE(Korvane2::tipShown());
+}
+
 TEST_F(MenuTracking, ClosingTheMenuCancelsAPendingTip) {
     frmToolbar &tb = build();
     open(tb, 2);

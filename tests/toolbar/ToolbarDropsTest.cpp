@@ -278,6 +278,39 @@ TEST_F(ToolbarDrops, RefusedDropsChangeNoFile) {
     EXPECT_TRUE(tb.DropPending);
 }
 
+TEST_F(ToolbarDrops, FilesOnAMenuWithoutRoomForThemAreRefusedNamingIt) {
+    // The file of menu button 3 has grown since the build: full, or with
+    // room for one more item than the drop's two files.
+    frmToolbar &tb = build(3);
+    const QString menuFile = tb.lblButton[3].Tag;
+    const QStringList two = {made("a.txt", false), made("b.txt", false)};
+    struct Case {
+        const char *name;
+        int records;
+        QStringList dropped;
+        QString message;
+    };
+    const Case cases[] = {
+        {"full", kv::MaxRecords, two.mid(0, 1),
+         "The menu \"Big\" is full: a menu holds at most 5000 items, so nothing more can be added to it."},
+        {"room for one", kv::MaxRecords - 1, two,
+         "The menu \"Big\" has room for only 1 more item: a menu holds at most 5000 items, so none of the "
+         "dropped files was added."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<MenuRecord> records(
+            c.records, {QStringLiteral("Item"), QStringLiteral("New"), QStringLiteral("/bin/i")});
+        records[0] = {QStringLiteral("Big"), {}, {}};
+        ASSERT_TRUE(kv::writeRecords(menuFile, records));
+        const QByteArray before = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
+        ui.expectMsgBox(c.message);
+        drop(tb.picToolbar, buttonX(tb, 3), *filesData(c.dropped));
+        settle();
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), before);
+    }
+}
+
 TEST_F(ToolbarDrops, AFileThatCannotBeWrittenIsNamedWithTheReason) {
     frmToolbar &tb = build(3);
     const QString file = made("a.txt", false);
