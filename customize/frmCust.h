@@ -74,6 +74,11 @@ class frmCust : public platform::Form, public kv::IconAsker {
     /// The unload the program's exit runs. True when the window closed;
     /// false when the user chose Cancel and it stays open.
     static bool UnloadForExit();
+    /// The question the program's exit asks before it closes any window:
+    /// whether to save a changed tree (Yes saves it). False when the user
+    /// chose Cancel. Answered, the unload that follows asks no more. An
+    /// exit by signal asks nothing and does not save; standard error says so.
+    static bool AskBeforeExit();
 
     // ---- the tree --------------------------------------------------------
     void BuildMenuTree();
