@@ -17,8 +17,6 @@ that were read get buttons, Net Search says why it has no engines, and the
 exit writes the settings through the link, 32 bytes.
 """
 
-import ctypes
-import ctypes.util
 import glob
 import os
 import signal
@@ -29,39 +27,6 @@ import e2e_faults as faults
 from korvane_e2e import (CheckFailed, expect, expect_ended, first_start, first_start_then_no_menus,
                          FIRST_START_OPTIONS, poll, TIMEOUT)
 from e2e_menus import arguments_recorder, FRAME, log_lines, menu_window, open_menu, write_menu
-
-
-def keys_down(s):
-    """The keycodes the X server holds pressed."""
-    keymap = (ctypes.c_char * 32)()
-    s.xdisplay.x.XQueryKeymap(ctypes.c_void_p(s.xdisplay.dpy), keymap)
-    return [code for code in range(256) if keymap.raw[code // 8] >> (code % 8) & 1]
-
-
-def release_held_keys(s):
-    """Releases the keys an earlier step typed at a window that closed at
-    their press (the harness's first start answers its question so): held,
-    they would repeat into this check's windows."""
-    xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-    for code in keys_down(s):
-        xtst.XTestFakeKeyEvent(ctypes.c_void_p(s.xdisplay.dpy), ctypes.c_uint(code), 0, ctypes.c_ulong(0))
-    s.xdisplay.x.XSync(ctypes.c_void_p(s.xdisplay.dpy), 0)
-    expect(not keys_down(s), "keys still held: %r" % keys_down(s))
-
-
-def answer_box(s, box, keys):
-    """Answers a box as a user at the keyboard does: once the box holds the
-    focus, each key is pressed and released where the focus is. A box that
-    closes at a key's press moves the focus on before the release: typed at
-    the box's window (xdotool --window), that release would go to the closed
-    box alone and leave the key held in the X server, repeating into the
-    windows that come next (a later box closed by it before anyone looked,
-    a later Return seen as a repeat)."""
-    expect(not keys_down(s), "keys held before the box was answered: %r" % keys_down(s))
-    s.activate(box["id"])
-    s.run(["xdotool", "key"] + keys.split(), check=True)
-    expect(not keys_down(s), "keys still held after %s: %r" % (keys, keys_down(s)))
-    poll("the message box to close", lambda: not s.info(box["id"])["viewable"])
 
 
 def skipped_lines(s, index):
@@ -77,8 +42,8 @@ def check_own_files_read_only_install(s):
     index = len(s.korvane) - 1
     # The box naming the file that could not be written, then the first
     # start's question.
-    answer_box(s, poll("the box naming the file", lambda: s.message_box(proc)), "Return")
-    answer_box(s, poll("the start-up question", lambda: s.message_box(proc)), "alt+n")
+    faults.close_box(s, poll("the box naming the file", lambda: s.message_box(proc)), "Return")
+    faults.close_box(s, poll("the start-up question", lambda: s.message_box(proc)), "alt+n")
     toolbar = poll("the toolbar", lambda: s.toolbar(proc))
     poll("the start to finish", lambda: s.minimize_window(proc))
 
@@ -92,7 +57,7 @@ def check_own_files_read_only_install(s):
     poll("the toolbar to go", lambda: s.toolbar(proc) is None)
     box = poll("the box saying the settings are lost", lambda: s.message_box(proc))
     s.screenshot("read-only-exit-box")
-    answer_box(s, box, "Return")
+    faults.close_box(s, box, "Return")
     expect_ended(proc, "the program after Exit")
     lines = [l for l in faults.log_of(s, index).splitlines() if "could not write" in l and "kvane300.dat" in l]
     expect(lines, "standard error names no failed save of the settings")
@@ -121,7 +86,6 @@ def check_own_files_signal_exit(s):
 
 def check_own_files_odd_files(s):
     menus = first_start_then_no_menus(s)
-    release_held_keys(s)
     pictures = glob.glob(os.path.join(s.env["XDG_CACHE_HOME"], "korvane", "splash-*.raw"))
     expect(pictures, "no splash picture after the first start")
     for picture in pictures:
@@ -163,7 +127,7 @@ def check_own_files_odd_files(s):
     s.run(["xdotool", "key", "--delay", "150", "n", "Return"], check=True)
     box = poll("Net Search's box", lambda: s.message_box(proc))
     s.screenshot("odd-files-netsearch-box")
-    answer_box(s, box, "Return")
+    faults.close_box(s, box, "Return")
     window = poll("the Net Search window",
                   lambda: [w for w in s.korvane_windows(proc, "Net Search") if w["viewable"]])[0]
     s.send_delete_window(window["id"])

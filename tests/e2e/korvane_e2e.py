@@ -161,6 +161,7 @@ def libx11():
         x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
         x.XFlush.argtypes = [ctypes.c_void_p]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
         x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
                                  ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
                                  ctypes.POINTER(ctypes.c_uint)]
@@ -374,14 +375,31 @@ class Session:
         return result.stdout
 
     def send_keys(self, wid, keys, delay=None):
-        """Sends keys to a window. A key that closes the window at its press
-        leaves its release no window to reach: xdotool then fails, which
-        counts as a failure only while the window is still there."""
-        args = ["xdotool", "key", "--window", wid] + (["--delay", str(delay)] if delay else []) + keys.split()
+        """Sends keys to a window. To the window that holds the keyboard
+        focus they are typed as at the keyboard, each press and release
+        through the X server: xdotool's --window form decides each event
+        apart, and when the window closes at a key's press and the focus
+        moves on, the release goes to the closed window alone, the server
+        keeps the key held and repeats it into the windows that come next.
+        A window without the focus gets sent events. A key that closes the
+        window leaves its release no window to reach: xdotool then fails,
+        which counts as a failure only while the window is still there."""
+        focused = self.focus() == int(wid, 16)
+        args = (["xdotool", "key"] + ([] if focused else ["--window", wid]) +
+                (["--delay", str(delay)] if delay else []) + keys.split())
         result = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                 timeout=TIMEOUT)
         if result.returncode != 0 and self.info(wid)["viewable"]:
             raise CheckFailed("%s failed: %s" % (" ".join(args), result.stderr.strip()))
+        held = self.keys_down()
+        if held:
+            raise CheckFailed("%s left keys held in the X server: %r" % (" ".join(args), held))
+
+    def keys_down(self):
+        """The keycodes the X server holds pressed."""
+        keymap = (ctypes.c_char * 32)()
+        self.xdisplay.x.XQueryKeymap(ctypes.c_void_p(self.xdisplay.dpy), keymap)
+        return [code for code in range(256) if keymap.raw[code // 8] >> (code % 8) & 1]
 
     def start_korvane(self):
         log = open(os.path.join(self.root, "korvane-%d.log" % len(self.korvane)), "w")
