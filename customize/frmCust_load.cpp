@@ -6,6 +6,7 @@
 #include "app/StagedSet.h"
 #include "app/WindowEntries.h"
 #include "customize/CustomizeEntry.h"
+#include "customize/KeyboardMenuBar.h"
 #include "customize/MenuSetWriter.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
@@ -103,7 +104,8 @@ void frmCust::createControls() {
     QFont small = font();
     small.setPointSizeF(8);
     setFont(small);
-    MenuBar = new QMenuBar(this);
+    auto *menuBar = new kvcust::KeyboardMenuBar(this);
+    MenuBar = menuBar;
     MenuBar->setNativeMenuBar(false);
     Client = new QWidget(this);
     const auto etchedLine = [this](QPalette::ColorRole role, const char *name) {
@@ -127,6 +129,7 @@ void frmCust::createControls() {
     lblProperties->setFont(bold);
 
     TreeView1 = new QTreeView(Client);
+    menuBar->setFallback(TreeView1);
     TreeView1->setModel(&Tree);
     TreeView1->header()->hide();
     TreeView1->setIconSize(QSize(16, 16));

@@ -50,14 +50,22 @@ void emptyClipboard() {
     g.ClipFileExe.clear();
 }
 
+enum class Appended { Written, Full, Failed };
+
 // Appends after the file's last whole record; a partial record at its end
-// (a damaged file) is cut off rather than written over half-way.
-bool appendRecord(const QString &path, const kv::MenuRecord &record) {
+// (a damaged file) is cut off rather than written over half-way. A menu
+// that already holds as many records as a menu can number takes none more:
+// the numbers past them stand for items listed from folders.
+Appended appendRecord(const QString &path, const kv::MenuRecord &record) {
     const auto bytes = fs::read(path);
     if (!bytes)
-        return false;
+        return Appended::Failed;
     const qsizetype whole = bytes->size() / kv::RecordSize;
-    return fs::writeSafely(path, bytes->left(whole * kv::RecordSize) + kv::encodeRecord(record));
+    if (whole >= kv::MaxRecords)
+        return Appended::Full;
+    return fs::writeSafely(path, bytes->left(whole * kv::RecordSize) + kv::encodeRecord(record))
+               ? Appended::Written
+               : Appended::Failed;
 }
 
 } // namespace
@@ -175,7 +183,12 @@ bool frmURL::UpdateToolbar() {
             fs::resolve(fs::withSlash(QFileInfo(r.file).path()), QFileInfo(r.file).fileName());
         if (!path.endsWith(QStringLiteral("mnu"), Qt::CaseInsensitive) || !fs::exists(path))
             return false;
-        stored = appendRecord(path, record);
+        const Appended appended = appendRecord(path, record);
+        if (appended == Appended::Full) {
+            platform::ui().msgBox(Korvane2::FullMenuMessage(path), platform::mb::OKOnly | platform::mb::Exclamation);
+            return false;
+        }
+        stored = appended == Appended::Written;
         if (stored && host)
             skipOnError([&] { host->RefreshMenu(QStringLiteral("F") + QString::number(r.buttonNumber)); });
         break;

@@ -20,7 +20,8 @@ class frmURL : public QDialog {
     explicit frmURL(const kv::WebLinkRequest &request, QWidget *parent = nullptr);
 
     /// Stores the link as the boxes hold it at the request's target. False,
-    /// after a message, when the address is refused or nothing was stored.
+    /// after a message, when the address is refused, the menu is full
+    /// (Korvane2::FullMenuMessage) or nothing was stored.
     bool UpdateToolbar();
     void cmdOK_Click();
     void cmdCancel_Click();

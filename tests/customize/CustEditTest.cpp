@@ -338,6 +338,64 @@ TEST_F(CustKeys, ARenameMarksTheTreeChangedAndSeparatorsRefuseIt) {
               kvtest::fileBytes({rec(QStringLiteral("Renamed"), {}, QStringLiteral("/bin/true"))}));
 }
 
+// Keys as the keyboard gives them, to the window (which passes them to an
+// open menu or to the widget with the focus). "alt" is Alt pressed and
+// released alone. The window takes the modifiers a modifier key is given
+// as those before it: its own is added at its press and taken away at its
+// release.
+void typeKeys(QWindow *window, const QString &keys) {
+    const auto key = [window](bool press, int code, Qt::KeyboardModifiers mods) {
+        QTest::simulateEvent(window, press, code, mods, QString(), false);
+    };
+    for (const QString &k : keys.split(u' ')) {
+        if (k == u"alt") {
+            key(true, Qt::Key_Alt, Qt::NoModifier);
+            key(false, Qt::Key_Alt, Qt::AltModifier);
+        } else if (k.startsWith(u"alt+")) {
+            const int letter = Qt::Key_A + (k.back().toLatin1() - 'a');
+            key(true, Qt::Key_Alt, Qt::NoModifier);
+            key(true, letter, Qt::AltModifier);
+            key(false, letter, Qt::AltModifier);
+            key(false, Qt::Key_Alt, Qt::AltModifier);
+        } else {
+            QTest::keyClick(window, k == u"esc" ? Qt::Key_Escape : k == u"right" ? Qt::Key_Right : Qt::Key_Left);
+        }
+    }
+}
+
+TEST_F(CustKeys, TheFocusComesBackWhereItWasWhenTheMenuBarIsLeft) {
+    frmCust &w = openArrangement();
+    w.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+    select(w, "M3");
+    // A menu opened with Alt and its letter, closed with Escape, the menu
+    // bar left with a second Escape; a menu's letter while the menu bar has
+    // the keys already (after Alt alone, or after a menu closed).
+    for (const char *keys : {"alt+f esc esc", "alt+o right esc esc", "alt esc", "alt alt",
+                             "alt+f esc alt+o esc esc", "alt+o esc alt+f esc esc", "alt alt+o esc esc",
+                             "alt alt+f esc alt", "alt+o alt+f esc esc"}) {
+        for (QWidget *from : {static_cast<QWidget *>(w.TreeView1), static_cast<QWidget *>(w.txtTitle)}) {
+            from->setFocus();
+            typeKeys(w.windowHandle(), QString::fromLatin1(keys));
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << keys;
+            EXPECT_EQ(QApplication::focusWidget(), from) << keys;
+        }
+    }
+    // With no widget to go back to, the focus goes to the tree.
+    w.txtTitle->setFocus();
+    typeKeys(w.windowHandle(), QStringLiteral("alt+f esc alt+o esc"));
+    w.txtTitle->setEnabled(false);
+    typeKeys(w.windowHandle(), QStringLiteral("esc"));
+    EXPECT_EQ(QApplication::focusWidget(), w.TreeView1);
+    w.txtTitle->setEnabled(true);
+    // The keys reach the tree again: Delete removes the selected item.
+    w.TreeView1->setFocus();
+    typeKeys(w.windowHandle(), QStringLiteral("alt+f esc alt+o esc esc"));
+    QTest::keyClick(w.windowHandle(), Qt::Key_Delete);
+    EXPECT_EQ(childTexts(w, "B1"), QStringList{QStringLiteral("-")});
+}
+
 } // namespace
 
 namespace {

@@ -67,6 +67,34 @@ TEST_F(WebLink, AMenuButtonsLinkIsAppendedAfterItsLastWholeRecord) {
     EXPECT_EQ(host.calls, (QStringList{QStringLiteral("ShowToolbar"), QStringLiteral("RefreshMenu F3")}));
 }
 
+TEST_F(WebLink, AFullMenuIsRefusedNamingItAndNothingIsWritten) {
+    // Dropped on its menu button or into the open menu. A menu as full as a menu can number: its title record and 4999 items.
+    QVector<MenuRecord> full(kv::MaxRecords, Item);
+    full[0] = MenuRecord{QStringLiteral("Big"), QString(), QString()};
+    QByteArray bytes;
+    for (const MenuRecord &r : full)
+        bytes += kv::encodeRecord(r);
+    for (const Target target : {Target::MenuButton, Target::MenuItem}) {
+        SCOPED_TRACE(int(target));
+        folder.write(QStringLiteral("Menus/BMENU002.MNU"), bytes);
+        host.calls.clear();
+        WebLinkRequest r = request(target);
+        r.file = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+        r.buttonNumber = 2;
+        r.contextKey = QStringLiteral("F2");
+        r.record = 3;
+        frmURL dialog(r);
+        {
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so "
+                                           "nothing more can be added to it."));
+            dialog.UpdateToolbar();
+        }
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), bytes);
+        EXPECT_FALSE(host.calls.contains(QStringLiteral("RefreshMenu F2")));
+    }
+}
+
 TEST_F(WebLink, ANewSingleButtonTakesAFreeNumberAndOverwritesNothing) {
     folder.write(QStringLiteral("Menus/BMENU001.BTN"), kvtest::records({Item}));
     folder.write(QStringLiteral("Menus/bmenu003.btn"), kvtest::records({Item}));

@@ -280,12 +280,20 @@ def check_customize_keys_after_menu_bar(s):
     expect(len(before) >= 2, "the first menu holds no item")
     win = open_customize(s, proc, toolbar)
     click(s, win["x"] + 40, win["y"] + 60)
-    for letter in ("o", "f"):
+    def open_and_close(letter):
         s.run(["xdotool", "keydown", "alt", "key", letter], check=True)
         poll("the menu of Alt+" + letter, lambda: popup_window(s, proc, toolbar))
         s.run(["xdotool", "keyup", "alt", "key", "Escape"], check=True)
         poll("the menu of Alt+%s to close" % letter, lambda: not popup_window(s, proc, toolbar))
+
+    for letter in ("o", "f"):
+        open_and_close(letter)
         s.run(["xdotool", "key", "Escape"], check=True)
+    # A menu's letter typed while the menu bar still holds the keys after
+    # the first menu closed: the bar must still give them back.
+    open_and_close("o")
+    open_and_close("f")
+    s.run(["xdotool", "key", "Escape"], check=True)
     # Typed as on the keyboard, to the window that has it: the first menu
     # button's first item is deleted, then Update Toolbar writes the menu.
     s.run(["xdotool", "key", "--delay", "40", "Home", "Down", "Right", "Down", "Delete", "alt+u"], check=True)
