@@ -56,8 +56,10 @@ class Source:
         self.proc = subprocess.Popen([drag_source_path(program), *before, "--report", self.report, *args],
                                      env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         s.procs.append(self.proc)
-        self.win = poll("the drag source", lambda: next((w for w in s.windows() if w["title"] == title
-                                                         and w["w"] == 120), None))
+        # Pressed where the window manager has put it: a place read before
+        # that is the window's first one, and the press would go to the desktop.
+        self.win = s.settled("the drag source", lambda: next(
+            (w for w in s.xdisplay.tree() if w["title"] == title and w["w"] == 120 and w["viewable"]), None))
 
     def move(self, point):
         self.s.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True)
