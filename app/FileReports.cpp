@@ -7,6 +7,7 @@
 #include <QSet>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace kv {
 namespace {
@@ -25,7 +26,7 @@ QString cannotWrite(const QString &path, const QString &reason) {
 void reportWriteFailure(const QString &path, const QString &reason) {
     const QString text = cannotWrite(path, reason);
     toStandardError(text);
-    if (G().WriteFailureShown)
+    if (G().WriteFailureShown || G().ExitBySignal)
         return;
     G().WriteFailureShown = True;
     platform::ui().msgBox(text + QStringLiteral("\r\nChanges to it will not be kept in this run."),
@@ -40,11 +41,16 @@ void reportError(const platform::KvError &e) {
 }
 
 void reportExitSaveFailures(const QList<platform::KvError> &failures) {
-    QStringList lines;
     for (const platform::KvError &e : failures) {
-        lines << (e.File.isEmpty() ? platform::formatError(e) : cannotWrite(e.File, e.Reason));
-        toStandardError(lines.back());
+        G().ExitSaveFailures << (e.File.isEmpty() ? platform::formatError(e) : cannotWrite(e.File, e.Reason));
+        toStandardError(G().ExitSaveFailures.back());
     }
+}
+
+void showExitSaveFailures() {
+    const QStringList lines = std::exchange(G().ExitSaveFailures, {});
+    if (lines.isEmpty() || G().ExitBySignal)
+        return;
     platform::ui().msgBox(lines.join(QStringLiteral("\r\n")) +
                               QStringLiteral("\r\nThe settings of this run are lost."),
                           platform::mb::OKOnly | platform::mb::Exclamation);

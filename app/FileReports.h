@@ -2,8 +2,9 @@
 // Telling the user about files Korvane could not write. A read-only program
 // folder or a full disk makes every later write fail too, so the user sees
 // one box per run naming the file and the system's reason; every failure
-// also goes to standard error. A failed save at exit always shows its box:
-// it is the last moment the user can still act on it.
+// also goes to standard error. A failed save at an exit the user chose
+// always shows its box, once the event loop has ended: it is the last
+// moment the user can still act on it. An exit by signal shows no box.
 
 #include "platform/KvError.h"
 
@@ -18,8 +19,13 @@ void reportWriteFailure(const QString &path, const QString &reason);
 /// Reports `e`: a write failure (e.File set) as above, any other error in
 /// the form "Error: <description> - <number>".
 void reportError(const platform::KvError &e);
-/// Reports the saves at exit that failed, in one box.
+/// Reports the saves at exit that failed: on standard error at once, and
+/// kept for the one box that showExitSaveFailures shows.
 void reportExitSaveFailures(const QList<platform::KvError> &failures);
+/// Shows the box of the saves at exit that failed, if any, and forgets
+/// them. The program calls it once its event loop has returned, unless a
+/// signal ended it.
+void showExitSaveFailures();
 /// Reports a file that was not read because it is no regular file or is
 /// too large (`reason` tells which), once a run for each file, on standard
 /// error: such a file is none of Korvane's and nothing is lost by leaving

@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace kv {
@@ -60,6 +61,16 @@ struct Globals {
     // be read, so that this run neither cleans up nor overwrites it.
     int16_t WriteFailureShown = 0;
     bool SettingsUnreadable = false;
+    // The saves at exit that failed, one line each, for the box shown once
+    // the event loop has ended.
+    QStringList ExitSaveFailures;
+    // Set when a signal (a kill, Ctrl+C, the end of the session) runs the
+    // exit: it then asks nothing and shows no box; failures go to standard
+    // error alone.
+    bool ExitBySignal = false;
+    // Set by the exit once every window is closed: an exit that ran while
+    // the start still went on ends the program once the start is over.
+    bool ExitDone = false;
     // The listed folders whose left-out files were told of this run.
     QSet<QString> LeftOutFoldersTold;
 

@@ -1,6 +1,7 @@
 #include "app/Korvane2_main.h"
 
 #include "app/AppPaths.h"
+#include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Options.h"
 #include "app/frmStartup.h"
@@ -11,6 +12,9 @@
 #include "platform/SystemImageList.h"
 #include "platform/UiServices.h"
 #include "platform/X11Windows.h"
+
+#include <QApplication>
+#include <QWidget>
 
 namespace fs = platform::fs;
 using platform::skipOnError;
@@ -172,6 +176,19 @@ bool Main() {
         FirstStartQuestions();
     g.StartingUp = kv::False;
     return true;
+}
+
+int Run(const std::function<int()> &eventLoop) {
+    const bool started = Main();
+    const kv::Globals &g = kv::G();
+    const int status = started && !g.ExitBySignal && !g.ExitDone ? eventLoop() : 0;
+    // The program has ended: a window still loaded (the hover tip, About)
+    // goes. An exit the user chose says here, where nothing can end it any
+    // more, that the settings of the run could not be saved.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        window->hide();
+    kv::showExitSaveFailures();
+    return status;
 }
 
 } // namespace Korvane2

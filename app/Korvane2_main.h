@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace Korvane2 {
 
@@ -57,6 +58,13 @@ constexpr int FirstStartHelpContext = 1002;
 /// event loop; false when another copy runs and this one must end (it has
 /// then handed over to that copy, or told the user).
 bool Main();
+
+/// The whole run: the start procedure, then `eventLoop` (which returns the
+/// program's status) unless this copy ends at once or an exit already ran
+/// during the start (an exit from a box of the start, or a signal, ends an
+/// event loop not running yet); then, the program's windows hidden, the
+/// box of the saves at exit that failed, unless a signal ended the program.
+int Run(const std::function<int()> &eventLoop);
 
 /// Finds the first top-level window titled `title` (ignoring case) of this
 /// user on this display and brings it up: the running copy's "Korvane"

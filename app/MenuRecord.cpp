@@ -172,6 +172,15 @@ std::optional<MenuRecord> readRecord(const QString &path, int n) {
     return decodeRecord(bytes->mid(qsizetype(n - 1) * RecordSize, RecordSize));
 }
 
+std::optional<MenuRecord> readButtonRecord(const QString &path) {
+    const auto bytes = fs::read(existing(path), MenuFileLimit);
+    if (!bytes)
+        return std::nullopt;
+    if (countFor(bytes->size()) < 1)
+        return MenuRecord{};
+    return decodeRecord(bytes->left(RecordSize));
+}
+
 QVector<MenuRecord> readRecords(const QString &path) {
     QVector<MenuRecord> records;
     const auto bytes = fs::read(existing(path), MenuFileLimit);

@@ -52,6 +52,11 @@ bool isSeparator(const QString &fileName);
 int recordCount(const QString &path);
 /// Record n (from 1), or nothing when n is outside the file.
 std::optional<MenuRecord> readRecord(const QString &path, int n);
+/// Record 1 of a button's file (a `.MNU` or `.BTN` file) as the toolbar
+/// takes it: blank fields when the file holds no record, nothing when the
+/// file cannot be read (missing, no regular file, too large, no
+/// permission), which then gets no button.
+std::optional<MenuRecord> readButtonRecord(const QString &path);
 /// Every record of the file (none when missing or unreadable).
 QVector<MenuRecord> readRecords(const QString &path);
 

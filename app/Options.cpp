@@ -6,7 +6,6 @@
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
 
-#include <cstdio>
 
 namespace fs = platform::fs;
 
@@ -37,16 +36,19 @@ void ReadOptions() {
         g.OptionString = normalised({});
         return;
     }
-    const std::optional<QByteArray> bytes = fs::read(path, SettingsFileLimit);
+    // Only the first 32 bytes count, however long the file is.
+    const std::optional<QByteArray> bytes = fs::readHead(path, OptionCount);
     if (!bytes) {
         // A file that exists but cannot be read holds settings all the
-        // same: this run must neither clean up nor overwrite it.
+        // same: this run must neither clean up nor overwrite it. Standard
+        // error hears of it once, as of every file left unread.
         g.SettingsUnreadable = true;
-        const QString text = QStringLiteral("Korvane could not read its settings file \"%1\": %2.\r\n"
-                                            "It is left as it is and will not be changed in this run.")
-                                 .arg(path, fs::lastError());
-        std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
-        platform::ui().msgBox(text, platform::mb::OKOnly | platform::mb::Exclamation);
+        const QString reason = fs::lastError();
+        kv::reportSkippedFile(path, reason);
+        platform::ui().msgBox(QStringLiteral("Korvane could not read its settings file \"%1\": %2.\r\n"
+                                             "It is left as it is and will not be changed in this run.")
+                                  .arg(path, reason),
+                              platform::mb::OKOnly | platform::mb::Exclamation);
         g.OptionString = normalised({});
         return;
     }

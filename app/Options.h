@@ -7,15 +7,13 @@
 namespace Korvane2 {
 
 inline const QString SettingsFileName = QStringLiteral("kvane300.dat");
-/// The settings file holds 32 characters; a file larger than this is not
-/// it and is left unread (and unchanged) like one that cannot be read.
-constexpr qint64 SettingsFileLimit = 4096;
 
 /// The start's reading rule: 32 "0", overlaid with up to 32 bytes of the
-/// file, every character other than "1" made "0". A missing file is
-/// created empty. A file that exists but cannot be read is reported and
-/// marks the run (G().SettingsUnreadable): nothing cleans it up or
-/// overwrites it.
+/// file, every character other than "1" made "0"; what follows them is
+/// ignored (and the next save writes 32 bytes). A missing file is created
+/// empty. A settings file that exists but cannot be read (no permission,
+/// a pipe, a folder) is reported and marks the run
+/// (G().SettingsUnreadable): nothing cleans it up or overwrites it.
 void ReadOptions();
 
 /// Writes the 32 characters safely: the old file stays until the new one

@@ -6,10 +6,10 @@
 
 namespace ShowForms {
 
-void WriteMainMenu(const QString &folder) {
+QVector<kv::MenuRecord> MainMenuRecords() {
     const QString separator = QStringLiteral("MenuLineSeparator");
     // Record 1 stands for the button itself; the menu shows records 2 on.
-    const QVector<kv::MenuRecord> records = {
+    return {
         {{}, {}, {}},
         {QStringLiteral("Customize..."), QStringLiteral("imgIcons cust"), {}},
         {QStringLiteral("Refresh All"), {}, {}},
@@ -24,6 +24,10 @@ void WriteMainMenu(const QString &folder) {
         {{}, separator, {}},
         {QStringLiteral("Exit"), {}, {}},
     };
+}
+
+void WriteMainMenu(const QString &folder) {
+    const QVector<kv::MenuRecord> records = MainMenuRecords();
     const QString path = platform::fs::join(folder, MainMenuFileName);
     if (!kv::writeRecords(path, records))
         throw platform::writeFailure(path);

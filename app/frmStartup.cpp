@@ -3,16 +3,15 @@
 #include "app/Globals.h"
 #include "app/Options.h"
 #include "app/ProgramIcon.h"
+#include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 #include "platform/X11Windows.h"
 #include "platform/XdgDirs.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
-#include <cstdio>
 #include <cstring>
 #include <qdrawutil.h>
 
@@ -37,23 +36,30 @@ constexpr int LookVersion = 1;
 constexpr qint64 MaxLookBytes = 8 << 20;
 
 // The picture is kept raw (a header line, then the 32-bit pixels row by
-// row): reading it needs neither an image plugin nor a decoder.
-QByteArray lookHeader(const QSize &size) {
-    return QStringLiteral("KVSPLASH 1 %1 %2\n").arg(size.width()).arg(size.height()).toLatin1();
+// row): reading it needs neither an image plugin nor a decoder. The header
+// names the size and a hash of the pixels, so that a damaged picture of the
+// right length is drawn afresh instead of shown.
+QByteArray lookHeader(const QSize &size, QByteArrayView pixels) {
+    const QByteArray hash = QCryptographicHash::hash(pixels, QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("KVSPLASH 2 %1 %2 ").arg(size.width()).arg(size.height()).toLatin1() + hash + '\n';
 }
 
+// Read and written through the file seam: a pipe or a device put where
+// the picture is kept is left alone, never waited on.
 QImage readLook(const QString &path, const QSize &expected) {
-    QFile file(path);
-    if (expected.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > MaxLookBytes)
+    if (expected.isEmpty())
         return {};
-    const QByteArray bytes = file.readAll();
-    const QByteArray header = lookHeader(expected);
+    const std::optional<QByteArray> bytes = platform::fs::read(path, MaxLookBytes);
     const qsizetype pixels = qsizetype(expected.width()) * expected.height() * 4;
-    if (!bytes.startsWith(header) || bytes.size() != header.size() + pixels)
+    if (!bytes || bytes->size() < pixels)
+        return {};
+    const QByteArrayView body = QByteArrayView(*bytes).last(pixels);
+    const QByteArray header = lookHeader(expected, body);
+    if (bytes->size() != header.size() + pixels || !bytes->startsWith(header))
         return {};
     QImage image(expected, QImage::Format_ARGB32);
     for (int y = 0; y < expected.height(); ++y)
-        memcpy(image.scanLine(y), bytes.constData() + header.size() + qsizetype(y) * expected.width() * 4,
+        memcpy(image.scanLine(y), body.constData() + qsizetype(y) * expected.width() * 4,
                size_t(expected.width()) * 4);
     return image;
 }
@@ -64,19 +70,14 @@ void writeLook(const QString &path, const QImage &look) {
     const QImage image = look.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull() || qint64(image.width()) * image.height() * 4 > MaxLookBytes)
         return;
-    QByteArray bytes = lookHeader(image.size());
+    QByteArray pixels;
+    pixels.reserve(qsizetype(image.width()) * image.height() * 4);
     for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), qsizetype(image.width()) * 4);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString temporary = path + QStringLiteral(".new");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        file.remove();
-        return;
-    }
-    file.close();
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
-        QFile::remove(temporary);
+        pixels.append(reinterpret_cast<const char *>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+    const QString folder = QFileInfo(path).absolutePath();
+    platform::fs::makeFolder(folder);
+    platform::fs::removeStaleTemporaries(folder); // of a write killed at an earlier exit
+    platform::fs::writeSafely(path, lookHeader(image.size(), pixels) + pixels, platform::fs::Sync::No);
 }
 
 } // namespace

@@ -74,6 +74,11 @@ class frmCust : public platform::Form, public kv::IconAsker {
     /// The unload the program's exit runs. True when the window closed;
     /// false when the user chose Cancel and it stays open.
     static bool UnloadForExit();
+    /// The question the program's exit asks before it closes any window:
+    /// whether to save a changed tree (Yes saves it). False when the user
+    /// chose Cancel. Answered, the unload that follows asks no more. An
+    /// exit by signal asks nothing and does not save; standard error says so.
+    static bool AskBeforeExit();
 
     // ---- the tree --------------------------------------------------------
     void BuildMenuTree();
@@ -86,6 +91,16 @@ class frmCust : public platform::Form, public kv::IconAsker {
     /// taken and must not reach the tree.
     bool TreeView1_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void Timer1_Timer();
+    /// Starts the one-second guard (Timer1) after the tree or a box changed
+    /// under the pointer: the rest of a click begun before it is swallowed.
+    void StartGuard();
+    /// Whether a release of the tree finishes a click the guard swallows:
+    /// while the guard runs, one whose press came before the guard started
+    /// (or lay outside the tree). A whole click begun after the start is the
+    /// user's next one and is taken, however late the guard's tick comes.
+    bool GuardHoldsRelease() const { return Timer1.Enabled() && !TreePressSinceGuard; }
+    /// A press on the tree came after the guard's last start.
+    bool TreePressSinceGuard = false;
     /// A node dragged onto `target` inside the tree.
     void TreeView1_DragDrop(Node *target, Node *dragged);
     /// Files (local paths, in their order) or text dropped from another

@@ -73,8 +73,7 @@ void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &tex
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel)) {
         Timer1.Tag = QStringLiteral("MSG");
-        Timer1.setInterval(1000);
-        Timer1.setEnabled(true);
+        StartGuard();
         return;
     }
     if (sel->Unreadable) {

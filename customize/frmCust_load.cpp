@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QTreeView>
+#include <cstdio>
 
 using platform::skipOnError;
 
@@ -156,8 +157,7 @@ void frmCust::createControls() {
         if (PickerShown == 1)
             return;
         ShowNodeProperties();
-        Timer1.setInterval(1000);
-        Timer1.setEnabled(true);
+        StartGuard();
     });
     // The panel follows the selection, whether the mouse or the keys moved it.
     connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
@@ -576,14 +576,36 @@ bool frmCust::UnloadForExit() {
     return closeCustomize(platform::form<frmCust>());
 }
 
+bool frmCust::AskBeforeExit() {
+    if (!platform::isLoaded<frmCust>())
+        return true;
+    frmCust &window = platform::form<frmCust>();
+    if (kv::G().ExitBySignal) {
+        if (window.Dirty == 1)
+            std::fprintf(stderr, "korvane: Korvane was ended by a signal; the changes in the Customize "
+                                 "window were not saved.\n");
+        window.Dirty = 0;
+        return true;
+    }
+    int cancel = 0;
+    window.Form_QueryUnload(cancel);
+    if (cancel)
+        return false;
+    // A failed Update Toolbar may have unloaded the window already.
+    if (platform::isLoaded<frmCust>())
+        window.Dirty = 0;
+    return true;
+}
+
 namespace kvcust {
 
 void installCustomizeWindow() {
     kv::setWindowEntry(QStringLiteral("frmCust"), [] { frmCust::ShowCustomizeWindow(); });
-    // The program's exit closes an open Customize window through here; an
-    // answer of Cancel leaves it open (CustomizeOpen stays set), which
-    // stops the exit.
+    // The program's exit asks Customize's question first, before it closes
+    // any window (Cancel stops the exit with everything as it was), then
+    // closes an open Customize window through its unloader.
     frmMinimize::unloaders()[QStringLiteral("frmCust")] = [] { frmCust::UnloadForExit(); };
+    frmMinimize::exitQuestions()[QStringLiteral("frmCust")] = [] { return frmCust::AskBeforeExit(); };
 }
 
 } // namespace kvcust

@@ -140,8 +140,7 @@ void frmCust::cmdOK_Click() {
 }
 
 void frmCust::UpdateField() {
-    Timer1.setInterval(1000);
-    Timer1.setEnabled(true);
+    StartGuard();
     cmdOK_Click();
 }
 
@@ -189,7 +188,7 @@ void frmCust::cmdBrowseFiles_Click() {
     AddingFiles = 0;
     ShowNodeProperties();
     SelectNode(Tree.At(SelIndex));
-    Timer1.setEnabled(true);
+    StartGuard();
 }
 
 void frmCust::AddFiles() {
@@ -258,7 +257,7 @@ void frmCust::cmdBrowseFolders_Click() {
         return;
     BrowseForFolder();
     txtTitle->setFocus();
-    Timer1.setEnabled(true);
+    StartGuard();
     AddingFiles = 0;
     ShowNodeProperties();
 }
@@ -427,7 +426,7 @@ void frmCust::txtFile_KeyDown(int KeyCode, int) {
         PickForIcon = 1;
         txtFile->setFocus();
         BrowseForFile();
-        Timer1.setEnabled(true);
+        StartGuard();
         // A name differing only in case is another file here.
         if (txtFile->text() != before)
             cmdOK_Click();
@@ -460,7 +459,7 @@ void frmCust::txtCommand_KeyDown(int KeyCode, int) {
         BrowseForFile();
     if (txtCommand->text() != before)
         cmdOK_Click();
-    Timer1.setEnabled(true);
+    StartGuard();
     txtCommand->setFocus();
 }
 
@@ -491,6 +490,8 @@ void frmCust::cmdLibrary_Click() {
 }
 
 bool frmCust::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonPress)
+        TreePressSinceGuard = true;
     if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const int button = mouse->button() == Qt::RightButton ? 2 : mouse->button() == Qt::LeftButton ? 1 : 4;

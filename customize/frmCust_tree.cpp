@@ -245,9 +245,14 @@ void frmCust::TreeView1_Expand(Node *node) {
         node->Tag.clear();
     });
     CurNode = node;
+    StartGuard();
+    NodeDragActive = 0;
+}
+
+void frmCust::StartGuard() {
     Timer1.setInterval(1000);
     Timer1.setEnabled(true);
-    NodeDragActive = 0;
+    TreePressSinceGuard = false;
 }
 
 void frmCust::Timer1_Timer() {
@@ -326,7 +331,7 @@ bool frmCust::TreeView1_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void frmCust::TreeView1_MouseUp(int button) {
-    if (PickerShown == 1 || Timer1.Enabled())
+    if (PickerShown == 1 || GuardHoldsRelease())
         return;
     SetPopupMenuState();
     if (button != 2)

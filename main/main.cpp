@@ -1,5 +1,6 @@
 // Korvane's entry point: the program reads no command line of its own.
 #include "app/FileReports.h"
+#include "app/Globals.h"
 #include "app/Korvane2_main.h"
 #include "customize/CustomizeEntry.h"
 #include "dialogs/InstallDialogs.h"
@@ -62,18 +63,19 @@ int main(int argc, char *argv[]) {
     kvcust::installCustomizeWindow();
     kvdialogs::installDialogs();
     // A logout, kill or Ctrl+C runs the normal exit: settings and the
-    // toolbar's position are saved as when the user chooses Exit.
+    // toolbar's position are saved as when the user chooses Exit. It asks
+    // nothing and shows no box (nobody may be there to answer); what fails
+    // goes to standard error.
     static bool ended = false;
     platform::runOnTerminationSignals([] {
         if (ended)
             return;
         ended = true;
+        kv::G().ExitBySignal = true;
         if (platform::isLoaded<frmMinimize>())
             platform::unload<frmMinimize>();
         else
             QCoreApplication::exit(0);
     });
-    if (!Korvane2::Main() || ended)
-        return 0;
-    return QApplication::exec();
+    return Korvane2::Run([] { return QApplication::exec(); });
 }

@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
+#include "app/ShowForms_mainmenu.h"
 #include "app/sFolder.h"
 #include "menus/mFolder.h"
 #include "platform/FileSeam.h"
@@ -54,9 +55,14 @@ bool isButtonMenuFile(const QString &file) {
 }
 
 // The records of a menu file; a file that does not exist is an empty
-// menu and is not created.
-QVector<kv::MenuRecord> menuRecords(const QString &file) {
-    return fs::exists(file) ? kv::readRecords(file) : QVector<kv::MenuRecord>{};
+// menu and is not created. The main menu always has its entries: when its
+// file holds none (a program folder where it could not be written, or a
+// file that cannot be read), they are the ones the file would hold.
+QVector<kv::MenuRecord> menuRecords(const QString &key, const QString &file) {
+    QVector<kv::MenuRecord> records = fs::exists(file) ? kv::readRecords(file) : QVector<kv::MenuRecord>{};
+    if (records.size() < 2 && key.compare(QLatin1String("Q1"), Qt::CaseInsensitive) == 0)
+        records = ShowForms::MainMenuRecords();
+    return records;
 }
 
 } // namespace
@@ -88,7 +94,7 @@ void frmQMenu::InitQMenu(QString FName) {
     // build then reads instead of the menu file.
     QVector<kv::MenuRecord> records;
     skipOnError([&] {
-        const QVector<kv::MenuRecord> menu = menuRecords(FName);
+        const QVector<kv::MenuRecord> menu = menuRecords(CurMenuKey, FName);
         records = menu;
         if (!isButtonMenuFile(FName))
             return;

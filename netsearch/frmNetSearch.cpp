@@ -28,6 +28,9 @@ const QString NotFoundMessage = QStringLiteral("The file netsrch.ini couldn't be
 const QString NotRestoredMessage = QStringLiteral(
     "The file netsrch.ini couldn't be restored from anetsrch.org. No search engine will be available in the "
     "program.");
+// The file's path and the system's reason follow.
+const QString UnreadableMessage =
+    QStringLiteral("The file \"%1\" couldn't be read: %2. No search engine will be available in the program.");
 const QString BadEngineMessage =
     QStringLiteral("Error reading the file netsrch.ini for the selected search engine.");
 const QString ClearQuestion = QStringLiteral("Are you sure you want to clear all stored search items ?");
@@ -152,9 +155,18 @@ bool frmNetSearch::LoadEngines() {
             return false;
         }
     }
-    const auto text = fs::read(programFile(EngineFileName));
-    if (!text)
-        return true; // unreadable: no engines to offer
+    const QString path = programFile(EngineFileName);
+    const auto text = fs::read(path);
+    if (!text) {
+        // There, but no file that can be read (a folder, a loop of links,
+        // no permission): named on standard error like every file left
+        // unread, and here, where its engines are missing.
+        const QString reason = fs::lastError();
+        kv::reportSkippedFile(path, reason);
+        platform::ui().msgBox(UnreadableMessage.arg(path, reason), platform::mb::Information,
+                              platform::appTitle());
+        return true;
+    }
     for (const Engine &engine : ParseEngines(*text)) {
         cmbEngine->addItem(engine.name);
         EngineUrls.append(engine.urlTemplate);

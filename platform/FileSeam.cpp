@@ -37,12 +37,6 @@ bool failed(int error, const QString &path) {
     return false;
 }
 
-// The same, for a routine that answers a count or a descriptor: -1.
-int failedAt(int error, const QString &path) {
-    failed(error, path);
-    return -1;
-}
-
 bool injected(Op op, const QString &path) {
     if (!g_hook || !g_hook(op, path))
         return false;
@@ -91,6 +85,32 @@ int refuse(const QString &path, const QString &reason) {
 QString notRegular(mode_t mode) { return QStringLiteral("It is %1, not a file").arg(kindOf(mode)); }
 QString tooLarge(qint64 limit) { return QStringLiteral("It is larger than %1 bytes").arg(limit); }
 
+// A file that is there and could not be read (no permission, a loop of
+// links, a failing disk) is told to the skip hook like a refused one, with
+// the system's reason; a missing file and a folder are plain failures.
+int unreadable(int error, const QString &path) {
+    failed(error, path);
+    if (error == EISDIR) {
+        g_lastReason = QStringLiteral("It is a folder, not a file");
+        return -1;
+    }
+    if (error != ENOENT && error != ENOTDIR && g_skipHook)
+        g_skipHook(path, lastError());
+    return -1;
+}
+
+// A read the test hook makes fail: a file that is there then counts as
+// unreadable (as one without permission, which tests running as root
+// cannot make), a missing one as missing.
+bool injectedRead(const QString &path) {
+    if (!injected(Op::Read, path))
+        return false;
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) == 0)
+        unreadable(EIO, path);
+    return true;
+}
+
 // Opens `path` for reading when it is a regular file (a link to one is
 // followed) of at most `limit` bytes, else -1. The kind is checked before
 // the open, so that no pipe or device is ever opened (opening some devices
@@ -101,22 +121,22 @@ int openRegular(const QString &path, qint64 limit, qint64 *size = nullptr) {
     const QByteArray name = native(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0)
-        return failedAt(errno, path);
+        return unreadable(errno, path);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return refuse(path, notRegular(st.st_mode));
     if (S_ISREG(st.st_mode) && st.st_size > limit)
         return refuse(path, tooLarge(limit));
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return failedAt(errno, path);
+        return unreadable(errno, path);
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        return failedAt(error, path);
+        return unreadable(error, path);
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return failedAt(EISDIR, path);
+        return unreadable(EISDIR, path);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -132,7 +152,7 @@ int openRegular(const QString &path, qint64 limit, qint64 *size = nullptr) {
 }
 
 // Reads up to `count` bytes, fewer only at the end of the file; -1 on an
-// error, its reason remembered.
+// error, its reason remembered and told.
 qsizetype readFully(int fd, char *into, qsizetype count, const QString &path) {
     qsizetype filled = 0;
     while (filled < count) {
@@ -140,7 +160,7 @@ qsizetype readFully(int fd, char *into, qsizetype count, const QString &path) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return failedAt(errno, path);
+            return unreadable(errno, path);
         if (got == 0)
             break;
         filled += got;
@@ -297,7 +317,7 @@ qint64 size(const QString &path) {
 }
 
 std::optional<QByteArray> read(const QString &path, qint64 limit) {
-    if (injected(Op::Read, path))
+    if (injectedRead(path))
         return std::nullopt;
     qint64 size = 0;
     const int fd = openRegular(path, limit, &size);
@@ -333,7 +353,7 @@ std::optional<QByteArray> read(const QString &path, qint64 limit) {
 }
 
 std::optional<QByteArray> readHead(const QString &path, qsizetype count) {
-    if (injected(Op::Read, path))
+    if (injectedRead(path))
         return std::nullopt;
     const int fd = openRegular(path, std::numeric_limits<qint64>::max());
     if (fd < 0)
@@ -348,7 +368,7 @@ std::optional<QByteArray> readHead(const QString &path, qsizetype count) {
 }
 
 bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<bool(QByteArrayView)> &take) {
-    if (injected(Op::Read, path))
+    if (injectedRead(path))
         return false;
     const int fd = openRegular(path, std::numeric_limits<qint64>::max());
     if (fd < 0)
@@ -372,10 +392,40 @@ bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<
     return whole;
 }
 
-bool writeSafely(const QString &path, const QByteArray &bytes) {
+namespace {
+
+// The file a write of `path` replaces: `path` itself, or, when that is a
+// symbolic link, the file its chain of links ends at (which need not exist
+// yet), so that the write changes what the link points at and the link
+// stays. Empty for a chain that does not end.
+QString writeTarget(const QString &path) {
+    constexpr int MaxLinks = 40; // the kernel's own bound on a chain
+    QString current = path;
+    for (int hop = 0; hop <= MaxLinks; ++hop) {
+        const QByteArray name = native(current);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(std::max<qsizetype>(st.st_size, 255) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            return current; // changed meanwhile: the rename decides
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        current = next.startsWith(u'/') ? next : QFileInfo(current).absolutePath() + u'/' + next;
+    }
+    return {};
+}
+
+} // namespace
+
+bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync) {
     if (injected(Op::Write, path))
         return false;
-    const QFileInfo info(path);
+    const QString target = writeTarget(path);
+    if (target.isEmpty())
+        return failed(ELOOP, path);
+    const QFileInfo info(target);
     QTemporaryFile tmp(info.absolutePath() + u'/' + TempPrefix + QStringLiteral("XXXXXX"));
     tmp.setAutoRemove(true);
     errno = 0;
@@ -385,15 +435,15 @@ bool writeSafely(const QString &path, const QByteArray &bytes) {
     // temporaries nobody holds (removeStaleTemporaries).
     ::flock(tmp.handle(), LOCK_EX | LOCK_NB);
     errno = 0;
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush() || ::fsync(tmp.handle()) != 0)
+    if (tmp.write(bytes) != bytes.size() || !tmp.flush() || (sync == Sync::Yes && ::fsync(tmp.handle()) != 0))
         return failed(errno, path);
     // Keep the original's permissions; a fresh file gets the usual 0644.
     struct stat st {};
-    const mode_t mode = ::stat(native(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(native(target).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     ::fchmod(tmp.handle(), mode);
     if (injected(Op::Rename, path))
         return false;
-    if (::rename(native(tmp.fileName()).constData(), native(path).constData()) != 0)
+    if (::rename(native(tmp.fileName()).constData(), native(target).constData()) != 0)
         return failed(errno, path);
     tmp.setAutoRemove(false);
     tmp.close();

@@ -4,12 +4,15 @@
 //  - names in the program folder are found whatever their case,
 //  - wildcards behave the same everywhere ("*.*" matches every name),
 //  - every rewrite is safe: a temporary file in the same folder, flushed,
-//    then renamed over the original, which stays intact on any failure,
+//    then renamed over the original, which stays intact on any failure; a
+//    symbolic link is written through (its target is replaced, the link
+//    stays),
 //  - only regular files are read (a link to one is followed): a named
 //    pipe, socket or device is never opened for reading, so it can neither
 //    block a read nor feed it without end, and every read has a size limit
-//    that fits what the caller expects; a refused file is handed to the
-//    skip hook, which the program uses to report it,
+//    that fits what the caller expects; a refused file, and one that is
+//    there but cannot be read (no permission, a loop of links), is handed
+//    to the skip hook, which the program uses to report it,
 //  - tests can make any operation on any path fail (they run as root, so
 //    permission bits cannot).
 
@@ -76,8 +79,8 @@ constexpr qint64 DefaultReadLimit = qint64(64) << 20;
 
 /// The whole file, or nothing when it cannot be read: when it is missing,
 /// is not a regular file (a link is followed), or holds more than `limit`
-/// bytes. The last two are refused without reading anything and reported
-/// through the skip hook.
+/// bytes. The last two are refused without reading anything; they, and a
+/// file that is there but cannot be read, are told to the skip hook.
 std::optional<QByteArray> read(const QString &path, qint64 limit = DefaultReadLimit);
 
 /// Reads the file from its start in pieces of `pieceSize` bytes (the last
@@ -92,12 +95,19 @@ bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<
 std::optional<QByteArray> readHead(const QString &path, qsizetype count);
 
 /// Told of every file a read refused because it is not a regular file or
-/// is larger than the read's limit, with the reason.
+/// is larger than the read's limit, and of every file that is there but
+/// could not be read (a failure the test hook injects counts as one), with
+/// the reason. A missing file and a folder are not told.
 using SkipHook = std::function<void(const QString &path, const QString &reason)>;
 void setSkipHook(SkipHook hook);
 
-/// Writes `bytes` as the new contents of `path` safely (see above).
-bool writeSafely(const QString &path, const QByteArray &bytes);
+/// Whether a safe write waits until its bytes are on the disk before the
+/// rename. Only a cache that is made again when lost is written without.
+enum class Sync { Yes, No };
+/// Writes `bytes` as the new contents of `path` safely (see above); when
+/// `path` is a symbolic link, of the file it leads to, in that file's
+/// folder. A chain of links that does not end fails the write.
+bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync = Sync::Yes);
 /// Writes `folder`/`canonicalName` safely, replacing the file that
 /// findName gives for it. A file whose name differs only in case is removed
 /// when it holds exactly the bytes replaced (an old copy under another
@@ -111,7 +121,8 @@ QString freeName(const QString &folder, const QString &name);
 
 /// The system's reason for the last failed read, write, rename, removal or
 /// folder creation of this thread ("Read-only file system", "No space left
-/// on device"); an injected failure reads as an input/output error.
+/// on device"; a read of a folder "It is a folder, not a file"); an injected
+/// failure reads as an input/output error.
 QString lastError();
 /// The file that failure concerned (for a safe write, the file being
 /// replaced, not its temporary), or "" before any failure.

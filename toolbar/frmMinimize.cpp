@@ -187,6 +187,11 @@ std::map<QString, std::function<void()>> &frmMinimize::unloaders() {
     return table;
 }
 
+std::map<QString, std::function<bool()>> &frmMinimize::exitQuestions() {
+    static std::map<QString, std::function<bool()>> table;
+    return table;
+}
+
 std::function<void()> &frmMinimize::endProcess() {
     static std::function<void()> end = [] { QCoreApplication::exit(0); };
     return end;
@@ -199,8 +204,21 @@ void frmMinimize::runUnloader(const QString &name) {
 }
 
 void frmMinimize::Form_Unload(int &cancel) {
-    m_exiting = true;
     kv::Globals &g = kv::G();
+    // Customize asks whether to save its changed tree before anything
+    // closes: Cancel keeps the program running as it was, with Net Search,
+    // the Properties dialog and the application bar untouched.
+    bool goOn = true;
+    skipOnError([&] {
+        const auto it = exitQuestions().find(QStringLiteral("frmCust"));
+        if (g.CustomizeOpen == kv::True && it != exitQuestions().end() && it->second)
+            goOn = it->second();
+    });
+    if (!goOn) {
+        cancel = 1;
+        return;
+    }
+    m_exiting = true;
     skipOnError([&] {
         if (!platform::isLoaded<frmToolbar>())
             return;
@@ -225,8 +243,8 @@ void frmMinimize::Form_Unload(int &cancel) {
             runUnloader(QStringLiteral("frmCust"));
     });
     if (g.CustomizeOpen == kv::True) {
-        // The user answered Cancel to saving the changed Customize tree:
-        // the program goes on running with the window open.
+        // The Customize window stayed open after all (its unload asked and
+        // was answered Cancel): the program goes on running with it.
         cancel = 1;
         m_exiting = false;
         return;
@@ -237,5 +255,6 @@ void frmMinimize::Form_Unload(int &cancel) {
     });
     skipOnError([] { platform::unload<frmQMenu>(); });
     skipOnError([&] { hide(); });
+    g.ExitDone = true;
     skipOnError([] { frmMinimize::endProcess()(); });
 }

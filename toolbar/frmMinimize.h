@@ -31,7 +31,8 @@ class frmMinimize : public platform::Form, public platform::TwipsGeometry {
     /// makes it the active window.
     void Form_Resize();
     /// The program's exit; cancelled only when an open Customize window
-    /// stays open (its save question answered Cancel).
+    /// stays open (its save question, asked before any window closes,
+    /// answered Cancel).
     void Form_Unload(int &cancel) override;
 
     // ---- window geometry, twips ------------------------------------------
@@ -92,6 +93,11 @@ class frmMinimize : public platform::Form, public platform::TwipsGeometry {
     /// registers how it is unloaded; the exit calls it in its order while
     /// that window's open flag is set.
     static std::map<QString, std::function<void()>> &unloaders();
+    /// The questions the exit asks before it closes anything, by the name
+    /// of the window that asks ("frmCust": whether to save its changed
+    /// tree); each answers false to keep the program running. Each runs
+    /// only while that window's open flag is set.
+    static std::map<QString, std::function<bool()>> &exitQuestions();
     /// How the process ends once every window is closed; the program's
     /// event loop quits unless a test set otherwise.
     static std::function<void()> &endProcess();

@@ -97,8 +97,12 @@ void frmToolbar::AddButton(QString FName) {
         spec = fs::join(g.AppDir, QStringLiteral("korvane"));
         title = appTitle();
     } else {
-        // A file that cannot be read gives a button with empty fields.
-        FileRecord = kv::readRecord(FName, 1).value_or(kv::MenuRecord{});
+        // A file that cannot be read (told on standard error by the file
+        // seam) gets no button; one that holds no record an empty one.
+        const std::optional<kv::MenuRecord> record = kv::readButtonRecord(FName);
+        if (!record)
+            return;
+        FileRecord = *record;
         spec = FileRecord.FileName.trimmed();
         title = FileRecord.FileTitle.trimmed();
         if (kv::isHiddenMark(FileRecord.FileExe))

@@ -330,7 +330,12 @@ void frmToolbar::Form_Load() {
                 self->HideWindow();
                 self->Timer1.setEnabled(false);
             }
-            platform::unload<frmMinimize>();
+            // Cancel to Customize's question keeps the program running as
+            // it was: the toolbar comes back.
+            if (!platform::unload<frmMinimize>() && self) {
+                skipOnError([&] { self->ShowToolbar(); });
+                self->Timer1.setEnabled(true);
+            }
         };
         port.Window = [self]() -> QWidget * { return self.data(); };
         port.BeginItemDrag = [] { platform::form<frmMinimize>().BeginItemDrag(); };

@@ -13,6 +13,8 @@
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
+
 namespace fs = platform::fs;
 
 namespace {
@@ -58,11 +60,25 @@ QVector<kv::MenuRecord> frmToolbar::stripRecords(const QString &file, const QVec
 
 bool frmToolbar::writeSingleButtons(const QVector<kv::MenuRecord> &records) {
     const QString menusDir = kv::G().MenusDir;
+    // A single-button file the strip could not read (a pipe, a file
+    // without read permission) has no button: it is left as it is, and no
+    // new file takes its name. Every other single-button file leaves the set.
     kv::staged::Plan plan;
-    for (int n = 1; n <= records.size(); ++n)
-        plan.files << kv::staged::NewFile{kv::menuFileName(n, kv::BtnExt), kv::encodeRecord(records[n - 1])};
-    // Every other single-button file leaves the set.
-    plan.removed = fs::list(menusDir, QStringLiteral("*.btn"));
+    QStringList unread;
+    for (const QString &name : fs::list(menusDir, QStringLiteral("*.btn"))) {
+        const bool shown = std::any_of(SingleButtonFile.begin(), SingleButtonFile.end(), [&](const QString &f) {
+            return f.compare(fs::join(menusDir, name), Qt::CaseInsensitive) == 0;
+        });
+        (shown || name.startsWith(u'.') ? plan.removed : unread) << name;
+    }
+    int number = 0;
+    for (const kv::MenuRecord &record : records) {
+        QString name;
+        do
+            name = kv::menuFileName(++number, kv::BtnExt);
+        while (unread.contains(name, Qt::CaseInsensitive));
+        plan.files << kv::staged::NewFile{name, kv::encodeRecord(record)};
+    }
     return commitReported(menusDir, plan);
 }
 

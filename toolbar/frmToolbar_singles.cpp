@@ -51,8 +51,12 @@ void frmToolbar::DoSingleButtons() {
     for (const QString &name : names) {
         skipOnError([&] {
             const QString path = fs::join(g.MenusDir, name);
-            // A file that cannot be read still takes its place, empty.
-            FileRecord = kv::readRecord(path, 1).value_or(kv::MenuRecord{});
+            // A file that cannot be read (told on standard error by the
+            // file seam) gets no button; one that holds no record an empty one.
+            const std::optional<kv::MenuRecord> record = kv::readButtonRecord(path);
+            if (!record)
+                return;
+            FileRecord = *record;
             QString icon = FileRecord.FileName.trimmed();
             QString title = FileRecord.FileTitle.trimmed();
             QString exe = FileRecord.FileExe.trimmed();

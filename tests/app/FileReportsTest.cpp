@@ -31,11 +31,36 @@ TEST(FileReports, AFailedSaveAtExitIsShownEvenAfterAnEarlierReport) {
     settings.Reason = QStringLiteral("No space left on device");
     platform::KvError position = platform::writeFailure(QStringLiteral("/full/toolbarp.dat"));
     position.Reason = QStringLiteral("No space left on device");
+    // Standard error hears at once; the box comes once the event loop has
+    // ended (a box inside the exit could be lost with it).
+    testing::internal::CaptureStderr();
+    kv::reportExitSaveFailures({settings, position});
+    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()),
+              QStringLiteral("korvane: Korvane could not write \"/full/kvane300.dat\": No space left on device.\n"
+                             "korvane: Korvane could not write \"/full/toolbarp.dat\": No space left on device.\n"));
+    EXPECT_EQ(ui.shownBoxes.size(), 1);
     ui.expectMsgBox(
         QStringLiteral("Korvane could not write \"/full/kvane300.dat\": No space left on device.\r\n"
                        "Korvane could not write \"/full/toolbarp.dat\": No space left on device.\r\n"
                        "The settings of this run are lost."));
-    kv::reportExitSaveFailures({settings, position});
+    kv::showExitSaveFailures();
+    kv::showExitSaveFailures(); // shown once
+    EXPECT_EQ(ui.shownBoxes.size(), 2);
+}
+
+TEST(FileReports, AnExitBySignalShowsNoBoxAndSaysAllOnStandardError) {
+    ScriptedUi ui; // fails the test on any box
+    kv::G().ExitBySignal = true;
+    testing::internal::CaptureStderr();
+    kv::reportWriteFailure(QStringLiteral("/full/nsearch.dat"), QStringLiteral("No space left on device"));
+    kv::reportExitSaveFailures({platform::writeFailure(QStringLiteral("/full/toolbarp.dat"))});
+    kv::showExitSaveFailures();
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(said.startsWith(
+        QStringLiteral("korvane: Korvane could not write \"/full/nsearch.dat\": No space left on device.\n"
+                       "korvane: Korvane could not write \"/full/toolbarp.dat\": ")))
+        << said.toStdString();
+    EXPECT_EQ(said.count(u'\n'), 2);
 }
 
 TEST(FileReports, AMenuFileOfAnotherCaseIsKeptAndReported) {

@@ -2,6 +2,7 @@
 // settings file needs, the order of the start's steps and the first-start
 // questions.
 #include "app/Korvane2_main.h"
+#include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Options.h"
 #include "app/frmStartup.h"
@@ -14,6 +15,7 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QIcon>
+#include <QWidget>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -346,4 +348,57 @@ TEST(SingleInstanceLock, EverySpellingOfOneDisplayGivesOneKey) {
     for (const char *other : {":30", "unix:4", "otherhost:3", "otherhost:3.1"})
         EXPECT_NE(key(other), key(":3")) << other;
     EXPECT_EQ(key("otherhost:3.1"), key("otherhost:3"));
+}
+
+namespace {
+
+// The exit as the program runs it: the saves that failed are kept for the
+// box, and the flag that every window is closed is set.
+const QString LostSettings = QStringLiteral("Korvane could not write \"/ro/kvane300.dat\": Read-only file system.\r\n"
+                                            "The settings of this run are lost.");
+
+void exitWithAFailedSave() {
+    platform::KvError failure = platform::writeFailure(QStringLiteral("/ro/kvane300.dat"));
+    failure.Reason = QStringLiteral("Read-only file system");
+    kv::reportExitSaveFailures({failure});
+    kv::G().ExitDone = true;
+}
+
+class StartHostWithExit : public FakeStartHost {
+  public:
+    bool exitAtLoad = false;
+    void LoadMinimizeWindow() override {
+        FakeStartHost::LoadMinimizeWindow();
+        // An exit run from the event processing of the start's last steps.
+        if (exitAtLoad)
+            exitWithAFailedSave();
+    }
+};
+
+} // namespace
+
+TEST(StartRun, TheEventLoopRunsUnlessAnExitRanDuringTheStartAndTheBoxOfAFailedSaveComesLast) {
+    for (const bool exitDuringStart : {false, true}) {
+        SCOPED_TRACE(exitDuringStart);
+        kv::resetGlobals();
+        ProgramFolder folder;
+        folder.write(QStringLiteral("kvane300.dat"), optionsWith(LaterStart).toLatin1());
+        StartHostWithExit host;
+        host.exitAtLoad = exitDuringStart;
+        QWidget tip; // a window still shown when the loop has ended
+        tip.show();
+        ScriptedUi ui;
+        ui.expectMsgBox(LostSettings);
+        int loops = 0;
+        const int status = Korvane2::Run([&] {
+            ++loops;
+            EXPECT_TRUE(ui.shownBoxes.isEmpty());
+            exitWithAFailedSave();
+            return 3;
+        });
+        EXPECT_EQ(loops, exitDuringStart ? 0 : 1) << "an event loop no exit would end again";
+        EXPECT_EQ(status, exitDuringStart ? 0 : 3);
+        EXPECT_TRUE(tip.isHidden());
+        EXPECT_EQ(ui.shownBoxes.size(), 1);
+    }
 }

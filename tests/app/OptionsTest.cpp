@@ -1,4 +1,5 @@
 #include "app/Options.h"
+#include "app/FileReports.h"
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -85,30 +87,82 @@ TEST(Options, FailedSaveKeepsTheOldSettingsAndThrows) {
     }
 }
 
+TEST(Options, ALongSettingsFileGivesItsFirst32BytesAndIsRepairedAtTheSave) {
+    kvtest::ProgramFolder pf;
+    QByteArray bytes = "01" + QByteArray(30, '1');
+    bytes += QByteArray(64 * 1024, 'x');
+    pf.write("kvane300.dat", bytes);
+    kvtest::ScriptedUi ui; // no box
+    Korvane2::ReadOptions();
+    EXPECT_FALSE(kv::G().SettingsUnreadable);
+    EXPECT_EQ(kv::G().OptionString, u'0' + QString(31, u'1'));
+    Korvane2::SaveOptions();
+    EXPECT_EQ(pf.read("kvane300.dat"), bytes.left(32));
+}
+
 TEST(Options, ASettingsFileThatIsNoneIsLeftUnreadAndUnchanged) {
     const struct {
         const char *what, *reason;
-    } cases[] = {{"too large", "It is larger than 4096 bytes"},
-                 {"a named pipe", "It is a named pipe, not a file"}};
+    } cases[] = {{"a named pipe", "It is a named pipe, not a file"},
+                 {"a folder", "It is a folder, not a file"},
+                 {"a file that cannot be read", "Input/output error"}};
+    fs::setSkipHook(kv::reportSkippedFile); // as the program sets it
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         kvtest::ProgramFolder pf;
         const QString path = pf.path(QStringLiteral("kvane300.dat"));
-        if (QByteArray(c.what).startsWith("too"))
-            pf.write("kvane300.dat", QByteArray(Korvane2::SettingsFileLimit + 1, '1'));
-        else
+        const QByteArray what(c.what);
+        if (what.contains("pipe"))
             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        else if (what.contains("folder"))
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            pf.write("kvane300.dat", QByteArray(32, '1'));
+        // A file without read permission, as tests run as root.
+        fs::setFailureHook([&](fs::Op op, const QString &p) {
+            return what.contains("cannot") && op == fs::Op::Read && p == path;
+        });
         kvtest::ScriptedUi ui;
+        const QString reason = QString::fromLatin1(c.reason);
         ui.expectMsgBox(QStringLiteral("Korvane could not read its settings file \"%1\": %2.\r\n"
                                        "It is left as it is and will not be changed in this run.")
-                            .arg(path, QString::fromLatin1(c.reason)));
+                            .arg(path, reason));
+        testing::internal::CaptureStderr();
         Korvane2::ReadOptions();
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+        fs::clearFailureHook();
+        EXPECT_EQ(said, QStringLiteral("korvane: Korvane skipped \"%1\": %2.\n").arg(path, reason))
+            << "one line on standard error";
         EXPECT_TRUE(kv::G().SettingsUnreadable);
         EXPECT_EQ(kv::G().OptionString, QString(32, u'0'));
         Korvane2::SaveOptions();
-        EXPECT_EQ(QFileInfo(path).isFile(), QByteArray(c.what).startsWith("too"));
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isFile(), what.contains("cannot"));
+        if (after.isFile()) {
+            EXPECT_EQ(pf.read("kvane300.dat"), QByteArray(32, '1'));
+        }
         kv::G().SettingsUnreadable = false;
     }
+    fs::setSkipHook(nullptr);
+}
+
+TEST(Options, ASaveWritesThroughALinkToItsTarget) {
+    kvtest::ProgramFolder pf;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("settings"));
+    QFile out(target);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("1" + QByteArray(31, '0'));
+    out.close();
+    ASSERT_TRUE(QFile::link(target, pf.path(QStringLiteral("kvane300.dat"))));
+    Korvane2::ReadOptions();
+    ASSERT_TRUE(Korvane2::OptionOn(1));
+    Korvane2::SetOption(2, true);
+    Korvane2::SaveOptions();
+    EXPECT_TRUE(QFileInfo(pf.path(QStringLiteral("kvane300.dat"))).isSymLink());
+    QFile in(target);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), "11" + QByteArray(30, '0'));
 }
 
 TEST(Options, PositionsOutsideOneTo32AreIgnored) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,23 +94,41 @@ TEST_F(Splash, APictureThatIsNotTheLookIsReplacedOrIgnored) {
     QByteArray red = good.left(good.indexOf('\n') + 1);
     for (int i = 0; i < size.width() * size.height(); ++i)
         red.append("\x00\x00\xff\xff", 4);
+    QByteArray flipped = good;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
     const struct {
         const char *what;
         QByteArray bytes;
-        bool shownAsIs; // a picture of the right size cannot be told from the look before the unload
     } cases[] = {
-        {"another look of the same size", red, true},
-        {"a picture cut short", good.left(good.size() / 2), false},
-        {"a picture of another size", QByteArray("KVSPLASH 1 10 10\n") + QByteArray(400, 'x'), false},
-        {"not a picture", "not a picture", false},
+        {"another look of the same size", red},
+        {"one byte of the look changed", flipped},
+        {"a picture cut short", good.left(good.size() / 2)},
+        {"a picture of another size", QByteArray("KVSPLASH 1 10 10\n") + QByteArray(400, 'x')},
+        {"not a picture", "not a picture"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         write(c.bytes);
         ShowForms::ShowStartupProgress();
-        EXPECT_EQ(platform::form<frmStartup>().ShowsCachedLook(), c.shownAsIs);
+        EXPECT_FALSE(platform::form<frmStartup>().ShowsCachedLook());
         unload();
         // The unload draws the look afresh and puts it back.
         EXPECT_EQ(pictureBytes(), good);
     }
+}
+
+TEST_F(Splash, APipeWhereThePictureIsKeptIsNeitherReadNorWrittenInto) {
+    // Opening a pipe would wait for a writer (or a reader) for good.
+    ShowForms::ShowStartupProgress();
+    unload();
+    const QByteArray good = pictureBytes();
+    ASSERT_FALSE(good.isEmpty());
+    QFile::remove(path());
+    for (const QString &pipe : {path(), path() + QStringLiteral(".new")})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ShowForms::ShowStartupProgress();
+    EXPECT_FALSE(platform::form<frmStartup>().ShowsCachedLook());
+    unload();
+    EXPECT_EQ(pictureBytes(), good) << "the picture took the pipe's place";
+    QFile::remove(path() + QStringLiteral(".new"));
 }

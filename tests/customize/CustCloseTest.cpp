@@ -68,19 +68,58 @@ TEST_F(CustClose, CancelAtTheProgramsExitKeepsTheProgramRunning) {
     int ended = 0;
     frmMinimize::endProcess() = [&] { ++ended; };
     platform::form<frmMinimize>();
+    // Net Search and the Properties dialog are open too: the question comes
+    // before either closes.
+    kv::Globals &g = kv::G();
+    QStringList closed;
+    g.NetSearchOpen = g.PropertiesOpen = kv::True;
+    for (const QString &window : {QStringLiteral("frmNetSearch"), QStringLiteral("frmProperties")})
+        frmMinimize::unloaders()[window] = [&closed, &g, window] {
+            closed << window;
+            (window == QStringLiteral("frmNetSearch") ? g.NetSearchOpen : g.PropertiesOpen) = kv::False;
+        };
 
     ui.expectMsgBox(Question, platform::mb::Cancel);
     EXPECT_FALSE(platform::unload<frmMinimize>());
     EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(closed.isEmpty()) << closed.join(u' ').toStdString();
+    EXPECT_EQ(g.NetSearchOpen, kv::True);
+    EXPECT_EQ(g.PropertiesOpen, kv::True);
     EXPECT_TRUE(platform::isLoaded<frmCust>());
     EXPECT_TRUE(platform::isLoaded<frmMinimize>());
 
-    ui.expectMsgBox(Question, platform::mb::No);
+    ui.expectMsgBox(Question, platform::mb::No); // asked once
     EXPECT_TRUE(platform::unload<frmMinimize>());
     EXPECT_EQ(ended, 1);
+    EXPECT_EQ(closed, (QStringList{"frmNetSearch", "frmProperties"}));
     EXPECT_FALSE(platform::isLoaded<frmCust>());
+    EXPECT_EQ(ui.shownBoxes.size(), 2);
+    frmMinimize::endProcess() = [] { QCoreApplication::exit(0); };
+    for (const char *window : {"frmCust", "frmNetSearch", "frmProperties"})
+        frmMinimize::unloaders().erase(QString::fromLatin1(window));
+    frmMinimize::exitQuestions().erase(QStringLiteral("frmCust"));
+    kv::clearWindowEntries();
+}
+
+TEST_F(CustClose, AnExitBySignalAsksNothingAndSavesNothing) {
+    kvcust::installCustomizeWindow();
+    writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("One"), 1));
+    const QByteArray before = menuBytes(QStringLiteral("BMENU001.MNU"));
+    openChanged();
+    int ended = 0;
+    frmMinimize::endProcess() = [&] { ++ended; };
+    platform::form<frmMinimize>();
+    kv::G().ExitBySignal = true;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(platform::unload<frmMinimize>()); // no box: the script fails on any
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(platform::isLoaded<frmCust>());
+    EXPECT_EQ(menuBytes(QStringLiteral("BMENU001.MNU")), before);
+    EXPECT_NE(said.find("changes in the Customize window were not saved"), std::string::npos) << said;
     frmMinimize::endProcess() = [] { QCoreApplication::exit(0); };
     frmMinimize::unloaders().erase(QStringLiteral("frmCust"));
+    frmMinimize::exitQuestions().erase(QStringLiteral("frmCust"));
     kv::clearWindowEntries();
 }
 

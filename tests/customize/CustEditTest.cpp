@@ -100,6 +100,31 @@ TEST_F(CustEdit, RightClickShowsThePopupAndRunsTheChosenEntry) {
     EXPECT_EQ(ui.shownPopups.size(), 1);
 }
 
+TEST_F(CustEdit, TheGuardSwallowsTheClickUnderWayNotTheNextOne) {
+    // The guard starts as an expand changes the tree under a right click
+    // already pressed: that click's release is swallowed. The user's next
+    // click is taken while the guard still runs (its tick may come late on
+    // a busy machine).
+    frmCust &w = openArrangement();
+    w.show();
+    QWidget *viewport = w.TreeView1->viewport();
+    const auto clickAt = [&](const QString &key) {
+        return w.TreeView1->visualRect(w.Tree.indexFor(node(w, key))).center();
+    };
+    QTest::mousePress(viewport, Qt::RightButton, {}, clickAt(QStringLiteral("B2")));
+    w.TreeView1->expand(w.Tree.indexFor(node(w, QStringLiteral("B1"))));
+    ASSERT_TRUE(w.Timer1.Enabled());
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, clickAt(QStringLiteral("B2")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui.shownPopups.isEmpty());
+
+    ui.expectPopup(QString());
+    QTest::mouseClick(viewport, Qt::RightButton, {}, clickAt(QStringLiteral("B2")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.shownPopups.size(), 1);
+    EXPECT_TRUE(w.Timer1.Enabled());
+}
+
 TEST_F(CustEdit, ApplyCompletesWebAddressesAndChoosesTheWebIcon) {
     folder.write(QStringLiteral("existing.ico"), "x");
     const QString existing = folder.path(QStringLiteral("existing.ico"));

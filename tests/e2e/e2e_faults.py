@@ -257,13 +257,12 @@ def check_hostile_menu_files(s):
     expect(resident_kib(proc) < 200 * 1024, "the program grew to %d KiB" % resident_kib(proc))
     expect(s.message_box(proc) is None, "a message box at the start")
     skipped = [l for l in log_of(s, index).splitlines() if "skipped" in l]
-    # The toolbar renumbers its menu files: the two keep their kinds, not
+    # The toolbar renumbers its menu files: the files keep their kinds, not
     # their numbers.
     named = [l for l in skipped if "Menus" in l]
-    # (A single button's file is read only when it holds records, which
-    # its size tells; the pipe among them is never read at all.)
     expect(len([l for l in named if ".MNU\": It is a named pipe" in l]) == 1 and
-           len([l for l in named if ".MNU\": It is a device" in l]) == 1 and len(set(named)) == len(named) == 2,
+           len([l for l in named if ".MNU\": It is a device" in l]) == 1 and
+           len([l for l in named if ".BTN\": It is a named pipe" in l]) == 1 and len(set(named)) == len(named) == 3,
            "standard error: %r" % skipped)
     proc.send_signal(signal.SIGTERM)
     expect_ended(proc, "the program after SIGTERM")

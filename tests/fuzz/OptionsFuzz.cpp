@@ -1,6 +1,6 @@
-// The options file: any bytes read as exactly 32 options of "0" or "1",
-// the n-th on exactly when the file's n-th byte is "1"; saved and read
-// again, they are the same.
+// The options file: any bytes, of any length, read as exactly 32 options
+// of "0" or "1", the n-th on exactly when the file's n-th byte is "1";
+// saved and read again, they are the same.
 #include "app/Globals.h"
 #include "app/Options.h"
 #include "platform/FileSeam.h"
@@ -10,9 +10,6 @@ using kvfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kvtest::ProgramFolder &folder = kvfuzz::programFolder();
-    // A larger file is left unread, with a box (the unit tests cover it).
-    if (qint64(size) > Korvane2::SettingsFileLimit)
-        return 0;
     const QByteArray input = kvfuzz::bytes(data, size);
     folder.write(Korvane2::SettingsFileName, input);
 

@@ -247,6 +247,33 @@ TEST_F(MenuWindow, MainMenuStatesFollowTheModes) {
     EXPECT_EQ(copy.Caption, QStringLiteral("Normal"));
 }
 
+TEST_F(MenuWindow, TheMainMenuHasItsEntriesWithoutItsFile) {
+    // A program folder where mainmenu.dat could not be written leaves no
+    // file, an empty one, or one that cannot be read.
+    const QString file = fs::join(kv::G().AppDir, ShowForms::MainMenuFileName);
+    for (const char *state : {"missing", "empty", "unreadable"}) {
+        SCOPED_TRACE(state);
+        fs::remove(file);
+        if (QByteArray(state) != "missing")
+            folder.write(ShowForms::MainMenuFileName, QByteArray());
+        if (QByteArray(state) == "unreadable") {
+            ShowForms::WriteMainMenu(kv::G().AppDir);
+            fs::setFailureHook([&](fs::Op op, const QString &p) { return op == fs::Op::Read && p == file; });
+        }
+        platform::unloadAllForms();
+        frmQMenu &m = open(QStringLiteral("Q1"), file);
+        fs::clearFailureHook();
+        ASSERT_EQ(m.ItemCount, 9);
+        EXPECT_EQ(m.Lbl[1].Caption, QStringLiteral("Customize..."));
+        EXPECT_EQ(m.Lbl[8].Caption, QStringLiteral("Minimize"));
+        EXPECT_EQ(m.Lbl[9].Caption, QStringLiteral("Exit"));
+    }
+    // Another menu without its file stays empty.
+    platform::unloadAllForms();
+    open(QStringLiteral("F2"), fs::join(kv::G().MenusDir, QStringLiteral("BMENU002.MNU")));
+    EXPECT_EQ(qmenu().ItemCount, 0);
+}
+
 TEST_F(MenuWindow, TagReaders) {
     frmQMenu &m = qmenu();
     const QChar nul(0);

@@ -2,6 +2,7 @@
 // its file, Clear All, the unload, and how the launcher and the exit reach it.
 #include "netsearch/frmNetSearch.h"
 
+#include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_launcher.h"
 #include "app/NetSearchPort.h"
@@ -16,7 +17,10 @@
 #include "tests/support/XdgSandbox.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -175,6 +179,50 @@ TEST_F(NetSearchWindow, EngineListThatCannotBeHadIsReportedAndTheHistoryStillLoa
         platform::fs::clearFailureHook();
         ui.shownBoxes.clear();
     }
+}
+
+TEST_F(NetSearchWindow, AnEngineListThatIsThereButCannotBeReadIsNamedWithItsReason) {
+    struct Case {
+        const char *name;
+        QString reason;
+    } cases[] = {{"a folder", QStringLiteral("It is a folder, not a file")},
+                 {"a loop of links", QString::fromLocal8Bit(strerror(ELOOP))},
+                 {"no permission to read it", QString::fromLocal8Bit(strerror(EIO))}};
+    platform::fs::setSkipHook(kv::reportSkippedFile); // as the program sets it
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::ProgramFolder own; // standard error names a file once a run
+        const QString path = own.path(QStringLiteral("netsrch.ini"));
+        const QByteArray name(c.name);
+        if (name.contains("folder"))
+            ASSERT_TRUE(QDir().mkpath(path));
+        else if (name.contains("loop"))
+            ASSERT_TRUE(QFile::link(path, path));
+        else
+            own.write(QStringLiteral("netsrch.ini"), EngineList.toUtf8());
+        // No permission, as tests run as root: an injected read failure.
+        platform::fs::setFailureHook([&](platform::fs::Op op, const QString &p) {
+            return name.contains("permission") && op == platform::fs::Op::Read && p == path;
+        });
+        own.write(QStringLiteral("anetsrch.org"), EngineList.toUtf8()); // not used: the file is there
+        own.write(QStringLiteral("nsearch.dat"), "kept\r\n");
+        ui.expectMsgBox(QStringLiteral("The file \"%1\" couldn't be read: %2. No search engine will be available "
+                                       "in the program.")
+                            .arg(path, c.reason));
+        testing::internal::CaptureStderr();
+        frmNetSearch &w = open();
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+        platform::fs::clearFailureHook();
+        EXPECT_EQ(ui.shownBoxes.size(), 1);
+        // (The offscreen platform has its say there too.)
+        const QStringList ours = said.split(u'\n').filter(QRegularExpression(QStringLiteral("^korvane: ")));
+        EXPECT_EQ(ours, QStringList{QStringLiteral("korvane: Korvane skipped \"%1\": %2.").arg(path, c.reason)});
+        EXPECT_EQ(w.cmbEngine->count(), 0);
+        EXPECT_EQ(listed(w.cmbText), QStringList{"kept"});
+        platform::unload<frmNetSearch>();
+        ui.shownBoxes.clear();
+    }
+    platform::fs::setSkipHook(nullptr);
 }
 
 TEST_F(NetSearchWindow, FindHandsTheAddressToTheBrowserAsOneArgumentAndMinimises) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,9 +268,74 @@ TEST(FileSeam, ReadsOnlyRegularFilesWithinTheirLimit) {
     // A missing file or a folder is a plain failure, nothing to report.
     EXPECT_FALSE(fs::read(dir.filePath("missing")).has_value());
     EXPECT_FALSE(fs::read(dir.path()).has_value());
-    EXPECT_EQ(fs::lastError(), QString::fromLocal8Bit(strerror(EISDIR)));
+    EXPECT_EQ(fs::lastError(), QStringLiteral("It is a folder, not a file"));
     EXPECT_TRUE(told.isEmpty());
     fs::setSkipHook(nullptr);
+}
+
+TEST(FileSeam, AFileThatIsThereButCannotBeReadIsTold) {
+    QTemporaryDir dir;
+    const QString loop = dir.filePath("BMENU001.MNU"), locked = dir.filePath("BMENU002.MNU");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    put(locked, QByteArray(570, 'x'));
+    QStringList told;
+    fs::setSkipHook([&](const QString &path, const QString &reason) { told << path + u'|' + reason; });
+    // A file without read permission, as tests run as root: an injected read failure.
+    fs::setFailureHook([&](fs::Op op, const QString &p) {
+        return op == fs::Op::Read && (p == locked || p.endsWith(QLatin1String("missing")));
+    });
+    const QStringList expected{loop + u'|' + QString::fromLocal8Bit(strerror(ELOOP)),
+                               locked + u'|' + QString::fromLocal8Bit(strerror(EIO))};
+    const std::function<bool(const QString &)> reads[] = {
+        [](const QString &p) { return fs::read(p).has_value(); },
+        [](const QString &p) { return fs::readHead(p, 32).has_value(); },
+        [](const QString &p) { return fs::readInPieces(p, 8, [](QByteArrayView) { return true; }); },
+    };
+    for (const auto &readIt : reads) {
+        told.clear();
+        EXPECT_FALSE(readIt(loop));
+        EXPECT_FALSE(readIt(locked));
+        EXPECT_FALSE(readIt(dir.filePath("missing")));
+        EXPECT_EQ(told, expected);
+    }
+    fs::clearFailureHook();
+    fs::setSkipHook(nullptr);
+}
+
+TEST(FileSeam, ASafeWriteGoesThroughALinkToItsTarget) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("real/deeper"));
+    const QString target = dir.filePath("real/deeper/kvane300.dat");
+    put(target, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    const QString relative = dir.filePath("real/link"), absolute = dir.filePath("kvane300.dat"),
+                  dangling = dir.filePath("dangling"), loop = dir.filePath("loop");
+    ASSERT_EQ(::symlink("deeper/kvane300.dat", QFile::encodeName(relative).constData()), 0);
+    ASSERT_TRUE(QFile::link(relative, absolute)); // a chain: absolute -> relative -> file
+    ASSERT_EQ(::symlink("real/new.dat", QFile::encodeName(dangling).constData()), 0);
+    ASSERT_TRUE(QFile::link(loop, loop));
+
+    ASSERT_TRUE(fs::writeSafely(absolute, "new"));
+    EXPECT_TRUE(QFileInfo(absolute).isSymLink());
+    EXPECT_TRUE(QFileInfo(relative).isSymLink());
+    EXPECT_EQ(fs::read(target), QByteArray("new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the target keeps its own permissions";
+    ASSERT_TRUE(fs::writeCanonical(dir.path(), "kvane300.dat", "again"));
+    EXPECT_TRUE(QFileInfo(absolute).isSymLink());
+    EXPECT_EQ(fs::read(target), QByteArray("again"));
+    // A link whose file does not exist yet: the write makes that file.
+    ASSERT_TRUE(fs::writeSafely(dangling, "made"));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(fs::read(dir.filePath("real/new.dat")), QByteArray("made"));
+    // A loop leads to no file: the write fails and the link stays.
+    EXPECT_FALSE(fs::writeSafely(loop, "x"));
+    EXPECT_EQ(fs::lastError(), QString::fromLocal8Bit(strerror(ELOOP)));
+    EXPECT_TRUE(QFileInfo(loop).isSymLink());
+    // No temporary is left anywhere.
+    for (const QString &folder : {dir.path(), dir.filePath("real"), dir.filePath("real/deeper")})
+        EXPECT_TRUE(QDir(folder).entryList({".kvtmp-*"}, QDir::Files | QDir::Hidden).isEmpty()) << folder.toStdString();
 }
 
 TEST(FileSeam, ALargeFileIsReadWhole) {

@@ -2,11 +2,16 @@
 // handler, and the program's exit in its fixed order.
 #include "tests/toolbar/ToolbarFixture.h"
 
+#include "app/FileReports.h"
 #include "app/Options.h"
 #include "toolbar/frmMinimize.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 using kvtest::ToolbarFixture;
@@ -25,6 +30,7 @@ class Minimize : public ToolbarFixture {
     }
     ~Minimize() override {
         frmMinimize::unloaders().clear();
+        frmMinimize::exitQuestions().clear();
         frmMinimize::endProcess() = [] { QCoreApplication::exit(0); };
     }
     frmMinimize &minimize() { return platform::form<frmMinimize>(); }
@@ -144,6 +150,47 @@ TEST_F(Minimize, ExitClosesTheWindowsInOrderAndSavesTheSettings) {
     EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), g.OptionString.toLatin1());
     EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")).at(6), '1');
     EXPECT_TRUE(folder.exists(QStringLiteral("toolbarp.dat")));
+}
+
+TEST_F(Minimize, AFailedSaveAtExitIsToldOnceTheExitIsOver) {
+    toolbar();
+    minimize();
+    // The position cannot be written: a folder took its name.
+    QFile::remove(folder.path(QStringLiteral("toolbarp.dat")));
+    ASSERT_TRUE(QDir().mkpath(folder.path(QStringLiteral("toolbarp.dat"))));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(platform::unload<frmMinimize>()); // no box inside the exit
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(log, QStringList{"end"});
+    EXPECT_TRUE(said.contains(QStringLiteral("toolbarp.dat")));
+    // The program shows it once its event loop has returned.
+    ui.expectMsgBox(QStringLiteral("Korvane could not write \"%1\": %2.\r\nThe settings of this run are lost.")
+                        .arg(folder.path(QStringLiteral("toolbarp.dat")), QString::fromLocal8Bit(strerror(EISDIR))));
+    kv::showExitSaveFailures();
+}
+
+TEST_F(Minimize, ExitCancelledAtCustomizesQuestionLeavesEverythingAsItWas) {
+    frmToolbar &tb = toolbar();
+    minimize();
+    tb.AppBarRegistered = kv::True;
+    kv::Globals &g = kv::G();
+    g.NetSearchOpen = g.PropertiesOpen = g.CustomizeOpen = kv::True;
+    for (const char *name : {"frmAppBar", "frmNetSearch", "frmProperties", "frmCust"})
+        frmMinimize::unloaders()[QString::fromLatin1(name)] = [this, name] { log << QString::fromLatin1(name); };
+    int asked = 0;
+    frmMinimize::exitQuestions()[QStringLiteral("frmCust")] = [&] {
+        ++asked;
+        return false; // Cancel
+    };
+    // The main menu's Exit.
+    ASSERT_TRUE(frmQMenu::toolbarPort().Exit);
+    frmQMenu::toolbarPort().Exit();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u' ').toStdString();
+    EXPECT_EQ(tb.AppBarRegistered, kv::True);
+    EXPECT_TRUE(platform::isLoaded<frmMinimize>());
+    EXPECT_TRUE(tb.Visible());
+    EXPECT_TRUE(tb.Timer1.Enabled());
 }
 
 TEST_F(Minimize, ClosingTheTaskbarEntryEndsTheProgram) {

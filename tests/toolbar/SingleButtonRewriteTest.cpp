@@ -94,6 +94,33 @@ TEST_F(SingleButtonRewrite, DeletingTheOnlyButtonLeavesNoFileAndLowerCaseComesBa
     EXPECT_EQ(titles(), QStringList{"B"});
 }
 
+TEST_F(SingleButtonRewrite, AFileTheStripCouldNotReadIsLeftAsItIsAndKeepsItsName) {
+    for (const int16_t op : {int16_t(0), int16_t(1)}) {
+        SCOPED_TRACE(op);
+        clearMenus();
+        // A and B around a file without read permission (as tests run as
+        // root, an injected read failure).
+        frmToolbar &tb = build({"BMENU001.BTN", "BMENU003.BTN"});
+        const QByteArray locked = kv::encodeRecord({QStringLiteral("Locked"), {}, QStringLiteral("/bin/l")});
+        folder.write(QStringLiteral("Menus/BMENU002.BTN"), locked);
+        fs::setFailureHook([](fs::Op o, const QString &p) {
+            return o == fs::Op::Read && p.endsWith(QLatin1String("BMENU002.BTN"));
+        });
+        tb.DoSingleButtons();
+        ASSERT_EQ(kv::G().SingleButtonCount, 2);
+        kv::G().ClipTitle = QStringLiteral("X");
+        kv::G().ClipFileName = QStringLiteral("x.png");
+        kv::G().ClipFileExe = QStringLiteral("/bin/x");
+        tb.DeletePasteSB(path(QStringLiteral("BMENU003.BTN")), op);
+        fs::clearFailureHook();
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.BTN")), locked);
+        // The others are numbered from 001 around it.
+        EXPECT_EQ(titles(), op == 0 ? QStringList({"A", "Locked"}) : QStringList({"A", "Locked", "X", "B"}));
+        EXPECT_EQ(files(QStringLiteral("*.btn")).size(), op == 0 ? 2 : 4);
+        platform::unloadAllForms();
+    }
+}
+
 TEST_F(SingleButtonRewrite, AFailedWriteLeavesTheOldSetWhole) {
     frmToolbar &tb = build();
     const QByteArray before = snapshot();

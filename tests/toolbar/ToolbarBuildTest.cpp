@@ -8,10 +8,15 @@
 #include "tests/support/KillSwitch.h"
 #include "tests/support/StartUpSequence.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using kvtest::ToolbarFixture;
 using kvtoolbar::SysColor;
@@ -160,6 +165,67 @@ TEST_F(ToolbarBuild, FailedRenameKeepsTheNameAndTheButton) {
     EXPECT_EQ(files("*.MNU"), (QStringList{"BMENU001.MNU", "BMENU004.MNU"}));
     ASSERT_EQ(tb.MenuButtonCount, 3);
     EXPECT_EQ(tb.lblButton[3].Tag, fs::join(kv::G().MenusDir, "BMENU004.MNU"));
+}
+
+TEST_F(ToolbarBuild, AButtonOnlyForAFileThatWasRead) {
+    // Between two readable files of each kind, one that is no menu file,
+    // or one that cannot be read; an empty file is read and holds nothing.
+    const char *kinds[] = {"a named pipe", "a socket", "a device",   "a loop of links",
+                           "too large",    "no permission", "empty"};
+    for (const char *kind : kinds) {
+        SCOPED_TRACE(kind);
+        clearMenus();
+        QStringList told;
+        fs::setSkipHook([&](const QString &path, const QString &) { told << path; });
+        const QString menus = kv::G().MenusDir;
+        for (const QString &ext : {kv::MnuExt, kv::BtnExt}) {
+            single(kv::menuFileName(1, ext), QStringLiteral("A"), QString());
+            single(kv::menuFileName(3, ext), QStringLiteral("B"), QString());
+            const QString odd = fs::join(menus, kv::menuFileName(2, ext));
+            const QByteArray name = QFile::encodeName(odd);
+            const QByteArray k(kind);
+            if (k == "a named pipe") {
+                ASSERT_EQ(::mkfifo(name.constData(), 0644), 0);
+            } else if (k == "a socket") {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
+                std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+                ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+                ::close(fd);
+            } else if (k == "a device") {
+                ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), odd));
+            } else if (k == "a loop of links") {
+                ASSERT_TRUE(QFile::link(odd, odd));
+            } else if (k == "too large") {
+                QFile large(odd);
+                ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(large.resize(kv::MenuFileLimit + 1)); // sparse
+            } else {
+                folder.write(QStringLiteral("Menus/") + kv::menuFileName(2, ext),
+                             k == "empty" ? QByteArray() : kv::encodeRecord({QStringLiteral("C"), {}, {}}));
+            }
+        }
+        // No read permission, as tests run as root: an injected read failure.
+        fs::setFailureHook([&](fs::Op op, const QString &path) {
+            return QByteArray(kind) == "no permission" && op == fs::Op::Read && path.contains(QLatin1String("BMENU002"));
+        });
+        frmToolbar &tb = toolbar();
+        fs::clearFailureHook();
+        fs::setSkipHook(nullptr);
+        const bool read = QByteArray(kind) == "empty";
+        // The main button, A, (the empty one,) B.
+        EXPECT_EQ(tb.MenuButtonCount, read ? 4 : 3);
+        EXPECT_EQ(tb.ButtonTitles.mid(2), read ? QStringList({"A", "", "B"}) : QStringList({"A", "B"}));
+        EXPECT_EQ(tb.lblButton.value(read ? 4 : 3).Tag, fs::join(menus, QStringLiteral("BMENU003.MNU")));
+        EXPECT_EQ(kv::G().SingleButtonCount, read ? 3 : 2);
+        EXPECT_EQ(tb.SingleButtonTitle.mid(1), read ? QStringList({"A", "", "B"}) : QStringList({"A", "B"}));
+        EXPECT_EQ(tb.SingleButtonFile.mid(1).contains(fs::join(menus, QStringLiteral("BMENU002.BTN"))), read);
+        for (const QString &ext : {kv::MnuExt, kv::BtnExt}) // named on standard error (the program's skip hook)
+            EXPECT_EQ(told.contains(fs::join(menus, kv::menuFileName(2, ext))), !read) << told.join(u' ').toStdString();
+        platform::unloadAllForms();
+    }
 }
 
 TEST_F(ToolbarBuild, SingleButtonCellsAndStrip) {
