@@ -145,6 +145,10 @@ bool acceptableWhileHovering(const QMimeData &data) {
            text.contains(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+bool mayCarryDrop(const QMimeData &data) {
+    return data.hasUrls() || data.hasText() || data.hasFormat(MozUrl) || data.hasFormat(NetscapeUrl);
+}
+
 QStringList foldersFirst(const QStringList &paths) {
     QStringList folders, files;
     for (const QString &p : paths)

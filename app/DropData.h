@@ -54,6 +54,9 @@ Qt::DropAction dropActionFor(const DropData &data, Qt::DropActions offered);
 QString webAddressOf(const QString &text);
 /// While a drag only hovers: a file list, or text holding an address.
 bool acceptableWhileHovering(const QMimeData &data);
+/// The formats offered may carry a file list or an address (their data
+/// is not read): a drag's entry is judged by this.
+bool mayCarryDrop(const QMimeData &data);
 
 /// The dropped paths as a menu gets them: folders first, each group in
 /// path order.

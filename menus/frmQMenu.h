@@ -306,4 +306,10 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
         QString key, file;
     };
     QVector<HeldRequest> m_heldRequests;
+    /// The last move that came while a build ran, taken at the build's end.
+    struct HeldMove {
+        int16_t button = 0, shift = 0;
+        float x = 0, y = 0;
+    };
+    std::optional<HeldMove> m_heldMove;
 };

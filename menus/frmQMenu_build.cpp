@@ -16,6 +16,8 @@
 
 #include <QGuiApplication>
 
+#include <utility>
+
 namespace fs = platform::fs;
 using kvmenus::VLabel;
 using platform::skipOnError;
@@ -243,6 +245,8 @@ void frmQMenu::InitQMenu(QString FName) {
     PaintEnabled = true;
     update();
     MenuBuilding = false;
+    if (const std::optional<HeldMove> move = std::exchange(m_heldMove, std::nullopt))
+        Form_MouseMove(move->button, move->shift, move->x, move->y);
 }
 
 void frmQMenu::renderPageIcons(kvmenus::clsMenu &page) {

@@ -45,11 +45,21 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
         DragButton = int16_t(platform::buttonsOf(e->buttons()));
-        const Qt::DropAction action =
+        Qt::DropAction action =
             e->mimeData() ? kv::dropActionFor(kv::readDropData(*e->mimeData()), e->possibleActions())
                           : Qt::IgnoreAction;
-        if (isMainMenu(CurMenuKey) || action == Qt::IgnoreAction ||
-            !kv::acceptableWhileHovering(*e->mimeData())) {
+        if (!isMainMenu(CurMenuKey) && e->mimeData() && (action == Qt::IgnoreAction ||
+                                                          !kv::acceptableWhileHovering(*e->mimeData()))) {
+            // The data comes from the source at each position, and a read can
+            // fail (a source slow to answer on a loaded machine). The toolkit
+            // sends no more moves to a window that refused the drag's entry:
+            // the entry is judged by the formats and actions offered, each
+            // move by the data, so a failed read refuses that position only.
+            action = event->type() == QEvent::DragEnter && kv::mayCarryDrop(*e->mimeData())
+                         ? kv::dropActionFor(kv::DropData{}, e->possibleActions())
+                         : Qt::IgnoreAction;
+        }
+        if (isMainMenu(CurMenuKey) || action == Qt::IgnoreAction) {
             e->ignore();
             return true;
         }

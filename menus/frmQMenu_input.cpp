@@ -50,9 +50,14 @@ int frmQMenu::itemAtY(double Y) const {
     return 0;
 }
 
-void frmQMenu::Form_MouseMove(int16_t, int16_t, float X, float Y) {
-    if (MenuBuilding)
+void frmQMenu::Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y) {
+    if (MenuBuilding) {
+        // The build lets events run (its boxes, the icons' rendering): the
+        // pointer's last place is taken once it has ended, so the item under
+        // a pointer, or a drag, that stood still since is highlighted.
+        m_heldMove = HeldMove{Button, Shift, X, Y};
         return;
+    }
     if (LineLeft.Visible) {
         HideUpDownButton();
         HoverArrow = 100;

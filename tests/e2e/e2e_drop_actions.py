@@ -11,10 +11,9 @@ The drag source reports every answer of the drop target (XdndStatus) and
 the drag's end to a file, so each step waits for the exact answer."""
 
 import os
-import subprocess
 
 from korvane_e2e import CheckFailed, expect, first_start_then_no_menus, poll
-from e2e_drops import drag_source_path, records
+from e2e_drops import Source, records, report_lines
 from e2e_menus import (FRAME, STRIP_Y, arguments_recorder, button_x, item_y, log_lines, menu_window, pixels,
                        record, screenshot)
 from e2e_singles import single_button_middle
@@ -49,66 +48,6 @@ def menu_files(menus):
             if n.upper().endswith((".MNU", ".BTN"))}
 
 
-def report_lines(path, kind):
-    if not os.path.exists(path):
-        return []
-    with open(path) as f:
-        return [line.split(" ", 1)[1] for line in f.read().splitlines() if line.startswith(kind + " ")]
-
-
-class Source:
-    """The drag source of the files given, started with `options`; its
-    report tells the drop target's answers and the drag's end."""
-
-    def __init__(self, s, files, *options):
-        self.s = s
-        self.report = os.path.join(s.root, "drag-report-%d.txt" % len(s.procs))
-        self.proc = subprocess.Popen([drag_source_path(), *options, "--report", self.report, *files], env=s.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        s.procs.append(self.proc)
-        self.win = poll("the drag source", lambda: next((w for w in s.windows() if w["title"] == "kv drag source"
-                                                         and w["w"] == 120), None))
-
-    def move(self, point):
-        self.s.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True)
-
-    def press(self, button):
-        start = (self.win["x"] + 60, self.win["y"] + 40)
-        self.move(start)
-        self.s.run(["xdotool", "mousedown", str(button)], check=True)
-        return start
-
-    def glide(self, start, target, steps=12):
-        """The pointer carried from start to target in steps, as a hand does."""
-        for i in range(1, steps + 1):
-            self.move((start[0] + (target[0] - start[0]) * i // steps,
-                       start[1] + (target[1] - start[1]) * i // steps))
-
-    def answer_at(self, point, also=lambda: True):
-        """Moves the pointer a pixel to and fro on `point` (XDND sends a
-        position per move) until the target has answered two positions
-        since the pointer arrived (the first may answer one sent on the way)
-        and `also()` holds; returns the last answer."""
-        seen = len(report_lines(self.report, "status"))
-        step = [0]
-
-        def answered():
-            step[0] += 1
-            self.move((point[0] + step[0] % 2, point[1]))
-            statuses = report_lines(self.report, "status")
-            return len(statuses) >= seen + 2 and also() and statuses[-1]
-
-        return poll("the drop target's answer at %r" % (point,), answered)
-
-    def release(self, button):
-        self.s.run(["xdotool", "mouseup", str(button)], check=True)
-        return poll("the drag to end", lambda: report_lines(self.report, "result"))[-1]
-
-    def never_told_moved(self):
-        told = report_lines(self.report, "status") + report_lines(self.report, "result")
-        expect(not any(line.endswith("move") for line in told), "the source was told of a move: %r" % told)
-
-
 def make_file(s, name):
     folder = os.path.join(s.home, "dropped").encode()
     os.makedirs(folder, exist_ok=True)
@@ -138,7 +77,7 @@ def check_right_drop_opens_with_single_button(s):
     before = menu_files(menus)
     dropped = make_file(s, "notes.txt")
     # The source asks for a move first, as a file manager does.
-    source = Source(s, [dropped], "--button", "right", "--actions", "move,copy")
+    source = Source(s, ["--button", "right", "--actions", "move,copy", dropped])
     start = source.press(3)
     target = single_button_middle(toolbar, 1)
     source.glide(start, target)
@@ -151,13 +90,13 @@ def check_right_drop_opens_with_menu_item(s):
     proc, toolbar, log, menus = start_with_openers(s)
     before = menu_files(menus)
     dropped = make_file(s, "report.txt")
-    source = Source(s, [dropped], "--button", "right", "--actions", "copy")
+    source = Source(s, ["--button", "right", "--actions", "copy", dropped])
     start = source.press(3)
     # Over menu button 2 its menu opens under the drag.
     button2 = (button_x(toolbar, 2), STRIP_Y)
     source.glide(start, button2)
     source.answer_at(button2, lambda: menu_window(s, proc, toolbar))
-    win = menu_window(s, proc, toolbar)
+    win = s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
     # Down into the menu, onto "Viewer", which highlights under the drag.
     pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 2
     target = (win["x"] + 40, item_y(win, 1, pitch))
@@ -176,7 +115,7 @@ def check_drop_move_or_link_only_refused(s):
              ("move", (button_x(toolbar, 2), STRIP_Y)), ("link", (button_x(toolbar, 2), STRIP_Y))]
     for n, (action, target) in enumerate(cases):
         dropped = make_file(s, "only-%s-%d.txt" % (action, n))
-        source = Source(s, [dropped], "--actions", action)
+        source = Source(s, ["--actions", action, dropped])
         start = source.press(1)
         source.glide(start, target)
         answer = source.answer_at(target)

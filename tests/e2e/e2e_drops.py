@@ -8,7 +8,6 @@ where the menu files cannot be written it says which file and why."""
 import os
 import subprocess
 import sys
-import time
 
 from korvane_e2e import CheckFailed, expect, first_start_then_no_menus, poll, spawn, started
 from e2e_menus import (FRAME, STRIP_Y, button_x, hover, item_y, make_files, open_menu, popup_menu,
@@ -35,27 +34,103 @@ def titles(path):
     return [r[:50].decode("utf-8").strip() for r in records(path)]
 
 
-def drag_to(s, title, target):
-    """Presses on the drag source window titled `title` and drags to
-    `target` (screen pixels), where the button is released."""
-    win = poll("the drag source", lambda: next((w for w in s.windows() if w["title"] == title
-                                                and w["w"] == 120), None))
-    start = (win["x"] + 60, win["y"] + 40)
-    s.run(["xdotool", "mousemove", str(start[0]), str(start[1])], check=True)
-    s.run(["xdotool", "mousedown", "1"], check=True)
-    # A hand's drag: small steps at a hand's pace, then a few moves over the
-    # target so that XDND's position and status messages go round.
-    steps = 20
-    for i in range(1, steps + 1):
-        x = start[0] + (target[0] - start[0]) * i // steps
-        y = start[1] + (target[1] - start[1]) * i // steps
-        s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-        time.sleep(0.03)
-    for dx in (1, 0, 1, 0):
-        s.run(["xdotool", "mousemove", str(target[0] + dx), str(target[1])], check=True)
-        time.sleep(0.1)
-    screenshot(s, "drop-hover")
-    s.run(["xdotool", "mouseup", "1"], check=True)
+def report_lines(path, kind):
+    """The lines of a drag source's report that start with `kind`, without it."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [line.split(" ", 1)[1] for line in f.read().splitlines() if line.startswith(kind + " ")]
+
+
+class Source:
+    """A drag source started with `args` after its report option: the files'
+    (tests/customize's kv_drag_source, window "kv drag source") or, with
+    `program` ("e2e", "kv_link_source") and `before` (its --owned), one of
+    MIME data in a window titled `title`. Its report tells every answer of
+    the drop target (XdndStatus) and the drag's end, so each step waits for
+    the exact answer."""
+
+    def __init__(self, s, args, title="kv drag source", program=("customize", "kv_drag_source"), before=()):
+        self.s = s
+        self.report = os.path.join(s.root, "drag-report-%d.txt" % len(s.procs))
+        self.proc = subprocess.Popen([drag_source_path(program), *before, "--report", self.report, *args],
+                                     env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s.procs.append(self.proc)
+        # Pressed where the window manager has put it: a place read before
+        # that is the window's first one, and the press would go to the desktop.
+        self.win = s.settled("the drag source", lambda: next(
+            (w for w in s.xdisplay.tree() if w["title"] == title and w["w"] == 120 and w["viewable"]), None))
+
+    def move(self, point):
+        self.s.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True)
+
+    def press(self, button):
+        start = (self.win["x"] + 60, self.win["y"] + 40)
+        self.s.move_pointer(*start)
+        self.s.run(["xdotool", "mousedown", str(button)], check=True)
+        return start
+
+    def glide(self, start, target, steps=12):
+        """The pointer carried from start to target in steps, as a hand does."""
+        for i in range(1, steps + 1):
+            self.move((start[0] + (target[0] - start[0]) * i // steps,
+                       start[1] + (target[1] - start[1]) * i // steps))
+
+    def statuses(self):
+        return report_lines(self.report, "status")
+
+    def answer_at(self, point, also=lambda: True):
+        """Moves the pointer a pixel to and fro on `point` (XDND sends a
+        position per move) until the target has answered two positions
+        since the pointer arrived (the first may answer one sent on the way)
+        and `also()` holds; returns the last answer."""
+        seen = len(self.statuses())
+        step = [0]
+
+        def answered():
+            step[0] += 1
+            self.move((point[0] + step[0] % 2, point[1]))
+            statuses = self.statuses()
+            return len(statuses) >= seen + 2 and also() and statuses[-1]
+
+        try:
+            return poll("the drop target's answer at %r" % (point,), answered)
+        except CheckFailed as e:
+            raise CheckFailed("%s (the source's report: %r)" % (e, self.statuses()[seen:])) from None
+
+    def wiggle_until(self, what, point, done):
+        """Moves the pointer a pixel to and fro on `point` until `done()`
+        answers something true; returns that."""
+        step = [0]
+
+        def moved():
+            step[0] += 1
+            self.move((point[0] + step[0] % 2, point[1]))
+            return done()
+
+        return poll(what, moved)
+
+    def release(self, button):
+        """Lets the button go; the drag's end as the source tells it."""
+        self.s.run(["xdotool", "mouseup", str(button)], check=True)
+        return poll("the drag to end", lambda: report_lines(self.report, "result"))[-1]
+
+    def never_told_moved(self):
+        told = self.statuses() + report_lines(self.report, "result")
+        expect(not any(line.endswith("move") for line in told), "the source was told of a move: %r" % told)
+
+
+def drop_on(s, source, target, answer="1 copy", screenshot_name="drop-hover"):
+    """A left-button drag from `source` onto `target` (screen pixels) that
+    the target answers with `answer`, released there and ended as that
+    action."""
+    start = source.press(1)
+    source.glide(start, target)
+    got = source.answer_at(target)
+    screenshot(s, screenshot_name)
+    expect(got == answer, "the target's answer at %r: %r" % (target, source.statuses()))
+    ended = source.release(1)
+    expect(ended == answer.split(" ", 1)[1], "the drag ended in %r" % ended)
 
 
 def accept_link(s, proc, menu_file, address, title):
@@ -63,7 +138,7 @@ def accept_link(s, proc, menu_file, address, title):
     as the menu file's second item with that title."""
     dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
     screenshot(s, "web-link-dialog")
-    s.run(["xdotool", "windowactivate", "--sync", dialog["id"]])
+    s.activate(dialog["id"])
     s.send_keys(dialog["id"], "Return")
     poll("the link in the menu file", lambda: len(records(menu_file)) == 3)
     link = records(menu_file)[2]
@@ -81,10 +156,7 @@ def check_drop_files_on_menu_button(s):
     files = make_files(dropped, ["b.txt", "a.txt"])
     folder = os.path.join(dropped, "zfolder")
     os.makedirs(folder)
-    source = subprocess.Popen([drag_source_path()] + files + [folder], env=s.env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    s.procs.append(source)
-    drag_to(s, "kv drag source", (button_x(toolbar, 2), STRIP_Y))
+    drop_on(s, Source(s, files + [folder]), (button_x(toolbar, 2), STRIP_Y))
     poll("the dropped items in the menu file", lambda: len(records(menu_file)) == 5)
     expect(open(menu_file, "rb").read()[:len(before)] == before, "the items before the drop changed")
     commands = [r[310:].decode("utf-8").strip() for r in records(menu_file)[2:]]
@@ -96,10 +168,7 @@ def check_drop_file_on_single_button(s):
     import e2e_singles
     proc, toolbar, _ = e2e_singles.restart_with(s, single_click=False)
     dropped = make_files(os.path.join(s.home, "dropped"), ["notes.txt"])[0]
-    source = subprocess.Popen([drag_source_path(), dropped], env=s.env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    s.procs.append(source)
-    drag_to(s, "kv drag source", e2e_singles.single_button_middle(toolbar, 2))
+    drop_on(s, Source(s, [dropped]), e2e_singles.single_button_middle(toolbar, 2))
 
     def buttons():
         folder = s.path("Menus")
@@ -178,11 +247,9 @@ def check_drop_web_link_titled(s):
     menu_file = s.path("Menus", "BMENU001.MNU")
     address = "https://example.org/page"
     # A browser's window: its caption is the page title, a hyphen and its name.
-    source = subprocess.Popen([drag_source_path(("e2e", "kv_link_source")), "Page - Browser",
-                               "text/x-moz-url", address + "\nOther title"],
-                              env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    s.procs.append(source)
-    drag_to(s, "Page - Browser", (button_x(toolbar, 2), STRIP_Y))
+    source = Source(s, ["Page - Browser", "text/x-moz-url", address + "\nOther title"], "Page - Browser",
+                    ("e2e", "kv_link_source"))
+    drop_on(s, source, (button_x(toolbar, 2), STRIP_Y))
     accept_link(s, proc, menu_file, address, "Page")
 
 

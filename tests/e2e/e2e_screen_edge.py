@@ -22,13 +22,11 @@ import ctypes
 import ctypes.util
 import os
 import re
-import subprocess
 
 from korvane_e2e import SCREEN_H, SCREEN_W, CheckFailed, expect, expect_ended, first_start, \
-    first_start_then_no_menus, options, poll, spawn
-from e2e_drops import drag_source_path, records
+    first_start_then_no_menus, options, poll
+from e2e_drops import Source, records
 from e2e_menus import STRIP_Y, button_x, make_files, menu_window, screenshot, write_menu
-from e2e_outside_drags import glide, press_on_source, wiggle_until
 from e2e_position import BAND, BASE, dark_pixels, main_menu, workarea_top
 
 SMALL_W, SMALL_H = 800, 600
@@ -164,14 +162,9 @@ def check_drag_brings_hidden_strip_back(s):
         proc = s.start_korvane()
         poll("the start to finish", lambda: s.minimize_window(proc))
         home = poll("the toolbar", lambda: s.toolbar(proc))
-        answers = os.path.join(s.root, "answers-" + hidden)
-        source = spawn([drag_source_path(), "--report", answers, dropped], env=s.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        s.procs.append(source)
-        win = poll("the drag source", lambda: next((w for w in s.windows() if w["title"] == "kv drag source"
-                                                    and w["w"] == 120), None))
+        source = Source(s, [dropped])
         # Another program active and the pointer away: the strip goes up.
-        s.run(["xdotool", "windowactivate", "--sync", win["id"]], check=True)
+        s.run(["xdotool", "windowactivate", "--sync", source.win["id"]], check=True)
         s.run(["xdotool", "mousemove", "500", "500"], check=True)
         # The toolbar is followed by its window: once a menu opens, the menu
         # window is a shown window of the program as well.
@@ -182,34 +175,32 @@ def check_drag_brings_hidden_strip_back(s):
         screenshot(s, "edge-" + hidden)
 
         # A file held at the top edge over button 2.
-        start = press_on_source(s, "kv drag source")
+        start = source.press(1)
         target = (button_x(home, 2), 0)
-        glide(s, start, target)
-        back = wiggle_until(s, "the toolbar to come back under the drag (%s)" % hidden, target,
-                            lambda: (lambda t: t if t and t["y"] == home["y"] and t["h"] == home["h"] else None)(
-                                window_of(s, home["id"])))
-        expect(back["x"] == home["x"], "the toolbar came back at %r, not at %r" % (back, home))
+        source.glide(start, target)
+        came_back = lambda: (lambda t: t if t and t["y"] == home["y"] and t["h"] == home["h"] else None)(
+            window_of(s, home["id"]))
+        back = source.wiggle_until("the toolbar to come back under the drag (%s)" % hidden, target, came_back)
+        expect(back is not None and back["x"] == home["x"], "the toolbar came back at %r, not at %r" % (back, home))
         # The drag now goes to the toolbar: button 2's menu opens under it.
-        wiggle_until(s, "the menu of button 2 under the drag (%s)" % hidden, target,
-                     lambda: menu_window(s, proc, back))
+        source.wiggle_until("the menu of button 2 under the drag (%s)" % hidden, target,
+                            lambda: menu_window(s, proc, back))
+        answer = source.statuses()[-1]
         screenshot(s, "edge-back-under-drag-" + hidden)
-        s.run(["xdotool", "mouseup", "1"], check=True)
+        expect(answer == "1 copy", "the toolbar's answer: %r" % source.statuses())
+        expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
         poll("the dropped file in button 2's menu", lambda: len(records(menu_file)) == 3)
         record = records(menu_file)[2]
         expect(record[310:].decode().strip() == dropped, "the dropped record: %r" % record)
         screenshot(s, "edge-dropped-" + hidden)
         # What the source heard: the top edge refused the drag (and so woke
         # the strip), then the toolbar took it as a copy.
-        lines = poll("the drag's end in the source's report",
-                     lambda: (lambda l: l if l and l[-1].startswith("result") else None)(
-                         open(answers).read().split("\n")[:-1] if os.path.exists(answers) else None))
-        expect(lines[0] == "status 0 none" and "status 1 copy" in lines and lines[-1] == "result copy",
-               "the source's report: %r" % lines)
+        expect(source.statuses()[0] == "0 none", "the source's report: %r" % source.statuses())
         expect(proc.poll() is None, "the program ended")
         s.send_delete_window(s.minimize_window(proc)["id"])
         expect_ended(proc, "the program")
-        source.terminate()
-        source.wait()
+        source.proc.terminate()
+        source.proc.wait()
 
 
 def check_screen_mode_change(s):

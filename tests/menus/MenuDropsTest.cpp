@@ -426,6 +426,38 @@ TEST_F(MenuDrops, AMoveKilledAtAnyStepStartsWithTheItemInOnePlace) {
     }
 }
 
+TEST_F(MenuDrops, AnEntryWhoseDataCannotBeReadYetStaysTheDragsTarget) {
+    // The toolkit sends no more moves to a window that refused a drag's
+    // entry. A file list whose data the source has not handed over at the
+    // entry (an empty read, as from a source slow to answer) is taken by its
+    // format and offered actions there; each move then judges the data it
+    // reads: an empty read refuses that position, a list of files is taken.
+    frmQMenu &m = open(QStringLiteral("F2"), menu(QStringLiteral("BMENU002.MNU"), numbered(2)));
+    const QPointF at(platform::twipsToPxX(50), platform::twipsToPxY(200));
+    QMimeData unread;
+    unread.setData(QStringLiteral("text/uri-list"), QByteArray());
+    struct Case {
+        Qt::DropActions offered;
+        Qt::DropAction entry;
+    };
+    for (const Case c : {Case{Qt::CopyAction | Qt::MoveAction, Qt::CopyAction}, Case{Qt::MoveAction, Qt::IgnoreAction}}) {
+        QDragEnterEvent enter(at.toPoint(), c.offered, &unread, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        EXPECT_TRUE(m.menuDragEvent(&enter));
+        EXPECT_EQ(enter.isAccepted(), c.entry != Qt::IgnoreAction) << int(c.offered);
+        if (enter.isAccepted())
+            EXPECT_EQ(enter.dropAction(), c.entry);
+        QDragMoveEvent move(at.toPoint(), c.offered, &unread, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_TRUE(m.menuDragEvent(&move));
+        EXPECT_FALSE(move.isAccepted()) << int(c.offered);
+    }
+    const auto data = filesData({made("a.txt", false)});
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    m.menuDragEvent(&move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(m.HighlightedItem, 1);
+}
+
 TEST_F(MenuDrops, TheMainMenuTakesNoDrops) {
     ShowForms::WriteMainMenu(kv::G().AppDir);
     const QString file = platform::fs::join(kv::G().AppDir, ShowForms::MainMenuFileName);

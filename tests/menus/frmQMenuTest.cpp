@@ -460,6 +460,31 @@ TEST_F(MenuWindow, PagesEndAboveADockAtTheFootOfTheScreen) {
     EXPECT_LE(m.geometry().bottom() + 1, 708);
 }
 
+TEST_F(MenuWindow, AMoveWhileItsBuildRunsHighlightsTheItemOnceTheBuildHasEnded) {
+    // The build lets events run (its boxes, the icons' rendering): a move
+    // that comes meanwhile, a real one or a drag's hover, is taken once the
+    // build has ended, so the item under a pointer that has stood still
+    // since is highlighted (a right-button drop there opens with it).
+    fs::makeFolder(folder.path(QStringLiteral("w")));
+    QVector<MenuRecord> items = numbered(kv::MaxRecords);
+    items[1].FileExe = folder.path("w") + QStringLiteral("/*.txt");
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), items);
+    frmQMenu &m = qmenu();
+    const float overSecond = 450; // twips: item 2 runs from 310 to 595
+    ui.expectMsgBox(QStringLiteral("This menu holds more than 5000 entries, so its folder entries are shown as "
+                                   "they stand instead of as lists of files."))
+        .whileShown([&] {
+            ASSERT_TRUE(m.MenuBuilding);
+            m.Form_MouseMove(1, 0, 50, overSecond);
+        });
+    open(QStringLiteral("F2"), file);
+    ASSERT_FALSE(m.MenuBuilding);
+    EXPECT_EQ(m.HighlightedItem, 2);
+    EXPECT_TRUE(m.Shape1.Visible);
+    EXPECT_LE(m.Lbl[2].Top, overSecond);
+    EXPECT_GE(m.Lbl[2].Top + m.Lbl[2].Height, overSecond);
+}
+
 TEST_F(MenuWindow, AMenuAskedForWhileABoxOfItsBuildStandsIsBuiltAfterIt) {
     // The box of a build lets events run: an item dropped meanwhile on the
     // menu's button adds a record, drops the menu from the caches and asks

@@ -5,14 +5,21 @@
 // toolkit builds the X selection's x-moz-url from the URL list; every other
 // type goes as UTF-8).
 //     kv_link_source "Page - Browser" text/x-moz-url $'https://example.org/\nPage'
-// With "--owned" first, the source is a dialog owned by a second small
-// window titled "kv link owner": a window whose caption gives no page title.
+// Options before the title:
+//   --owned        the source is a dialog owned by a second small window
+//                  titled "kv link owner": a window whose caption gives no
+//                  page title
+//   --report FILE  appends a line to FILE for every answer of the drop
+//                  target and one for the drag's end (xdnd_report.h)
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
 #include <QWidget>
+
+#include "xdnd_report.h"
 
 namespace {
 class Source : public QWidget {
@@ -38,7 +45,7 @@ class Source : public QWidget {
                 mime->setData(type, text.toUtf8());
         }
         drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction | Qt::LinkAction);
+        xdndreport::report("result " + xdndreport::actionName(drag->exec(Qt::CopyAction | Qt::LinkAction)));
     }
 
   private:
@@ -50,9 +57,17 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     int first = 1;
     QWidget owner;
-    const bool owned = argc > 1 && QByteArray(argv[1]) == "--owned";
+    bool owned = false;
+    for (; first < argc; ++first) {
+        const QByteArray arg(argv[first]);
+        if (arg == "--owned")
+            owned = true;
+        else if (arg == "--report" && first + 1 < argc)
+            xdndreport::watch(app, QFile::decodeName(argv[++first]));
+        else
+            break;
+    }
     if (owned) {
-        ++first;
         owner.setWindowTitle(QStringLiteral("kv link owner"));
         owner.resize(80, 40);
         owner.move(300, 500);

@@ -1,0 +1,91 @@
+#pragma once
+// What the drop target answered, for the drag sources of the end-to-end
+// checks: with a report file set, a line for every XdndStatus the target
+// sends ("status 1 copy": accepted, as a copy; "status 0 none": refused)
+// and, from the source, one for the drag's end ("result copy", ...).
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace xdndreport {
+
+inline QString &reportPath() {
+    static QString path;
+    return path;
+}
+
+inline void report(const QByteArray &line) {
+    if (reportPath().isEmpty())
+        return;
+    QFile file(reportPath());
+    if (file.open(QIODevice::Append))
+        file.write(line + '\n');
+}
+
+inline QByteArray actionName(Qt::DropAction action) {
+    switch (action) {
+    case Qt::CopyAction:
+        return "copy";
+    case Qt::MoveAction:
+        return "move";
+    case Qt::LinkAction:
+        return "link";
+    default:
+        return "none";
+    }
+}
+
+inline xcb_atom_t atom(xcb_connection_t *c, const char *name) {
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+// Reports every XdndStatus the drop target sends back while the drag goes.
+class StatusWatch : public QAbstractNativeEventFilter {
+  public:
+    explicit StatusWatch(xcb_connection_t *c)
+        : m_status(atom(c, "XdndStatus")), m_copy(atom(c, "XdndActionCopy")), m_move(atom(c, "XdndActionMove")),
+          m_link(atom(c, "XdndActionLink")) {}
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto *m = static_cast<const xcb_client_message_event_t *>(message);
+        if (m->type != m_status || m->format != 32)
+            return false;
+        const bool accepted = m->data.data32[1] & 1;
+        const xcb_atom_t a = m->data.data32[4];
+        const QByteArray action = !accepted     ? "none"
+                                  : a == m_copy ? "copy"
+                                  : a == m_move ? "move"
+                                  : a == m_link ? "link"
+                                                : "other";
+        report("status " + QByteArray(accepted ? "1 " : "0 ") + action);
+        return false;
+    }
+
+  private:
+    xcb_atom_t m_status, m_copy, m_move, m_link;
+};
+
+/// Starts reporting to `path` on the application's X connection.
+inline void watch(QApplication &app, const QString &path) {
+    reportPath() = path;
+    if (auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>())
+        app.installNativeEventFilter(new StatusWatch(x11->connection()));
+    else
+        std::fprintf(stderr, "no X11 connection: the target's answers are not reported\n");
+}
+
+} // namespace xdndreport
