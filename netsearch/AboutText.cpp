@@ -86,7 +86,7 @@ std::optional<QStringList> SystemLines(platform::SystemInfo &info, const QLocale
     grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
     return QStringList{
         line("  Operating System        ", kernel->name + u' '),
-        line("  Windows Version     ", versionValue(kernel->release)),
+        line("  Kernel Version      ", versionValue(kernel->release)),
         QString(),
         line("  CPU Type        ", cpu),
         QString(),
@@ -95,7 +95,7 @@ std::optional<QStringList> SystemLines(platform::SystemInfo &info, const QLocale
         QString(),
         line("  Available Logical Drives", DriveStrings(info)),
         QString(),
-        line("  Windows Directory   ", kv::trimBlanks(info.systemFolder())),
+        line("  System Directory    ", kv::trimBlanks(info.systemFolder())),
         line("  Temp Directory      ", kv::trimBlanks(info.tempFolder())),
     };
 }

@@ -68,7 +68,7 @@ TEST(AboutText, SystemPageHasElevenLinesInOrder) {
     Machine machine;
     const QStringList expected = {
         QStringLiteral("  Operating System        :  Linux "),
-        QStringLiteral("  Windows Version     :  6.1 (Build 0)"),
+        QStringLiteral("  Kernel Version      :  6.1 (Build 0)"),
         QString(),
         QStringLiteral("  CPU Type        :  Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz"),
         QString(),
@@ -76,7 +76,7 @@ TEST(AboutText, SystemPageHasElevenLinesInOrder) {
         QString(),
         QStringLiteral("  Available Logical Drives:  /  /home  /media/Usb Stick"),
         QString(),
-        QStringLiteral("  Windows Directory   :  /usr/"),
+        QStringLiteral("  System Directory    :  /usr/"),
         QStringLiteral("  Temp Directory      :  /tmp/Mixed Case/"),
     };
     EXPECT_EQ(SystemLines(machine, English), expected);
@@ -98,14 +98,14 @@ TEST(AboutText, SystemValuesForOtherMachinesAndLocales) {
          {},
          English,
          1,
-         QStringLiteral("  Windows Version     :  5.15 (Build 167)")},
+         QStringLiteral("  Kernel Version      :  5.15 (Build 167)")},
         {"odd release",
          QStringLiteral("weird"),
          {},
          {},
          English,
          1,
-         QStringLiteral("  Windows Version     :  0.0 (Build 0)")},
+         QStringLiteral("  Kernel Version      :  0.0 (Build 0)")},
         {"no model name, i686",
          {},
          {},
