@@ -58,13 +58,19 @@ bool sameRecord(const kv::MenuRecord &a, const kv::MenuRecord &b) {
     return a.FileTitle == b.FileTitle && a.FileName == b.FileName && a.FileExe == b.FileExe;
 }
 
-ApplyResult failed(const QString &menusDir, const QString &path) {
-    // The system's reason is taken before the recovery's own file work.
+// "Error: <description> - 75", the file and the system's reason.
+ApplyResult failure(const QString &path) {
     const platform::KvError e = platform::fileFailure(platform::err::PathFileAccessError, path);
-    recoverUnlocked(menusDir);
     ApplyResult result;
     result.outcome = Outcome::Failed;
     result.error = platform::withFileAndReason(platform::formatError(e), e);
+    return result;
+}
+
+ApplyResult failed(const QString &menusDir, const QString &path) {
+    // The system's reason is taken before the recovery's own file work.
+    ApplyResult result = failure(path);
+    recoverUnlocked(menusDir);
     return result;
 }
 
@@ -96,6 +102,10 @@ ApplyResult apply(const QString &menusDir, const QVector<ButtonEntry> &entries) 
         const ButtonEntry &e = entries[k - 1];
         const QString oldName = e.path.mid(e.path.lastIndexOf(u'/') + 1);
         std::optional<QByteArray> bytes = fs::read(e.path, kv::MenuFileLimit);
+        // A file gone since the fill is a change of the set; one that is
+        // there but cannot be read is a failure with its own reason.
+        if (!bytes && fs::exists(e.path))
+            return failure(e.path);
         if (!bytes || plan.basis->files.contains(oldName) ||
             !sameRecord(kv::decodeRecord(bytes->left(kv::RecordSize)), e.asRead))
             return {Outcome::Stale, {}, {}};
