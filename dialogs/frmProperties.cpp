@@ -6,6 +6,7 @@
 #include "app/Korvane2_text.h"
 #include "platform/DoEvents.h"
 #include "platform/Twips.h"
+#include "platform/UiServices.h"
 #include "platform/X11Windows.h"
 
 #include <QApplication>
@@ -219,6 +220,16 @@ void frmProperties::comeBack() {
     show();
     raise();
     activateWindow();
+}
+
+void frmProperties::boxOverDialog(const QString &prompt, int style) {
+    if (!isVisible())
+        comeBack();
+    platform::ui().msgBox(prompt, style);
+}
+
+void frmProperties::reportWriteFailure(const QString &text) {
+    boxOverDialog(text, platform::mb::Information);
 }
 
 bool frmProperties::yieldOnce() {

@@ -3,8 +3,8 @@
 // Down or a drag. Nothing reaches the disk until Apply.
 #include "dialogs/frmProperties.h"
 
-#include "app/FolderSpec.h"
 #include "app/AppPaths.h"
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
@@ -314,10 +314,14 @@ bool frmProperties::ApplyMenuButtons() {
     const mb::ApplyResult result = mb::apply(kv::G().MenusDir, entries);
     QApplication::restoreOverrideCursor();
     if (result.outcome == mb::Outcome::Stale) {
-        platform::ui().msgBox(mb::StaleMessage, platform::mb::Information);
+        boxOverDialog(mb::StaleMessage, platform::mb::Information);
         return false;
     }
     if (result.outcome == mb::Outcome::Written) {
+        QStringList oldPaths;
+        for (const mb::ButtonEntry &e : entries)
+            oldPaths << e.path;
+        followRenamedItem(oldPaths, result.newPaths);
         // The nodes now name the new files with what they hold.
         for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem *node = TreeView1->topLevelItem(i);
@@ -334,8 +338,31 @@ bool frmProperties::ApplyMenuButtons() {
     if (result.outcome == mb::Outcome::Failed) {
         // The old files stand as the list read them: the list keeps the
         // user's order, titles and ticks for another Apply.
-        platform::ui().msgBox(result.error, platform::mb::Information);
+        reportWriteFailure(result.error);
         return false;
     }
+    followMenuKey();
     return true;
+}
+
+void frmProperties::followRenamedItem(const QStringList &oldPaths, const QStringList &newPaths) {
+    // Each file is looked up by the name it had before the renumbering
+    // only, never by a name another file has just taken.
+    const int renamed = int(oldPaths.indexOf(ItemFile));
+    if (renamed >= 0 && renamed < newPaths.size())
+        ItemFile = newPaths[renamed];
+}
+
+void frmProperties::followMenuKey() {
+    // A menu key names the toolbar's button by its number among the
+    // buttons it shows, which the rebuild after a renumbering changes.
+    if (!ItemKey.startsWith(u'F') || !platform::isLoaded<frmToolbar>())
+        return;
+    const frmToolbar &toolbar = platform::form<frmToolbar>();
+    for (int n = 2; n <= toolbar.MenuButtonCount && n < toolbar.lblButton.size(); ++n) {
+        if (toolbar.lblButton[n].Tag == ItemFile) {
+            ItemKey = QStringLiteral("F") + QString::number(n);
+            return;
+        }
+    }
 }

@@ -34,10 +34,10 @@ const QString FolderItemMessage = QStringLiteral("Cannot modify a folder item.")
 const QString TooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not changed.");
 
-// The record could not be written: its file and the system's reason.
-void reportRecordWriteFailure(const QString &file) {
+// The record could not be written: the error, its file and the system's reason.
+QString recordWriteFailure(const QString &file) {
     const platform::KvError e = platform::writeFailure(file);
-    platform::ui().msgBox(platform::withFileAndReason(e.Description, e));
+    return platform::withFileAndReason(platform::formatError(e), e);
 }
 
 std::optional<int> specIndex(const QString &spec) {
@@ -166,9 +166,9 @@ bool frmProperties::recordHoldsStored() {
 }
 
 bool frmProperties::UpdateFileItem() {
-    platform::UiServices &ui = platform::ui();
+    // Every refusal keeps the dialog open: its boxes stand over it.
     if (ItemRecord > kv::MaxRecords) {
-        ui.msgBox(FolderItemMessage, platform::mb::Information);
+        boxOverDialog(FolderItemMessage, platform::mb::Information);
         return false;
     }
     for (QLineEdit *box : {txtTitle, txtIcon, txtCommand})
@@ -177,18 +177,18 @@ bool frmProperties::UpdateFileItem() {
     // The test and the write follow each other with no event processing
     // in between: nothing else can change the record meanwhile.
     if (!recordHoldsStored()) {
-        ui.msgBox(MismatchMessage, platform::mb::Information);
+        boxOverDialog(MismatchMessage, platform::mb::Information);
         return false;
     }
     if (edited.FileTitle == StoredTitle && edited.FileName == StoredFileName &&
         edited.FileExe == StoredFileExe)
         return true;
     if (!kv::fitsField(edited.FileName, kv::NameWidth) || !kv::fitsField(edited.FileExe, kv::ExeWidth)) {
-        ui.msgBox(TooLongMessage, platform::mb::Information);
+        boxOverDialog(TooLongMessage, platform::mb::Information);
         return false;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, edited)) {
-        reportRecordWriteFailure(ItemFile);
+        reportWriteFailure(recordWriteFailure(ItemFile));
         return false;
     }
     // What the record holds now (a long title is cut to its field).
@@ -217,7 +217,7 @@ bool frmProperties::CancelFileItem() {
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, {InitialTitle, InitialFileName, InitialFileExe})) {
         // The applied values stay in the record: the user must know.
-        reportRecordWriteFailure(ItemFile);
+        reportWriteFailure(recordWriteFailure(ItemFile));
         return false;
     }
     StoredTitle = InitialTitle.trimmed();

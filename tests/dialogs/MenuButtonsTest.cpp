@@ -1,5 +1,7 @@
 #include "app/Globals.h"
 #include "app/StagedSet.h"
+#include "app/WindowEntries.h"
+#include "dialogs/InstallDialogs.h"
 #include "dialogs/MenuButtonsApply.h"
 #include "dialogs/frmProperties.h"
 #include "dialogs/mTreeView.h"
@@ -9,6 +11,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/StartUpSequence.h"
 
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <cerrno>
@@ -54,6 +57,25 @@ class MenuButtons : public ::testing::Test {
         return out;
     }
     static QTreeWidgetItem *node(frmProperties &p, int i) { return p.TreeView1->topLevelItem(i); }
+    // Properties opened as the item pop-up opens it, on record `record` of
+    // the menu file `name`, the menu `key`.
+    frmProperties &openOnItem(const QString &name, int record, const QString &key) {
+        const QString file = fs::join(kv::G().MenusDir, name);
+        const MenuRecord r = *kv::readRecord(file, record);
+        kv::Globals &g = kv::G();
+        g.ContextKey = key;
+        g.ContextFile = file;
+        g.ContextRecord = int16_t(record);
+        g.ContextTitle = r.FileTitle;
+        g.ContextFileName = r.FileName;
+        g.ContextFileExe = r.FileExe;
+        kvdialogs::installDialogs();
+        kv::openWindow(QStringLiteral("frmProperties"));
+        return platform::form<frmProperties>();
+    }
+    QString itemTitle(const QString &name) const {
+        return kv::readRecord(fs::join(kv::G().MenusDir, name), 2)->FileTitle;
+    }
     ProgramFolder folder;
     RecordingHost host;
 };
@@ -260,6 +282,80 @@ TEST_F(MenuButtons, AFailureMidwayIsReportedAndLosesNoMenu) {
         for (int i = 1; i <= 3; ++i)
             folder.write(QStringLiteral("Menus/BMENU00%1.MNU").arg(i), menu(QStringLiteral("M%1").arg(i)));
     }
+}
+
+TEST_F(MenuButtons, AMenuFileThatCannotBeReadIsNamedWithItsReason) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));
+    frmProperties &p = openPage();
+    p.TreeView1->setCurrentItem(node(p, 1));
+    p.cmdUp_Click();
+    const QString second = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+    fs::setFailureHook([&](fs::Op op, const QString &path) { return op == fs::Op::Read && path == second; });
+    kvtest::ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
+                        .arg(second, QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_FALSE(p.cmdApply_Click());
+    fs::clearFailureHook();
+    EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
+    EXPECT_EQ(titlesOnDisk(), (QStringList{"One", "Two"}));
+    // Readable again, the same list is written.
+    EXPECT_TRUE(p.cmdApply_Click());
+    EXPECT_EQ(titlesOnDisk(), (QStringList{"Two", "One"}));
+}
+
+TEST_F(MenuButtons, TheSelectedItemFollowsItsMenuToItsNewFile) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));
+    frmProperties &p = openOnItem(QStringLiteral("BMENU001.MNU"), 2, QStringLiteral("F2"));
+    // The two files swap their names: One's menu becomes BMENU002.MNU.
+    p.TabStrip1->setCurrentIndex(1);
+    p.TreeView1->setCurrentItem(node(p, 0));
+    p.cmdDown_Click();
+    ASSERT_TRUE(p.cmdApply_Click());
+    ASSERT_EQ(titlesOnDisk(), (QStringList{"Two", "One"}));
+    p.TabStrip1->setCurrentIndex(0);
+    p.txtTitle->setText(QStringLiteral("Renamed item"));
+    kvtest::ScriptedUi ui; // no mismatch: the record is where its menu went
+    EXPECT_TRUE(p.cmdApply_Click());
+    EXPECT_EQ(itemTitle(QStringLiteral("BMENU002.MNU")), QStringLiteral("Renamed item"));
+    EXPECT_EQ(itemTitle(QStringLiteral("BMENU001.MNU")), QStringLiteral("Two item"));
+    // Cancel puts back the opening's title in the same record.
+    p.cmdCancel_Click();
+    EXPECT_FALSE(platform::isLoaded<frmProperties>());
+    EXPECT_EQ(itemTitle(QStringLiteral("BMENU002.MNU")), QStringLiteral("One item"));
+    EXPECT_EQ(itemTitle(QStringLiteral("BMENU001.MNU")), QStringLiteral("Two item"));
+}
+
+TEST_F(MenuButtons, TheSelectedItemsMenuIsOpenedUnderItsButtonsNewPlace) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));
+    // The real toolbar, rebuilt from the files whenever the host is asked.
+    struct ToolbarHost : RecordingHost {
+        void InitNewButtons() override {
+            RecordingHost::InitNewButtons();
+            platform::form<frmToolbar>().InitNewButtons();
+        }
+    } toolbarHost;
+    const auto restore = qScopeGuard([samples = frmToolbar::sampleEntriesWriter()] {
+        platform::unloadAllForms();
+        frmToolbar::sampleEntriesWriter() = samples;
+    });
+    frmToolbar::sampleEntriesWriter() = [] {};
+    kv::G().OptionString = QString(32, u'0');
+    kv::G().OptionString[1] = u'1'; // not a first start
+    platform::form<frmToolbar>();
+    kvtest::ScriptedUi ui; // no box
+    frmProperties &p = openOnItem(QStringLiteral("BMENU001.MNU"), 2, QStringLiteral("F2"));
+    p.TabStrip1->setCurrentIndex(1);
+    p.TreeView1->setCurrentItem(node(p, 0));
+    p.cmdDown_Click();
+    ASSERT_TRUE(p.cmdApply_Click());
+    p.TabStrip1->setCurrentIndex(0);
+    p.txtTitle->setText(QStringLiteral("Renamed item"));
+    EXPECT_TRUE(p.cmdApply_Click());
+    // One is the toolbar's third button now, after the main button and Two.
+    EXPECT_EQ(toolbarHost.calls.filter(QStringLiteral("RefreshMenu")), QStringList{"RefreshMenu F3"});
 }
 
 TEST_F(MenuButtons, AKillAtAnyStepStartsWithTheOldSetOrTheNewOne) {

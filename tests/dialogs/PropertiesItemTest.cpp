@@ -27,6 +27,12 @@ namespace {
 const QString Mismatch = QStringLiteral("Cannot modify this item. Record mismatch.");
 const QString MenuFile = QStringLiteral("Menus/BMENU002.MNU");
 
+// The box of a write that failed, on either page of the dialog.
+QString writeFailure(const QString &file) {
+    return QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
+        .arg(file, QString::fromLocal8Bit(std::strerror(EIO)));
+}
+
 class PropertiesItem : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -121,9 +127,9 @@ TEST_F(PropertiesItem, AFailedWriteNamesTheFileAndTheReason) {
             [failing](platform::fs::Op op, const QString &) { return op == failing; });
         {
             kvtest::ScriptedUi ui;
-            ui.expectMsgBox(QStringLiteral("Path/File access error\r\nFile \"%1\": %2.")
-                                .arg(folder.path(MenuFile), QString::fromLocal8Bit(std::strerror(EIO))));
+            ui.expectMsgBox(writeFailure(folder.path(MenuFile)));
             EXPECT_FALSE(p.cmdApply_Click());
+            EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
         }
         platform::fs::clearFailureHook();
         EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
@@ -138,9 +144,13 @@ TEST_F(PropertiesItem, OkClosesOnlyAfterASuccessfulWrite) {
     p.txtTitle->setText(QStringLiteral("Mine"));
     changeOnDisk(2, QStringLiteral("Theirs"));
     {
+        // OK hides the dialog before it writes; its refusal stands over
+        // the dialog, which stays.
+        bool visibleBehindBox = false;
         kvtest::ScriptedUi ui;
-        ui.expectMsgBox(Mismatch);
+        ui.expectMsgBox(Mismatch).whileShown([&] { visibleBehindBox = p.isVisible(); });
         p.cmdOK_Click();
+        EXPECT_TRUE(visibleBehindBox);
     }
     ASSERT_TRUE(platform::isLoaded<frmProperties>());
     EXPECT_TRUE(p.isVisible());
@@ -192,10 +202,15 @@ TEST_F(PropertiesItem, ACancelWhoseWriteBackFailsSaysSoAndKeepsTheDialog) {
         return op == platform::fs::Op::Write || op == platform::fs::Op::Rename;
     });
     {
+        // The box is Apply's, over the dialog that Cancel hid before it wrote.
+        bool visibleBehindBox = false;
         kvtest::ScriptedUi ui;
-        ui.expectMsgBox(QStringLiteral("Path/File access error\r\nFile \"%1\": %2.")
-                            .arg(folder.path(MenuFile), QString::fromLocal8Bit(std::strerror(EIO))));
+        ui.expectMsgBox(writeFailure(folder.path(MenuFile))).whileShown([&] {
+            visibleBehindBox = p.isVisible();
+        });
         p.cmdCancel_Click();
+        EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
+        EXPECT_TRUE(visibleBehindBox);
     }
     platform::fs::clearFailureHook();
     // The applied title stands, and the dialog is there to say so.
