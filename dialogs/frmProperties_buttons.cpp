@@ -3,8 +3,8 @@
 // Down or a drag. Nothing reaches the disk until Apply.
 #include "dialogs/frmProperties.h"
 
-#include "app/AppPaths.h"
 #include "app/FolderSpec.h"
+#include "app/AppPaths.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
