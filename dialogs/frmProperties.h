@@ -177,9 +177,8 @@ class frmProperties : public platform::Form, public kv::IconAsker {
     /// and Cancel hide the dialog before they write: it comes back into
     /// sight first, so the box stands over the dialog it speaks of.
     void boxOverDialog(const QString &prompt, int style);
-    /// A write of this dialog that failed, on either page: "Error:
-    /// <description> - <number>", the file and the system's reason, with
-    /// the information icon.
+    /// A Menu Buttons Apply that failed: "Error: <description> - <number>",
+    /// the file and the system's reason, with the information icon.
     void reportWriteFailure(const QString &text);
     /// After the menu files were renumbered: the entry of the Selected Item
     /// page is the same record in its file's new name, and its menu the

@@ -34,10 +34,12 @@ const QString FolderItemMessage = QStringLiteral("Cannot modify a folder item.")
 const QString TooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not changed.");
 
-// The record could not be written: the error, its file and the system's reason.
+// The record could not be written: the error's description in a plain
+// box, as every failure of the page's Apply and Cancel, then its file and
+// the system's reason.
 QString recordWriteFailure(const QString &file) {
     const platform::KvError e = platform::writeFailure(file);
-    return platform::withFileAndReason(platform::formatError(e), e);
+    return platform::withFileAndReason(e.Description, e);
 }
 
 std::optional<int> specIndex(const QString &spec) {
@@ -188,7 +190,7 @@ bool frmProperties::UpdateFileItem() {
         return false;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, edited)) {
-        reportWriteFailure(recordWriteFailure(ItemFile));
+        boxOverDialog(recordWriteFailure(ItemFile), platform::mb::OKOnly);
         return false;
     }
     // What the record holds now (a long title is cut to its field).
@@ -217,7 +219,7 @@ bool frmProperties::CancelFileItem() {
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, {InitialTitle, InitialFileName, InitialFileExe})) {
         // The applied values stay in the record: the user must know.
-        reportWriteFailure(recordWriteFailure(ItemFile));
+        boxOverDialog(recordWriteFailure(ItemFile), platform::mb::OKOnly);
         return false;
     }
     StoredTitle = InitialTitle.trimmed();

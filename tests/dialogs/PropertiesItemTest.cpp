@@ -27,9 +27,9 @@ namespace {
 const QString Mismatch = QStringLiteral("Cannot modify this item. Record mismatch.");
 const QString MenuFile = QStringLiteral("Menus/BMENU002.MNU");
 
-// The box of a write that failed, on either page of the dialog.
+// The box of a record write that failed, at Apply and at Cancel alike.
 QString writeFailure(const QString &file) {
-    return QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
+    return QStringLiteral("Path/File access error\r\nFile \"%1\": %2.")
         .arg(file, QString::fromLocal8Bit(std::strerror(EIO)));
 }
 
@@ -129,7 +129,7 @@ TEST_F(PropertiesItem, AFailedWriteNamesTheFileAndTheReason) {
             kvtest::ScriptedUi ui;
             ui.expectMsgBox(writeFailure(folder.path(MenuFile)));
             EXPECT_FALSE(p.cmdApply_Click());
-            EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
+            EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::OKOnly);
         }
         platform::fs::clearFailureHook();
         EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
@@ -209,7 +209,7 @@ TEST_F(PropertiesItem, ACancelWhoseWriteBackFailsSaysSoAndKeepsTheDialog) {
             visibleBehindBox = p.isVisible();
         });
         p.cmdCancel_Click();
-        EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
+        EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::OKOnly);
         EXPECT_TRUE(visibleBehindBox);
     }
     platform::fs::clearFailureHook();
