@@ -2,6 +2,7 @@
 
 #include "app/MenuRecord.h"
 #include "platform/FileSeam.h"
+#include "platform/ShownName.h"
 #include "platform/UiServices.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace fs = platform::fs;
@@ -17,7 +20,7 @@ namespace kv::staged {
 
 namespace {
 
-const QByteArray Header = QByteArrayLiteral("staged-set 1");
+const QByteArray Header = QByteArrayLiteral("staged-set 2");
 
 // An exclusive lock on Menus/ for the length of a commit or a recovery.
 class FolderLock {
@@ -44,8 +47,39 @@ QString backupFolder(const QString &menusDir) { return fs::join(menusDir, kv::Ba
 QString aside(const QString &menusDir, const Marker &m, const QString &name) {
     return m.backup ? fs::join(backupFolder(menusDir), name) : path(menusDir, name + AsideSuffix);
 }
+// The aside name as the menu folder shows it, for a report.
+QString asideName(const Marker &m, const QString &name) {
+    return m.backup ? kv::BackupFolderName + u'/' + name : name + AsideSuffix;
+}
 
-bool removeIfThere(const QString &file) { return !fs::exists(file) || fs::remove(file); }
+QSet<QString> setOf(const QStringList &names) { return QSet<QString>(names.cbegin(), names.cend()); }
+
+// Whether anything stands at `file`, a link not followed: a link that
+// leads nowhere still takes the name.
+bool present(const QString &file) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(file).constData(), &st) == 0;
+}
+
+bool removeIfThere(const QString &file) { return !present(file) || fs::remove(file); }
+
+// What stands at a staged name. A writer stages plain files only; a link
+// would be renamed into Menus/ as a link to wherever it leads, and a pipe
+// or device as itself, so anything else there is no staged file.
+enum class Staging { None, File, Other };
+Staging stagingOf(const QString &menusDir, const QString &name) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(staged(menusDir, name)).constData(), &st) != 0)
+        return Staging::None;
+    return S_ISREG(st.st_mode) ? Staging::File : Staging::Other;
+}
+
+// Whether the file at the aside name of old file `name` is the one the
+// marker recorded. A marker of the earlier form recorded none.
+bool provenAside(const QString &menusDir, const Marker &m, const QString &name) {
+    const auto identity = m.identities.constFind(name);
+    return identity != m.identities.cend() && fs::isSameFile(aside(menusDir, m, name), *identity);
+}
 
 // The menu-file names that have a staged file ("NAME.new") in the folder.
 QStringList stagedNames(const QString &menusDir) {
@@ -64,8 +98,9 @@ QStringList stagedNames(const QString &menusDir) {
 // only the files its marker names, under the lock, after the recovery has
 // dropped any other.
 std::optional<QString> strayStaging(const QString &menusDir, const QStringList &news) {
+    const QSet<QString> named = setOf(news);
     for (const QString &name : stagedNames(menusDir))
-        if (!news.contains(name))
+        if (!named.contains(name))
             return name + StagingSuffix;
     return std::nullopt;
 }
@@ -80,14 +115,15 @@ bool swapIn(const QString &menusDir, const Marker &m, QString *failed) {
     };
     if (m.backup && !fs::isFolder(backupFolder(menusDir)) && !fs::makeFolder(backupFolder(menusDir)))
         return fail(backupFolder(menusDir));
+    const QSet<QString> news = setOf(m.news);
     for (const QString &name : m.olds) {
         const QString file = path(menusDir, name);
         const QString to = aside(menusDir, m, name);
-        if (m.news.contains(name)) {
+        if (news.contains(name)) {
             // Replaced: the old file keeps a second name until its
             // successor is in place. Once the staged file is gone the name
             // holds the new file, which is never taken for the old one.
-            if (fs::exists(staged(menusDir, name)) && fs::exists(file) && !fs::exists(to) &&
+            if (stagingOf(menusDir, name) == Staging::File && fs::exists(file) && !present(to) &&
                 !fs::linkOrCopy(file, to))
                 return fail(file);
         } else if (fs::exists(file) && !fs::rename(file, to)) {
@@ -95,8 +131,10 @@ bool swapIn(const QString &menusDir, const Marker &m, QString *failed) {
         }
     }
     for (const QString &name : m.news) {
-        const QString from = staged(menusDir, name);
-        if (fs::exists(from) && !fs::rename(from, path(menusDir, name)))
+        const Staging staging = stagingOf(menusDir, name);
+        if (staging == Staging::Other)
+            return fail(staged(menusDir, name)); // never renamed into place
+        if (staging == Staging::File && !fs::rename(staged(menusDir, name), path(menusDir, name)))
             return fail(path(menusDir, name));
     }
     return true;
@@ -120,14 +158,15 @@ bool finish(const QString &menusDir, const Marker &m) {
 // old file comes back from its aside name, then the staged files go.
 bool undo(const QString &menusDir, const Marker &m) {
     bool done = true;
+    const QSet<QString> olds = setOf(m.olds);
     for (const QString &name : m.news)
-        if (!m.olds.contains(name))
+        if (!olds.contains(name))
             done = removeIfThere(path(menusDir, name)) && done;
     if (!done)
         return false;
     for (const QString &name : m.olds) {
         const QString from = aside(menusDir, m, name);
-        if (!fs::exists(from))
+        if (!present(from))
             continue;
         // A second name of the very file that stands under its own name
         // (its successor never came) stays after the rename: it goes.
@@ -155,6 +194,74 @@ bool run(const QString &menusDir, const Marker &m) {
     return false;
 }
 
+// ---- a marker's text ----
+
+// The markers of an earlier version: their old lines name no identity.
+const QByteArray EarlierHeader = QByteArrayLiteral("staged-set 1");
+// The longest name a file can have, in bytes.
+constexpr qsizetype NameMax = 255;
+// The largest marker a start reads: far above what a writer writes for
+// every menu file a folder can hold (some 170 bytes a file), far below
+// what would stall the start.
+constexpr qint64 MarkerLimit = qint64(8) << 20;
+
+// A name as a marker line holds it: a menu-file name, written as UTF-8.
+std::optional<QString> nameIn(const QByteArray &bytes) {
+    if (bytes.size() > NameMax)
+        return std::nullopt;
+    const QString name = QString::fromUtf8(bytes);
+    if (name.toUtf8() != bytes || !isMenuFileName(name))
+        return std::nullopt;
+    return name;
+}
+
+// A number as the writer writes it: decimal, no sign but a minus, no
+// leading zero, nothing around it.
+template <class Number> std::optional<Number> numberIn(const QByteArray &text) {
+    bool ok = false;
+    const Number n = std::is_signed_v<Number> ? Number(text.toLongLong(&ok)) : Number(text.toULongLong(&ok));
+    if (!ok || QByteArray::number(n) != text)
+        return std::nullopt;
+    return n;
+}
+
+// An old file's identity as a marker line holds it: its content ("-" or
+// the SHA-256 in 64 lower-case hex digits), a blank, its node ("-" or
+// device:inode:size:modified-ns); never both "-".
+QByteArray identityText(const fs::FileIdentity &identity) {
+    QByteArray text = identity.content ? identity.content->toHex() : QByteArray("-");
+    text += ' ';
+    if (const auto &n = identity.node)
+        text += QByteArray::number(n->device) + ':' + QByteArray::number(n->inode) + ':' +
+                QByteArray::number(n->size) + ':' + QByteArray::number(n->modifiedNs);
+    else
+        text += '-';
+    return text;
+}
+
+std::optional<fs::FileIdentity> identityIn(const QByteArray &content, const QByteArray &node) {
+    fs::FileIdentity identity;
+    if (content != "-") {
+        const QByteArray hash = QByteArray::fromHex(content);
+        if (hash.size() != 32 || hash.toHex() != content)
+            return std::nullopt;
+        identity.content = hash;
+    }
+    if (node != "-") {
+        const QList<QByteArray> fields = node.split(':');
+        if (fields.size() != 4)
+            return std::nullopt;
+        const auto device = numberIn<quint64>(fields[0]), inode = numberIn<quint64>(fields[1]);
+        const auto size = numberIn<qint64>(fields[2]), modified = numberIn<qint64>(fields[3]);
+        if (!device || !inode || !size || *size < 0 || !modified)
+            return std::nullopt;
+        identity.node = fs::FileIdentity::Node{*device, *inode, *size, *modified};
+    }
+    if (!identity.content && !identity.node)
+        return std::nullopt;
+    return identity;
+}
+
 // ---- the markers of the two writers that had protocols of their own ----
 // A menu-set swap ("new NAME" and "keep NAME" lines: every other menu file
 // went into Temp/ once the new files were in) and the single-button
@@ -173,25 +280,28 @@ struct LegacyMarker {
 std::optional<LegacyMarker> parseLegacy(const QByteArray &text, bool buttons) {
     LegacyMarker m;
     m.buttons = buttons;
+    QSet<QString> seen[2];
     for (QString line : QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.isEmpty())
             continue;
-        QStringList *list = &m.news;
+        bool kept = false;
         QString name = line;
         if (!buttons && line.startsWith(QLatin1String("new "))) {
             name = line.mid(4);
         } else if (!buttons && line.startsWith(QLatin1String("keep "))) {
             name = line.mid(5);
-            list = &m.kept;
+            kept = true;
         } else if (!buttons) {
             return std::nullopt;
         }
         if (!isMenuFileName(name) || (buttons && !name.endsWith(QLatin1String(".btn"), Qt::CaseInsensitive)))
             return std::nullopt;
-        if (!list->contains(name))
-            *list << name;
+        if (!seen[kept].contains(name)) {
+            seen[kept].insert(name);
+            (kept ? m.kept : m.news) << name;
+        }
     }
     if (m.news.isEmpty())
         return std::nullopt;
@@ -205,7 +315,10 @@ std::optional<QString> legacyDisagreement(const QString &menusDir, const LegacyM
         return stray;
     bool stagedSeen = false;
     for (const QString &name : m.news) {
-        const bool isStaged = fs::exists(staged(menusDir, name));
+        const Staging staging = stagingOf(menusDir, name);
+        if (staging == Staging::Other)
+            return name + StagingSuffix;
+        const bool isStaged = staging == Staging::File;
         if (!isStaged && !fs::exists(path(menusDir, name)))
             return name;
         if (isStaged)
@@ -225,21 +338,25 @@ bool runLegacy(const QString &menusDir, const QString &markerFile, const LegacyM
     if (!m.buttons && !fs::isFolder(backup) && !fs::makeFolder(backup))
         return false;
     for (const QString &name : m.news) {
-        const QString from = staged(menusDir, name);
-        if (!fs::exists(from))
+        if (stagingOf(menusDir, name) != Staging::File)
             continue;
         const QString file = path(menusDir, name);
-        const QString secondName = fs::join(backup, name);
-        if (!m.buttons && fs::exists(file) && !fs::exists(secondName) && !fs::linkOrCopy(file, secondName))
-            return false;
-        if (!fs::rename(from, file))
+        // The second name is made anew each time: Temp/ may hold an older
+        // backup under the same name, which is not this file.
+        if (!m.buttons && fs::exists(file)) {
+            const QString secondName = fs::join(backup, name);
+            if (!removeIfThere(secondName) || !fs::linkOrCopy(file, secondName))
+                return false;
+        }
+        if (!fs::rename(staged(menusDir, name), file))
             return false;
     }
+    const QSet<QString> news = setOf(m.news), kept = setOf(m.kept);
     const QStringList patterns = m.buttons ? QStringList{QStringLiteral("*.btn")}
                                            : QStringList{QStringLiteral("*.mnu"), QStringLiteral("*.btn")};
     for (const QString &pattern : patterns)
         for (const QString &name : fs::list(menusDir, pattern)) {
-            if (!isMenuFileName(name) || m.news.contains(name) || m.kept.contains(name))
+            if (!isMenuFileName(name) || news.contains(name) || kept.contains(name))
                 continue;
             const bool gone = m.buttons ? fs::remove(path(menusDir, name))
                                         : fs::rename(path(menusDir, name), fs::join(backup, name));
@@ -266,10 +383,15 @@ bool setAside(const QString &markerFile, const QString &why, QVector<Untrusted> 
 }
 
 QString disagreesOn(const QString &name) {
-    return QStringLiteral("it does not agree with \"%1\" in the menu folder").arg(name);
+    return QStringLiteral("it does not agree with \"%1\" in the menu folder").arg(platform::shownName(name));
 }
 
 const QString NotAMarker = QStringLiteral("it is not a record Korvane writes");
+
+QString cannotRead(const QString &reason) { return QStringLiteral("it cannot be read (%1)").arg(reason); }
+QString cannotRemove(const QString &reason) {
+    return QStringLiteral("it cannot be removed (%1)").arg(reason);
+}
 
 // Told once: the marker no longer stands where the next start looks.
 void reportUntrusted(const QVector<Untrusted> &untrusted) {
@@ -277,7 +399,7 @@ void reportUntrusted(const QVector<Untrusted> &untrusted) {
         const QString text =
             QStringLiteral("The record of an interrupted change of the menu files, \"%1\", was not "
                            "trusted: %2. Nothing was changed; the record is kept as \"%3\".")
-                .arg(u.marker, u.why, u.keptAs);
+                .arg(platform::shownName(u.marker), u.why, platform::shownName(u.keptAs));
         std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
         std::fflush(stderr);
         platform::ui().msgBox(text, platform::mb::OKOnly | platform::mb::Exclamation);
@@ -287,11 +409,21 @@ void reportUntrusted(const QVector<Untrusted> &untrusted) {
 // One marker file: acted on when the folder agrees with it, else set aside.
 bool recoverMarker(const QString &menusDir, const QString &markerFile, bool buttons,
                    QVector<Untrusted> *untrusted) {
-    if (!fs::exists(markerFile))
+    if (!present(markerFile))
         return true;
-    const auto bytes = fs::read(markerFile);
-    if (!bytes)
-        return false;
+    const auto bytes = fs::read(markerFile, MarkerLimit);
+    if (!bytes) {
+        // A plain file that fails to read now (a failing disk) may read at
+        // a later start. Anything else (a folder, a pipe, a link to a
+        // device or to nothing, a file no writer writes that large) never
+        // will, and would stop every writer of the menu files for good.
+        const QString reason = fs::lastError();
+        struct stat st {};
+        if (::stat(QFile::encodeName(markerFile).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size <= MarkerLimit)
+            return false;
+        return setAside(markerFile, cannotRead(reason), untrusted);
+    }
     if (!buttons)
         if (const std::optional<Marker> m = parseMarker(*bytes)) {
             if (const auto name = disagreement(menusDir, *m))
@@ -309,7 +441,11 @@ bool recoverMarker(const QString &menusDir, const QString &markerFile, bool butt
 bool recoverLocked(const QString &menusDir, QVector<Untrusted> *untrusted) {
     if (!recoverMarker(menusDir, path(menusDir, MarkerName), false, untrusted))
         return false;
-    removeIfThere(path(menusDir, UndoMarkerName)); // its swap is over
+    // Its swap is over. What cannot be removed there (a folder) would make
+    // every later writer fail to write its undo.
+    const QString undoFile = path(menusDir, UndoMarkerName);
+    if (!removeIfThere(undoFile) && !setAside(undoFile, cannotRemove(fs::lastError()), untrusted))
+        return false;
     if (!recoverMarker(menusDir, path(menusDir, LegacyButtonMarkerName), true, untrusted))
         return false;
     // The staged files of a marker set aside stay as they are this time.
@@ -337,7 +473,8 @@ std::optional<QString> changedSince(const QString &menusDir, const ReadSet &basi
     return std::nullopt;
 }
 
-bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure, QVector<Untrusted> *untrusted) {
+bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure,
+                  QVector<Untrusted> *untrusted) {
     // Taken at once: the clean-up after a failure has its own results.
     auto fail = [&](const QString &file) {
         if (failure)
@@ -355,24 +492,31 @@ bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure, Q
 
     Marker m;
     m.backup = plan.backup;
+    QSet<QString> news, olds;
     for (const NewFile &file : plan.files) {
-        if (!isMenuFileName(file.name) || m.news.contains(file.name))
+        if (!isMenuFileName(file.name) || news.contains(file.name))
             return fail(path(menusDir, file.name));
         m.news << file.name;
-        if (fs::exists(path(menusDir, file.name)))
+        news.insert(file.name);
+        if (fs::exists(path(menusDir, file.name))) {
             m.olds << file.name;
+            olds.insert(file.name);
+        }
     }
     for (const QString &name : plan.removed)
-        if (isMenuFileName(name) && !m.news.contains(name) && !m.olds.contains(name) &&
-            fs::exists(path(menusDir, name)))
+        if (isMenuFileName(name) && !news.contains(name) && !olds.contains(name) &&
+            fs::exists(path(menusDir, name))) {
             m.olds << name;
+            olds.insert(name);
+        }
     // One file removed and nothing written: one removal, whole or not at
     // all, needs no marker (one naming no new file is trusted only once its
     // swap shows).
     if (m.news.isEmpty() && m.olds.size() == 1 && !plan.backup)
         return fs::remove(path(menusDir, m.olds.first())) || fail(path(menusDir, m.olds.first()));
 
-    // 1. Stage.
+    // 1. Stage. Whatever stood at a staged name (one a marker set aside
+    // this time left) goes first: a write would go through a link there.
     auto abandon = [&](const QString &file) {
         fail(file);
         for (const QString &name : m.news)
@@ -380,7 +524,8 @@ bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure, Q
         return false;
     };
     for (const NewFile &file : plan.files)
-        if (!fs::writeSafely(staged(menusDir, file.name), file.bytes))
+        if (!removeIfThere(staged(menusDir, file.name)) ||
+            !fs::writeSafely(staged(menusDir, file.name), file.bytes))
             return abandon(path(menusDir, file.name));
 
     // 2. An empty backup.
@@ -393,12 +538,22 @@ bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure, Q
                 if (!fs::remove(fs::join(backup, name)))
                     return abandon(fs::join(backup, name));
     }
+    // Nothing to swap: no marker.
+    if (m.news.isEmpty() && m.olds.isEmpty())
+        return true;
 
     // Aside names left by something else would be taken for the old files.
     if (!plan.backup)
         for (const QString &name : m.olds)
             if (!removeIfThere(aside(menusDir, m, name)))
                 return abandon(aside(menusDir, m, name));
+    // What each old file is: its aside copy proves the swap by it.
+    for (const QString &name : m.olds) {
+        const auto identity = fs::identify(path(menusDir, name));
+        if (!identity)
+            return abandon(path(menusDir, name));
+        m.identities.insert(name, *identity);
+    }
 
     // 3. The marker: from here on the new set is complete. Its undo is
     // written first, so that a failure of the swap turns the marker into
@@ -440,60 +595,95 @@ bool isMenuFileName(const QString &name) {
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return false;
-    return name.endsWith(QLatin1String(".mnu"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".btn"), Qt::CaseInsensitive);
+    return (name.endsWith(QLatin1String(".mnu"), Qt::CaseInsensitive) ||
+            name.endsWith(QLatin1String(".btn"), Qt::CaseInsensitive)) &&
+           QFile::encodeName(name).size() <= NameMax;
 }
 
 std::optional<Marker> parseMarker(const QByteArray &text) {
-    QList<QByteArray> lines = text.split('\n');
-    for (QByteArray &line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    if (lines.isEmpty() || lines.first() != Header)
+    // The writer ends every line, the last one too, with a line feed.
+    if (!text.endsWith('\n'))
         return std::nullopt;
+    const QList<QByteArray> lines = text.chopped(1).split('\n');
     Marker m;
+    if (lines.first() == EarlierHeader)
+        m.earlierForm = true;
+    else if (lines.first() != Header)
+        return std::nullopt;
+    QSet<QString> news, olds;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray &line = lines[i];
-        if (line == "backup") {
+        if (line == "backup" && !m.backup) {
             m.backup = true;
-        } else if (line == "undo") {
+        } else if (line == "undo" && !m.undo) {
             m.undo = true;
-        } else if (line.startsWith("new ") || line.startsWith("old ")) {
-            const QString name = QString::fromUtf8(line.mid(4));
-            QStringList &list = line.startsWith("new ") ? m.news : m.olds;
-            if (isMenuFileName(name) && !list.contains(name))
-                list << name;
+        } else if (line.startsWith("new ")) {
+            const auto name = nameIn(line.mid(4));
+            if (!name || news.contains(*name))
+                return std::nullopt;
+            news.insert(*name);
+            m.news << *name;
+        } else if (line.startsWith("old ")) {
+            QByteArray rest = line.mid(4);
+            std::optional<fs::FileIdentity> identity;
+            if (!m.earlierForm) {
+                const qsizetype first = rest.indexOf(' ');
+                const qsizetype second = first < 0 ? -1 : rest.indexOf(' ', first + 1);
+                if (second < 0)
+                    return std::nullopt;
+                identity = identityIn(rest.left(first), rest.mid(first + 1, second - first - 1));
+                if (!identity)
+                    return std::nullopt;
+                rest = rest.mid(second + 1);
+            }
+            const auto name = nameIn(rest);
+            if (!name || olds.contains(*name))
+                return std::nullopt;
+            olds.insert(*name);
+            m.olds << *name;
+            if (identity)
+                m.identities.insert(*name, *identity);
+        } else {
+            return std::nullopt;
         }
     }
+    if (m.news.isEmpty() && m.olds.isEmpty())
+        return std::nullopt;
     return m;
 }
 
 QByteArray markerText(const Marker &marker) {
-    QByteArray text = Header + '\n';
+    QByteArray text = (marker.earlierForm ? EarlierHeader : Header) + '\n';
     if (marker.backup)
         text += "backup\n";
     if (marker.undo)
         text += "undo\n";
     for (const QString &name : marker.news)
         text += "new " + name.toUtf8() + '\n';
-    for (const QString &name : marker.olds)
-        text += "old " + name.toUtf8() + '\n';
+    for (const QString &name : marker.olds) {
+        text += "old ";
+        if (!marker.earlierForm)
+            text += identityText(marker.identities.value(name)) + ' ';
+        text += name.toUtf8() + '\n';
+    }
     return text;
 }
 
 std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
     if (const auto stray = strayStaging(menusDir, m.news))
         return stray;
-    auto isStaged = [&](const QString &name) { return fs::exists(staged(menusDir, name)); };
+    const QSet<QString> news = setOf(m.news), olds = setOf(m.olds);
     auto inPlace = [&](const QString &name) { return fs::exists(path(menusDir, name)); };
-    auto isAside = [&](const QString &name) { return fs::exists(aside(menusDir, m, name)); };
 
     // New names: staged or in place. A replaced name never stands empty;
     // one with no old file never holds both a file and a staged one.
     bool allStaged = true, anyStaged = false;
     QString placedNew; // a new name with no old file, already in place
     for (const QString &name : m.news) {
-        const bool s = isStaged(name), p = inPlace(name), replaced = m.olds.contains(name);
+        const Staging staging = stagingOf(menusDir, name);
+        if (staging == Staging::Other)
+            return name + StagingSuffix;
+        const bool s = staging == Staging::File, p = inPlace(name), replaced = olds.contains(name);
         if (s && p && !replaced)
             return name;
         // Only an undo removes a new file that had no old one.
@@ -504,13 +694,18 @@ std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
         if (!s && p && !replaced && placedNew.isEmpty())
             placedNew = name;
     }
-    // Old names: present or set aside (a removed one not both). The swap
-    // removes the aside copies only once every new file is in place; an
-    // undo never removes an old file.
+    // Old names: present or set aside (a removed one not both). Whatever
+    // stands at an aside name must be the file the marker recorded: Temp/
+    // keeps every earlier backup, and a file the swap did not set aside
+    // proves nothing. The swap removes the aside copies only once every
+    // new file is in place; an undo never removes an old file.
     bool anyAside = false;
     QString presentRemoved; // an old name that leaves the set, still present
     for (const QString &name : m.olds) {
-        const bool p = inPlace(name), a = isAside(name), replaced = m.news.contains(name);
+        const bool a = present(aside(menusDir, m, name));
+        if (a && !provenAside(menusDir, m, name))
+            return asideName(m, name);
+        const bool p = inPlace(name), replaced = news.contains(name);
         if (p && a && !replaced)
             return name;
         if (!p && !a && (m.undo || anyStaged))
@@ -527,7 +722,7 @@ std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
             if (!anyStaged)
                 return placedNew;
             for (const QString &name : m.olds)
-                if (!isAside(name))
+                if (!present(aside(menusDir, m, name)))
                     return name;
         }
     } else if (!presentRemoved.isEmpty() && (!allStaged || (m.news.isEmpty() && !anyAside))) {

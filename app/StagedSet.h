@@ -8,8 +8,9 @@
 //  2. (Update Toolbar only) the backup folder Menus/Temp/ is emptied of
 //     menu files;
 //  3. one marker, Menus/.menu-set-swap, names the new files and the old
-//     files they replace or remove (its undo, .menu-set-undo, is written
-//     just before it); from here on the new set is complete;
+//     files they replace or remove, each old one with its identity (its
+//     undo, .menu-set-undo, is written just before it); from here on the
+//     new set is complete;
 //  4. every old file is put aside: a replaced one keeps a second name (a
 //     hard link, or a copy where links are not supported), a removed one
 //     is renamed; the aside name is "NAME.old", or Temp/NAME when the
@@ -22,12 +23,18 @@
 // runs `recover` before anything lists Menus/: it finishes a marked swap
 // (or its undo) and drops staged files that no marker names. A marker is
 // acted on only when the folder is in a state its swap or undo can have
-// left (`disagreement`); otherwise nothing is changed, the marker is set
-// aside as NAME.untrusted and the user is told once. Every step of the
-// swap and of the undo can be repeated, so a kill during recovery is
-// recovered by the next start. The writers and the recovery hold an
+// left (`disagreement`), and every file at an aside name is the very file
+// the marker recorded: a marker proves its own swap, and never takes a
+// file it did not set aside (Temp/ holds the backup of every earlier
+// Update Toolbar). Otherwise, and for a marker that holds a line the
+// writer never writes or cannot be read at all, nothing is changed, the
+// marker is set aside as NAME.untrusted and the user is told once. Every
+// step of the swap and of the undo can be repeated, so a kill during
+// recovery is recovered by the next start. The writers and the recovery hold an
 // exclusive lock on Menus/ so that a second copy of the program (on
 // another display) never sees a swap half done.
+
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -64,9 +71,9 @@ struct ReadSet {
 };
 
 struct Plan {
-    QVector<NewFile> files; // written; an existing file of the name is replaced
-    QStringList removed;    // existing files that leave the set
-    bool backup = false;    // old files end in Menus/Temp/, emptied first
+    QVector<NewFile> files;       // written; an existing file of the name is replaced
+    QStringList removed;          // existing files that leave the set
+    bool backup = false;          // old files end in Menus/Temp/, emptied first
     std::optional<ReadSet> basis; // when set, a change since it was read refuses the commit
 };
 
@@ -74,16 +81,26 @@ struct Plan {
 struct Marker {
     QStringList news; // staged names
     QStringList olds; // names replaced or removed
+    /// What each old file was when the marker was written: a file at its
+    /// aside name counts as set aside only when it is that file.
+    QMap<QString, platform::fs::FileIdentity> identities;
     bool backup = false;
     bool undo = false;
+    /// Written by an earlier version ("staged-set 1"): its old files carry
+    /// no identity, so a file at an aside name proves nothing and such a
+    /// marker is acted on only where no file stands at one.
+    bool earlierForm = false;
 };
 
 /// True for a name the menu-file rules recognise: "*.mnu" or "*.btn"
-/// (any case), not hidden, no folder part, no control character.
+/// (any case), not hidden, no folder part, no control character, and no
+/// longer than a file name can be (255 bytes).
 bool isMenuFileName(const QString &name);
 
-/// Reads a marker. Lines naming anything but a menu-file name are dropped;
-/// nothing when the text is not a marker of this protocol.
+/// Reads a marker: nothing when the text is not a marker of this protocol
+/// or holds a line its writer never writes (a name that is no menu-file
+/// name, a name twice, an old file without its identity, a word of its
+/// own), or names no file at all.
 std::optional<Marker> parseMarker(const QByteArray &text);
 QByteArray markerText(const Marker &marker);
 
@@ -103,12 +120,18 @@ bool commit(const QString &menusDir, const Plan &plan, Failure *failure = nullpt
 
 /// The first name of `marker` on which the folder disagrees with every
 /// state the marker's swap (or undo) can leave, or nothing when it agrees.
+/// A file at an aside name that is not the one the marker recorded is
+/// named by its own name in Menus/ ("Temp/BMENU001.MNU",
+/// "BMENU001.MNU.old"), and so is a staged name that holds anything but a
+/// plain file ("BMENU001.MNU.new").
 std::optional<QString> disagreement(const QString &menusDir, const Marker &marker);
 
 /// Finishes or undoes what a marker names, then drops staged files that
-/// no marker names. A marker the folder disagrees with is set aside
-/// instead, untouched files and all, and reported in a message box.
-/// True when no marker is left.
+/// no marker names. A marker the folder disagrees with, one that is no
+/// record of this writer, and one that cannot be read (a folder, a named
+/// pipe, a link to a device or to nothing) is set aside instead, untouched
+/// files and all, and reported in a message box. True when no marker is
+/// left.
 bool recover(const QString &menusDir);
 
 /// What a start does before the toolbar lists Menus/: `recover`, and the

@@ -1,6 +1,7 @@
 #include "platform/KvError.h"
 
 #include "platform/FileSeam.h"
+#include "platform/ShownName.h"
 
 namespace platform {
 
@@ -54,7 +55,7 @@ QString formatError(const KvError &e) {
 QString withFileAndReason(const QString &fixedText, const KvError &e) {
     if (e.File.isEmpty())
         return fixedText;
-    return fixedText + QStringLiteral("\r\nFile \"%1\": %2.").arg(e.File, e.Reason);
+    return fixedText + QStringLiteral("\r\nFile \"%1\": %2.").arg(shownName(e.File), e.Reason);
 }
 
 } // namespace platform

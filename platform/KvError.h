@@ -56,6 +56,7 @@ QString formatError(const KvError &e);
 /// and the system's reason:
 ///   <fixedText>
 ///   File "<path>": <reason>.
+/// The path is shown in the bounded form of platform/ShownName.h.
 QString withFileAndReason(const QString &fixedText, const KvError &e);
 
 /// Runs one step; a KvError or other exception is swallowed. Returns

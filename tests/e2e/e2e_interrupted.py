@@ -14,6 +14,7 @@ on nothing it says: one box names it and where it is kept, every menu file
 stays as it was (none goes into Menus/Temp/), the toolbar shows every
 button and no start-up question follows; the next start says nothing."""
 
+import hashlib
 import os
 
 from korvane_e2e import expect, expect_ended, poll
@@ -41,6 +42,15 @@ def started_and_ended(s, single):
     return before, menus, old
 
 
+def identity(path):
+    """A file's identity as a marker's old line names it: the SHA-256 of its
+    bytes, then device:inode:size:modified-ns."""
+    st = os.lstat(path)
+    with open(path, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    return "%s %d:%d:%d:%d" % (digest, st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns)
+
+
 def check_interrupted_swap_finished(s):
     before, menus, old = started_and_ended(s, "Old single")
     temp = os.path.join(menus, "Temp")
@@ -52,8 +62,9 @@ def check_interrupted_swap_finished(s):
     write_menu(os.path.join(menus, "BMENU001.BTN.new"), "New single", "", [])
     write_menu(os.path.join(menus, "BMENU002.BTN.new"), "Old single", "", [])
     with open(os.path.join(menus, ".menu-set-swap"), "w") as f:
-        f.write("staged-set 1\nbackup\nnew BMENU001.MNU\nnew BMENU002.MNU\nnew BMENU001.BTN\nnew BMENU002.BTN\n"
-                "old BMENU001.MNU\nold BMENU002.MNU\nold BMENU001.BTN\n")
+        f.write("staged-set 2\nbackup\nnew BMENU001.MNU\nnew BMENU002.MNU\nnew BMENU001.BTN\nnew BMENU002.BTN\n"
+                + "".join("old %s %s\n" % (identity(os.path.join(menus, name)), name)
+                          for name in ("BMENU001.MNU", "BMENU002.MNU", "BMENU001.BTN")))
     os.link(os.path.join(menus, "BMENU001.MNU"), os.path.join(temp, "BMENU001.MNU"))
     os.rename(os.path.join(menus, "BMENU001.MNU.new"), os.path.join(menus, "BMENU001.MNU"))
     for stale in (os.path.join(menus, ".kvtmp-Zz9Zz9"), s.path(".kvtmp-Aa1Aa1")):

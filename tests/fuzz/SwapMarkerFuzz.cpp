@@ -1,12 +1,15 @@
 // The swap marker of multi-file writes: any bytes as Menus/.menu-set-swap
 // (or, after a first byte 0x01, the rest as the earlier single-button
-// marker), beside
-// two menu files and a staged replacement of one of them. The reader keeps
-// only menu-file names and reads its own text back the same; the recovery
-// it drives changes nothing outside Menus/ and its backup folder, nothing
-// in Menus/ but menu files and their staged and aside copies, and no menu
-// file leaves Menus/ unless the staged file went in: a marker the folder
-// does not bear out is set aside, and said so once.
+// marker; after a first byte 0x02, the rest as the swap marker of a folder
+// where nothing is staged), beside two menu files, a staged replacement
+// of one of them and the backup an earlier Update Toolbar left in
+// Menus/Temp/. The reader
+// yields only menu-file names and reads its own text back the same; the
+// recovery it drives changes nothing outside Menus/ and its backup folder,
+// nothing in Menus/ but menu files and their staged and aside copies, no
+// menu file leaves Menus/ unless the staged file went in, and the earlier
+// backup is never taken for a file the marker set aside: a marker the
+// folder does not bear out is set aside, and said so once.
 #include "app/Globals.h"
 #include "app/MenuRecord.h"
 #include "app/StagedSet.h"
@@ -64,19 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 check(staged::isMenuFileName(name), "a marker yields only menu-file names");
         const auto again = staged::parseMarker(staged::markerText(*marker));
         check(again && again->news == marker->news && again->olds == marker->olds &&
-                  again->backup == marker->backup && again->undo == marker->undo,
+                  again->identities == marker->identities && again->backup == marker->backup &&
+                  again->undo == marker->undo && again->earlierForm == marker->earlierForm,
               "a marker's own text reads back the same");
     }
 
     for (const char *name : Bystanders)
         folder.write(QString::fromLatin1(name), QByteArray("bystander ") + name);
-    const QByteArray oldOne = "old one", newOne = "new one", oldButton = "old button";
+    const QByteArray oldOne = "old one", newOne = "new one", oldButton = "old button", olderBackup = "older";
+    folder.write(QStringLiteral("Menus/Temp/BMENU009.MNU"), olderBackup);
+    const bool legacy = size > 0 && data[0] == 0x01, nothingStaged = size > 0 && data[0] == 0x02;
     folder.write(QStringLiteral("Menus/BMENU001.MNU"), oldOne);
-    folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), newOne);
+    if (!nothingStaged)
+        folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), newOne);
     folder.write(QStringLiteral("Menus/BMENU002.BTN"), oldButton);
-    const bool legacy = size > 0 && data[0] == 0x01;
     const QString markerName = legacy ? staged::LegacyButtonMarkerName : staged::MarkerName;
-    folder.write(QStringLiteral("Menus/") + markerName, legacy ? input.mid(1) : input);
+    folder.write(QStringLiteral("Menus/") + markerName, legacy || nothingStaged ? input.mid(1) : input);
 
     staged::recover(kv::G().MenusDir);
 
@@ -98,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(first == oldOne || swapped, "a menu file disappears only when a staged file takes its place");
     check(button == oldButton || (!button && swapped),
           "a menu file disappears only when a staged file takes its place");
+    check(folder.read(QStringLiteral("Menus/Temp/BMENU009.MNU")) == olderBackup &&
+              !fs::exists(fs::join(menus, QStringLiteral("BMENU009.MNU"))),
+          "an earlier backup is never taken for a file the marker set aside");
     check(ui.boxes == (fs::exists(fs::join(menus, markerName + staged::UntrustedSuffix)) ? 1 : 0),
           "a marker set aside is told of once, and only then");
     staged::recover(menus);
