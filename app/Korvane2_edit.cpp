@@ -122,19 +122,21 @@ int MenuRoom(qsizetype records) {
     return int(std::clamp<qsizetype>(kv::MaxRecords - records, 0, kv::MaxRecords));
 }
 
+// The limit is told in items, as the menu shows them: its button's own
+// record is no item.
 QString FullMenuText(const QString &title, int room) {
     if (room > 0)
         return QStringLiteral(
                    "The menu \"%1\" has room for only %2 more %3: a menu holds at most %4 items, so "
-                   "none of the dropped files was added.")
+                   "none of the files was added.")
             .arg(title)
             .arg(room)
             .arg(room == 1 ? QStringLiteral("item") : QStringLiteral("items"))
-            .arg(kv::MaxRecords);
+            .arg(kv::MaxMenuItems);
     return QStringLiteral("The menu \"%1\" is full: a menu holds at most %2 items, so nothing more can be "
                           "added to it.")
         .arg(title)
-        .arg(kv::MaxRecords);
+        .arg(kv::MaxMenuItems);
 }
 
 QString FullMenuMessage(const QString &menuFile, int room) {
