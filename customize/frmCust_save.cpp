@@ -56,9 +56,12 @@ void frmCust::cmdSave_Click() {
 }
 
 bool frmCust::AskToDropChanges(bool closing) {
-    return platform::ui().msgBox(FilesChangedText + QStringLiteral("\r\n\r\n") +
-                                     (closing ? CloseQuestion : ReadAgainQuestion),
-                                 platform::mb::YesNo | platform::mb::Exclamation) == platform::mb::Yes;
+    // Yes throws the window's work away, so No, which keeps it, is the
+    // default answer.
+    return platform::ui().msgBox(
+               FilesChangedText + QStringLiteral("\r\n\r\n") + (closing ? CloseQuestion : ReadAgainQuestion),
+               platform::mb::YesNo | platform::mb::Exclamation | platform::mb::DefaultButton2) ==
+           platform::mb::Yes;
 }
 
 frmCust::SaveOutcome frmCust::SaveTree() {
