@@ -7,6 +7,8 @@
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
+
 namespace fs = platform::fs;
 using platform::KvError;
 
@@ -116,19 +118,25 @@ QString RecoverRewriteLeftover(const QString &menusDir, const QString &rewritten
     return fs::rename(leftover, fs::join(menusDir, kept)) ? kept : QString();
 }
 
+int MenuRoom(qsizetype records) {
+    return int(std::clamp<qsizetype>(kv::MaxRecords - records, 0, kv::MaxRecords));
+}
+
+// The limit is told in items, as the menu shows them: its button's own
+// record is no item.
 QString FullMenuText(const QString &title, int room) {
     if (room > 0)
         return QStringLiteral(
                    "The menu \"%1\" has room for only %2 more %3: a menu holds at most %4 items, so "
-                   "none of the dropped files was added.")
+                   "none of the files was added.")
             .arg(title)
             .arg(room)
             .arg(room == 1 ? QStringLiteral("item") : QStringLiteral("items"))
-            .arg(kv::MaxRecords);
+            .arg(kv::MaxMenuItems);
     return QStringLiteral("The menu \"%1\" is full: a menu holds at most %2 items, so nothing more can be "
                           "added to it.")
         .arg(title)
-        .arg(kv::MaxRecords);
+        .arg(kv::MaxMenuItems);
 }
 
 QString FullMenuMessage(const QString &menuFile, int room) {
@@ -141,7 +149,7 @@ QString FullMenuMessage(const QString &menuFile, int room) {
 
 bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,
                     const QString &exe) {
-    if (record > kv::MaxRecords)
+    if (record > kv::ListedItemBase)
         return true;
     const std::optional<kv::MenuRecord> r = kv::readRecord(existingPath(file), record);
     if (!r || !sameText(r->FileTitle, title))
@@ -191,13 +199,13 @@ void DeleteItem(int16_t NoConfirm) {
         if (!keyStartsWith(g.ContextKey, u'F'))
             return;
         // An item listed from a folder stays in its folder when dragged away.
-        if (g.ContextRecord > kv::MaxRecords && g.ItemDragActive != 0)
+        if (g.ContextRecord > kv::ListedItemBase && g.ItemDragActive != 0)
             return;
 
         // The record must still be the item the menu showed: the file may
         // have been changed since the menu was built. A listed folder item
         // has no record here to remove.
-        if (g.ContextRecord > kv::MaxRecords ||
+        if (g.ContextRecord > kv::ListedItemBase ||
             !ItemStillThere(g.ContextFile, g.ContextRecord, g.ContextTitle, g.ContextFileName,
                             g.ContextFileExe)) {
             platform::ui().msgBox(RecordMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
@@ -232,14 +240,15 @@ void PasteItem() {
         // An item listed from a folder: the new item goes in front of the
         // folder entry whose listing held it.
         const int target =
-            g.ContextRecord > kv::MaxRecords ? g.ContextRecord - kv::MaxRecords : g.ContextRecord;
+            g.ContextRecord > kv::ListedItemBase ? g.ContextRecord - kv::ListedItemBase : g.ContextRecord;
         const QString path = prepareRewrite(g.ContextFile);
         const int count = kv::recordCount(path);
         if (target >= 1 && target <= count) {
             const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
             // A full menu takes no more records: no file operation failed.
-            if (count >= kv::MaxRecords) {
-                platform::ui().msgBox(FullMenuMessage(path), platform::mb::OKOnly | platform::mb::Exclamation);
+            if (MenuRoom(count) < 1) {
+                platform::ui().msgBox(FullMenuMessage(path),
+                                      platform::mb::OKOnly | platform::mb::Exclamation);
                 return;
             }
             if (!kv::insertRecord(path, target, clip))

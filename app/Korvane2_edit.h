@@ -36,14 +36,22 @@ void setEditHost(EditHost *host);
 /// The host in force. Throws platform::KvError (424) when none is installed.
 EditHost &editHost();
 
+/// Shown when the record a command would remove, or change, no longer
+/// holds the item the command was chosen on.
 inline const QString RecordMismatchMessage = QStringLiteral("Cannot delete/cut this item. Record mismatch.");
+inline const QString ModifyMismatchMessage = QStringLiteral("Cannot modify this item. Record mismatch.");
 /// Shown instead of storing a path cut short by its record field.
 inline const QString PathTooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not added.");
 
-/// Shown when items would go into a menu past the most records a menu can
-/// hold, naming the menu by `title`: it is full, or, with `room` above 0,
-/// it takes only that many more, so none of the dropped files went in.
+/// How many more items a menu of `records` records (its button's, then one
+/// per item) takes before it holds kv::MaxRecords. Every path that adds
+/// items to a menu asks this first.
+int MenuRoom(qsizetype records);
+
+/// Shown when items would go into a menu past the most it can hold, naming
+/// the menu by `title`: it is full, or, with `room` above 0, it takes only
+/// that many more, so none of the files went in.
 QString FullMenuText(const QString &title, int room = 0);
 /// The same for the menu file `menuFile`, named by its title (its file's
 /// name when it has none).
@@ -53,8 +61,8 @@ QString FullMenuMessage(const QString &menuFile, int room = 0);
 /// of `file` holds `title`, `icon` and `exe` (blanks at either end and
 /// letter case ignored). A special-folder item taken as "CSIDL_NAME\title"
 /// (icon and command alike) matches the record of its number and folder.
-/// An item listed from a folder (record above 5000) has no record of its
-/// own and always counts as there.
+/// An item listed from a folder (record above kv::ListedItemBase) has no
+/// record of its own and always counts as there.
 bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,
                     const QString &exe);
 

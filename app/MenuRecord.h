@@ -23,7 +23,15 @@ constexpr int RecordSize = 570;
 constexpr int TitleWidth = 50;
 constexpr int NameWidth = 260;
 constexpr int ExeWidth = 260;
-constexpr int MaxRecords = 5000; // numbers above 5000 stand for listed folder items
+/// The most records a menu file holds: its button's record, then its items.
+/// The menus number an item listed from a folder entry ListedItemBase plus
+/// the entry's record, so a record past this limit could not be told from
+/// a listed item: no writer lets a menu grow past it.
+constexpr int MaxRecords = 5000;
+/// Record numbers above it stand for items listed from a folder entry.
+constexpr int ListedItemBase = MaxRecords;
+/// The most items a menu shows: every record but its button's.
+constexpr int MaxMenuItems = MaxRecords - 1;
 /// The largest menu file read: 65536 records, more than the 16-bit
 /// counters of the menus and the Customize window can number. A larger
 /// file is none of Korvane's and is left unread.

@@ -20,7 +20,6 @@ namespace fs = platform::fs;
 
 constexpr int BufferSize = 260;
 constexpr QChar EntryMark = QChar(1); // between a line's sort key and the line
-constexpr int ListedItemBase = 5000;  // record numbers above it stand for listed items
 
 QByteArray nulBuffer() { return QByteArray(BufferSize, '\0'); }
 
@@ -148,7 +147,7 @@ void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t f
     const kv::SpecialItem folder = kv::parseSpecialItem(spec);
     const QString &folderName = folder.special;
     const QString menuPath = menuFile.trimmed();
-    const int itemNumber = last + ListedItemBase + 1;
+    const int itemNumber = last + kv::ListedItemBase + 1;
     if (folder.has(u'U'))
         recheck = kv::True;
     const QString snapshot = snapshotFile(menuPath, folderName);

@@ -166,9 +166,11 @@ class frmCust : public platform::Form, public kv::IconAsker {
 
     // ---- Update Toolbar ----------------------------------------------------
     void cmdSave_Click();
-    enum class SaveOutcome { Written, Failed, FilesChanged };
+    enum class SaveOutcome { Written, Failed, FilesChanged, Refused };
     /// Update Toolbar's writing; FilesChanged when the menu files changed
-    /// since the tree read them, and nothing was written (not yet said).
+    /// since the tree read them, and nothing was written (not yet said);
+    /// Refused when a menu holds more items than a menu can, which one box
+    /// has named, and nothing was written.
     SaveOutcome SaveTree();
     /// Says that the files changed and asks whether to drop this window's
     /// changes: true when the user chose so.
@@ -305,12 +307,19 @@ class frmCust : public platform::Form, public kv::IconAsker {
     bool isRoot(const Node *node) const;
     bool isMenuButton(const Node *node) const;
     bool isSingleButton(const Node *node) const;
-    /// The menu button whose menu an entry put at `place` joins: `place`
-    /// itself, or the menu button it stands in; none otherwise.
-    Node *menuAt(Node *place) const;
+    /// The menu button whose menu an entry put at `relative` by `relation`
+    /// joins (a child of a menu button, or a sibling of one of its items);
+    /// none when it joins no menu.
+    Node *menuJoinedBy(Node *relative, kvcust::CustTreeModel::Relation relation) const;
     /// Whether the menu of `button` (none: no menu) takes `adding` more
-    /// items; when it does not, one box says so, naming it.
+    /// items; when it does not, one box says so, naming it. Every command
+    /// that makes or moves an entry into a menu asks this before it changes
+    /// anything: the menus read record numbers past the limit as items
+    /// listed from a folder.
     bool menuTakes(const Node *button, qsizetype adding);
+    /// Whether `files` picked or dropped files fit where they go: the first
+    /// fills the selection `sel`, each further one is a new entry after it.
+    bool takesFiles(Node *sel, qsizetype files);
     void setPanelEnabled(bool enabled);
     void restoreMadeShortcuts();
 };

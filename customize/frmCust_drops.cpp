@@ -61,9 +61,6 @@ void frmCust::TreeView1_DragDrop(Node *target, Node *dragged) {
     if (keyStarts(dragged->Key, QStringLiteral("B"))) {
         MoveButtonNode(0);
     } else if (keyStarts(dragged->Key, QStringLiteral("M"))) {
-        // An entry from elsewhere joins the target's menu only while it has room.
-        if (Node *menu = menuAt(target); menu != dragged->Parent && !menuTakes(menu, 1))
-            return;
         MoveItemNode(0);
     }
 }
@@ -81,9 +78,7 @@ void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &tex
         return;
     }
     kv::reportUnreadableNames(unreadable);
-    // Every file after the first becomes a new entry after the selection.
-    const bool fits = isMenuButton(sel) || paths.size() < 2 || menuTakes(menuAt(sel), paths.size() - 1);
-    if (!paths.isEmpty() && fits) {
+    if (!paths.isEmpty() && takesFiles(sel, paths.size())) {
         AddingFiles = 1; // a dropped file replaces a separator as well
         ResetOnExit addingDone{AddingFiles};
         if (keyStarts(sel->Key, QStringLiteral("B")) || paths.size() == 1) {

@@ -41,22 +41,28 @@ bool frmCust::isSingleButton(const Node *node) const {
     return node && node->Parent && isKey(node->Parent->Key, QStringLiteral("QM2"));
 }
 
-frmCust::Node *frmCust::menuAt(Node *place) const {
-    if (isMenuButton(place))
-        return place;
-    return place && isMenuButton(place->Parent) ? place->Parent : nullptr;
+frmCust::Node *frmCust::menuJoinedBy(Node *relative, Relation relation) const {
+    if (!relative)
+        return nullptr;
+    const bool asChild = relation == Relation::Last || relation == Relation::First;
+    Node *parent = asChild ? relative : relative->Parent;
+    return isMenuButton(parent) ? parent : nullptr;
 }
 
 bool frmCust::menuTakes(const Node *button, qsizetype adding) {
     if (!button)
         return true;
     // The button's own record comes first in its file, then one per item.
-    const qsizetype room = std::max<qsizetype>(0, kv::MaxRecords - 1 - qsizetype(button->Children.size()));
+    const int room = Korvane2::MenuRoom(1 + qsizetype(button->Children.size()));
     if (adding <= room)
         return true;
-    platform::ui().msgBox(Korvane2::FullMenuText(button->Text.trimmed(), int(room)),
+    platform::ui().msgBox(Korvane2::FullMenuText(button->Text.trimmed(), room),
                           platform::mb::OKOnly | platform::mb::Exclamation);
     return false;
+}
+
+bool frmCust::takesFiles(Node *sel, qsizetype files) {
+    return files < 2 || menuTakes(menuJoinedBy(sel, Relation::Next), files - 1);
 }
 
 frmCust::Node *frmCust::newNode(Node *relative, Relation relation, bool buttonKey, const QString &text,
@@ -211,6 +217,8 @@ void frmCust::mnuPopupAddMenuItem_Click() {
         platform::ui().beep();
         return;
     }
+    if (!menuTakes(target, 1))
+        return;
     Node *node = newNode(target, Relation::Last, false, QStringLiteral("New Menu Item"),
                          QStringLiteral("new"), {QStringLiteral("New"), QString()});
     Dirty = 1;
@@ -223,8 +231,10 @@ void frmCust::mnuPopupInsertButton_Click() {
         return;
     SelIndex = Tree.IndexOf(sel);
     const bool single = isSingleButton(sel);
-    Node *node = newNode(sel, InsertAfter == 1 ? Relation::Next : Relation::Previous, !single,
-                         QStringLiteral("New Button"), QStringLiteral("button"),
+    const Relation relation = InsertAfter == 1 ? Relation::Next : Relation::Previous;
+    if (!menuTakes(menuJoinedBy(sel, relation), 1))
+        return;
+    Node *node = newNode(sel, relation, !single, QStringLiteral("New Button"), QStringLiteral("button"),
                          {QStringLiteral("Button"), QString()});
     finishNewButton(node, single);
 }
@@ -234,9 +244,11 @@ void frmCust::mnuPopupInsertMenuItem_Click() {
     if (!sel || isRoot(sel))
         return;
     SelIndex = Tree.IndexOf(sel);
-    Node *node =
-        newNode(sel, InsertAfter == 1 ? Relation::Next : Relation::Previous, false,
-                QStringLiteral("New Menu Item"), QStringLiteral("new"), {QStringLiteral("New"), QString()});
+    const Relation relation = InsertAfter == 1 ? Relation::Next : Relation::Previous;
+    if (!menuTakes(menuJoinedBy(sel, relation), 1))
+        return;
+    Node *node = newNode(sel, relation, false, QStringLiteral("New Menu Item"), QStringLiteral("new"),
+                         {QStringLiteral("New"), QString()});
     Dirty = 1;
     commonEnding(node, true);
 }
@@ -247,6 +259,8 @@ void frmCust::mnuPopupSeparator_Click() {
         platform::ui().beep();
         return;
     }
+    if (!menuTakes(menuJoinedBy(sel, Relation::Previous), 1))
+        return;
     Node *node = newNode(sel, Relation::Previous, isMenuButton(sel), QStringLiteral("Separator"),
                          QStringLiteral("sep"), {QStringLiteral("MenuLineSeparator"), QString()});
     Dirty = 1;
@@ -279,6 +293,10 @@ void frmCust::InsertModule(const QString &title, const QString &iconSpec, const 
     } else {
         mnuPopupInsertMenuItem_Click();
     }
+    // A command that made no entry (a full menu, an unreadable one) leaves
+    // the selection where it was: the module must not replace that entry.
+    if (SelectedItem() == sel)
+        return;
     txtTitle->setText(title);
     txtFile->setText(kv::shownIconSpec(iconSpec));
     txtCommand->setText(command);
@@ -341,11 +359,12 @@ void frmCust::mnuPopupPaste_Click() {
         platform::ui().beep();
         return;
     }
-    if (!menuTakes(menuAt(sel), 1))
-        return;
     const bool asChild = isMenuButton(sel) || isKey(sel->Key, QStringLiteral("QM2"));
-    Node *node = newNode(sel, asChild ? Relation::Last : Relation::Previous, false, TreeClipTitle,
-                         QStringLiteral("unknown"), {TreeClipFileName, TreeClipFileExe});
+    const Relation relation = asChild ? Relation::Last : Relation::Previous;
+    if (!menuTakes(menuJoinedBy(sel, relation), 1))
+        return;
+    Node *node = newNode(sel, relation, false, TreeClipTitle, QStringLiteral("unknown"),
+                         {TreeClipFileName, TreeClipFileExe});
     if (!node)
         return;
     CurNode = node;
@@ -500,6 +519,10 @@ void frmCust::UndoDelete() {
                               platform::mb::OKOnly | platform::mb::Information);
         return;
     }
+    // An item going back into a menu takes a place in it like a new one;
+    // the deletion stays remembered, to be undone once there is room.
+    if (!menuTakes(menuJoinedBy(anchor, relation), 1))
+        return;
     const auto &first = UndoList.first().second;
     Node *restored = newNode(anchor, relation, amongButtons, first.FileTitle, QStringLiteral("unknown"),
                              {first.FileName, first.FileExe});
@@ -603,6 +626,10 @@ void frmCust::MoveItemNode(int16_t After) {
         relation = Relation::Next;
     else if (isKey(target->Key, QStringLiteral("QM2")) || keyStarts(target->Key, QStringLiteral("B")))
         relation = Relation::Last;
+    // An entry from elsewhere joins the target's menu only while it has
+    // room; within its own menu it only changes places.
+    if (Node *menu = menuJoinedBy(target, relation); menu != old->Parent && !menuTakes(menu, 1))
+        return;
     Node *node = newNode(target, relation, false, old->Text, old->Image, nodeFile(old->Key));
     node->Tag = old->Tag;
     removeNodeFile(old->Key);

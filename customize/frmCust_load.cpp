@@ -508,9 +508,13 @@ void frmCust::Form_QueryUnload(int &Cancel) {
         Cancel = 1;
         return;
     }
+    if (answer != platform::mb::Yes)
+        return;
     // Changes made to the menu files meanwhile are not overwritten: the
-    // window stays open unless the user drops its changes.
-    if (answer == platform::mb::Yes && SaveTree() == SaveOutcome::FilesChanged && !AskToDropChanges(true))
+    // window stays open unless the user drops its changes. A save refused
+    // for a menu over the limit keeps the window open with its changes.
+    const SaveOutcome outcome = SaveTree();
+    if (outcome == SaveOutcome::Refused || (outcome == SaveOutcome::FilesChanged && !AskToDropChanges(true)))
         Cancel = 1;
 }
 

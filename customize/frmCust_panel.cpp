@@ -217,6 +217,9 @@ void frmCust::AddFiles() {
             Dirty = 1;
             return;
         }
+        // The first piece names the folder, each further one a file.
+        if (!takesFiles(sel, pieces.size() - 1))
+            return;
         InsertAfter = 1;
         const QString folder = pieces.first();
         for (int i = 1; i < pieces.size(); ++i) {

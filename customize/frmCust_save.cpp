@@ -28,6 +28,16 @@ const QString ReadAgainQuestion =
 const QString CloseQuestion =
     QStringLiteral("Close the window without saving? The changes made in this window will be lost.");
 
+// A menu holds no more items than the menus can number: past the limit,
+// its items would read as items listed from a folder.
+QString overfullText(const QString &title, qsizetype items) {
+    return QStringLiteral("The menu \"%1\" holds %2 items, but a menu holds at most %3. Update Toolbar "
+                          "wrote nothing: take items out of this menu first.")
+        .arg(title)
+        .arg(items)
+        .arg(kv::MaxMenuItems);
+}
+
 } // namespace
 
 void frmCust::restoreMadeShortcuts() {
@@ -46,9 +56,12 @@ void frmCust::cmdSave_Click() {
 }
 
 bool frmCust::AskToDropChanges(bool closing) {
-    return platform::ui().msgBox(FilesChangedText + QStringLiteral("\r\n\r\n") +
-                                     (closing ? CloseQuestion : ReadAgainQuestion),
-                                 platform::mb::YesNo | platform::mb::Exclamation) == platform::mb::Yes;
+    // Yes throws the window's work away, so No, which keeps it, is the
+    // default answer.
+    return platform::ui().msgBox(
+               FilesChangedText + QStringLiteral("\r\n\r\n") + (closing ? CloseQuestion : ReadAgainQuestion),
+               platform::mb::YesNo | platform::mb::Exclamation | platform::mb::DefaultButton2) ==
+           platform::mb::Yes;
 }
 
 frmCust::SaveOutcome frmCust::SaveTree() {
@@ -61,6 +74,14 @@ frmCust::SaveOutcome frmCust::SaveTree() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cmdOK_Click();
         SaveStarted = 0;
+        if (Node *qm = Tree.Find(QStringLiteral("QM")))
+            for (const auto &button : qm->Children)
+                if (qsizetype(button->Children.size()) > kv::MaxMenuItems) {
+                    QApplication::restoreOverrideCursor();
+                    platform::ui().msgBox(overfullText(button->Text.trimmed(), button->Children.size()),
+                                          platform::mb::OKOnly | platform::mb::Exclamation);
+                    return SaveOutcome::Refused;
+                }
         Dirty = 0;
 
         kvcust::MenuSet set;

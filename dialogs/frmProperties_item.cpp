@@ -29,7 +29,7 @@ using platform::skipOnError;
 namespace {
 
 const QString FallbackIconName = QStringLiteral("W95MBX02.ICO");
-const QString MismatchMessage = QStringLiteral("Cannot modify this item. Record mismatch.");
+const QString &MismatchMessage = Korvane2::ModifyMismatchMessage;
 const QString FolderItemMessage = QStringLiteral("Cannot modify a folder item.");
 const QString TooLongMessage =
     QStringLiteral("The path is too long to be kept in a menu item. The item was not changed.");

@@ -7,16 +7,14 @@
 namespace kvmenus {
 namespace {
 
-constexpr int ListedItemBase = 5000;
-
 bool isSeparatorSpec(const QString &fileName) {
     return kv::isSeparator(fileName) ||
            fileName.trimmed().compare(QLatin1String("MenuBreaker"), Qt::CaseInsensitive) == 0;
 }
 
 // An item of the program's own that a folder listing picked up, such as
-// its start-up entry: listed items carry numbers above 5000. An entry the
-// user titled so in the menu file itself stays.
+// its start-up entry: listed items carry numbers above kv::ListedItemBase.
+// An entry the user titled so in the menu file itself stays.
 bool isOwnListedEntry(const QString &title) {
     const qsizetype nul = title.indexOf(QChar(0));
     if (nul < 0)
@@ -26,7 +24,7 @@ bool isOwnListedEntry(const QString &title) {
         return false;
     bool ok = false;
     const int number = t.mid(nul + 1).trimmed().toInt(&ok);
-    return ok && number > ListedItemBase;
+    return ok && number > kv::ListedItemBase;
 }
 
 // Appends the decimal digits of a non-negative number.

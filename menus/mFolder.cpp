@@ -282,7 +282,8 @@ bool holdsRecords(const QString &path, const QVector<kv::MenuRecord> &records) {
 // `itemStart` of an expanded file could fill: the expansion stops where
 // the menu's remaining records would no longer fit the 16-bit record
 // numbers. The entry's own menu record is the number after the NUL of its
-// first item's title, less 5000. Unbounded when that cannot be told.
+// first item's title, less kv::ListedItemBase. Unbounded when that cannot
+// be told.
 int roomOfEntry(const QByteArray &expanded, const QString &menuFile, int itemStart) {
     constexpr int Unbounded = MaxExpandedRecords;
     const qsizetype at = qsizetype(itemStart - 1) * kv::RecordSize;
@@ -291,7 +292,7 @@ int roomOfEntry(const QByteArray &expanded, const QString &menuFile, int itemSta
     const QString title = kv::decodeRecord(expanded.mid(at, kv::RecordSize)).FileTitle;
     const qsizetype nul = title.indexOf(QChar(0));
     bool ok = false;
-    const int entry = nul < 0 ? 0 : QStringView(title).mid(nul + 1).trimmed().toInt(&ok) - ListedItemBase;
+    const int entry = nul < 0 ? 0 : QStringView(title).mid(nul + 1).trimmed().toInt(&ok) - kv::ListedItemBase;
     if (!ok || entry < 2)
         return Unbounded;
     const int after = std::max(0, kv::recordCount(menuFile) - entry);
@@ -342,7 +343,7 @@ void ExpandFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuR
             expanded << rec;
         }
         itemStart = int16_t(expanded.size() + 1);
-        const int itemNumber = last + ListedItemBase + 1;
+        const int itemNumber = last + kv::ListedItemBase + 1;
 
         const kv::FolderSpec parsed = kv::parseFolderSpec(spec);
         if (!parsed.isSpec || parsed.isSpecial)

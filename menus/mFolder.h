@@ -26,8 +26,6 @@ namespace mFolder {
 inline const QString ShortcutExt = QStringLiteral(".lnk");
 /// Record numbers and counts of an expanded menu file are 16-bit.
 constexpr int MaxExpandedRecords = 32767;
-/// Titles of listed items carry 5000 plus the entry's own record.
-constexpr int ListedItemBase = 5000;
 
 /// Writes the records of an expanded menu file whole (a safe rewrite; a
 /// file that holds them already is left alone); false, leaving the file

@@ -40,17 +40,57 @@ bool listingOff(const QString &fileExe) {
     return spec.isSpec && spec.has(u'X');
 }
 
-// Reads record n of the context file into the context item.
-void loadContext(int n) {
-    kv::Globals &g = kv::G();
+// Record n of the context file, or an error naming the file when it is gone.
+kv::MenuRecord readContextFile(int n) {
+    const kv::Globals &g = kv::G();
     const std::optional<kv::MenuRecord> record = kv::readRecord(g.ContextFile, n);
     if (!record)
         throw platform::KvError(platform::err::FileNotFound,
                                 QStringLiteral("The menu entry to change was not found in ") + g.ContextFile);
+    return *record;
+}
+
+// Record n of the context file becomes the context item.
+void setContext(int n, const kv::MenuRecord &record) {
+    kv::Globals &g = kv::G();
     g.ContextRecord = int16_t(n);
-    g.ContextTitle = record->FileTitle;
-    g.ContextFileName = record->FileName;
-    g.ContextFileExe = record->FileExe;
+    g.ContextTitle = record.FileTitle;
+    g.ContextFileName = record.FileName;
+    g.ContextFileExe = record.FileExe;
+}
+
+// Reads record n of the context file into the context item.
+void loadContext(int n) { setContext(n, readContextFile(n)); }
+
+// The pop-up acts only on the records it was opened on: the menu file may
+// have changed since its menu was built. The context item's own record
+// must still hold it; a number above the base names a listed item, never
+// a record of the file.
+bool contextStillThere() {
+    const kv::Globals &g = kv::G();
+    return g.ContextRecord >= 1 && g.ContextRecord <= kv::ListedItemBase &&
+           Korvane2::ItemStillThere(g.ContextFile, g.ContextRecord, g.ContextTitle, g.ContextFileName,
+                                    g.ContextFileExe);
+}
+
+// The record of the folder entry whose listing shows the context item, a
+// listed item, read into `entry`; 0 when no entry lists it now. A file past
+// the record limit lists no folders (its numbers above the base are records
+// of its own, such as the first items after the limit), and the entry must
+// still be a folder spec whose listing is on. A record that is gone is an
+// error naming the file.
+int listingEntry(kv::MenuRecord &entry) {
+    const kv::Globals &g = kv::G();
+    const int n = g.ContextRecord - kv::ListedItemBase;
+    if (n < 1 || kv::recordCount(g.ContextFile) > kv::MaxRecords)
+        return 0;
+    entry = readContextFile(n);
+    const kv::FolderSpec spec = kv::parseFolderSpec(entry.FileExe);
+    return spec.isSpec && !spec.has(u'X') ? n : 0;
+}
+
+void refuse(const QString &message) {
+    platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Information);
 }
 
 void writeContext() {
@@ -130,7 +170,7 @@ void ItemPopup::DoButtonMenu() {
     const bool q1 = keyIs(key, "Q1"), b1 = keyIs(key, "B1");
     const bool fKey = keyStarts(key, 'F'), bKey = keyStarts(key, 'B');
     const bool customize = g.CustomizeOpen != 0;
-    const bool listed = record > kv::MaxRecords;
+    const bool listed = record > kv::ListedItemBase;
     const bool clipEmpty = g.ClipFileName.isEmpty() || g.ClipTitle.isEmpty();
     const bool noRecord = record == 0;
     const bool toolbarKey = keyIs(key, "Toolbar");
@@ -152,7 +192,7 @@ void ItemPopup::DoButtonMenu() {
         {"Add Button", "AddButton", fKey || q1 || customize},
         {"Insert Menu Item", "MenuItem", !fKey || q1 || customize},
         {"Insert Separator", "Separator",
-         !fKey || q1 || customize || g.SeparatorAbove || record == 2 || record == kv::MaxRecords + 2},
+         !fKey || q1 || customize || g.SeparatorAbove || record == 2 || record == kv::ListedItemBase + 2},
         {"-", "", false},
         {"Refresh Toolbar", "RefreshToolbar", (fKey || q1) && !refreshMenuOff},
         {"Refresh Menu", "RefreshMenu", refreshMenuOff},
@@ -162,7 +202,7 @@ void ItemPopup::DoButtonMenu() {
         {"-", "", false},
         {"Properties", "Properties", q1 || b1 || toolbarKey || customize},
         {"Folder Properties", "FolderProperties",
-         q1 || b1 || toolbarKey || customize || record < kv::MaxRecords},
+         q1 || b1 || toolbarKey || customize || record < kv::ListedItemBase},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         PopupEntry &e = mnuItem[i + 1];
@@ -224,11 +264,7 @@ void ItemPopup::runCommand(const QString &tag) {
     } else if (is("Delete")) {
         Korvane2::DeleteItem(0);
     } else if (is("DeleteSeparator")) {
-        int above = g.ContextRecord;
-        if (above > kv::MaxRecords)
-            above -= kv::MaxRecords;
-        loadContext(above - 1);
-        Korvane2::DeleteItem(0);
+        deleteSeparator();
     } else if (is("AddButton")) {
         hooks().AddNewButton();
     } else if (is("MenuItem") || is("Separator")) {
@@ -250,7 +286,11 @@ void ItemPopup::runCommand(const QString &tag) {
     } else if (is("Properties")) {
         openProperties();
     } else if (is("FolderProperties")) {
-        loadContext(g.ContextRecord - kv::MaxRecords);
+        kv::MenuRecord entry;
+        const int n = listingEntry(entry);
+        if (n == 0)
+            return refuse(Korvane2::ModifyMismatchMessage);
+        setContext(n, entry);
         openProperties();
     } else if (hooks().DateCommand) {
         hooks().DateCommand(tag); // the date label's commands; anything else does nothing
@@ -261,6 +301,8 @@ void ItemPopup::openFolder() {
     kv::Globals &g = kv::G();
     if (hooks().StopFocusTimer)
         hooks().StopFocusTimer();
+    if (!contextStillThere())
+        return refuse(Korvane2::ModifyMismatchMessage);
     loadContext(g.ContextRecord);
     g.ContextFileExe = withListingOn(g.ContextFileExe);
     writeContext();
@@ -269,13 +311,33 @@ void ItemPopup::openFolder() {
 
 void ItemPopup::closeFolder() {
     kv::Globals &g = kv::G();
-    const int folderEntry = g.ContextRecord - kv::MaxRecords;
     if (hooks().StopFocusTimer)
         hooks().StopFocusTimer();
-    loadContext(folderEntry);
+    kv::MenuRecord entry;
+    const int n = listingEntry(entry);
+    if (n == 0)
+        return refuse(Korvane2::ModifyMismatchMessage);
+    setContext(n, entry);
     g.ContextFileExe = withListingOff(g.ContextFileExe);
     writeContext();
     hooks().RefreshMenu(g.ContextKey);
+}
+
+// The separator above the context item: the record before the item's own,
+// or for a listed item the one before its folder entry. It is removed only
+// when both still stand where the menu showed them.
+void ItemPopup::deleteSeparator() {
+    const kv::Globals &g = kv::G();
+    kv::MenuRecord entry;
+    const int below = g.ContextRecord > kv::ListedItemBase ? listingEntry(entry)
+                      : contextStillThere()                ? int(g.ContextRecord)
+                                                           : 0;
+    const std::optional<kv::MenuRecord> above =
+        below > 1 ? kv::readRecord(g.ContextFile, below - 1) : std::nullopt;
+    if (!above || !kv::isSeparator(above->FileName))
+        return refuse(Korvane2::RecordMismatchMessage);
+    setContext(below - 1, *above);
+    Korvane2::DeleteItem(0);
 }
 
 void ItemPopup::openProperties() {

@@ -52,6 +52,7 @@ class ItemPopup final : public kv::MinimizePort {
     void runCommand(const QString &tag);
     void openFolder();
     void closeFolder();
+    void deleteSeparator();
     void openProperties();
 };
 

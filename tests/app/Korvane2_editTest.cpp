@@ -296,7 +296,7 @@ TEST_F(EditTest, PasteIntoAFullMenuSaysSoNamingTheMenu) {
     kv::G().ContextRecord = 2;
     clipIs(rec("new"));
     ScriptedUi ui;
-    ui.expectMsgBox(QStringLiteral("The menu \"Tools\" is full: a menu holds at most 5000 items, so nothing "
+    ui.expectMsgBox(QStringLiteral("The menu \"Tools\" is full: a menu holds at most 4999 items, so nothing "
                                    "more can be added to it."));
     Korvane2::PasteItem();
     EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);

@@ -184,6 +184,9 @@ TEST_F(CustDrop, AMenuTakesNoMoreEntriesThanAMenuHolds) {
     // "Big" has room for one more item: its button's record and 4998 items.
     writeMenu(QStringLiteral("BMENU001.MNU"), kvtest::menu(QStringLiteral("Big"), kv::MaxRecords - 2));
     writeMenu(QStringLiteral("BMENU002.MNU"), {rec("Two"), rec("C", QStringLiteral("New"), "/bin/c")});
+    // "Huge" holds one item more than a menu can, as some other program left it.
+    folder.write(QStringLiteral("Menus/BMENU003.MNU"),
+                 kvtest::fileBytes(kvtest::menu(QStringLiteral("Huge"), kv::MaxRecords)));
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         folder.write(QStringLiteral("drop/") + QLatin1String(name), "x");
     const QString dir = folder.path(QStringLiteral("drop/"));
@@ -193,14 +196,14 @@ TEST_F(CustDrop, AMenuTakesNoMoreEntriesThanAMenuHolds) {
     const auto items = [&] { return big->Children.size(); };
     const QString bigItem = big->Children.front()->Key, c = byText(w, QStringLiteral("C"))->Key;
     const QString full =
-        QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so nothing "
+        QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
                        "more can be added to it.");
 
     // Three files on one of its items: two new entries, one too many.
     select(w, bigItem);
     ui.expectMsgBox(
-        QStringLiteral("The menu \"Big\" has room for only 1 more item: a menu holds at most 5000 "
-                       "items, so none of the dropped files was added."));
+        QStringLiteral("The menu \"Big\" has room for only 1 more item: a menu holds at most 4999 "
+                       "items, so none of the files was added."));
     w.TreeView1_OLEDragDrop({dir + "a.txt", dir + "b.txt", dir + "c.txt"}, {});
     EXPECT_EQ(items(), size_t(kv::MaxRecords - 2));
     EXPECT_EQ(w.nodeFile(bigItem).FileExe, QStringLiteral("/bin/item1"));
@@ -208,42 +211,144 @@ TEST_F(CustDrop, AMenuTakesNoMoreEntriesThanAMenuHolds) {
 
     // Two files fill the item and add one: now it is full.
     w.TreeView1_OLEDragDrop({dir + "a.txt", dir + "b.txt"}, {});
-    EXPECT_EQ(items(), size_t(kv::MaxRecords - 1));
+    EXPECT_EQ(items(), size_t(kv::MaxMenuItems));
+    const QString heldTitle = w.Tree.Find(bigItem)->Text, heldExe = w.nodeFile(bigItem).FileExe;
 
-    // A paste on it or on one of its items, an entry dragged in from
-    // another menu, two more files: each refused, naming it.
+    // Every way an entry comes into it is refused, naming it, and leaves
+    // the selected entry as it was; Update Toolbar, offered "Huge", writes
+    // nothing and keeps the window open.
     w.TreeClipTitle = QStringLiteral("Clip");
     w.TreeClipFileExe = QStringLiteral("/bin/clip");
-    const std::function<void()> refused[] = {
-        [&] {
-            select(w, big->Key);
-            w.mnuPopupPaste_Click();
-        },
-        [&] {
-            select(w, bigItem);
-            w.mnuPopupPaste_Click();
-        },
-        [&] { w.TreeView1_DragDrop(w.Tree.Find(bigItem), w.Tree.Find(c)); },
-        [&] {
-            select(w, bigItem);
-            w.TreeView1_OLEDragDrop({dir + "b.txt", dir + "c.txt"}, {});
-        },
+    const auto ctrl = [&](Qt::Key key) { w.TreeView1_KeyDown(key, Qt::ControlModifier); };
+    const QString overfull = QStringLiteral("The menu \"Huge\" holds 5000 items, but a menu holds at most "
+                                            "4999. Update Toolbar wrote nothing: take items out of this "
+                                            "menu first.");
+    const struct {
+        const char *name;
+        std::function<void()> step;
+        QString box;
+        std::function<void()> before = {}; // what the user answers before the box
+    } refused[] = {
+        {"paste on it",
+         [&] {
+             select(w, big->Key);
+             w.mnuPopupPaste_Click();
+         },
+         full},
+        {"paste on an item",
+         [&] {
+             select(w, bigItem);
+             w.mnuPopupPaste_Click();
+         },
+         full},
+        {"an entry dragged in", [&] { w.TreeView1_DragDrop(w.Tree.Find(bigItem), w.Tree.Find(c)); }, full},
+        {"two files dropped",
+         [&] {
+             select(w, bigItem);
+             w.TreeView1_OLEDragDrop({dir + "b.txt", dir + "c.txt"}, {});
+         },
+         full},
+        {"Add Menu Item on it",
+         [&] {
+             select(w, big->Key);
+             ctrl(Qt::Key_M);
+         },
+         full},
+        {"Add Menu Item on an item",
+         [&] {
+             select(w, bigItem);
+             ctrl(Qt::Key_M);
+         },
+         full},
+        {"Insert Menu Item",
+         [&] {
+             select(w, bigItem);
+             w.mnuPopupInsertMenuItem_Click();
+         },
+         full},
+        {"Insert Separator",
+         [&] {
+             select(w, bigItem);
+             ctrl(Qt::Key_S);
+         },
+         full},
+        {"a built-in module on it",
+         [&] {
+             select(w, big->Key);
+             w.InsertModule(QStringLiteral("Net Search"), QStringLiteral("\\icons\\netsrch.ico"),
+                            QStringLiteral("NetSearch"));
+         },
+         full},
+        {"a built-in module on an item",
+         [&] {
+             select(w, bigItem);
+             w.InsertModule(QStringLiteral("Net Search"), QStringLiteral("\\icons\\netsrch.ico"),
+                            QStringLiteral("NetSearch"));
+         },
+         full},
+        {"two files picked with Add Files",
+         [&] {
+             select(w, bigItem);
+             w.cmdBrowseFiles_Click();
+         },
+         full,
+         [&] {
+             ui.expectOpenFiles({dir + "b.txt", dir + "c.txt"});
+         }},
+        {"Undo Delete once the room is taken again",
+         [&] {
+             select(w, big->Children.back()->Key);
+             w.mnuPopupRemove_Click();
+             select(w, big->Key);
+             ctrl(Qt::Key_M);
+             ctrl(Qt::Key_Z);
+         },
+         full},
+        {"Update Toolbar", [&] { w.cmdSave_Click(); }, overfull},
+        {"closing with Yes",
+         [&] {
+             int cancel = 0;
+             w.Form_QueryUnload(cancel);
+             EXPECT_EQ(cancel, 1);
+         },
+         overfull,
+         [&] {
+             ui.expectMsgBox(QStringLiteral("Do you want to save your changes before you exit?"),
+                             platform::mb::Yes);
+         }},
     };
-    for (const auto &step : refused) {
+    const QByteArray files[] = {menuBytes(QStringLiteral("BMENU001.MNU")),
+                                menuBytes(QStringLiteral("BMENU002.MNU")),
+                                menuBytes(QStringLiteral("BMENU003.MNU"))};
+    for (const auto &row : refused) {
+        SCOPED_TRACE(row.name);
         if (w.Timer1.Enabled()) // the one-second guard holds node drags back
             w.Timer1.fire();
-        ui.expectMsgBox(full);
-        step();
-        EXPECT_EQ(items(), size_t(kv::MaxRecords - 1));
+        if (row.before)
+            row.before();
+        ui.expectMsgBox(row.box);
+        row.step();
+        EXPECT_EQ(items(), size_t(kv::MaxMenuItems));
         EXPECT_EQ(childTexts(w, QStringLiteral("B2")), QStringList({"C"}));
+        EXPECT_EQ(big->Text, QStringLiteral("Big"));
+        EXPECT_EQ(w.nodeFile(big->Key).FileExe, QString());
+        EXPECT_EQ(w.Tree.Find(bigItem)->Text, heldTitle);
+        EXPECT_EQ(w.nodeFile(bigItem).FileExe, heldExe);
+        EXPECT_EQ(w.Dirty, 1);
+        EXPECT_EQ(toolbar.rebuilds, 0);
+        EXPECT_EQ(menuBytes(QStringLiteral("BMENU001.MNU")), files[0]);
+        EXPECT_EQ(menuBytes(QStringLiteral("BMENU002.MNU")), files[1]);
+        EXPECT_EQ(menuBytes(QStringLiteral("BMENU003.MNU")), files[2]);
     }
+    EXPECT_TRUE(platform::isLoaded<frmCust>());
     // Within the full menu an entry still moves.
     const QString last = big->Children.back()->Key;
     if (w.Timer1.Enabled())
         w.Timer1.fire();
     w.TreeView1_DragDrop(w.Tree.Find(bigItem), w.Tree.Find(last));
-    EXPECT_EQ(items(), size_t(kv::MaxRecords - 1));
-    EXPECT_EQ(big->Children.front()->Text, QStringLiteral("Big 4998"));
+    EXPECT_EQ(items(), size_t(kv::MaxMenuItems));
+    EXPECT_EQ(big->Children.front()->Text, QStringLiteral("New Menu Item"));
+    w.Dirty = 0;
 }
 
 } // namespace

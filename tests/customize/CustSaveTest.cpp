@@ -276,6 +276,10 @@ TEST_F(CustSave, AChangeMadeMeanwhileIsNeverOverwritten) {
         } else {
             w.cmdSave_Click();
         }
+        // No, which keeps the changes, is the answer Enter gives.
+        ASSERT_FALSE(ui.shownBoxes.isEmpty());
+        EXPECT_EQ(ui.shownBoxes.back().style,
+                  platform::mb::YesNo | platform::mb::Exclamation | platform::mb::DefaultButton2);
         EXPECT_EQ(snapshot(QStringLiteral("Menus")), moved);
         EXPECT_EQ(snapshot(QStringLiteral("Menus/Temp")), backup);
         EXPECT_EQ(toolbar.rebuilds, rebuilds);

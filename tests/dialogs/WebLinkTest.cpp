@@ -86,7 +86,7 @@ TEST_F(WebLink, AFullMenuIsRefusedNamingItAndNothingIsWritten) {
         frmURL dialog(r);
         {
             kvtest::ScriptedUi ui;
-            ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so "
+            ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so "
                                            "nothing more can be added to it."));
             dialog.UpdateToolbar();
         }

@@ -312,7 +312,7 @@ TEST_F(MenuDrops, AnItemDraggedOntoAFullMenuIsRefusedNamingIt) {
         g.ContextFileExe = g.ClipFileExe = QStringLiteral("/bin/x");
         m.Form_MouseMove(0, 0, 50, 400);
         ASSERT_EQ(m.HighlightedItem, 2);
-        ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so nothing "
+        ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
                                        "more can be added to it."));
         m.DoItemDrag(shift);
         g.ItemDragActive = kv::False;
@@ -331,7 +331,7 @@ TEST_F(MenuDrops, FilesDroppedOnAFullMenuAreRefusedNamingIt) {
     ASSERT_TRUE(writeRaw(file, full));
     const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
     ui.expectMsgBox(
-        QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so nothing more "
+        QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing more "
                        "can be added to it."));
     EXPECT_TRUE(dragAndDrop(m, 400, *filesData({made("a.txt", false)})));
     EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);

@@ -357,7 +357,7 @@ TEST_F(ItemDrag, AFullMenuTakesNothingAndSaysWhich) {
         ASSERT_TRUE(kv::writeRecords(menusPath("BMENU002.MNU"), full));
         drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
         const auto before = snapshot();
-        ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 5000 items, so nothing "
+        ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
                                        "more can be added to it."));
         tb.CurButton = 3;
         int16_t s = shift;

@@ -379,6 +379,62 @@ TEST_F(ItemPopupTest, PropertiesOpenOnTheItemOrItsFolderEntry) {
     EXPECT_EQ(opened, QStringList({"5002|f.txt|icon.png|/data/f.txt", "2|Docs|icon.png|/data/*.txt"}));
 }
 
+TEST_F(ItemPopupTest, ActsOnlyOnTheRecordsItWasOpenedOn) {
+    QStringList opened;
+    kv::setWindowEntry(QStringLiteral("frmProperties"), [&] { opened << kv::G().ContextTitle; });
+    const MenuRecord docs = rec(QStringLiteral("Docs"), QStringLiteral("/data/*.txt"));
+    const MenuRecord closed = rec(QStringLiteral("Docs"), QStringLiteral("/data/*.txt /X"));
+    const MenuRecord sep{QStringLiteral("Separator"), QStringLiteral("MenuLineSeparator"), QString()};
+    const MenuRecord button = rec(QStringLiteral("Button")), a = rec(QStringLiteral("a")),
+                     b = rec(QStringLiteral("b"));
+    const MenuRecord listed = rec(QStringLiteral("f.txt"), QStringLiteral("/data/f.txt"));
+    // A file past the record limit, as another program may leave it: the
+    // menus number its last items above the base, as if listed from the
+    // folder entry at record 2.
+    QVector<MenuRecord> overLimit{button, docs};
+    while (overLimit.size() < kv::MaxRecords + 2)
+        overLimit << a;
+    const MenuRecord last = overLimit.back();
+    const QString modify = Korvane2::ModifyMismatchMessage, remove = Korvane2::RecordMismatchMessage;
+    struct Case {
+        const char *name;
+        QVector<MenuRecord> file;
+        int record; // the context item's, with its fields
+        MenuRecord item;
+        const char *tag;
+        QString message;
+    };
+    const QVector<MenuRecord> noFolder{button, a, docs}, listingOff{button, closed},
+        otherFolder{button, a, rec(QStringLiteral("Other"), QStringLiteral("/other/*.* /X"))},
+        noSeparator{button, a, b}, separator{button, sep, a};
+    const Case cases[] = {
+        {"Close Folder past the limit", overLimit, kv::MaxRecords + 2, last, "CloseFolder", modify},
+        {"Folder Properties past the limit", overLimit, kv::MaxRecords + 2, last, "FolderProperties", modify},
+        {"Close Folder, the entry no folder now", noFolder, 5002, listed, "CloseFolder", modify},
+        {"Folder Properties, the listing off now", listingOff, 5002, listed, "FolderProperties", modify},
+        {"Open Folder, the item changed", otherFolder, 3, closed, "OpenFolder", modify},
+        {"Open Folder above the base", overLimit, kv::MaxRecords + 1, closed, "OpenFolder", modify},
+        {"Delete Separator, none above now", noSeparator, 3, b, "DeleteSeparator", remove},
+        {"Delete Separator, the item changed", separator, 3, b, "DeleteSeparator", remove},
+        {"Delete Separator past the limit", overLimit, kv::MaxRecords + 2, last, "DeleteSeparator", remove},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        for (const MenuRecord &r : c.file)
+            bytes += kv::encodeRecord(r);
+        folder.write(QStringLiteral("Menus/BMENU003.MNU"), bytes);
+        context(QStringLiteral("F3"), c.record, c.item);
+        kv::G().SeparatorAbove = kv::True;
+        calls.clear();
+        ui.expectMsgBox(c.message);
+        choose(QString::fromLatin1(c.tag));
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), bytes);
+        EXPECT_FALSE(calls.contains(QStringLiteral("RefreshMenu F3")));
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
 TEST_F(ItemPopupTest, ToolbarCommandsAndFailures) {
     struct Case {
         const char *tag;

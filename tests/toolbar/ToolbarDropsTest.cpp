@@ -292,10 +292,10 @@ TEST_F(ToolbarDrops, FilesOnAMenuWithoutRoomForThemAreRefusedNamingIt) {
     };
     const Case cases[] = {
         {"full", kv::MaxRecords, two.mid(0, 1),
-         "The menu \"Big\" is full: a menu holds at most 5000 items, so nothing more can be added to it."},
+         "The menu \"Big\" is full: a menu holds at most 4999 items, so nothing more can be added to it."},
         {"room for one", kv::MaxRecords - 1, two,
-         "The menu \"Big\" has room for only 1 more item: a menu holds at most 5000 items, so none of the "
-         "dropped files was added."},
+         "The menu \"Big\" has room for only 1 more item: a menu holds at most 4999 items, so none of the "
+         "files was added."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
