@@ -8,6 +8,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_text.h"
+#include "app/MenusLock.h"
 #include "app/WindowEntries.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -175,8 +176,11 @@ bool frmProperties::UpdateFileItem() {
         box->setText(box->text().trimmed());
     const kv::MenuRecord edited{txtTitle->text(), kv::storedIconSpec(txtIcon->text()), txtCommand->text()};
     // The test and the write follow each other with no event processing
-    // in between: nothing else can change the record meanwhile.
+    // in between, under the folder's lock: nothing else, this copy or
+    // another, can change the record meanwhile.
+    kv::MenusLock lock(kv::menusLockFolder(ItemFile));
     if (!recordHoldsStored()) {
+        lock.unlock();
         ui.msgBox(MismatchMessage, platform::mb::Information);
         return false;
     }
@@ -184,13 +188,16 @@ bool frmProperties::UpdateFileItem() {
         edited.FileExe == StoredFileExe)
         return true;
     if (!kv::fitsField(edited.FileName, kv::NameWidth) || !kv::fitsField(edited.FileExe, kv::ExeWidth)) {
+        lock.unlock();
         ui.msgBox(TooLongMessage, platform::mb::Information);
         return false;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, edited)) {
+        lock.unlock();
         reportRecordWriteFailure(ItemFile);
         return false;
     }
+    lock.unlock();
     // What the record holds now (a long title is cut to its field).
     const kv::MenuRecord stored = kv::decodeRecord(kv::encodeRecord(edited));
     StoredTitle = stored.FileTitle;
@@ -211,15 +218,19 @@ bool frmProperties::CancelFileItem() {
         return true;
     // Cancel restores only the record this dialog wrote: one that moved or
     // changed since is left alone.
+    kv::MenusLock lock(kv::menusLockFolder(ItemFile));
     if (!recordHoldsStored()) {
+        lock.unlock();
         platform::ui().msgBox(MismatchMessage, platform::mb::Information);
         return true;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, {InitialTitle, InitialFileName, InitialFileExe})) {
+        lock.unlock();
         // The applied values stay in the record: the user must know.
         reportRecordWriteFailure(ItemFile);
         return false;
     }
+    lock.unlock();
     StoredTitle = InitialTitle.trimmed();
     StoredFileName = InitialFileName.trimmed();
     StoredFileExe = InitialFileExe.trimmed();

@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "app/WindowEntries.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
@@ -261,9 +262,13 @@ void ItemPopup::openFolder() {
     kv::Globals &g = kv::G();
     if (hooks().StopFocusTimer)
         hooks().StopFocusTimer();
-    loadContext(g.ContextRecord);
-    g.ContextFileExe = withListingOn(g.ContextFileExe);
-    writeContext();
+    {
+        // The read and the write hold the folder's lock between them.
+        kv::MenusLock lock(kv::menusLockFolder(g.ContextFile));
+        loadContext(g.ContextRecord);
+        g.ContextFileExe = withListingOn(g.ContextFileExe);
+        writeContext();
+    }
     hooks().RefreshMenu(g.ContextKey);
 }
 
@@ -272,9 +277,12 @@ void ItemPopup::closeFolder() {
     const int folderEntry = g.ContextRecord - kv::MaxRecords;
     if (hooks().StopFocusTimer)
         hooks().StopFocusTimer();
-    loadContext(folderEntry);
-    g.ContextFileExe = withListingOff(g.ContextFileExe);
-    writeContext();
+    {
+        kv::MenusLock lock(kv::menusLockFolder(g.ContextFile));
+        loadContext(folderEntry);
+        g.ContextFileExe = withListingOff(g.ContextFileExe);
+        writeContext();
+    }
     hooks().RefreshMenu(g.ContextKey);
 }
 
