@@ -38,7 +38,10 @@ class MenusLockWatch {
     MenusLockWatch(const QString &menusDir, const QStringList &names) : m_dir(menusDir), m_names(names) {
         platform::fs::setFailureHook([this](platform::fs::Op op, const QString &path) {
             if (watched(op, path))
-                m_seen.push_back({op, path.mid(path.lastIndexOf(u'/') + 1), lockedForOthers(m_dir)});
+                m_seen.push_back({op,
+                                  op == platform::fs::Op::List ? QStringLiteral("(the folder's listing)")
+                                                               : path.mid(path.lastIndexOf(u'/') + 1),
+                                  lockedForOthers(m_dir)});
             return false;
         });
     }
@@ -58,8 +61,8 @@ class MenusLockWatch {
         for (qsizetype i = 0; i <= lastChange; ++i)
             if (!m_seen[i].locked)
                 return ::testing::AssertionFailure()
-                       << "operation " << int(m_seen[i].op) << " on \"" << m_seen[i].name.toStdString()
-                       << "\" ran without the folder's lock";
+                       << "operation " << int(m_seen[i].op) << " on " << m_seen[i].name.toStdString()
+                       << " ran without the folder's lock";
         return ::testing::AssertionSuccess();
     }
 
