@@ -3,6 +3,7 @@
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
@@ -170,23 +171,38 @@ bool pathsFit(const QStringList &paths) {
 QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths) {
     if (!pathsFit(paths))
         return Korvane2::PathTooLongMessage;
+    QVector<QByteArray> added;
+    for (const QString &f : foldersFirst(paths))
+        added << kv::encodeRecord({Korvane2::TitleFromPath(f), f, f});
+    // The menu is read and written under the folder's lock, so a drop
+    // never undoes what another copy writes meanwhile.
+    kv::MenusLock lock(kv::menusLockFolder(menuFile));
     if (!platform::fs::exists(menuFile))
         return platform::formatError(platform::KvError(
             platform::err::FileNotFound, platform::errorDescription(platform::err::FileNotFound)));
-    QVector<kv::MenuRecord> records = kv::readRecords(menuFile);
-    // A menu takes no more records than it can number: the whole drop is
-    // refused, naming the menu; no file operation failed.
-    const qsizetype room = std::max<qsizetype>(0, kv::MaxRecords - records.size());
-    if (paths.size() > room)
-        return Korvane2::FullMenuMessage(menuFile, int(room));
-    qsizetype at = before < 1 || before > records.size() ? records.size() : before - 1;
-    for (const QString &f : foldersFirst(paths))
-        records.insert(at++, {Korvane2::TitleFromPath(f), f, f});
-    if (!kv::writeRecords(menuFile, records)) {
-        const platform::KvError e = platform::writeFailure(menuFile);
-        return platform::withFileAndReason(platform::formatError(e), e);
-    }
-    return {};
+    QString refusal;
+    const kv::Rewrite done = kv::rewriteMenuFile(menuFile, [&](QVector<QByteArray> &records) {
+        // A menu takes no more records than it can number: the whole drop
+        // is refused, naming the menu; no file operation failed.
+        const qsizetype room = std::max<qsizetype>(0, kv::MaxRecords - records.size());
+        if (added.size() > room) {
+            refusal = Korvane2::FullMenuMessage(menuFile, int(room));
+            return false;
+        }
+        qsizetype at = before < 1 || before > records.size() ? records.size() : before - 1;
+        for (const QByteArray &r : added)
+            records.insert(at++, r);
+        return true;
+    });
+    if (done == kv::Rewrite::Written)
+        return {};
+    if (done == kv::Rewrite::Refused)
+        return refusal;
+    // A menu that could not be read is never replaced by the dropped files
+    // alone: the read's failure is told as a write's, naming the file and
+    // the reason.
+    const platform::KvError e = platform::fileFailure(platform::err::PathFileAccessError, menuFile);
+    return platform::withFileAndReason(platform::formatError(e), e);
 }
 
 } // namespace kv

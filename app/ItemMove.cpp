@@ -2,6 +2,7 @@
 
 #include "app/FileReports.h"
 #include "app/Korvane2_edit.h"
+#include "app/MenusLock.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 
@@ -54,23 +55,25 @@ class FolderEdit {
         return &*m_menus.insert(name, records);
     }
 
-    // The single buttons in strip order, read once: their names and records.
-    bool loadSingles() {
+    // The single buttons in strip order, read once, as the strip reads
+    // them: their names and records. A file the strip leaves out (it cannot
+    // be read, or is too large for a button file) is left as it is, and no
+    // rewritten button takes its name.
+    void loadSingles() {
         if (m_singlesLoaded)
-            return true;
+            return;
         for (const QString &name : kv::menuFiles(m_dir, kv::BtnExt)) {
             if (name.startsWith(u'.'))
                 continue;
-            const std::optional<QByteArray> bytes = fs::read(fs::join(m_dir, name));
-            if (!bytes)
-                return false; // never rewritten from what could not be read
-            QByteArray r = bytes->left(kv::RecordSize);
-            r.append(kv::RecordSize - r.size(), ' ');
+            const std::optional<QByteArray> record = kv::readButtonBytes(fs::join(m_dir, name));
+            if (!record) {
+                m_unreadSingles << name;
+                continue;
+            }
             m_singleNames << name;
-            m_singles << r;
+            m_singles << *record;
         }
         m_singlesLoaded = true;
-        return true;
     }
     int singleIndex(const QString &name) const {
         for (int i = 0; i < m_singleNames.size(); ++i)
@@ -97,8 +100,9 @@ class FolderEdit {
             plan.files << kv::staged::NewFile{it.key(), bytes};
         }
         if (m_singlesChanged) {
+            const QStringList names = kv::singleButtonNames(int(m_singles.size()), m_unreadSingles);
             for (int i = 0; i < m_singles.size(); ++i)
-                plan.files << kv::staged::NewFile{kv::menuFileName(i + 1, kv::BtnExt), m_singles[i]};
+                plan.files << kv::staged::NewFile{names[i], m_singles[i]};
             plan.removed << m_singleNames;
         } else if (!m_newSingle.isEmpty()) {
             const int number = kv::nextMenuFileNumber(m_dir, kv::BtnExt);
@@ -113,7 +117,7 @@ class FolderEdit {
     QMap<QString, QVector<QByteArray>> m_menus;
     QMap<QString, bool> m_changedMenus;
     bool m_singlesLoaded = false, m_singlesChanged = false;
-    QStringList m_singleNames;
+    QStringList m_singleNames, m_unreadSingles;
     QVector<QByteArray> m_singles;
     QByteArray m_newSingle;
 };
@@ -132,6 +136,9 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
     const QString menusDir = kv::G().MenusDir;
     if (!IsMovableSource(source))
         return MoveOutcome::NotMovable;
+    // From the first read to the commit (which takes the lock too) under
+    // the folder's lock: what the move writes back is what it read.
+    kv::MenusLock lock(menusDir);
     // The item the drag took, as its record now reads.
     if (!ItemStillThere(source.file, isSingleKey(source.key) ? 1 : source.record, source.title, source.icon,
                         source.exe))
@@ -150,8 +157,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
     // Out of the source.
     int removedAt = -1; // the source's place, for a target in the same list
     if (isSingleKey(source.key)) {
-        if (!edit.loadSingles())
-            return failedAt(source.file);
+        edit.loadSingles();
         removedAt = edit.singleIndex(sourceName);
         if (removedAt < 0)
             return MoveOutcome::NotHere;
@@ -169,8 +175,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
 
     // In at the target.
     if (singleTarget) {
-        if (!edit.loadSingles())
-            return failedAt(target.file);
+        edit.loadSingles();
         if (target.kind == MoveTarget::Kind::SingleEnd && !isSingleKey(source.key)) {
             edit.appendSingleFile(record);
         } else if (target.kind == MoveTarget::Kind::SingleEnd) {

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -188,11 +189,13 @@ void DeleteItem(int16_t NoConfirm) {
             return;
         }
         if (keyStartsWith(g.ContextKey, u'B')) {
+            kv::MenusLock lock(kv::menusLockFolder(g.ContextFile));
             const QString path = existingPath(g.ContextFile);
             if (!fs::exists(path))
                 fail(platform::err::FileNotFound);
             if (!fs::remove(path))
                 throw platform::fileFailure(platform::err::PermissionDenied, path);
+            lock.unlock();
             host.InitNewButtons();
             return;
         }
@@ -204,16 +207,20 @@ void DeleteItem(int16_t NoConfirm) {
 
         // The record must still be the item the menu showed: the file may
         // have been changed since the menu was built. A listed folder item
-        // has no record here to remove.
+        // has no record here to remove. The check and the removal hold the
+        // folder's lock between them.
+        kv::MenusLock lock(kv::menusLockFolder(g.ContextFile));
         if (g.ContextRecord > kv::ListedItemBase ||
             !ItemStillThere(g.ContextFile, g.ContextRecord, g.ContextTitle, g.ContextFileName,
                             g.ContextFileExe)) {
+            lock.unlock();
             platform::ui().msgBox(RecordMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
             return;
         }
         const QString path = prepareRewrite(g.ContextFile);
         if (!kv::removeRecord(path, g.ContextRecord))
             throw platform::writeFailure(path);
+        lock.unlock();
 
         if (g.ItemDragActive != 0)
             host.RemoveQMenu(g.ContextKey);
@@ -241,19 +248,23 @@ void PasteItem() {
         // folder entry whose listing held it.
         const int target =
             g.ContextRecord > kv::ListedItemBase ? g.ContextRecord - kv::ListedItemBase : g.ContextRecord;
+        // The count and the insertion hold the folder's lock between them.
+        kv::MenusLock lock(kv::menusLockFolder(g.ContextFile));
         const QString path = prepareRewrite(g.ContextFile);
         const int count = kv::recordCount(path);
         if (target >= 1 && target <= count) {
             const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
             // A full menu takes no more records: no file operation failed.
             if (MenuRoom(count) < 1) {
-                platform::ui().msgBox(FullMenuMessage(path),
-                                      platform::mb::OKOnly | platform::mb::Exclamation);
+                const QString full = FullMenuMessage(path);
+                lock.unlock();
+                platform::ui().msgBox(full, platform::mb::OKOnly | platform::mb::Exclamation);
                 return;
             }
             if (!kv::insertRecord(path, target, clip))
                 throw platform::writeFailure(path);
         }
+        lock.unlock();
         if (g.ItemDragActive == 0)
             host.RefreshMenu(g.ContextKey);
     } catch (const std::exception &e) {

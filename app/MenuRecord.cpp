@@ -1,6 +1,7 @@
 #include "app/MenuRecord.h"
 #include "app/Blanks.h"
 #include "app/FileReports.h"
+#include "app/MenusLock.h"
 
 #include "platform/FileSeam.h"
 #include "platform/Twips.h"
@@ -122,12 +123,24 @@ bool replaceFile(const QString &path, const QByteArray &bytes) {
     return true;
 }
 
-bool writeJoined(const QString &path, const QVector<QByteArray> &records) {
+QByteArray joinRecords(const QVector<QByteArray> &records) {
     QByteArray bytes;
     bytes.reserve(records.size() * RecordSize);
     for (const QByteArray &r : records)
         bytes += r;
-    return replaceFile(path, bytes);
+    return bytes;
+}
+
+// One read-change-write of the file's bytes, under the menu folder's lock
+// from the read to the write.
+Rewrite rewriteBytes(const QString &path, const std::function<bool(QByteArray &bytes)> &change) {
+    MenusLock lock(menusLockFolder(path));
+    auto bytes = currentBytes(path);
+    if (!bytes)
+        return Rewrite::Unreadable;
+    if (!change(*bytes))
+        return Rewrite::Refused;
+    return replaceFile(path, *bytes) ? Rewrite::Written : Rewrite::Failed;
 }
 
 } // namespace
@@ -172,13 +185,22 @@ std::optional<MenuRecord> readRecord(const QString &path, int n) {
     return decodeRecord(bytes->mid(qsizetype(n - 1) * RecordSize, RecordSize));
 }
 
-std::optional<MenuRecord> readButtonRecord(const QString &path) {
+std::optional<QByteArray> readButtonBytes(const QString &path) {
     const auto bytes = fs::read(existing(path), MenuFileLimit);
     if (!bytes)
         return std::nullopt;
     if (countFor(bytes->size()) < 1)
-        return MenuRecord{};
-    return decodeRecord(bytes->left(RecordSize));
+        return QByteArray(RecordSize, Blank);
+    QByteArray record = bytes->left(RecordSize);
+    record.append(RecordSize - record.size(), Blank);
+    return record;
+}
+
+std::optional<MenuRecord> readButtonRecord(const QString &path) {
+    const auto bytes = readButtonBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return decodeRecord(*bytes);
 }
 
 QVector<MenuRecord> readRecords(const QString &path) {
@@ -203,42 +225,49 @@ bool writeRecords(const QString &path, const QVector<MenuRecord> &records) {
     bytes.reserve(records.size() * RecordSize);
     for (const MenuRecord &r : records)
         bytes += encodeRecord(r);
+    MenusLock lock(menusLockFolder(path));
     return replaceFile(path, bytes);
 }
 
 bool writeRecord(const QString &path, int n, const MenuRecord &record) {
     if (n < 1 || n > MaxRecords)
         return false;
-    auto bytes = currentBytes(path);
-    if (!bytes)
-        return false;
-    const qsizetype offset = qsizetype(n - 1) * RecordSize;
-    if (bytes->size() < offset + RecordSize)
-        bytes->append(offset + RecordSize - bytes->size(), Blank);
-    bytes->replace(offset, RecordSize, encodeRecord(record));
-    return replaceFile(path, *bytes);
+    return rewriteBytes(path, [&](QByteArray &bytes) {
+               const qsizetype offset = qsizetype(n - 1) * RecordSize;
+               if (bytes.size() < offset + RecordSize)
+                   bytes.append(offset + RecordSize - bytes.size(), Blank);
+               bytes.replace(offset, RecordSize, encodeRecord(record));
+               return true;
+           }) == Rewrite::Written;
 }
 
 bool insertRecord(const QString &path, int n, const MenuRecord &record) {
-    const auto bytes = currentBytes(path);
-    if (!bytes)
-        return false;
-    QVector<QByteArray> records = splitRecords(*bytes);
-    if (n < 1 || n > records.size() + 1 || records.size() >= MaxRecords)
-        return false;
-    records.insert(n - 1, encodeRecord(record));
-    return writeJoined(path, records);
+    return rewriteMenuFile(path, [&](QVector<QByteArray> &records) {
+               if (n < 1 || n > records.size() + 1 || records.size() >= MaxRecords)
+                   return false;
+               records.insert(n - 1, encodeRecord(record));
+               return true;
+           }) == Rewrite::Written;
 }
 
 bool removeRecord(const QString &path, int n) {
-    const auto bytes = currentBytes(path);
-    if (!bytes)
-        return false;
-    QVector<QByteArray> records = splitRecords(*bytes);
-    if (n < 1 || n > records.size())
-        return false;
-    records.removeAt(n - 1);
-    return writeJoined(path, records);
+    return rewriteMenuFile(path, [&](QVector<QByteArray> &records) {
+               if (n < 1 || n > records.size())
+                   return false;
+               records.removeAt(n - 1);
+               return true;
+           }) == Rewrite::Written;
+}
+
+Rewrite rewriteMenuFile(const QString &path,
+                        const std::function<bool(QVector<QByteArray> &records)> &change) {
+    return rewriteBytes(path, [&](QByteArray &bytes) {
+        QVector<QByteArray> records = splitRecords(bytes);
+        if (!change(records))
+            return false;
+        bytes = joinRecords(records);
+        return true;
+    });
 }
 
 QString menuFileName(int number, const QString &ext) {
@@ -268,6 +297,14 @@ int nextMenuFileNumber(const QString &menusDir, const QString &ext) {
     for (const QString &name : menuFiles(menusDir, ext))
         highest = std::max(highest, menuFileNumber(name));
     return highest + 1;
+}
+
+QStringList singleButtonNames(int count, const QStringList &kept) {
+    QStringList names;
+    for (int number = 1; names.size() < count; ++number)
+        if (const QString name = menuFileName(number, BtnExt); !kept.contains(name, Qt::CaseInsensitive))
+            names << name;
+    return names;
 }
 
 } // namespace kv

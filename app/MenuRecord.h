@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -60,15 +61,22 @@ bool isSeparator(const QString &fileName);
 int recordCount(const QString &path);
 /// Record n (from 1), or nothing when n is outside the file.
 std::optional<MenuRecord> readRecord(const QString &path, int n);
-/// Record 1 of a button's file (a `.MNU` or `.BTN` file) as the toolbar
-/// takes it: blank fields when the file holds no record, nothing when the
-/// file cannot be read (missing, no regular file, too large, no
-/// permission), which then gets no button.
+/// Record 1 of a button's file (a `.MNU` or `.BTN` file) as its 570 bytes:
+/// the one reading of a button file, shared by the toolbar's strips and
+/// every rewrite of the single buttons. Blanks when the file holds no
+/// record; nothing when the file cannot be read (missing, no regular file,
+/// larger than MenuFileLimit, no permission): such a file gets no button,
+/// and a rewrite of the set leaves it as it is.
+std::optional<QByteArray> readButtonBytes(const QString &path);
+/// The same record decoded, as the toolbar takes it.
 std::optional<MenuRecord> readButtonRecord(const QString &path);
 /// Every record of the file (none when missing or unreadable).
 QVector<MenuRecord> readRecords(const QString &path);
 
 // Writers. Each returns false and leaves the file as it was on failure.
+// A writer of a file in the menu folder holds the folder's lock
+// (app/MenusLock.h) from its read to its write; a caller that reads the
+// file first and writes later takes the lock around both.
 bool writeRecords(const QString &path, const QVector<MenuRecord> &records);
 /// Writes record n in place; n beyond the end extends the file with blank
 /// records up to n.
@@ -77,6 +85,20 @@ bool writeRecord(const QString &path, int n, const MenuRecord &record);
 bool insertRecord(const QString &path, int n, const MenuRecord &record);
 /// Removes record n; later records move down.
 bool removeRecord(const QString &path, int n);
+
+enum class Rewrite {
+    Written,
+    Refused,    // the change refused: nothing written
+    Unreadable, // the file is there but could not be read: nothing written
+    Failed,     // the write failed: the file stays as it was
+};
+/// One read-change-write of a menu file, under the menu folder's lock from
+/// the read to the write, so that nothing another copy writes meanwhile is
+/// undone. `change` gets the file's records as they are then (570 bytes
+/// each, as many as recordCount counts, a short last one filled out with
+/// blanks; none for a missing file) and changes them, or returns false to
+/// leave the file as it is. A file that cannot be read is never replaced.
+Rewrite rewriteMenuFile(const QString &path, const std::function<bool(QVector<QByteArray> &records)> &change);
 
 // The menu-file set in Menus/: "BMENU" + three digits + ".MNU" for menu
 // buttons, ".BTN" for single buttons; names compared ignoring case.
@@ -95,6 +117,10 @@ int menuFileNumber(const QString &name);
 /// number among the names that exist, so a gap never makes a writer
 /// overwrite an existing file.
 int nextMenuFileNumber(const QString &menusDir, const QString &ext);
+/// The names `count` single buttons written anew take, in order: from
+/// BMENU001.BTN on, passing over the names in `kept` (single-button files
+/// left as they are, which no new file may replace).
+QStringList singleButtonNames(int count, const QStringList &kept);
 
 // Names reserved beside the menu files.
 inline const QString RewriteTempName = QStringLiteral("TTTTTTTT");

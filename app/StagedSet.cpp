@@ -1,11 +1,11 @@
 #include "app/StagedSet.h"
 
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "platform/FileSeam.h"
 #include "platform/ShownName.h"
 #include "platform/UiServices.h"
 
-#include <QFile>
 #include <QSet>
 #include <cstdio>
 #include <fcntl.h>
@@ -21,25 +21,6 @@ namespace kv::staged {
 namespace {
 
 const QByteArray Header = QByteArrayLiteral("staged-set 2");
-
-// An exclusive lock on Menus/ for the length of a commit or a recovery.
-class FolderLock {
-  public:
-    explicit FolderLock(const QString &folder) {
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~FolderLock() {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the lock
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-  private:
-    int m_fd = -1;
-};
 
 QString path(const QString &menusDir, const QString &name) { return fs::join(menusDir, name); }
 QString staged(const QString &menusDir, const QString &name) { return path(menusDir, name + StagingSuffix); }
@@ -738,7 +719,7 @@ bool commit(const QString &menusDir, const Plan &plan, Failure *failure) {
     QVector<Untrusted> untrusted;
     bool done = false;
     {
-        FolderLock lock(menusDir);
+        kv::MenusLock lock(menusDir);
         done = commitLocked(menusDir, plan, failure, &untrusted);
     }
     reportUntrusted(untrusted);
@@ -751,7 +732,7 @@ bool recover(const QString &menusDir) {
     QVector<Untrusted> untrusted;
     bool done = false;
     {
-        FolderLock lock(menusDir);
+        kv::MenusLock lock(menusDir);
         done = recoverLocked(menusDir, &untrusted);
     }
     reportUntrusted(untrusted);

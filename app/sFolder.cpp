@@ -5,6 +5,7 @@
 #include "app/Korvane2_text.h"
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "platform/FileSeam.h"
 #include "platform/SpecialFolderNames.h"
 
@@ -158,6 +159,9 @@ void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t f
     } catch (const std::exception &) {
         entries.reset(); // no library: the folder lists nothing
     }
+    // The snapshot and the expanded file lie beside the menu: from here to
+    // the last write under the folder's lock.
+    kv::MenusLock lock(kv::menusLockFolder(snapshot));
     if (entries && !entries->isEmpty()) {
         QByteArray bytes;
         for (const QString &e : *entries)

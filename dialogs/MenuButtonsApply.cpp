@@ -1,41 +1,17 @@
 #include "dialogs/MenuButtonsApply.h"
 
+#include "app/MenusLock.h"
 #include "app/StagedSet.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 
-#include <QFile>
 #include <QSet>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace fs = platform::fs;
 
 namespace kvdialogs::menubuttons {
 
 namespace {
-
-// An exclusive lock on the Menus folder for the length of the two passes,
-// so that a second copy starting meanwhile does not take parked menus for
-// leftovers. A lock that cannot be had without waiting is reported so.
-class FolderLock {
-  public:
-    FolderLock(const QString &folder, bool wait) {
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd >= 0)
-            m_locked = ::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0;
-    }
-    ~FolderLock() {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the lock
-    }
-    bool busy() const { return m_fd >= 0 && !m_locked; }
-
-  private:
-    int m_fd = -1;
-    bool m_locked = false;
-};
 
 QStringList recoverUnlocked(const QString &menusDir) {
     QStringList recovered;
@@ -70,6 +46,7 @@ ApplyResult failure(const QString &path) {
 ApplyResult failed(const QString &menusDir, const QString &path) {
     // The system's reason is taken before the recovery's own file work.
     ApplyResult result = failure(path);
+    kv::MenusLock lock(menusDir);
     recoverUnlocked(menusDir);
     return result;
 }
@@ -77,7 +54,10 @@ ApplyResult failed(const QString &menusDir, const QString &path) {
 } // namespace
 
 QStringList finishInterruptedRenames(const QString &menusDir) {
-    FolderLock lock(menusDir, false);
+    // Under the folder's lock, so that a second copy starting meanwhile
+    // does not take parked menus for leftovers; skipped, not waited for,
+    // while another copy holds it.
+    kv::MenusLock lock(menusDir, kv::MenusLock::Wait::No);
     if (lock.busy())
         return {};
     return recoverUnlocked(menusDir);
@@ -85,7 +65,7 @@ QStringList finishInterruptedRenames(const QString &menusDir) {
 
 ApplyResult apply(const QString &menusDir, const QVector<ButtonEntry> &entries) {
     {
-        FolderLock lock(menusDir, true);
+        kv::MenusLock lock(menusDir);
         recoverUnlocked(menusDir);
     }
 

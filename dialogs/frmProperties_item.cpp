@@ -8,6 +8,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_text.h"
+#include "app/MenusLock.h"
 #include "app/WindowEntries.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -177,8 +178,11 @@ bool frmProperties::UpdateFileItem() {
         box->setText(box->text().trimmed());
     const kv::MenuRecord edited{txtTitle->text(), kv::storedIconSpec(txtIcon->text()), txtCommand->text()};
     // The test and the write follow each other with no event processing
-    // in between: nothing else can change the record meanwhile.
+    // in between, under the folder's lock: nothing else, this copy or
+    // another, can change the record meanwhile.
+    kv::MenusLock lock(kv::menusLockFolder(ItemFile));
     if (!recordHoldsStored()) {
+        lock.unlock();
         boxOverDialog(MismatchMessage, platform::mb::Information);
         return false;
     }
@@ -186,13 +190,17 @@ bool frmProperties::UpdateFileItem() {
         edited.FileExe == StoredFileExe)
         return true;
     if (!kv::fitsField(edited.FileName, kv::NameWidth) || !kv::fitsField(edited.FileExe, kv::ExeWidth)) {
+        lock.unlock();
         boxOverDialog(TooLongMessage, platform::mb::Information);
         return false;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, edited)) {
-        boxOverDialog(recordWriteFailure(ItemFile), platform::mb::OKOnly);
+        const QString failure = recordWriteFailure(ItemFile);
+        lock.unlock();
+        boxOverDialog(failure, platform::mb::OKOnly);
         return false;
     }
+    lock.unlock();
     // What the record holds now (a long title is cut to its field).
     const kv::MenuRecord stored = kv::decodeRecord(kv::encodeRecord(edited));
     StoredTitle = stored.FileTitle;
@@ -213,15 +221,20 @@ bool frmProperties::CancelFileItem() {
         return true;
     // Cancel restores only the record this dialog wrote: one that moved or
     // changed since is left alone.
+    kv::MenusLock lock(kv::menusLockFolder(ItemFile));
     if (!recordHoldsStored()) {
+        lock.unlock();
         platform::ui().msgBox(MismatchMessage, platform::mb::Information);
         return true;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, {InitialTitle, InitialFileName, InitialFileExe})) {
+        const QString failure = recordWriteFailure(ItemFile);
+        lock.unlock();
         // The applied values stay in the record: the user must know.
-        boxOverDialog(recordWriteFailure(ItemFile), platform::mb::OKOnly);
+        boxOverDialog(failure, platform::mb::OKOnly);
         return false;
     }
+    lock.unlock();
     StoredTitle = InitialTitle.trimmed();
     StoredFileName = InitialFileName.trimmed();
     StoredFileExe = InitialFileExe.trimmed();

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
@@ -52,20 +53,19 @@ void emptyClipboard() {
 
 enum class Appended { Written, Full, Failed };
 
-// Appends after the file's last whole record; a partial record at its end
-// (a damaged file) is cut off rather than written over half-way. A menu
-// that already holds as many records as a menu can number takes none more:
-// the numbers past them stand for items listed from folders.
+// Appends after the file's last record, read and written under the menu
+// folder's lock. A menu that already holds as many records as a menu can
+// number takes none more: the numbers past them stand for items listed
+// from folders.
 Appended appendRecord(const QString &path, const kv::MenuRecord &record) {
-    const auto bytes = fs::read(path);
-    if (!bytes)
-        return Appended::Failed;
-    const qsizetype whole = bytes->size() / kv::RecordSize;
-    if (whole >= kv::MaxRecords)
-        return Appended::Full;
-    return fs::writeSafely(path, bytes->left(whole * kv::RecordSize) + kv::encodeRecord(record))
-               ? Appended::Written
-               : Appended::Failed;
+    bool full = false;
+    const kv::Rewrite done = kv::rewriteMenuFile(path, [&](QVector<QByteArray> &records) {
+        full = records.size() >= kv::MaxRecords;
+        if (!full)
+            records << kv::encodeRecord(record);
+        return !full;
+    });
+    return done == kv::Rewrite::Written ? Appended::Written : full ? Appended::Full : Appended::Failed;
 }
 
 } // namespace
@@ -172,8 +172,10 @@ bool frmURL::UpdateToolbar() {
         stored = skipOnError([] { Korvane2::PasteItem(); });
         break;
     case Target::NewSingleButton: {
-        // A free number: an existing single button is never written over.
+        // A free number: an existing single button is never written over,
+        // nor one another copy writes meanwhile.
         const QString folder = fs::withSlash(r.file);
+        kv::MenusLock lock(folder);
         const QString name = kv::menuFileName(kv::nextMenuFileNumber(folder, kv::BtnExt), kv::BtnExt);
         stored = kv::writeRecords(fs::join(folder, name), {record});
         break;
@@ -181,9 +183,15 @@ bool frmURL::UpdateToolbar() {
     case Target::MenuButton: {
         const QString path =
             fs::resolve(fs::withSlash(QFileInfo(r.file).path()), QFileInfo(r.file).fileName());
-        if (!path.endsWith(QStringLiteral("mnu"), Qt::CaseInsensitive) || !fs::exists(path))
+        if (!path.endsWith(QStringLiteral("mnu"), Qt::CaseInsensitive))
             return false;
-        const Appended appended = appendRecord(path, record);
+        Appended appended = Appended::Failed;
+        {
+            kv::MenusLock lock(kv::menusLockFolder(path));
+            if (!fs::exists(path))
+                return false;
+            appended = appendRecord(path, record);
+        }
         if (appended == Appended::Full) {
             platform::ui().msgBox(Korvane2::FullMenuMessage(path), platform::mb::OKOnly | platform::mb::Exclamation);
             return false;

@@ -246,12 +246,12 @@ void frmQMenu::InitIcons() {
         if (links.isEmpty() || unreadable || g.CustomizeOpen == kv::True)
             return;
         for (const QString &name : kv::menuFiles(g.MenusDir, kv::BtnExt)) {
-            const std::optional<QByteArray> bytes = fs::read(fs::join(g.MenusDir, name), kv::MenuFileLimit);
-            if (!bytes) {
+            const std::optional<kv::MenuRecord> record = kv::readButtonRecord(fs::join(g.MenusDir, name));
+            if (!record) {
                 unreadable = true;
                 continue;
             }
-            noteReference(kv::decodeRecord(bytes->left(kv::RecordSize)).FileExe.trimmed());
+            noteReference(record->FileExe.trimmed());
         }
         if (unreadable)
             return;

@@ -3,6 +3,7 @@
 #include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
+#include "app/MenusLock.h"
 #include "app/sFolder.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSeam.h"
@@ -304,6 +305,8 @@ int roomOfEntry(const QByteArray &expanded, const QString &menuFile, int itemSta
 bool WriteExpandedFile(const QString &path, const QVector<kv::MenuRecord> &records) {
     if (records.size() > MaxExpandedRecords)
         return false;
+    // The expanded file lies beside its menu: written under the folder's lock.
+    kv::MenusLock lock(kv::menusLockFolder(path));
     // A menu built again from an unchanged folder writes the same file.
     if (holdsRecords(path, records))
         return true;
@@ -458,6 +461,8 @@ void ExpandFolder(QString &menuPath, int16_t &itemCount, const QString &spec, in
     const QString menuFile = menuPath.trimmed();
     const QString expandedFile = sFolder::ExpandedMenuFile(menuFile);
     menuPath = expandedFile;
+    // The read and the write hold the folder's lock between them.
+    kv::MenusLock lock(kv::menusLockFolder(expandedFile));
     QVector<kv::MenuRecord> expanded = kv::readRecords(expandedFile);
     if (fs::exists(expandedFile) && !fs::read(expandedFile)) {
         reportFailure(platform::fileFailure(platform::err::PathFileAccessError, expandedFile));

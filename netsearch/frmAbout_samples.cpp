@@ -8,6 +8,7 @@
 #include "app/Korvane2_links.h"
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "app/frmStartup.h"
 #include "platform/DesktopEntries.h"
 #include "platform/DoEvents.h"
@@ -32,6 +33,7 @@ const QString SeparatorMarker = QStringLiteral("MenuLineSeparator");
 [[noreturn]] void fail() { throw platform::lastFileFailure(platform::err::PathFileAccessError); }
 
 void writeFile(const QString &path, const QVector<MenuRecord> &records) {
+    kv::MenusLock lock(kv::menusLockFolder(path));
     if (fs::exists(path) && !fs::remove(path))
         fail();
     if (!kv::writeRecords(path, records))
@@ -258,6 +260,7 @@ void frmAbout::IncludeCommonFiles() {
 
         const QString shipped = fs::findName(g.AppDir, kv::menuFileName(1, kv::MnuExt));
         if (!shipped.isEmpty()) {
+            kv::MenusLock lock(g.MenusDir);
             const QString copy = fs::resolve(g.MenusDir, kv::menuFileName(1, kv::MnuExt));
             if (fs::exists(copy) && !fs::remove(copy))
                 fail();

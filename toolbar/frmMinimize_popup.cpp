@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "app/WindowEntries.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
@@ -301,11 +302,17 @@ void ItemPopup::openFolder() {
     kv::Globals &g = kv::G();
     if (hooks().StopFocusTimer)
         hooks().StopFocusTimer();
-    if (!contextStillThere())
-        return refuse(Korvane2::ModifyMismatchMessage);
-    loadContext(g.ContextRecord);
-    g.ContextFileExe = withListingOn(g.ContextFileExe);
-    writeContext();
+    {
+        // The check, the read and the write hold the folder's lock between them.
+        kv::MenusLock lock(kv::menusLockFolder(g.ContextFile));
+        if (!contextStillThere()) {
+            lock.unlock();
+            return refuse(Korvane2::ModifyMismatchMessage);
+        }
+        loadContext(g.ContextRecord);
+        g.ContextFileExe = withListingOn(g.ContextFileExe);
+        writeContext();
+    }
     hooks().RefreshMenu(g.ContextKey);
 }
 
@@ -313,13 +320,18 @@ void ItemPopup::closeFolder() {
     kv::Globals &g = kv::G();
     if (hooks().StopFocusTimer)
         hooks().StopFocusTimer();
-    kv::MenuRecord entry;
-    const int n = listingEntry(entry);
-    if (n == 0)
-        return refuse(Korvane2::ModifyMismatchMessage);
-    setContext(n, entry);
-    g.ContextFileExe = withListingOff(g.ContextFileExe);
-    writeContext();
+    {
+        kv::MenusLock lock(kv::menusLockFolder(g.ContextFile));
+        kv::MenuRecord entry;
+        const int n = listingEntry(entry);
+        if (n == 0) {
+            lock.unlock();
+            return refuse(Korvane2::ModifyMismatchMessage);
+        }
+        setContext(n, entry);
+        g.ContextFileExe = withListingOff(g.ContextFileExe);
+        writeContext();
+    }
     hooks().RefreshMenu(g.ContextKey);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
+#include "app/MenusLock.h"
 #include "app/StagedSet.h"
 #include "app/frmStartup.h"
 #include "platform/FileSeam.h"
@@ -55,6 +56,8 @@ void frmToolbar::DoToolbarButtons() {
         picToolbar->Cls();
         picToolbar->setWidth(platform::screenWidthTwips());
     });
+    // The listing and the renames hold the folder's lock between them.
+    kv::MenusLock lock(g.MenusDir);
     QStringList names;
     skipOnError([&] { names = sortedMenuFiles(kv::MnuExt); });
     // Consecutive names in toolbar order. A name is taken only when no file
@@ -73,6 +76,7 @@ void frmToolbar::DoToolbarButtons() {
                 names[k] = target;
         });
     }
+    lock.unlock();
     skipOnError([&] {
         ButtonTitles = QStringList{QString(), QString()};
         MenuButtonCount = 0;
@@ -156,6 +160,8 @@ void frmToolbar::AddButton(QString FName) {
 
 void frmToolbar::AddNewButton() {
     const QString menusDir = kv::G().MenusDir;
+    // The free name and the write hold the folder's lock between them.
+    kv::MenusLock lock(menusDir);
     int n = int(sortedMenuFiles(kv::MnuExt).size()) + 1;
     // After a build the name one above the count is free; should it be
     // taken nevertheless, a free number is used rather than overwriting.
@@ -167,6 +173,7 @@ void frmToolbar::AddNewButton() {
     const QString path = fs::join(menusDir, kv::menuFileName(n, kv::MnuExt));
     if (!kv::writeRecords(path, records))
         throw platform::writeFailure(path);
+    lock.unlock();
     RefreshToolbar();
 }
 

@@ -16,6 +16,7 @@
 #include "app/ItemMove.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "app/Pointer.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
@@ -145,8 +146,12 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
             return;
         // After the last button, under a number above every existing one.
         if (sourceChecked(source) && clipFits()) {
+            // The free number and the write hold the folder's lock between them.
+            kv::MenusLock lock(kv::G().MenusDir);
             const QString file = NextSingleButtonFile();
-            if (!kv::writeRecords(file, {clipRecord()})) {
+            const bool written = kv::writeRecords(file, {clipRecord()});
+            lock.unlock();
+            if (!written) {
                 kv::reportError(platform::writeFailure(file));
             } else {
                 rebuildStrip();
@@ -242,9 +247,12 @@ void frmToolbar::DoButtonDrag(int16_t &Shift) {
         if (landed)
             Korvane2::ShowItemMoved(source);
     } else {
+        // The count and the append hold the folder's lock between them.
+        kv::MenusLock lock(kv::menusLockFolder(path));
         const int count = kv::recordCount(path);
         const bool appended =
             kv::insertRecord(path, count + 1, clipRecord()) && kv::recordCount(path) == count + 1;
+        lock.unlock();
         if (!appended && count >= kv::MaxRecords)
             platform::ui().msgBox(Korvane2::FullMenuMessage(path),
                                   platform::mb::OKOnly | platform::mb::Exclamation);

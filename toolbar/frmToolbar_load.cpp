@@ -3,12 +3,13 @@
 #include "toolbar/frmToolbar.h"
 
 #include "app/AppPaths.h"
-#include "app/StagedSet.h"
 #include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
+#include "app/MenusLock.h"
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
+#include "app/StagedSet.h"
 #include "app/frmStartup.h"
 #include "menus/frmQMenu.h"
 #include "platform/DoEvents.h"
@@ -85,8 +86,10 @@ void removeTree(const QString &folder) {
 
 // Moves a complete staged set in: whatever else Menus/ holds goes into the
 // staging folder first, so that Menus/ is empty and the rename replaces it
-// at once.
+// at once. Under the folder's lock, so that no other copy writes there
+// meanwhile.
 bool moveSamplesIn(const QString &staging, const QString &menus) {
+    kv::MenusLock lock(menus);
     for (const QString &name : fs::list(menus, QStringLiteral("*"), fs::Kind::Both))
         if (!fs::rename(fs::join(menus, name), fs::join(staging, name)))
             return false;

@@ -8,6 +8,7 @@
 
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
+#include "app/MenusLock.h"
 #include "app/StagedSet.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -20,10 +21,13 @@ namespace fs = platform::fs;
 namespace {
 
 // One write of the set; a failure leaves the old set and is reported
-// naming the file and the system's reason.
-bool commitReported(const QString &menusDir, const kv::staged::Plan &plan) {
+// naming the file and the system's reason, once the folder's lock (held
+// since the plan was made) is left.
+bool commitReported(const QString &menusDir, const kv::staged::Plan &plan, kv::MenusLock &lock) {
     kv::staged::Failure failure;
-    if (kv::staged::commit(menusDir, plan, &failure))
+    const bool done = kv::staged::commit(menusDir, plan, &failure);
+    lock.unlock();
+    if (done)
         return true;
     platform::KvError e(platform::err::PathFileAccessError,
                         platform::errorDescription(platform::err::PathFileAccessError));
@@ -63,6 +67,8 @@ bool frmToolbar::writeSingleButtons(const QVector<kv::MenuRecord> &records) {
     // A single-button file the strip could not read (a pipe, a file
     // without read permission) has no button: it is left as it is, and no
     // new file takes its name. Every other single-button file leaves the set.
+    // The listing and the commit hold the folder's lock between them.
+    kv::MenusLock lock(menusDir);
     kv::staged::Plan plan;
     QStringList unread;
     for (const QString &name : fs::list(menusDir, QStringLiteral("*.btn"))) {
@@ -71,26 +77,22 @@ bool frmToolbar::writeSingleButtons(const QVector<kv::MenuRecord> &records) {
         });
         (shown || name.startsWith(u'.') ? plan.removed : unread) << name;
     }
-    int number = 0;
-    for (const kv::MenuRecord &record : records) {
-        QString name;
-        do
-            name = kv::menuFileName(++number, kv::BtnExt);
-        while (unread.contains(name, Qt::CaseInsensitive));
-        plan.files << kv::staged::NewFile{name, kv::encodeRecord(record)};
-    }
-    return commitReported(menusDir, plan);
+    const QStringList names = kv::singleButtonNames(int(records.size()), unread);
+    for (int i = 0; i < records.size(); ++i)
+        plan.files << kv::staged::NewFile{names[i], kv::encodeRecord(records[i])};
+    return commitReported(menusDir, plan, lock);
 }
 
 bool frmToolbar::addSingleButtons(const QVector<kv::MenuRecord> &records) {
     const QString menusDir = kv::G().MenusDir;
+    kv::MenusLock lock(menusDir);
     kv::staged::Plan plan;
     // Numbered above the highest, so that a gap in the numbers never
     // overwrites a button; the others are left as they are.
     int number = kv::nextMenuFileNumber(menusDir, kv::BtnExt);
     for (const kv::MenuRecord &r : records)
         plan.files << kv::staged::NewFile{kv::menuFileName(number++, kv::BtnExt), kv::encodeRecord(r)};
-    return commitReported(menusDir, plan);
+    return commitReported(menusDir, plan, lock);
 }
 
 void frmToolbar::DeletePasteSB(QString dFName, int16_t Op) {

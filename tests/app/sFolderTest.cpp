@@ -2,6 +2,7 @@
 #include "app/Globals.h"
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
+#include "tests/support/MenusLockWatch.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QFile>
@@ -173,6 +174,14 @@ TEST_F(SpecialFolders, ExpansionAppendsCopiesThenSortedItemsAndWritesTheSnapshot
     EXPECT_EQ(e.recheck, -1);
     EXPECT_EQ(dir.read(QStringLiteral("Menus/BMENU001.CONTROLS")),
               "*DISPLAY|5\x01*Display|5\r\n*MOUSE|17\x01*Mouse|17\r\n");
+}
+
+TEST_F(SpecialFolders, TheSnapshotAndTheExpandedFileAreWrittenUnderTheFoldersLock) {
+    fake.listing = "*Mouse|17\r\n";
+    kvtest::MenusLockWatch watch(kv::G().MenusDir,
+                                 {QStringLiteral("BMENU001.mfd"), QStringLiteral("BMENU001.CONTROLS")});
+    expand(QStringLiteral("CSIDL_CONTROLS/u"));
+    EXPECT_TRUE(watch.lockedFromReadToWrite());
 }
 
 TEST_F(SpecialFolders, ALongCaptionIsCutSoTheRecordNumberStaysWhole) {

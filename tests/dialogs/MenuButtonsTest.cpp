@@ -11,12 +11,16 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/StartUpSequence.h"
 
+#include <QFile>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using kv::MenuRecord;
 using kvtest::ProgramFolder;
@@ -405,6 +409,20 @@ TEST(MenuButtonsRecovery, ParkedMenusAreRenamedBackNeverDeleted) {
               QStringLiteral("Parked1"));
     EXPECT_EQ(kv::readRecord(folder.path(QStringLiteral("Menus/BMENU007.MNU")), 1)->FileTitle,
               QStringLiteral("Parked7"));
+}
+
+TEST(MenuButtonsRecovery, ParkedMenusWaitWhileAnotherCopyHoldsTheFolder) {
+    ProgramFolder folder;
+    folder.write(QStringLiteral("Menus/BMENU001.XXX"), menu(QStringLiteral("Parked")));
+    // Another copy's lock: a descriptor of its own.
+    const int other =
+        ::open(QFile::encodeName(kv::G().MenusDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    EXPECT_EQ(mbu::finishInterruptedRenames(kv::G().MenusDir), QStringList{});
+    EXPECT_TRUE(folder.exists(QStringLiteral("Menus/BMENU001.XXX")));
+    ::close(other);
+    EXPECT_EQ(mbu::finishInterruptedRenames(kv::G().MenusDir), QStringList{QStringLiteral("BMENU001.MNU")});
 }
 
 TEST(MenuButtonsRecovery, AParkedMenuNeverTakesANameAnUnfinishedSwapClaims) {

@@ -7,6 +7,7 @@
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/MenusLockWatch.h"
 #include "tests/support/ScriptedUi.h"
 #include "toolbar/frmMinimize.h"
 
@@ -85,6 +86,20 @@ TEST_F(PropertiesItem, ApplyWritesTheBoxesOnceAndRefreshesTheMenu) {
     EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 1);
     EXPECT_TRUE(p.cmdApply_Click()); // the same boxes again: nothing to write
     EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 1);
+}
+
+TEST_F(PropertiesItem, ApplyAndCancelHoldTheFoldersLockFromTheirCheckToTheirWrite) {
+    frmProperties &p = openOn(2);
+    p.txtTitle->setText(QStringLiteral("Notes"));
+    {
+        kvtest::MenusLockWatch watch(kv::G().MenusDir, {QStringLiteral("BMENU002.MNU")});
+        EXPECT_TRUE(p.cmdApply_Click());
+        EXPECT_TRUE(watch.lockedFromReadToWrite());
+    }
+    kvtest::MenusLockWatch watch(kv::G().MenusDir, {QStringLiteral("BMENU002.MNU")});
+    p.cmdCancel_Click();
+    EXPECT_TRUE(watch.lockedFromReadToWrite());
+    EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
 }
 
 TEST_F(PropertiesItem, ARecordChangedElsewhereIsNeitherWrittenNorRestored) {

@@ -3,6 +3,7 @@
 #include "dialogs/InstallDialogs.h"
 #include "dialogs/frmURL.h"
 #include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/MenusLockWatch.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <QApplication>
@@ -65,6 +66,32 @@ TEST_F(WebLink, AMenuButtonsLinkIsAppendedAfterItsLastWholeRecord) {
     EXPECT_EQ(stored[2].FileName, QStringLiteral("http"));
     EXPECT_EQ(stored[2].FileExe, QStringLiteral("https://example.org/"));
     EXPECT_EQ(host.calls, (QStringList{QStringLiteral("ShowToolbar"), QStringLiteral("RefreshMenu F3")}));
+}
+
+TEST_F(WebLink, ALinkIsStoredUnderTheFoldersLockFromWhatItReadsToItsWrite) {
+    struct Case {
+        const char *name;
+        Target target;
+        QString file;
+        QString written;
+    };
+    const Case cases[] = {
+        {"appended to a menu", Target::MenuButton, folder.path(QStringLiteral("Menus/BMENU003.MNU")),
+         QStringLiteral("BMENU003.MNU")},
+        {"a new single button", Target::NewSingleButton, kv::G().MenusDir, QStringLiteral("BMENU002.BTN")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(QStringLiteral("Menus/BMENU003.MNU"), kvtest::records({Item}));
+        folder.write(QStringLiteral("Menus/BMENU001.BTN"), kvtest::records({Item}));
+        WebLinkRequest r = request(c.target);
+        r.file = c.file;
+        r.buttonNumber = 3;
+        frmURL dialog(r);
+        kvtest::MenusLockWatch watch(kv::G().MenusDir, {c.written});
+        EXPECT_TRUE(dialog.UpdateToolbar());
+        EXPECT_TRUE(watch.lockedFromReadToWrite());
+    }
 }
 
 TEST_F(WebLink, AFullMenuIsRefusedNamingItAndNothingIsWritten) {

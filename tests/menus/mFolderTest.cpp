@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/MenuRecord.h"
 #include "platform/FileSeam.h"
+#include "tests/support/MenusLockWatch.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -226,6 +227,17 @@ TEST_F(FolderExpansion, TheWatchCheckTellsFoldersApart) {
     // The same names, but "b" now in the folder itself.
     ASSERT_TRUE(fs::rename(d + QStringLiteral("/sub/b"), d + QStringLiteral("/b")));
     EXPECT_EQ(check(), 0);
+}
+
+TEST_F(FolderExpansion, TheExpandedFileIsReadAndWrittenUnderTheFoldersLock) {
+    const QString d = dir(QStringLiteral("docs"));
+    touch(d + QStringLiteral("/a.txt"));
+    const QString menu =
+        menuFile({rec(QStringLiteral("Menu")), rec(QStringLiteral("Docs"), d + QStringLiteral("/*.*"))});
+    kvtest::MenusLockWatch lockWatch(kv::G().MenusDir, {QStringLiteral("BMENU001.mfd")});
+    int16_t count = 0, start = 0, end = 0, watch = 0;
+    expand(menu, 2, count, start, end, watch);
+    EXPECT_TRUE(lockWatch.lockedFromReadToWrite());
 }
 
 TEST_F(FolderExpansion, TheExpandedFileIsRewrittenOnlyWhenItsRecordsDiffer) {

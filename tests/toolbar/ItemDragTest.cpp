@@ -10,6 +10,8 @@
 #include "tests/support/StartUpSequence.h"
 #include "toolbar/frmMinimize_host.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 using kv::MenuRecord;
@@ -481,6 +483,26 @@ TEST_F(ItemDrag, NothingLandedNothingRemoved) {
         }
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+TEST_F(ItemDrag, AButtonFileTheStripLeavesOutIsLeftAsItIsByAMove) {
+    singles({"BMENU001.BTN", "BMENU003.BTN"});
+    {
+        // Larger than any button file is read: a sparse file takes no room.
+        QFile big(menusPath(QStringLiteral("BMENU002.BTN")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(kv::MenuFileLimit + 1));
+    }
+    frmToolbar &tb = build(3);
+    ASSERT_EQ(kv::G().SingleButtonCount, 2);
+    dragSingle(tb, 2);
+    releaseAtStrip(tb, stripX(tb, 1));
+    int16_t shift = 0;
+    tb.DoItemDrag(shift);
+    EXPECT_EQ(QFileInfo(menusPath(QStringLiteral("BMENU002.BTN"))).size(), kv::MenuFileLimit + 1);
+    EXPECT_EQ(files(QStringLiteral("*.btn")), (QStringList{"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"}));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.BTN")), bytesOf({singleRecord(2)}));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.BTN")), bytesOf({singleRecord(1)}));
 }
 
 TEST_F(ItemDrag, AMoveKilledAtAnyStepStartsWithTheItemInOnePlace) {

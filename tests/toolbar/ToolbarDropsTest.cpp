@@ -333,6 +333,24 @@ TEST_F(ToolbarDrops, AFileThatCannotBeWrittenIsNamedWithTheReason) {
     EXPECT_TRUE(files(QStringLiteral("*.btn")).isEmpty());
 }
 
+TEST_F(ToolbarDrops, AMenuThatCannotBeReadTakesNoFilesAndIsNamedWithTheReason) {
+    // Never replaced by the dropped files alone.
+    frmToolbar &tb = build(3);
+    const QString file = made("a.txt", false);
+    const QString menuFile = tb.lblButton[3].Tag;
+    const QByteArray before = platform::fs::read(menuFile).value_or(QByteArray());
+    ASSERT_FALSE(before.isEmpty());
+    platform::fs::setFailureHook([menuFile](platform::fs::Op op, const QString &path) {
+        return op == platform::fs::Op::Read && path == menuFile;
+    });
+    ui.expectMsgBox(QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": %2.")
+                        .arg(menuFile, QString::fromLocal8Bit(std::strerror(EIO))));
+    drop(tb.picToolbar, buttonX(tb, 3), *filesData({file}));
+    settle();
+    platform::fs::clearFailureHook();
+    EXPECT_EQ(platform::fs::read(menuFile), before);
+}
+
 TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
     struct Case {
         const char *name;
