@@ -153,6 +153,9 @@ bool Main() {
 
     if (g.AppDir.isEmpty())
         g.AppDir = kv::programFolder();
+    // The icon numbers that the folder's menu files and listings hold are
+    // those of the folder's own table, whoever runs the program.
+    platform::useIconTableOf(g.AppDir);
     skipOnError([&] { recoverSettingsPutAside(g.AppDir); });
     skipOnError([] { ReadOptions(); });
 

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "platform/KvError.h"
+#include "platform/SystemImageList.h"
 
 #include <QFile>
 #include <dlfcn.h>
@@ -17,7 +18,10 @@ constexpr const char *LibraryFile = "libKVSHELL2.so";
 std::optional<Functions> g_override;
 
 // The library as the dynamic loader finds it (the executable's run path
-// is its own folder), else in the program folder. Kept loaded once found.
+// is its own folder), else in the program folder. Kept loaded once found,
+// and handed the program's icon lookup: the library keeps no table of its
+// own, so its icon numbers are the program's, also those that live only in
+// memory.
 void *library() {
     static void *handle = nullptr;
     if (handle)
@@ -26,6 +30,10 @@ void *library() {
     if (!handle && !G().AppDir.isEmpty())
         handle = dlopen(QFile::encodeName(G().AppDir + QLatin1String(LibraryFile)).constData(),
                         RTLD_NOW | RTLD_LOCAL);
+    using UseLookupFn = void (*)(platform::iconindex::SharedLookup);
+    if (handle)
+        if (auto use = reinterpret_cast<UseLookupFn>(dlsym(handle, platform::iconindex::UseLookupSymbol)))
+            use(&platform::sharedIconLookup);
     return handle;
 }
 

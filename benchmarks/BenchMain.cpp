@@ -1,7 +1,9 @@
 // The benchmarks' main: a Qt application on the offscreen platform, with
 // HOME and the XDG user folders in a temporary folder so that no benchmark
-// reads or extends the user's own icon table, desktop or settings.
+// reads the user's own desktop or settings; the icon table, which the
+// program keeps in its program folder, is kept there too.
 #include "benchmarks/BenchSupport.h"
+#include "platform/SystemImageList.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +37,7 @@ int main(int argc, char **argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    platform::useIconTableOf(home.path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

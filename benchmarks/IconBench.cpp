@@ -46,16 +46,14 @@ int mimeBaseline(const QStringList &paths) {
     return n;
 }
 
-// A fresh, empty icon table for each cold round.
+// A fresh, empty icon table for each cold round: that of a new program folder.
 class FreshTable {
   public:
-    FreshTable() : m_saved(qgetenv("XDG_CONFIG_HOME")) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
-    }
-    ~FreshTable() { qputenv("XDG_CONFIG_HOME", m_saved); }
+    FreshTable() : m_saved(platform::iconindex::tableFile()) { platform::useIconTableOf(m_dir.path()); }
+    ~FreshTable() { platform::iconindex::useTable(m_saved); }
 
   private:
-    QByteArray m_saved;
+    QString m_saved;
     QTemporaryDir m_dir;
 };
 

@@ -19,14 +19,18 @@ MenuIconSource defaultSource() {
             return -1;
         return platform::iconIndexForPath(path);
     };
-    // Each image-list number is rasterised once per run.
+    // Each icon is rasterised once per run, kept by its identity: the
+    // number that stands for it depends on the program folder's table.
     s.image = [](int index) {
-        static QHash<int, QImage> made;
-        if (auto it = made.constFind(index); it != made.cend())
+        static QHash<QString, QImage> made;
+        const QString identity = platform::iconindex::identityAt(index);
+        if (identity.isEmpty())
+            return QImage();
+        if (auto it = made.constFind(identity); it != made.cend())
             return *it;
         const QPixmap p = platform::systemImage(index, IconPx);
         const QImage image = p.isNull() ? QImage() : p.toImage();
-        made.insert(index, image);
+        made.insert(identity, image);
         return image;
     };
     s.specialFolderIndex = [](const QString &spec) { return sFolder::SpecialFolderIcon(spec); };

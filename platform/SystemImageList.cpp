@@ -1,6 +1,7 @@
 #include "platform/SystemImageList.h"
 
 #include "platform/DesktopEntryFile.h"
+#include "platform/FileSeam.h"
 
 #include <QIcon>
 #include <QImageReader>
@@ -135,6 +136,14 @@ void ensureIconTheme() {
         }
     }
     QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+}
+
+void useIconTableOf(const QString &folder) {
+    iconindex::useTable(folder.isEmpty() ? QString() : fs::resolve(folder, iconindex::TableName));
+}
+
+int32_t sharedIconLookup(const char *identity) {
+    return identity ? iconindex::lookupOrAdd(QString::fromUtf8(identity)) : -1;
 }
 
 int iconIndexForPath(const QString &path) {

@@ -1,14 +1,26 @@
 #pragma once
 // The system image list: one process-wide list of icons addressed by a
-// number. Menu files and special-folder snapshots store those numbers as
-// icon specs, so a number must mean the same icon in every run and in every
-// module that hands numbers out (the program and the shell library
-// KVSHELL2). The numbers therefore come from one append-only table file in
-// the user's configuration folder, shared under a file lock: an identity,
-// once given a number, keeps it for good.
+// number. Menu files, special-folder listings and their snapshots store
+// those numbers as icon specs, so a number must mean the same icon in every
+// run, for every person who uses the program folder, and in both modules
+// that hand numbers out (the program and the shell library KVSHELL2).
+//
+// The numbers come from one append-only table kept with the files that use
+// them, in the program folder (TableName), extended under a file lock by
+// everyone who can write it: an identity, once given a number, keeps it.
+//  - A folder without a table of its own takes over the user's table of
+//    earlier versions (userTableFile), whose numbers its files were written
+//    with: copied in where the folder can be written, else read as the base.
+//  - Where the table cannot be written (a read-only install, a full disk),
+//    what it holds stays the base; identities new to it get numbers from
+//    MemoryBase on, for this run only, and nothing is written.
+//  - The program keeps the table and hands its lookup to KVSHELL2 when it
+//    loads the library (UseLookupSymbol): the library's numbers are then the
+//    program's, those that live only in memory too.
 //
 // The table part of this header is header-only on purpose: KVSHELL2 links
-// nothing of the program and includes it to read and extend the same table.
+// nothing of the program and compiles it too. There it runs only when no
+// lookup was handed over, and then with no table (numbers in memory).
 //
 // Icon identities:
 //   "mime:<type>"   the desktop's icon for a MIME type ("mime:text/plain")
@@ -27,10 +39,11 @@
 #include <QMimeDatabase>
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,20 +55,75 @@ namespace platform::iconindex {
 
 inline const QString UnknownIdentity = QStringLiteral("mime:application/octet-stream");
 inline constexpr const char *TableHeader = "# Korvane system image list 1";
+/// The table's name in the program folder (written in this case).
+inline const QString TableName = QStringLiteral("sysimage.lst");
+/// The largest table read; a larger one gives no numbers. A line holds two
+/// bytes at least, so a table holds fewer numbers than MemoryBase.
+inline constexpr qint64 TableLimit = qint64(16) << 20;
+/// The first number given only in memory: above every number a table can
+/// hold, so that no entry the table gains meanwhile (from someone who can
+/// write it) shares its number with an identity of this run's memory.
+inline constexpr int MemoryBase = 1 << 24;
+/// The function KVSHELL2 exports to take the program's lookup.
+inline constexpr const char *UseLookupSymbol = "UseSystemImageList";
 
-/// The table file: the config home's korvane/system-image-list (see
-/// platform/XdgDirs.h), worked out at every call so a changed environment
-/// takes effect at once.
-inline QString tableFile() { return xdg::configHome() + QStringLiteral("/korvane/system-image-list"); }
+/// A lookup handed from the module that keeps the table to one that does
+/// not: the number of a UTF-8 identity, -1 when it has none.
+using SharedLookup = int32_t (*)(const char *identity);
+
+/// The user's own table of earlier versions (config home
+/// korvane/system-image-list, see platform/XdgDirs.h); only read now.
+inline QString userTableFile() { return xdg::configHome() + QStringLiteral("/korvane/system-image-list"); }
 
 namespace detail {
 
-struct Cache {
-    QString file;
-    QStringList identities;
-    QHash<QString, int> index;
-    qint64 readBytes = 0; // the table's size when last read
+struct Table {
+    enum class State {
+        Unopened, // not yet known whether the table can be written
+        Writable, // numbers are appended to the table
+        InMemory, // new numbers live in memory (MemoryBase on)
+        Refused,  // not our table (its kind, header or size): no numbers
+    };
+    QString file; // the program folder's table; "" for none
+    State state = State::InMemory;
+    QString baseFile;          // in memory: the file the base came from, or ""
+    QStringList identities;    // the base: number n is identities[n]
+    QStringList memory;        // number MemoryBase + k is memory[k]
+    QHash<QString, int> index; // identity -> number, of both
+    qint64 readBytes = 0;      // the base file's size when last read
+    bool endsInLineBreak = true;
 };
+
+inline Table &table() {
+    static Table t = [] {
+        Table fresh;
+        fresh.identities << UnknownIdentity;
+        fresh.index.insert(UnknownIdentity, 0);
+        return fresh;
+    }();
+    return t;
+}
+
+inline SharedLookup &sharedLookup() {
+    static SharedLookup lookup = nullptr;
+    return lookup;
+}
+
+/// Where a write to the table may fail in a test.
+enum class Step { Open, Append };
+/// A test hook: true makes that step fail on `file` as on a read-only file
+/// system (tests run as root, whom permission bits do not stop).
+inline std::function<bool(Step, const QString &file)> &writeFailure() {
+    static std::function<bool(Step, const QString &)> hook;
+    return hook;
+}
+
+inline bool writeFails(Step step, const QString &file) {
+    if (!writeFailure() || !writeFailure()(step, file))
+        return false;
+    errno = EROFS;
+    return true;
+}
 
 // A batch of lookups (a toolbar build): one open table for all of them and
 // one sync at its end, instead of an open, a read and a sync per new icon.
@@ -82,30 +150,29 @@ inline Counters &counters() {
     return c;
 }
 
-inline Cache &cache() {
-    static Cache c;
-    return c;
-}
-
-inline void parse(Cache &c, const QByteArray &bytes) {
-    c.identities.clear();
-    c.index.clear();
+inline void parse(Table &t, const QByteArray &bytes) {
+    t.identities.clear();
+    t.index.clear();
+    for (qsizetype k = 0; k < t.memory.size(); ++k)
+        t.index.insert(t.memory[k], MemoryBase + int(k));
     const QList<QByteArray> lines = bytes.split('\n');
     for (int i = 1; i < lines.size(); ++i) { // line 0 is the header
         if (i == lines.size() - 1 && lines[i].isEmpty())
             break; // the final line end
         const QString id = QString::fromUtf8(lines[i]);
-        c.index.insert(id, int(c.identities.size()));
-        c.identities << id;
+        t.index.insert(id, int(t.identities.size()));
+        t.identities << id;
     }
+    t.endsInLineBreak = bytes.endsWith('\n');
 }
 
-// Reads the whole table through an open descriptor.
+// Reads the file from its start through an open descriptor, at most one
+// byte more than TableLimit.
 inline QByteArray readAll(int fd) {
     QByteArray bytes;
     char buf[8192];
     lseek(fd, 0, SEEK_SET);
-    for (;;) {
+    while (bytes.size() <= TableLimit) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
@@ -129,62 +196,124 @@ inline bool writeAll(int fd, const QByteArray &bytes) {
     return true;
 }
 
-// Opens and locks the table, creating it with its header and entry 0.
-// -1 when it cannot be had.
-inline int openLocked(const QString &file, int lockKind) {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return -1;
-    while (flock(fd, lockKind) != 0) {
-        if (errno != EINTR) {
-            ::close(fd);
-            return -1;
-        }
-    }
-    return fd;
-}
-
-inline bool refresh(Cache &c, int fd) {
-    ++counters().reads;
-    QByteArray bytes = readAll(fd);
-    if (!bytes.startsWith(TableHeader)) {
-        if (!bytes.isEmpty())
-            return false; // not our table: refuse rather than renumber it
-        bytes = QByteArray(TableHeader) + '\n' + UnknownIdentity.toUtf8() + '\n';
-        lseek(fd, 0, SEEK_END);
-        if (!writeAll(fd, bytes))
+inline bool lock(int fd, int kind) {
+    while (flock(fd, kind) != 0)
+        if (errno != EINTR)
             return false;
-        fsync(fd);
-        ++counters().syncs;
-    }
-    parse(c, bytes);
-    c.readBytes = bytes.size();
     return true;
 }
 
-// Brings the cache up to the table: the table only grows, so one that kept
-// its size since it was read holds nothing new.
-inline bool bringUpToDate(Cache &c, int fd) {
+// Opens a table, for appending when `writing` (a missing one is created,
+// writable by whoever may write its folder, so that everyone who may
+// change the folder's files may extend it). Only a regular file is opened,
+// a link to one followed: the kind is checked before the open, so that no
+// pipe or device is ever opened, and again on the descriptor, since the
+// name may have been replaced in between. -1 when it cannot be opened;
+// `notRegular` then tells a file of another kind.
+inline int openTable(const QString &file, bool writing, bool &notRegular) {
+    notRegular = false;
+    const QByteArray name = QFile::encodeName(file);
     struct stat st {};
-    if (c.readBytes > 0 && ::fstat(fd, &st) == 0 && st.st_size == c.readBytes)
-        return true;
-    return refresh(c, fd);
-}
-
-// The table opened and locked for a change: the batch's descriptor while a
-// batch runs (opened once), else one of its own. -1 when it cannot be had.
-inline int acquire(const QString &file) {
-    Batch &b = batch();
-    if (b.depth > 0 && b.fd >= 0 && b.file == file) {
-        while (flock(b.fd, LOCK_EX) != 0)
-            if (errno != EINTR)
-                return -1;
-        return b.fd;
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        notRegular = true;
+        return -1;
     }
-    const int fd = openLocked(file, LOCK_EX);
+    constexpr int Flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    bool created = false;
+    if (!writing) {
+        fd = ::open(name.constData(), O_RDONLY | Flags);
+    } else if (!writeFails(Step::Open, file)) {
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | Flags, 0644);
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | Flags, 0644);
+    }
     if (fd < 0)
         return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        notRegular = true;
+        ::close(fd);
+        return -1;
+    }
+    struct stat folder {};
+    if (created && ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0)
+        ::fchmod(fd, 0644 | (folder.st_mode & 0022));
+    return fd;
+}
+
+// Reads a table whole into the base. False for one that is none of ours
+// (refused rather than renumbered) or larger than TableLimit.
+inline bool readBase(Table &t, int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size > TableLimit)
+        return false; // refused unread
+    ++counters().reads;
+    const QByteArray bytes = readAll(fd);
+    if (bytes.size() > TableLimit || !bytes.startsWith(TableHeader))
+        return false;
+    parse(t, bytes);
+    t.readBytes = bytes.size();
+    return true;
+}
+
+// The first bytes of the new table open at `tableFd`: the user's table of
+// earlier versions when there is one, since the folder's files may hold its
+// numbers; else the header and entry 0. The user's table is never the new
+// one itself (a link): waiting for its lock would wait for our own.
+inline QByteArray newTableBytes(int tableFd) {
+    bool notRegular = false;
+    const int fd = openTable(userTableFile(), false, notRegular);
+    if (fd >= 0) {
+        struct stat user {
+        }, own{};
+        const bool other = ::fstat(fd, &user) == 0 && ::fstat(tableFd, &own) == 0 &&
+                           (user.st_dev != own.st_dev || user.st_ino != own.st_ino);
+        const QByteArray bytes = other && lock(fd, LOCK_SH) ? readAll(fd) : QByteArray();
+        ::close(fd);
+        if (bytes.size() <= TableLimit && bytes.startsWith(TableHeader))
+            return bytes.endsWith('\n') ? bytes : bytes + '\n';
+    }
+    return QByteArray(TableHeader) + '\n' + UnknownIdentity.toUtf8() + '\n';
+}
+
+// Brings the base up to the writable table through `fd`, filling a new
+// (empty) one first. The table only grows, so one that kept its size since
+// it was read holds nothing new. False for a table that is none of ours.
+inline bool bringUpToDate(Table &t, int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (t.readBytes > 0 && st.st_size == t.readBytes)
+        return true;
+    if (st.st_size > 0)
+        return readBase(t, fd);
+    const QByteArray bytes = newTableBytes(fd);
+    lseek(fd, 0, SEEK_END);
+    if (!writeAll(fd, bytes))
+        return false;
+    fsync(fd);
+    ++counters().syncs;
+    parse(t, bytes);
+    t.readBytes = bytes.size();
+    return true;
+}
+
+// The writable table opened and locked for a change: the batch's
+// descriptor while a batch runs (opened once), else one of its own. -1 when
+// it cannot be had.
+inline int acquire(const QString &file, bool &notRegular) {
+    notRegular = false;
+    Batch &b = batch();
+    if (b.depth > 0 && b.fd >= 0 && b.file == file)
+        return lock(b.fd, LOCK_EX) ? b.fd : -1;
+    const int fd = openTable(file, true, notRegular);
+    if (fd < 0)
+        return -1;
+    if (!lock(fd, LOCK_EX)) {
+        ::close(fd);
+        return -1;
+    }
     ++counters().opens;
     if (b.depth > 0 && b.fd < 0) {
         b.fd = fd;
@@ -210,60 +339,189 @@ inline bool syncAppended(int fd) {
     return fsync(fd) == 0;
 }
 
-} // namespace detail
-
-/// The number of `identity`, given a new one at the end of the table when
-/// it has none yet. -1 when the table cannot be read or written, or when
-/// the identity holds a line break.
-inline int lookupOrAdd(const QString &identity) {
-    if (identity.isEmpty() || identity.contains(u'\n') || identity.contains(u'\r'))
-        return -1;
-    detail::Cache &c = detail::cache();
-    const QString file = tableFile();
-    if (c.file != file) {
-        c = detail::Cache{};
-        c.file = file;
+// From now on numbers new to the table live in memory. The base is what was
+// read of the table already, else the folder's table as it stands, else the
+// user's table of earlier versions, else entry 0 alone.
+inline void keepInMemory(Table &t) {
+    t.state = Table::State::InMemory;
+    if (t.readBytes > 0) {
+        t.baseFile = t.file;
+        return;
     }
-    if (auto it = c.index.constFind(identity); it != c.index.cend())
-        return *it;
-    const int fd = detail::acquire(file);
-    if (fd < 0)
-        return -1;
-    int result = -1;
-    if (detail::bringUpToDate(c, fd)) {
-        if (auto it = c.index.constFind(identity); it != c.index.cend()) {
-            result = *it; // another process added it meanwhile
-        } else {
-            const QByteArray line = identity.toUtf8() + '\n';
-            lseek(fd, 0, SEEK_END);
-            if (detail::writeAll(fd, line) && detail::syncAppended(fd)) {
-                result = int(c.identities.size());
-                c.index.insert(identity, result);
-                c.identities << identity;
-                c.readBytes += line.size();
+    if (!t.file.isEmpty()) {
+        for (const QString &file : {t.file, userTableFile()}) {
+            bool notRegular = false;
+            const int fd = openTable(file, false, notRegular);
+            if (fd < 0) {
+                if (notRegular && file == t.file) {
+                    t.state = Table::State::Refused;
+                    return;
+                }
+                continue;
+            }
+            struct stat st {};
+            const bool empty = ::fstat(fd, &st) != 0 || st.st_size == 0; // a table not yet begun
+            const bool ours = !empty && lock(fd, LOCK_SH) && readBase(t, fd);
+            ::close(fd);
+            if (ours) {
+                t.baseFile = file;
+                return;
+            }
+            if (!empty && file == t.file) {
+                t.state = Table::State::Refused;
+                return;
             }
         }
     }
-    detail::release(fd);
+    parse(t, QByteArray(TableHeader) + '\n' + UnknownIdentity.toUtf8() + '\n');
+}
+
+// Reads the base again when its file grew (someone who can write it added
+// identities), so that numbers stored since then can be drawn.
+inline void rereadBase(Table &t) {
+    if (t.baseFile.isEmpty())
+        return;
+    bool notRegular = false;
+    const int fd = openTable(t.baseFile, false, notRegular);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (lock(fd, LOCK_SH) && ::fstat(fd, &st) == 0 && st.st_size > t.readBytes) {
+        Table fresh;
+        fresh.memory = t.memory;
+        if (readBase(fresh, fd)) {
+            t.identities = fresh.identities;
+            t.index = fresh.index;
+            t.readBytes = fresh.readBytes;
+        }
+    }
+    ::close(fd);
+}
+
+// Appends `identity` to the writable table and gives its number; -1 when
+// the table cannot be had or written (the state then says why).
+inline int appendToTable(Table &t, const QString &identity) {
+    bool notRegular = false;
+    const int fd = acquire(t.file, notRegular);
+    if (fd < 0) {
+        if (notRegular)
+            t.state = Table::State::Refused;
+        else
+            keepInMemory(t);
+        return -1;
+    }
+    int result = -1;
+    bool appended = true;
+    if (!bringUpToDate(t, fd)) {
+        t.state = Table::State::Refused;
+    } else if (auto it = t.index.constFind(identity); it != t.index.cend()) {
+        t.state = Table::State::Writable;
+        result = *it; // another process added it meanwhile
+    } else {
+        t.state = Table::State::Writable;
+        // A line cut short (a crash, a full disk) is ended first: read as an
+        // entry of its own, it keeps the numbers after it where they are.
+        const QByteArray line =
+            (t.endsInLineBreak ? QByteArray() : QByteArray("\n")) + identity.toUtf8() + '\n';
+        lseek(fd, 0, SEEK_END);
+        if (!writeFails(Step::Append, t.file) && writeAll(fd, line) && syncAppended(fd)) {
+            result = int(t.identities.size());
+            t.index.insert(identity, result);
+            t.identities << identity;
+            t.readBytes += line.size();
+            t.endsInLineBreak = true;
+        } else {
+            appended = false;
+        }
+    }
+    release(fd);
+    if (!appended)
+        keepInMemory(t);
     return result;
 }
 
-/// The identity stored under `number`, or "" when the table has none.
-inline QString identityAt(int number) {
-    detail::Cache &c = detail::cache();
-    const QString file = tableFile();
-    if (c.file != file) {
-        c = detail::Cache{};
-        c.file = file;
+} // namespace detail
+
+/// Keeps the numbers in the table `file` (the program folder's table); ""
+/// for none, in memory only. Forgets the numbers of the table used before.
+inline void useTable(const QString &file) {
+    detail::Table &t = detail::table();
+    t = detail::Table{};
+    t.file = file;
+    if (file.isEmpty())
+        detail::keepInMemory(t);
+    else
+        t.state = detail::Table::State::Unopened;
+}
+
+/// The table in use ("" for none).
+inline QString tableFile() { return detail::table().file; }
+
+/// From now on every number comes from `lookup`, the lookup of the module
+/// that keeps the table (nullptr: this module's own again).
+inline void shareLookup(SharedLookup lookup) { detail::sharedLookup() = lookup; }
+
+/// Back to no table, no shared lookup and no test hook (tests).
+inline void reset() {
+    useTable({});
+    shareLookup(nullptr);
+    detail::writeFailure() = nullptr;
+}
+
+/// The number of `identity`, given a new one when it has none yet: at the
+/// end of the table, or in memory where the table cannot be written. -1 when
+/// the table is none of ours, or when the identity holds a line break.
+inline int lookupOrAdd(const QString &identity) {
+    if (identity.isEmpty() || identity.contains(u'\n') || identity.contains(u'\r'))
+        return -1;
+    if (const SharedLookup shared = detail::sharedLookup())
+        return shared(identity.toUtf8().constData());
+    detail::Table &t = detail::table();
+    using State = detail::Table::State;
+    if (auto it = t.index.constFind(identity); it != t.index.cend() && t.state != State::Refused)
+        return *it;
+    if (t.state == State::Unopened || t.state == State::Writable) {
+        const int n = detail::appendToTable(t, identity);
+        if (n >= 0 || t.state != State::InMemory)
+            return n;
+        if (auto it = t.index.constFind(identity); it != t.index.cend())
+            return *it;
     }
-    if (number >= 0 && number < c.identities.size())
-        return c.identities[number];
-    const int fd = detail::acquire(file);
-    if (fd < 0)
+    if (t.state != State::InMemory)
+        return -1;
+    const int n = MemoryBase + int(t.memory.size());
+    t.memory << identity;
+    t.index.insert(identity, n);
+    return n;
+}
+
+/// The identity stored under `number`, or "" when there is none.
+inline QString identityAt(int number) {
+    detail::Table &t = detail::table();
+    using State = detail::Table::State;
+    if (number >= MemoryBase) {
+        const qsizetype k = number - qsizetype(MemoryBase);
+        return k < t.memory.size() ? t.memory[k] : QString();
+    }
+    if (number < 0 || t.state == State::Refused)
         return {};
-    detail::bringUpToDate(c, fd);
-    detail::release(fd);
-    return number >= 0 && number < c.identities.size() ? c.identities[number] : QString();
+    if (number >= t.identities.size()) {
+        if (t.state == State::InMemory) {
+            detail::rereadBase(t);
+        } else {
+            bool notRegular = false;
+            const int fd = detail::acquire(t.file, notRegular);
+            if (fd >= 0) {
+                t.state = detail::bringUpToDate(t, fd) ? State::Writable : State::Refused;
+                detail::release(fd);
+            } else if (notRegular) {
+                t.state = State::Refused;
+            } else {
+                detail::keepInMemory(t);
+            }
+        }
+    }
+    return t.state != State::Refused && number < t.identities.size() ? t.identities[number] : QString();
 }
 
 /// Lookups made while one exists share one open table and one sync at its
@@ -320,6 +578,14 @@ inline QString identityForPath(const QString &path) {
 } // namespace platform::iconindex
 
 namespace platform {
+
+/// Keeps the icon numbers in the table of the program folder `folder`
+/// (iconindex::TableName, found there whatever its case).
+void useIconTableOf(const QString &folder);
+
+/// The program's lookup as KVSHELL2 takes it when the program loads it:
+/// the number of a UTF-8 identity (iconindex::lookupOrAdd), -1 for none.
+int32_t sharedIconLookup(const char *identity);
 
 /// Display name, type name and icon number of a file, as the shell's file
 /// information gives them.

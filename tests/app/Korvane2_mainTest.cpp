@@ -9,6 +9,7 @@
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvError.h"
+#include "platform/SystemImageList.h"
 #include "platform/UiServices.h"
 #include "platform/X11Windows.h"
 #include "tests/support/ProgramFolder.h"
@@ -139,6 +140,19 @@ TEST_F(StartTest, FirstStartCleansUpAsksAndSavesTheFirstStartOptions) {
     EXPECT_EQ(ui.shownBoxes.at(0).title, QStringLiteral("Korvane"));
     EXPECT_EQ(kv::G().StartingUp, 0);
     EXPECT_EQ(platform::appTitle(), QStringLiteral("Korvane"));
+}
+
+// The numbers the folder's menu files hold are those of its own table
+// (found whatever its case), which the first start's clean-up keeps.
+TEST_F(StartTest, IconNumbersComeFromTheProgramFoldersOwnTable) {
+    const QByteArray table = "# Korvane system image list 1\nmime:application/octet-stream\n"
+                             "icon:folder\nicon:user-home\n";
+    folder.write(QStringLiteral("SYSIMAGE.LST"), table);
+    ScriptedUi ui;
+    ui.expectMsgBox(Korvane2::StartupQuestion, mb::No);
+    EXPECT_TRUE(Korvane2::Main());
+    EXPECT_EQ(platform::iconindex::lookupOrAdd(QStringLiteral("icon:user-home")), 2);
+    EXPECT_EQ(folder.read(QStringLiteral("SYSIMAGE.LST")), table);
 }
 
 TEST_F(StartTest, UnreadableSettingsAreReportedAndNeitherCleanedUpNorOverwritten) {

@@ -42,3 +42,41 @@ TEST(ProgramBinding, DesktopEntryExpandsIntoTheRealDesktopItems) {
     home.write("Desktop/more.txt", "x");
     EXPECT_EQ(sFolder::SpecialFolderChanged("CSIDL_DESKTOP", menu), -1);
 }
+
+// A program folder that cannot be written: the icons the program meets and
+// those the library names get numbers in memory, and each number means
+// the same icon to both.
+TEST(ProgramBinding, LibraryAndProgramAgreeOnNumbersKeptInMemory) {
+    namespace ii = platform::iconindex;
+    kvtest::TempDesktop home;
+    kvtest::ProgramFolder dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KVSHELL2_FILE), dir.path("libKVSHELL2.so")));
+    kv::shell2::resetFunctions();
+    const QByteArray table =
+        QByteArray(ii::TableHeader) + "\nmime:application/octet-stream\nmime:text/plain\n";
+    dir.write(ii::TableName, table);
+    ii::detail::writeFailure() = [](ii::detail::Step, const QString &) { return true; };
+    home.write("Desktop/notes.txt", "x");
+    home.write("Desktop/term.desktop",
+               "[Desktop Entry]\nType=Application\nName=Terminal\nIcon=utilities-terminal\n");
+
+    // The program meets an icon first: it takes the first number in memory.
+    EXPECT_EQ(ii::lookupOrAdd("icon:accessories-text-editor"), ii::MemoryBase);
+    const int terminal = sFolder::SpecialFolderIcon("CSIDL_DESKTOP\\Terminal");
+    EXPECT_EQ(terminal, ii::MemoryBase + 1);
+    EXPECT_EQ(ii::identityAt(terminal), QStringLiteral("icon:utilities-terminal"));
+
+    // A listing: the table's numbers, and the program's in memory.
+    const QString menu = dir.path("Menus/BMENU001.MNU");
+    kv::writeRecords(menu, {{"Desktop", "", ""}, {"Desktop Items", "", "CSIDL_DESKTOP"}});
+    int16_t firstItem = 0, lastItem = 0, count = 0, recheck = 0;
+    sFolder::ExpandSpecialFolder("CSIDL_DESKTOP", menu, 1, 1, firstItem, lastItem, count, recheck);
+    QHash<QString, QString> icons;
+    for (const kv::MenuRecord &r : kv::readRecords(dir.path("Menus/BMENU001.mfd")))
+        icons.insert(r.FileTitle.section(QChar(0), 0, 0), r.FileName);
+    EXPECT_EQ(icons.value("notes.txt"), QStringLiteral("1"));
+    EXPECT_EQ(icons.value("Terminal"), QString::number(terminal));
+    EXPECT_EQ(icons.value("Home"), QString::number(ii::lookupOrAdd("icon:user-home")));
+    EXPECT_GT(icons.value("Home").toInt(), terminal);
+    EXPECT_EQ(dir.read(ii::TableName), table);
+}

@@ -49,7 +49,7 @@ TEST(SharedRules, EveryStoreOfTheConfigHomeIsInTheSameFolder) {
         const QString config = platform::xdg::configHome();
         EXPECT_FALSE(config.startsWith(QStringLiteral("/.config")));
         EXPECT_EQ(kvcom::registrationFolder(), config + "/korvane");
-        EXPECT_EQ(QFileInfo(platform::iconindex::tableFile()).path(), config + "/korvane");
+        EXPECT_EQ(QFileInfo(platform::iconindex::userTableFile()).path(), config + "/korvane");
         EXPECT_EQ(QFileInfo(platform::FileRegistry::defaultPath()).path(), config + "/korvane");
         EXPECT_EQ(mShellLink::specialFolderPath(csidl::AppData), config);
     }

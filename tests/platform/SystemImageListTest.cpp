@@ -1,11 +1,14 @@
 #include "platform/SystemImageList.h"
 #include "tests/kvshell2/TempDesktop.h"
+#include "tests/support/ProgramFolder.h"
 
 #include <QIcon>
 #include <QPixmap>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ii = platform::iconindex;
+using kvtest::ProgramFolder;
 
 namespace {
 
@@ -14,17 +17,48 @@ QByteArray tableBytes() {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Another process (the shell library) appending to the shared table.
+QByteArray tableOf(std::initializer_list<const char *> identities) {
+    QByteArray bytes = QByteArray(ii::TableHeader) + '\n';
+    for (const char *id : identities)
+        bytes += QByteArray(id) + '\n';
+    return bytes;
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Another process (another user, the shell library) appending to the table.
 void appendByAnotherProcess(const QByteArray &line) {
     QFile f(ii::tableFile());
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write(line + '\n');
 }
 
+// A new run of the program in `folder`: what it knew of the table is gone.
+void startIn(const ProgramFolder &folder) { platform::useIconTableOf(folder.path()); }
+
+// Writes to the table fail at `step` as on a read-only mount.
+void failWrites(ii::detail::Step step) {
+    ii::detail::writeFailure() = [step](ii::detail::Step s, const QString &) { return s == step; };
+}
+
+const char *const Unknown = "mime:application/octet-stream";
+
 } // namespace
 
-TEST(SystemImageList, NumbersAreStableAndSharedThroughTheTableFile) {
+TEST(SystemImageList, NumbersAreStableAndSharedThroughTheFoldersTable) {
     kvtest::TempDesktop home;
+    ProgramFolder folder;
+    EXPECT_EQ(ii::tableFile(), folder.path(QStringLiteral("sysimage.lst")));
     const int a = ii::lookupOrAdd(QStringLiteral("mime:text/plain"));
     const int b = ii::lookupOrAdd(QStringLiteral("icon:printer"));
     EXPECT_EQ(a, 1); // 0 is the unknown file
@@ -36,28 +70,209 @@ TEST(SystemImageList, NumbersAreStableAndSharedThroughTheTableFile) {
     appendByAnotherProcess("icon:input-mouse");
     EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:input-mouse")), 3);
     EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:drive-harddisk")), 4);
-    EXPECT_EQ(tableBytes(), QByteArray(ii::TableHeader) +
-                                "\nmime:application/octet-stream\nmime:text/plain\nicon:printer\n"
-                                "icon:input-mouse\nicon:drive-harddisk\n");
+    EXPECT_EQ(tableBytes(), tableOf({Unknown, "mime:text/plain", "icon:printer", "icon:input-mouse",
+                                     "icon:drive-harddisk"}));
 
-    // A later run (another table in between drops the cache) reads the
-    // same numbers back instead of handing out new ones.
+    // A later run, after one in another folder, reads the same numbers back
+    // instead of handing out new ones.
     {
-        kvtest::TempDesktop other;
+        ProgramFolder other;
         EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:drive-harddisk")), 1);
     }
+    startIn(folder);
     EXPECT_EQ(ii::identityAt(4), QStringLiteral("icon:drive-harddisk"));
     EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:printer")), 2);
     EXPECT_EQ(ii::identityAt(99), QString());
+    EXPECT_FALSE(QFileInfo::exists(ii::userTableFile()));
+}
+
+// Two people with homes of their own run the program from one folder: the
+// numbers its files hold are the folder's, whoever met the icon first.
+TEST(SystemImageList, EveryoneWhoRunsAWritableFolderGetsItsNumbers) {
+    ProgramFolder folder;
+    {
+        kvtest::TempDesktop userA;
+        startIn(folder);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:user-home")), 1);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:drive-harddisk")), 2);
+    }
+    kvtest::TempDesktop userB;
+    startIn(folder);
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:drive-harddisk")), 2);
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), 3);
+    EXPECT_EQ(ii::identityAt(1), QStringLiteral("icon:user-home"));
+    EXPECT_FALSE(QFileInfo::exists(ii::userTableFile()));
+}
+
+// Whoever may change the folder's files may extend its table.
+TEST(SystemImageList, ANewTableIsWritableByWhoeverMayWriteTheFolder) {
+    const struct { mode_t folder, table; } cases[] = {{0755, 0644}, {0775, 0664}, {0777, 0666}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        ProgramFolder folder;
+        ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), c.folder), 0);
+        ASSERT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), 1);
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(ii::tableFile()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.table);
+    }
+}
+
+// A folder that has no table of its own was written with the numbers of the
+// user's table of earlier versions: the first run takes that table over.
+TEST(SystemImageList, AWritableFolderWithoutATableTakesOverTheUsersTable) {
+    kvtest::TempDesktop home;
+    const struct {
+        const char *what;
+        QByteArray users;
+    } cases[] = {
+        {"whole", tableOf({Unknown, "icon:drive-harddisk", "icon:user-home"})},
+        {"its last line cut short", tableOf({Unknown, "icon:drive-harddisk"}) + "icon:user-home"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(ii::userTableFile(), c.users);
+        ProgramFolder folder;
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:user-home")), 2);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), 3);
+        EXPECT_EQ(tableBytes(), tableOf({Unknown, "icon:drive-harddisk", "icon:user-home", "icon:vim"}));
+        EXPECT_EQ(readFile(ii::userTableFile()), c.users);
+    }
+}
+
+// The folder's table a link to the user's own, not yet begun: it is begun
+// once, without waiting for a lock this run holds itself.
+TEST(SystemImageList, ATableLinkedToTheUsersOwnIsBegunOnce) {
+    kvtest::TempDesktop home;
+    writeFile(ii::userTableFile(), {});
+    ProgramFolder folder;
+    ASSERT_TRUE(QFile::link(ii::userTableFile(), folder.path(ii::TableName)));
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), 1);
+    EXPECT_EQ(readFile(ii::userTableFile()), tableOf({Unknown, "icon:vim"}));
+}
+
+// Where the table cannot be written, what the folder holds stays the base,
+// else the user's table of earlier versions; new identities get numbers
+// from MemoryBase on, for the run, and nothing is written.
+TEST(SystemImageList, AReadOnlyFolderKeepsNewNumbersInMemory) {
+    const int M = ii::MemoryBase;
+    const struct {
+        const char *what;
+        QByteArray folders, users;
+        int drive, home, vim;
+    } cases[] = {
+        {"the folder's table", tableOf({Unknown, "icon:drive-harddisk", "icon:user-home"}),
+         tableOf({Unknown, "icon:vim"}), 1, 2, M},
+        {"the user's table", {}, tableOf({Unknown, "icon:drive-harddisk", "icon:user-home"}), 1, 2, M},
+        {"neither", {}, {}, M, M + 1, M + 2},
+        {"a table not yet begun", "", tableOf({Unknown, "icon:user-home"}), M, 1, M + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDesktop home;
+        ProgramFolder folder;
+        if (!c.folders.isNull())
+            writeFile(folder.path(ii::TableName), c.folders);
+        if (!c.users.isEmpty())
+            writeFile(ii::userTableFile(), c.users);
+        failWrites(ii::detail::Step::Open);
+        startIn(folder);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:drive-harddisk")), c.drive);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:user-home")), c.home);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), c.vim);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:user-home")), c.home);
+        EXPECT_EQ(ii::identityAt(c.vim), QStringLiteral("icon:vim"));
+        EXPECT_EQ(ii::identityAt(0), ii::UnknownIdentity);
+        EXPECT_EQ(ii::identityAt(M + 3), QString());
+        EXPECT_EQ(readFile(folder.path(ii::TableName)), c.folders);
+        EXPECT_EQ(folder.exists(ii::TableName), !c.folders.isNull());
+        ii::detail::writeFailure() = nullptr;
+    }
+}
+
+// Someone who can write the table adds to it while a run that cannot is
+// going on: each number still means one icon in that run.
+TEST(SystemImageList, AReadOnlyRunSeesWhatAWriterAddsMeanwhile) {
+    ProgramFolder folder;
+    writeFile(ii::tableFile(), tableOf({Unknown, "icon:drive-harddisk"}));
+    failWrites(ii::detail::Step::Open);
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:user-home")), ii::MemoryBase);
+    appendByAnotherProcess("icon:printer");
+    EXPECT_EQ(ii::identityAt(2), QStringLiteral("icon:printer"));
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:printer")), 2);
+    EXPECT_EQ(ii::identityAt(ii::MemoryBase), QStringLiteral("icon:user-home"));
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:user-home")), ii::MemoryBase);
+}
+
+// A full disk: the entry cannot be appended, the icon still gets a number.
+TEST(SystemImageList, AFailedAppendKeepsTheNumberInMemory) {
+    ProgramFolder folder;
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:printer")), 1);
+    failWrites(ii::detail::Step::Append);
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), ii::MemoryBase);
+    EXPECT_EQ(ii::identityAt(ii::MemoryBase), QStringLiteral("icon:vim"));
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:printer")), 1);
+    EXPECT_EQ(tableBytes(), tableOf({Unknown, "icon:printer"}));
+}
+
+// An append cut short (a crash) leaves a last line without its end: the
+// next entry goes on a line of its own, keeping the numbers as handed out.
+TEST(SystemImageList, ALastLineCutShortKeepsTheNextNumberItsOwn) {
+    ProgramFolder folder;
+    writeFile(ii::tableFile(), tableOf({Unknown}) + "icon:prin");
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), 2);
+    startIn(folder);
+    EXPECT_EQ(ii::identityAt(1), QStringLiteral("icon:prin"));
+    EXPECT_EQ(ii::identityAt(2), QStringLiteral("icon:vim"));
 }
 
 TEST(SystemImageList, RefusesAForeignFileAndIdentitiesWithLineBreaks) {
-    kvtest::TempDesktop home;
-    home.write(".config/korvane/system-image-list", "something else\n");
+    ProgramFolder folder;
+    folder.write(ii::TableName, "something else\n");
     EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:printer")), -1);
     EXPECT_EQ(tableBytes(), "something else\n");
     EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("file:/a\nb.ico")), -1);
     EXPECT_EQ(ii::lookupOrAdd(QString()), -1);
+}
+
+// Only a regular file of at most TableLimit bytes is read as a table: a
+// named pipe is never opened (a read from it would wait for ever), and
+// nothing replaces either.
+TEST(SystemImageList, OnlyARegularFileOfItsSizeIsATable) {
+    const struct {
+        const char *what;
+        bool pipe, users, readOnly;
+        int expected;
+    } cases[] = {
+        {"the folder's table a pipe", true, false, false, -1},
+        {"the folder's table a pipe, read-only", true, false, true, -1},
+        {"the folder's table too large", false, false, false, -1},
+        {"the user's table a pipe", true, true, false, 1},
+        {"the user's table a pipe, read-only", true, true, true, ii::MemoryBase},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDesktop home;
+        ProgramFolder folder;
+        const QString odd = c.users ? ii::userTableFile() : ii::tableFile();
+        QDir().mkpath(QFileInfo(odd).absolutePath());
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(QFile::encodeName(odd).constData(), 0644), 0);
+        } else {
+            writeFile(odd, tableOf({Unknown}));
+            ASSERT_TRUE(QFile::resize(odd, ii::TableLimit + 1));
+        }
+        if (c.readOnly)
+            failWrites(ii::detail::Step::Open);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), c.expected);
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(odd).constData(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), c.pipe);
+        if (!c.pipe) {
+            EXPECT_EQ(st.st_size, ii::TableLimit + 1);
+        }
+        ii::detail::writeFailure() = nullptr;
+    }
 }
 
 TEST(SystemImageList, IdentityOfAPathFollowsWhatAFileManagerShows) {

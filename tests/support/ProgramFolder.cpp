@@ -1,6 +1,7 @@
 #include "tests/support/ProgramFolder.h"
 
 #include "app/Globals.h"
+#include "platform/SystemImageList.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@ ProgramFolder::ProgramFolder() {
     g.MenusDir = root + QStringLiteral("Menus/");
     g.IconsDir = root + QStringLiteral("Icons/");
     g.ShellLinkDir = root + QStringLiteral("ShellLink/");
+    platform::useIconTableOf(root);
 }
 
 QString ProgramFolder::path(const QString &relative) const { return m_dir.path() + u'/' + relative; }

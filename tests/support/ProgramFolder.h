@@ -1,6 +1,7 @@
 #pragma once
 // A fresh program folder for one test: a temporary directory with Menus/,
-// Icons/ and ShellLink/, set into AppDir, MenusDir, IconsDir, ShellLinkDir.
+// Icons/ and ShellLink/, set into AppDir, MenusDir, IconsDir, ShellLinkDir;
+// its icon table is the one the system image list keeps the numbers in.
 
 #include <QByteArray>
 #include <QString>

@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
+#include "platform/SystemImageList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 
@@ -23,6 +24,7 @@ class FreshState : public testing::EmptyTestEventListener {
         platform::setScreenMetrics(platform::ScreenMetrics{});
         platform::setUiServices(nullptr);
         platform::fs::clearFailureHook();
+        platform::iconindex::reset();
     }
 };
 } // namespace
@@ -30,9 +32,10 @@ class FreshState : public testing::EmptyTestEventListener {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Tables Korvane keeps in the user's configuration and cache folders
-    // (the icon numbers, the class registrations) are private to this test
-    // process: tests running side by side never share them, and the real
-    // user's folders are never touched. Fixtures may point them elsewhere.
+    // (the class registrations, the icon numbers of earlier versions) are
+    // private to this test process: tests running side by side never share
+    // them, and the real user's folders are never touched. Fixtures may
+    // point them elsewhere.
     QTemporaryDir userFolders;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("cache"))));
