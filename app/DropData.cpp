@@ -184,7 +184,7 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
     const kv::Rewrite done = kv::rewriteMenuFile(menuFile, [&](QVector<QByteArray> &records) {
         // A menu takes no more records than it can number: the whole drop
         // is refused, naming the menu; no file operation failed.
-        const qsizetype room = std::max<qsizetype>(0, kv::MaxRecords - records.size());
+        const qsizetype room = Korvane2::MenuRoom(records.size());
         if (added.size() > room) {
             refusal = Korvane2::FullMenuMessage(menuFile, int(room));
             return false;

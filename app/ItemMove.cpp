@@ -202,7 +202,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
                 --at;
             at = std::clamp(at, 0, int(records->size()));
         }
-        if (records->size() >= kv::MaxRecords)
+        if (Korvane2::MenuRoom(records->size()) < 1)
             return MoveOutcome::Refused; // a full menu takes nothing
         records->insert(at, record);
         edit.changed(targetName);

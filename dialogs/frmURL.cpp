@@ -60,7 +60,7 @@ enum class Appended { Written, Full, Failed };
 Appended appendRecord(const QString &path, const kv::MenuRecord &record) {
     bool full = false;
     const kv::Rewrite done = kv::rewriteMenuFile(path, [&](QVector<QByteArray> &records) {
-        full = records.size() >= kv::MaxRecords;
+        full = Korvane2::MenuRoom(records.size()) < 1;
         if (!full)
             records << kv::encodeRecord(record);
         return !full;
@@ -193,7 +193,8 @@ bool frmURL::UpdateToolbar() {
             appended = appendRecord(path, record);
         }
         if (appended == Appended::Full) {
-            platform::ui().msgBox(Korvane2::FullMenuMessage(path), platform::mb::OKOnly | platform::mb::Exclamation);
+            platform::ui().msgBox(Korvane2::FullMenuMessage(path),
+                                  platform::mb::OKOnly | platform::mb::Exclamation);
             return false;
         }
         stored = appended == Appended::Written;

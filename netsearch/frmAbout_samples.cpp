@@ -5,6 +5,7 @@
 #include "netsearch/frmAbout.h"
 
 #include "app/Globals.h"
+#include "app/Korvane2_edit.h"
 #include "app/Korvane2_links.h"
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
@@ -177,7 +178,7 @@ QVector<MenuRecord> programsMenu(const QString &programs, const QStringList &ins
         addSeparator(records);
     for (const QString &entry : std::as_const(installed)) {
         // A menu file holds at most so many records.
-        if (records.size() >= kv::MaxRecords)
+        if (Korvane2::MenuRoom(records.size()) < 1)
             break;
         addFileItem(records, entry);
     }

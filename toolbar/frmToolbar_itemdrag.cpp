@@ -253,7 +253,7 @@ void frmToolbar::DoButtonDrag(int16_t &Shift) {
         const bool appended =
             kv::insertRecord(path, count + 1, clipRecord()) && kv::recordCount(path) == count + 1;
         lock.unlock();
-        if (!appended && count >= kv::MaxRecords)
+        if (!appended && Korvane2::MenuRoom(count) < 1)
             platform::ui().msgBox(Korvane2::FullMenuMessage(path),
                                   platform::mb::OKOnly | platform::mb::Exclamation);
         else if (!appended)
