@@ -3,9 +3,9 @@
 // the file seam (platform/FileSeam.h) and for the shell libraries, which
 // write their own files without linking the seam (header-only on purpose,
 // as platform/DesktopEntryFile.h):
-//  - only regular files are read; a named pipe, socket, device or folder
-//    is refused with the reason notAFile gives ("It is a named pipe, not a
-//    file"),
+//  - only regular files are read (the seam's reads check the kind); a
+//    named pipe, socket, device or folder is refused with the reason
+//    notAFile gives ("It is a named pipe, not a file"),
 //  - a safe write renames its new file over one name, and that name may
 //    hold only a regular file, or nothing (the new file is then made in
 //    that existing folder). A symbolic link is written through: the name
