@@ -12,13 +12,13 @@
 // A server may be unloaded once it agrees to (DllCanUnloadNow), so it never
 // hands out a QString that still points into its own read-only data.
 
+#include "platform/FileRules.h"
 #include "platform/SpecialFolderNames.h"
 #include "platform/XdgDirs.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -228,12 +228,9 @@ inline bool writeStore(const QList<StoreSection> &sections) {
         return true;
     if (!QDir().mkpath(registrationFolder()))
         return false;
-    // A rename over the old store: a failed write never leaves it half done.
-    QSaveFile f(registrationStorePath());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(out);
-    return f.commit();
+    // A rename over the old store: a failed write never leaves it half
+    // done; through a link to its file, never over a pipe or device.
+    return platform::fs::saveFile(registrationStorePath(), out);
 }
 
 inline bool isOneLine(const QString &v) {

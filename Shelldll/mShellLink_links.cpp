@@ -5,10 +5,10 @@
 #include "platform/CommandLineWords.h"
 
 #include "platform/DesktopEntryFile.h"
+#include "platform/FileRules.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <glib.h>
 #include <memory>
@@ -199,14 +199,9 @@ bool saveLink(const QString &path, const LinkData &link) {
     const std::optional<QByteArray> bytes = toDesktopEntry(link, name);
     if (!bytes)
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(*bytes) != bytes->size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // A safe write by the program's rules: through a link to its file,
+    // never over a pipe, device or folder.
+    return platform::fs::saveFile(path, *bytes);
 }
 
 std::optional<LinkData> loadLink(const QString &path) {

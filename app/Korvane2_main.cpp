@@ -95,10 +95,9 @@ void CleanUpForNewVersion() {
                 fs::copy(fs::join(appDir, shipped), fs::join(appDir, QStringLiteral("netsrch.ini")));
         }
     });
-    skipOnError([&] {
-        if (fs::exists(aside))
-            fs::rename(aside, fs::join(appDir, SettingsFileName));
-    });
+    // Brought back whatever it is: a link put aside may lead to a file the
+    // deletions above removed, and must not stay behind as a stray.
+    skipOnError([&] { fs::rename(aside, fs::join(appDir, SettingsFileName)); });
     for (int pos : {32, 21, 24, 16})
         SetOption(pos, true);
     skipOnError([] { SaveOptions(); });

@@ -6,7 +6,6 @@
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
 
-
 namespace fs = platform::fs;
 
 namespace Korvane2 {
@@ -31,7 +30,9 @@ void ReadOptions() {
     g.SettingsUnreadable = false;
     if (!fs::exists(path)) {
         // A missing file is created empty at once; its "0" options make
-        // this the first start.
+        // this the first start. A link that leads to no file is missing
+        // too: the file is made where it leads, and the link stays. (A loop
+        // of links is a file that is there and cannot be read, below.)
         fs::writeSafely(fs::join(g.AppDir, SettingsFileName), QByteArray());
         g.OptionString = normalised({});
         return;

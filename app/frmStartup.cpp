@@ -65,7 +65,9 @@ QImage readLook(const QString &path, const QSize &expected) {
 }
 
 // A cache is rebuilt when lost, so the picture is written without a sync:
-// into a temporary file beside it, then renamed over it.
+// into a temporary file beside it, then renamed over it. The name is the
+// program's own: a link put there is replaced, never written through, so
+// the picture can land nowhere but in the cache.
 void writeLook(const QString &path, const QImage &look) {
     const QImage image = look.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull() || qint64(image.width()) * image.height() * 4 > MaxLookBytes)
@@ -77,7 +79,8 @@ void writeLook(const QString &path, const QImage &look) {
     const QString folder = QFileInfo(path).absolutePath();
     platform::fs::makeFolder(folder);
     platform::fs::removeStaleTemporaries(folder); // of a write killed at an earlier exit
-    platform::fs::writeSafely(path, lookHeader(image.size(), pixels) + pixels, platform::fs::Sync::No);
+    platform::fs::writeSafely(path, lookHeader(image.size(), pixels) + pixels, platform::fs::Sync::No,
+                              platform::fs::Links::Replace);
 }
 
 } // namespace

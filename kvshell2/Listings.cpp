@@ -1,6 +1,7 @@
 // Where each special folder's items come from on a Linux desktop.
 #include "kvshell2/Shell2.h"
 #include "platform/DesktopEntryFile.h"
+#include "platform/FileRules.h"
 #include "platform/MountTable.h"
 #include "platform/ShownApplications.h"
 #include "platform/SystemImageList.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
@@ -457,11 +457,9 @@ bool writeListing(const QString &file, const QList<Item> &items) {
     // reader skips.
     while (!bytes.isEmpty() && bytes.size() <= 10)
         bytes += "\r\n";
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(bytes);
-    return out.commit();
+    // A safe write by the program's rules: through a link to its file,
+    // never over a pipe, device or folder.
+    return platform::fs::saveFile(file, bytes);
 }
 
 Item itemForPath(const QString &path) { return pathItem(path); }

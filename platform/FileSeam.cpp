@@ -61,17 +61,6 @@ QString decodedName(const char *raw, bool &exact) {
     return QString::fromLatin1(raw, qsizetype(n));
 }
 
-// What a file that is not a regular one is, for the reason of a refusal.
-QString kindOf(mode_t mode) {
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
-}
-
 // A file a read will not take: remembered as the last failure and told to
 // the skip hook. Answers -1, the descriptor of no file.
 int refuse(const QString &path, const QString &reason) {
@@ -82,8 +71,12 @@ int refuse(const QString &path, const QString &reason) {
     return -1;
 }
 
-QString notRegular(mode_t mode) { return QStringLiteral("It is %1, not a file").arg(kindOf(mode)); }
 QString tooLarge(qint64 limit) { return QStringLiteral("It is larger than %1 bytes").arg(limit); }
+
+// Whether a failure to reach `path` means that nothing is there. Every
+// other failure (no permission, a loop of links) concerns a file that is
+// there: the reads tell it, and exists() says it is there.
+bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // A file that is there and could not be read (no permission, a loop of
 // links, a failing disk) is told to the skip hook like a refused one, with
@@ -91,10 +84,10 @@ QString tooLarge(qint64 limit) { return QStringLiteral("It is larger than %1 byt
 int unreadable(int error, const QString &path) {
     failed(error, path);
     if (error == EISDIR) {
-        g_lastReason = QStringLiteral("It is a folder, not a file");
+        g_lastReason = notAFile(S_IFDIR);
         return -1;
     }
-    if (error != ENOENT && error != ENOTDIR && g_skipHook)
+    if (!missing(error) && g_skipHook)
         g_skipHook(path, lastError());
     return -1;
 }
@@ -123,7 +116,7 @@ int openRegular(const QString &path, qint64 limit, qint64 *size = nullptr) {
     if (::stat(name.constData(), &st) != 0)
         return unreadable(errno, path);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return refuse(path, notRegular(st.st_mode));
+        return refuse(path, notAFile(st.st_mode));
     if (S_ISREG(st.st_mode) && st.st_size > limit)
         return refuse(path, tooLarge(limit));
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -140,7 +133,7 @@ int openRegular(const QString &path, qint64 limit, qint64 *size = nullptr) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return refuse(path, notRegular(st.st_mode));
+        return refuse(path, notAFile(st.st_mode));
     }
     if (st.st_size > limit) {
         ::close(fd);
@@ -301,7 +294,7 @@ QString resolve(const QString &folder, const QString &name) {
 
 bool exists(const QString &path) {
     struct stat st {};
-    return ::stat(native(path).constData(), &st) == 0;
+    return ::stat(native(path).constData(), &st) == 0 || !missing(errno);
 }
 
 bool isFolder(const QString &path) {
@@ -394,37 +387,30 @@ bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<
 
 namespace {
 
-// The file a write of `path` replaces: `path` itself, or, when that is a
-// symbolic link, the file its chain of links ends at (which need not exist
-// yet), so that the write changes what the link points at and the link
-// stays. Empty for a chain that does not end.
-QString writeTarget(const QString &path) {
-    constexpr int MaxLinks = 40; // the kernel's own bound on a chain
-    QString current = path;
-    for (int hop = 0; hop <= MaxLinks; ++hop) {
-        const QByteArray name = native(current);
-        struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        QByteArray target(std::max<qsizetype>(st.st_size, 255) + 1, Qt::Uninitialized);
-        const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
-        if (n < 0 || n >= target.size())
-            return current; // changed meanwhile: the rename decides
-        target.truncate(n);
-        const QString next = QFile::decodeName(target);
-        current = next.startsWith(u'/') ? next : QFileInfo(current).absolutePath() + u'/' + next;
-    }
-    return {};
+// A safe write that may not replace what stands at `target`: failed with
+// the reason a read of it would give.
+bool refusedWrite(const QString &target, Links links, const QString &path) {
+    QString reason;
+    const int error = mayReplace(target, links, &reason);
+    if (error == 0)
+        return false;
+    failed(error, path);
+    g_lastReason = reason;
+    return true;
 }
 
 } // namespace
 
-bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync) {
+bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync, Links links) {
     if (injected(Op::Write, path))
         return false;
-    const QString target = writeTarget(path);
+    const QString target = writeTarget(path, links);
     if (target.isEmpty())
         return failed(ELOOP, path);
+    // Looked at first, so that nothing is written beside a device or a pipe
+    // that the write may not replace, and again just before the rename.
+    if (refusedWrite(target, links, path))
+        return false;
     const QFileInfo info(target);
     QTemporaryFile tmp(info.absolutePath() + u'/' + TempPrefix + QStringLiteral("XXXXXX"));
     tmp.setAutoRemove(true);
@@ -437,11 +423,11 @@ bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync) {
     errno = 0;
     if (tmp.write(bytes) != bytes.size() || !tmp.flush() || (sync == Sync::Yes && ::fsync(tmp.handle()) != 0))
         return failed(errno, path);
-    // Keep the original's permissions; a fresh file gets the usual 0644.
+    // Keep the replaced file's permissions; a fresh file gets the usual 0644.
     struct stat st {};
-    const mode_t mode = ::stat(native(target).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(tmp.handle(), mode);
-    if (injected(Op::Rename, path))
+    const bool replacesFile = ::lstat(native(target).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    ::fchmod(tmp.handle(), replacesFile ? (st.st_mode & 07777) : 0644);
+    if (injected(Op::Rename, path) || refusedWrite(target, links, path))
         return false;
     if (::rename(native(tmp.fileName()).constData(), native(target).constData()) != 0)
         return failed(errno, path);

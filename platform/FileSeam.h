@@ -6,7 +6,8 @@
 //  - every rewrite is safe: a temporary file in the same folder, flushed,
 //    then renamed over the original, which stays intact on any failure; a
 //    symbolic link is written through (its target is replaced, the link
-//    stays),
+//    stays), and only a regular file is ever replaced (platform/FileRules.h
+//    holds that rule and the readers'),
 //  - only regular files are read (a link to one is followed): a named
 //    pipe, socket or device is never opened for reading, so it can neither
 //    block a read nor feed it without end, and every read has a size limit
@@ -15,6 +16,8 @@
 //    to the skip hook, which the program uses to report it,
 //  - tests can make any operation on any path fail (they run as root, so
 //    permission bits cannot).
+
+#include "platform/FileRules.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -67,6 +70,9 @@ struct Entry {
 /// any failure.
 QVector<Entry> listEntries(const QString &folder);
 
+/// Whether a file is there: one that a read finds, or one that is there
+/// and cannot be read (a loop of links, no permission). A link that leads
+/// to nothing is missing, as it is to a read.
 bool exists(const QString &path);
 bool isFolder(const QString &path);
 /// The file's size in bytes, or -1 when it is missing or not a file.
@@ -106,8 +112,12 @@ void setSkipHook(SkipHook hook);
 enum class Sync { Yes, No };
 /// Writes `bytes` as the new contents of `path` safely (see above); when
 /// `path` is a symbolic link, of the file it leads to, in that file's
-/// folder. A chain of links that does not end fails the write.
-bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync = Sync::Yes);
+/// folder (with Links::Replace the link itself is replaced). A chain of
+/// links that does not end fails the write, and so does a pipe, socket,
+/// device or folder where the new file would go, with the reason a read of
+/// it gives ("It is a named pipe, not a file"); it stays as it was.
+bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync = Sync::Yes,
+                 Links links = Links::Follow);
 /// Writes `folder`/`canonicalName` safely, replacing the file that
 /// findName gives for it. A file whose name differs only in case is removed
 /// when it holds exactly the bytes replaced (an old copy under another
@@ -133,9 +143,11 @@ bool remove(const QString &path);
 bool rename(const QString &from, const QString &to);
 /// Creates the folder and its parents; true when it exists afterwards.
 bool makeFolder(const QString &path);
+/// Reads `from` and writes its bytes to `to` safely, by the rules of both.
 bool copy(const QString &from, const QString &to);
-/// Gives the file `from` the second name `to` (a hard link); where the
-/// file system has no links, `to` becomes a safe copy instead.
+/// Gives the file `from` the second name `to` (a hard link), never over
+/// anything already named `to`; where the file system has no links, `to`
+/// becomes a safe copy instead.
 bool linkOrCopy(const QString &from, const QString &to);
 
 /// Removes the temporary files of safe writes in `folder` that a killed

@@ -4,8 +4,11 @@
 #include "platform/CommandLineWords.h"
 #include "platform/DesktopEntryFile.h"
 #include "tests/Shelldll/TempHome.h"
+#include "tests/support/OddFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using mShellLink::LinkData;
@@ -246,4 +249,38 @@ TEST(SpecialFolders, FollowsTheBaseDirectoriesAndTheirDefaults) {
     // A relative XDG_CONFIG_HOME is ignored, as the base-directory rules say.
     qputenv("XDG_CONFIG_HOME", "not/absolute");
     EXPECT_EQ(mShellLink::specialFolderPath(26), h + "/.config");
+}
+
+TEST(ShellLinkFile, IsWrittenThroughALinkToAFileButNeverOverAPipe) {
+    kvtest::TempHome t;
+    const QString file = t.path(QStringLiteral("real.lnk")), pipe = t.path(QStringLiteral("pipe"));
+    t.write(QStringLiteral("real.lnk"), "old");
+    kvtest::makePipe(pipe);
+    const QString toFile = t.path(QStringLiteral("Korvane.lnk")),
+                  toPipe = t.path(QStringLiteral("Other.lnk"));
+    ASSERT_TRUE(QFile::link(file, toFile));
+    ASSERT_TRUE(QFile::link(pipe, toPipe));
+    const LinkData link{"/usr/bin/korvane", "/opt/korvane", "", "", 0, 1, ""};
+    const kvtest::Standing before = kvtest::standing(pipe);
+
+    ASSERT_TRUE(mShellLink::saveLink(toFile, link));
+    EXPECT_TRUE(QFileInfo(toFile).isSymLink());
+    EXPECT_EQ(mShellLink::loadLink(file).value_or(LinkData{}).Target, link.Target);
+    EXPECT_FALSE(mShellLink::saveLink(toPipe, link));
+    EXPECT_TRUE(kvtest::standing(pipe) == before) << "the pipe became a file";
+}
+
+TEST(RegistrationStore, IsNeverWrittenOverASocket) {
+    kvtest::TempHome t;
+    QDir().mkpath(kvcom::registrationFolder());
+    const QString socket = t.path(QStringLiteral("socket"));
+    kvtest::makeSocket(socket);
+    ASSERT_TRUE(QFile::link(socket, kvcom::registrationStorePath()));
+    const kvtest::Standing before = kvtest::standing(socket);
+    kvcom::ClassRegistration r;
+    r.Clsid = *kvcom::parseGuid(QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    r.InprocServer = QStringLiteral("/opt/other.so");
+    EXPECT_FALSE(kvcom::writeRegistration(r));
+    EXPECT_TRUE(kvtest::standing(socket) == before) << "the socket became a file";
+    EXPECT_TRUE(QFileInfo(kvcom::registrationStorePath()).isSymLink());
 }

@@ -179,6 +179,54 @@ TEST_F(StartTest, UnreadableSettingsAreReportedAndNeitherCleanedUpNorOverwritten
     EXPECT_FALSE(host.log.join(u' ').contains(QStringLiteral("shortcut")));
 }
 
+TEST_F(StartTest, ASettingsLinkThatLeadsToNoFileStaysALink) {
+    // A loop is a settings file that cannot be read: left as it is, told
+    // once, and no clean-up. A link to a file not there yet is a missing
+    // settings file: the first start writes that file through the link.
+    const struct {
+        const char *what, *leadsTo;
+        const char *madeAt; // where the first start's settings land ("" nowhere)
+    } cases[] = {
+        {"a loop", "kvane300.dat", ""},
+        {"a link to a missing .dat file beside it", "settings.dat", "settings.dat"},
+        {"a link into a missing folder", "gone/settings", ""},
+    };
+    platform::fs::setSkipHook(kv::reportSkippedFile); // as the program sets it
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kv::resetGlobals();
+        ProgramFolder fresh;
+        const QString settings = fresh.path(QStringLiteral("kvane300.dat"));
+        ASSERT_EQ(::symlink(c.leadsTo, QFile::encodeName(settings).constData()), 0);
+        fresh.write(QStringLiteral("toolbarp.dat"), "\x10\x00\x00\x00");
+        const bool loop = QByteArray(c.what).contains("loop");
+        ScriptedUi ui;
+        if (loop) {
+            ui.expectMsgBox(QStringLiteral("Korvane could not read its settings file \"%1\": %2.\r\n"
+                                           "It is left as it is and will not be changed in this run.")
+                                .arg(settings, QString::fromLocal8Bit(strerror(ELOOP))));
+        } else {
+            ui.expectMsgBox(Korvane2::StartupQuestion, mb::No);
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Korvane2::Main());
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+        char target[256] = {};
+        EXPECT_GT(::readlink(QFile::encodeName(settings).constData(), target, sizeof target - 1), 0);
+        EXPECT_STREQ(target, c.leadsTo) << "the link stays as it was";
+        const QFileInfo aside(fresh.path(QStringLiteral("TTTTTTTT")));
+        EXPECT_FALSE(aside.exists() || aside.isSymLink()) << "no stray settings aside";
+        EXPECT_EQ(fresh.exists(QStringLiteral("toolbarp.dat")), loop)
+            << "the clean-up runs only on a first start";
+        EXPECT_EQ(said.count(QStringLiteral("kvane300.dat")), loop ? 1 : 0) << said.toStdString();
+        if (*c.madeAt) {
+            EXPECT_EQ(fresh.read(QString::fromLatin1(c.madeAt)), optionsWith({1, 16, 21, 24, 32}).toLatin1());
+        }
+    }
+    platform::fs::setSkipHook(nullptr);
+}
+
 TEST_F(StartTest, StartupQuestionIsSkippedOrDeclined) {
     struct Case {
         const char *name;
@@ -368,8 +416,9 @@ namespace {
 
 // The exit as the program runs it: the saves that failed are kept for the
 // box, and the flag that every window is closed is set.
-const QString LostSettings = QStringLiteral("Korvane could not write \"/ro/kvane300.dat\": Read-only file system.\r\n"
-                                            "The settings of this run are lost.");
+const QString LostSettings =
+    QStringLiteral("Korvane could not write \"/ro/kvane300.dat\": Read-only file system.\r\n"
+                   "The settings of this run are lost.");
 
 void exitWithAFailedSave() {
     platform::KvError failure = platform::writeFailure(QStringLiteral("/ro/kvane300.dat"));

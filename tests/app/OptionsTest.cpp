@@ -105,6 +105,7 @@ TEST(Options, ASettingsFileThatIsNoneIsLeftUnreadAndUnchanged) {
         const char *what, *reason;
     } cases[] = {{"a named pipe", "It is a named pipe, not a file"},
                  {"a folder", "It is a folder, not a file"},
+                 {"a loop of links", "Too many levels of symbolic links"},
                  {"a file that cannot be read", "Input/output error"}};
     fs::setSkipHook(kv::reportSkippedFile); // as the program sets it
     for (const auto &c : cases) {
@@ -116,6 +117,8 @@ TEST(Options, ASettingsFileThatIsNoneIsLeftUnreadAndUnchanged) {
             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
         else if (what.contains("folder"))
             ASSERT_TRUE(QDir().mkpath(path));
+        else if (what.contains("loop"))
+            ASSERT_TRUE(QFile::link(path, path));
         else
             pf.write("kvane300.dat", QByteArray(32, '1'));
         // A file without read permission, as tests run as root.
@@ -138,6 +141,7 @@ TEST(Options, ASettingsFileThatIsNoneIsLeftUnreadAndUnchanged) {
         Korvane2::SaveOptions();
         const QFileInfo after(path);
         EXPECT_EQ(after.isFile(), what.contains("cannot"));
+        EXPECT_EQ(after.isSymLink(), what.contains("loop"));
         if (after.isFile()) {
             EXPECT_EQ(pf.read("kvane300.dat"), QByteArray(32, '1'));
         }

@@ -6,7 +6,9 @@
 #include "platform/FormRegistry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -131,4 +133,38 @@ TEST_F(Splash, APipeWhereThePictureIsKeptIsNeitherReadNorWrittenInto) {
     unload();
     EXPECT_EQ(pictureBytes(), good) << "the picture took the pipe's place";
     QFile::remove(path() + QStringLiteral(".new"));
+}
+
+TEST_F(Splash, ALinkWhereThePictureIsKeptIsReplacedNeverWrittenThrough) {
+    // The picture is the program's own file: whatever a link there leads
+    // to (another file, a pipe) stays as it was.
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath(QStringLiteral("mine")),
+                  pipe = elsewhere.filePath(QStringLiteral("pipe"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ShowForms::ShowStartupProgress();
+    unload();
+    const QByteArray good = pictureBytes();
+    ASSERT_FALSE(good.isEmpty());
+    for (const QString &target : {file, pipe}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(path());
+        ASSERT_TRUE(QFile::link(target, path()));
+        ShowForms::ShowStartupProgress();
+        EXPECT_FALSE(platform::form<frmStartup>().ShowsCachedLook());
+        unload();
+        ASSERT_FALSE(QFileInfo(path()).isSymLink()); // else the read below could wait on the pipe
+        EXPECT_EQ(pictureBytes(), good);
+    }
+    QFile mine(file);
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -1,6 +1,7 @@
 #include "kvshell2/Shell2.h"
 #include "platform/SystemImageList.h"
 #include "tests/kvshell2/TempDesktop.h"
+#include "tests/support/OddFiles.h"
 
 #include <QByteArray>
 #include <dlfcn.h>
@@ -192,6 +193,27 @@ TEST_F(Shell2, ListingFileCarriesNameAndIconNumberPerLine) {
         EXPECT_EQ(f.readAll(), c.bytes);
         f.close();
     }
+}
+
+TEST_F(Shell2, AListingIsWrittenThroughALinkButNeverOverAPipe) {
+    QList<Item> items(1);
+    items[0].name = QStringLiteral("Mouse");
+    items[0].identity = platform::iconindex::UnknownIdentity;
+    home.write("real.dat", "old");
+    const QString pipe = home.path("pipe"), toFile = home.path("sfdata.dat"),
+                  toPipe = home.path("sfdata2.dat");
+    kvtest::makePipe(pipe);
+    ASSERT_TRUE(QFile::link(home.path("real.dat"), toFile));
+    ASSERT_TRUE(QFile::link(pipe, toPipe));
+    const kvtest::Standing before = kvtest::standing(pipe);
+
+    ASSERT_TRUE(kvshell2::writeListing(toFile, items));
+    EXPECT_TRUE(QFileInfo(toFile).isSymLink());
+    QFile f(home.path("real.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "*Mouse|0\r\n\r\n");
+    EXPECT_FALSE(kvshell2::writeListing(toPipe, items));
+    EXPECT_TRUE(kvtest::standing(pipe) == before) << "the pipe became a file";
 }
 
 TEST_F(Shell2, NamesAreMadeSafeAndUniqueForTheListing) {

@@ -1,6 +1,7 @@
 #include "platform/FileSeam.h"
 #include "platform/FileAttributes.h"
 #include "platform/GioApps.h"
+#include "tests/support/OddFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,7 +336,8 @@ TEST(FileSeam, ASafeWriteGoesThroughALinkToItsTarget) {
     EXPECT_TRUE(QFileInfo(loop).isSymLink());
     // No temporary is left anywhere.
     for (const QString &folder : {dir.path(), dir.filePath("real"), dir.filePath("real/deeper")})
-        EXPECT_TRUE(QDir(folder).entryList({".kvtmp-*"}, QDir::Files | QDir::Hidden).isEmpty()) << folder.toStdString();
+        EXPECT_TRUE(QDir(folder).entryList({".kvtmp-*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << folder.toStdString();
 }
 
 TEST(FileSeam, ALargeFileIsReadWhole) {
@@ -373,4 +375,122 @@ TEST(FileSeam, TheHeadOfARegularFileOnly) {
     // A file's type is guessed from its name alone when its bytes cannot be
     // read: a pipe is never opened for it.
     EXPECT_EQ(gio::contentType(pipe), gio::contentType(dir.filePath("missing.txt")));
+}
+
+namespace {
+using kvtest::standing;
+using kvtest::Standing;
+enum class Object { Pipe, Socket, Folder, File, Nothing };
+void make(Object what, const QString &path) {
+    switch (what) {
+    case Object::Pipe:
+        kvtest::makePipe(path);
+        break;
+    case Object::Socket:
+        kvtest::makeSocket(path);
+        break;
+    case Object::Folder:
+        ASSERT_TRUE(QDir().mkpath(path));
+        break;
+    case Object::File:
+        put(path, "old");
+        break;
+    case Object::Nothing:
+        break;
+    }
+}
+} // namespace
+
+TEST(FileSeam, ASafeWriteReplacesOnlyARegularFileOrMakesAMissingOne) {
+    const struct {
+        const char *what;
+        Object object;
+        const char *reason; // of a refused write
+    } cases[] = {
+        {"a pipe", Object::Pipe, "It is a named pipe, not a file"},
+        {"a socket", Object::Socket, "It is a socket, not a file"},
+        {"a folder", Object::Folder, "It is a folder, not a file"},
+        {"a regular file", Object::File, nullptr},
+        {"a missing file", Object::Nothing, nullptr},
+    };
+    for (const auto &c : cases)
+        for (const bool throughLink : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (throughLink ? " behind a link" : " named directly"));
+            QTemporaryDir dir;
+            const QString object = dir.filePath("object"), name = dir.filePath("toolbarp.dat");
+            make(c.object, object);
+            if (throughLink) {
+                ASSERT_TRUE(QFile::link(object, name));
+            }
+            const QString written = throughLink ? name : object;
+            const Standing before = standing(object);
+            if (c.reason) {
+                EXPECT_FALSE(fs::writeSafely(written, "new"));
+                EXPECT_EQ(fs::lastError(), QString::fromLatin1(c.reason));
+                EXPECT_EQ(fs::lastFailedPath(), written);
+                EXPECT_TRUE(standing(object) == before) << "it is still the same " << c.what;
+            } else {
+                EXPECT_TRUE(fs::writeSafely(written, "new"));
+                EXPECT_EQ(fs::read(object), QByteArray("new"));
+            }
+            EXPECT_EQ(QFileInfo(name).isSymLink(), throughLink) << "the link stays";
+            EXPECT_TRUE(QDir(dir.path()).entryList({".kvtmp-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        }
+}
+
+TEST(FileSeam, AWriteOfTheProgramsOwnFileReplacesWhatStandsThereButAFolder) {
+    // A cache: a link there is replaced itself, whatever it leads to.
+    const struct {
+        const char *what;
+        Object object;
+        bool behindLink; // the object stands elsewhere and a link to it at the name
+        bool written;
+    } cases[] = {
+        {"a link to a file", Object::File, true, true},     {"a link to a pipe", Object::Pipe, true, true},
+        {"a link to nothing", Object::Nothing, true, true}, {"a pipe", Object::Pipe, false, true},
+        {"a folder", Object::Folder, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString name = dir.filePath("splash.raw"), elsewhere = dir.filePath("elsewhere");
+        make(c.object, c.behindLink ? elsewhere : name);
+        if (c.behindLink) {
+            ASSERT_TRUE(QFile::link(elsewhere, name));
+        }
+        const Standing before = standing(elsewhere);
+        EXPECT_EQ(fs::writeSafely(name, "picture", fs::Sync::No, fs::Links::Replace), c.written);
+        if (c.written) {
+            EXPECT_EQ(fs::read(name), QByteArray("picture"));
+        } else {
+            EXPECT_EQ(fs::lastError(), QStringLiteral("It is a folder, not a file"));
+        }
+        EXPECT_TRUE(standing(elsewhere) == before) << "what the link led to is as it was";
+    }
+}
+
+TEST(FileSeam, AFileIsThereWhereAReadFindsItOrTellsIt) {
+    QTemporaryDir dir;
+    put(dir.filePath("file"), "x");
+    ASSERT_TRUE(QFile::link(dir.filePath("file"), dir.filePath("link")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("dangling")));
+    ASSERT_TRUE(QFile::link(dir.filePath("loop"), dir.filePath("loop")));
+    QStringList told;
+    fs::setSkipHook([&](const QString &path, const QString &) { told << path; });
+    const struct {
+        const char *name;
+        bool there;
+    } cases[] = {
+        {"file", true},      {"link", true},     {"loop", true},
+        {"dangling", false}, {"missing", false}, {"file/below", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        told.clear();
+        EXPECT_EQ(fs::exists(path), c.there);
+        // A read agrees: it gets the file, or tells of one it cannot read.
+        EXPECT_EQ(fs::read(path).has_value() || told == QStringList{path}, c.there);
+    }
+    fs::setSkipHook(nullptr);
 }

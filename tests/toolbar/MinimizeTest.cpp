@@ -164,8 +164,9 @@ TEST_F(Minimize, AFailedSaveAtExitIsToldOnceTheExitIsOver) {
     EXPECT_EQ(log, QStringList{"end"});
     EXPECT_TRUE(said.contains(QStringLiteral("toolbarp.dat")));
     // The program shows it once its event loop has returned.
-    ui.expectMsgBox(QStringLiteral("Korvane could not write \"%1\": %2.\r\nThe settings of this run are lost.")
-                        .arg(folder.path(QStringLiteral("toolbarp.dat")), QString::fromLocal8Bit(strerror(EISDIR))));
+    ui.expectMsgBox(
+        QStringLiteral("Korvane could not write \"%1\": %2.\r\nThe settings of this run are lost.")
+            .arg(folder.path(QStringLiteral("toolbarp.dat")), QStringLiteral("It is a folder, not a file")));
     kv::showExitSaveFailures();
 }
 
