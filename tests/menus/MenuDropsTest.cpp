@@ -445,8 +445,9 @@ TEST_F(MenuDrops, AnEntryWhoseDataCannotBeReadYetStaysTheDragsTarget) {
         enter.ignore();
         EXPECT_TRUE(m.menuDragEvent(&enter));
         EXPECT_EQ(enter.isAccepted(), c.entry != Qt::IgnoreAction) << int(c.offered);
-        if (enter.isAccepted())
+        if (enter.isAccepted()) {
             EXPECT_EQ(enter.dropAction(), c.entry);
+        }
         QDragMoveEvent move(at.toPoint(), c.offered, &unread, Qt::LeftButton, Qt::NoModifier);
         EXPECT_TRUE(m.menuDragEvent(&move));
         EXPECT_FALSE(move.isAccepted()) << int(c.offered);
