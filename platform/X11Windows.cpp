@@ -246,9 +246,13 @@ DesktopWindows *g_override = nullptr;
 } // namespace
 
 void waitForFocusHandedOn(const QWidget *hidden, int maxMs) {
-    if (!hidden || !hidden->internalWinId())
+    if (hidden)
+        waitForFocusHandedOn(quint32(hidden->internalWinId()), maxMs);
+}
+
+void waitForFocusHandedOn(quint32 id, int maxMs) {
+    if (!id)
         return;
-    const quint32 id = quint32(hidden->internalWinId());
     QElapsedTimer waited;
     waited.start();
     while (desktopWindows().activeWindow() == id && waited.elapsed() < maxMs) {

@@ -66,6 +66,9 @@ DesktopWindows &desktopWindows();
 /// hand-on cannot come later and take it away. Returns at once when the
 /// window is not the active one.
 void waitForFocusHandedOn(const QWidget *hidden, int maxMs = 300);
+/// The same for a window known by its X id: a window the toolkit has
+/// already taken apart (a message box once its exec returned).
+void waitForFocusHandedOn(quint32 hiddenId, int maxMs = 300);
 /// Installs `windows` (not owned) in place of the X11 one; nullptr restores it.
 void setDesktopWindows(DesktopWindows *windows);
 

@@ -3,6 +3,11 @@
 // names the hidden window active, and not at all otherwise.
 #include "platform/X11Windows.h"
 
+#include "platform/UiServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -38,6 +43,31 @@ TEST(FocusHandOn, WaitsWhileTheHiddenWindowIsStillTheActiveOne) {
     desktop.id = desktop.id + 1;
     platform::waitForFocusHandedOn(&dialog, 5000);
     EXPECT_EQ(desktop.asks, 1);
+    platform::setDesktopWindows(nullptr);
+}
+
+TEST(FocusHandOn, AMessageBoxReturnsOnceTheWindowManagerHasHandedTheFocusOn) {
+    // The window manager takes a closed box down a moment later and hands
+    // the focus on then: a window of ours that took the focus right after
+    // the box (a menu built again) would lose it to that hand-on.
+    platform::setUiServices(nullptr);
+    ActiveForAWhile desktop;
+    platform::setDesktopWindows(&desktop);
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        desktop.id = quint32(box->winId());
+        desktop.asks = 0;
+        desktop.activeFor = 3;
+        box->buttons().value(0)->click();
+    });
+    answer.start();
+    EXPECT_EQ(platform::ui().msgBox(QStringLiteral("Done."), platform::mb::OKOnly), platform::mb::OK);
+    answer.stop();
+    EXPECT_EQ(desktop.asks, 4) << "returned while the window manager still named the box active";
     platform::setDesktopWindows(nullptr);
 }
 
