@@ -167,11 +167,14 @@ DropData readDropData(const QMimeData &data) {
 bool acceptableWhileHovering(const QMimeData &data) { return readDropData(data).hoverable; }
 
 DropData DragDataCache::read(const QMimeData &data) {
-    if (m_kept)
+    if (m_kept && m_keptFrom == &data)
         return *m_kept;
     DropData d = readDropData(data);
-    if (d.hoverable)
+    m_kept.reset();
+    if (d.hoverable) {
         m_kept = d;
+        m_keptFrom = &data;
+    }
     return d;
 }
 

@@ -82,7 +82,8 @@ bool pathsFit(const QStringList &paths);
 /// selection each time), so a drag is read at the first position whose
 /// data a hovering drag takes (DropData::hoverable) and kept until it
 /// leaves or drops. A read that brings nothing to take, as from a source
-/// slow to answer, is not kept: the next position reads again.
+/// slow to answer, is not kept: the next position reads again. The read is
+/// kept for the data object it came from; another object is another drag.
 class DragDataCache {
   public:
     /// A drag comes in: what an earlier one left is forgotten.
@@ -94,6 +95,7 @@ class DragDataCache {
 
   private:
     std::optional<DropData> m_kept;
+    const QMimeData *m_keptFrom = nullptr;
 };
 
 /// Hands a window's drag events (enter, move, leave, drop) to `handler`,
