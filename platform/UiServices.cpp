@@ -68,14 +68,12 @@ public:
         for (int i = 0; i < buttons.size(); ++i)
             if (buttons[i].answer == mb::Cancel || buttons.size() == 1)
                 box.setEscapeButton(pushed[i]);
-        // The box's window is gone once exec returns: its id is kept.
-        const auto id = quint32(box.winId());
         box.exec();
-        // A window of ours that takes the focus after the box (a menu built
-        // again, the window the box stood over) keeps it: the window
+        // A window of ours that takes the focus after the box (the menu a
+        // build shows once its box is answered) keeps it: the window
         // manager's hand-on from the closed box cannot come later and take
         // it away.
-        waitForFocusHandedOn(id);
+        waitForFocusFallback();
         const int chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
         if (chosen < 0) // closed by Esc or the window's close button
             return buttons.size() == 1 ? buttons[0].answer

@@ -46,12 +46,18 @@ TEST(FocusHandOn, WaitsWhileTheHiddenWindowIsStillTheActiveOne) {
     platform::setDesktopWindows(nullptr);
 }
 
+struct FallbackLate : ActiveForAWhile {
+    int waitingFor = 0; // asks that still find the focus waiting
+    int waitAsks = 0;
+    bool focusAwaitsWindowManager() override { return ++waitAsks <= waitingFor; }
+};
+
 TEST(FocusHandOn, AMessageBoxReturnsOnceTheWindowManagerHasHandedTheFocusOn) {
-    // The window manager takes a closed box down a moment later and hands
-    // the focus on then: a window of ours that took the focus right after
-    // the box (a menu built again) would lose it to that hand-on.
+    // The window manager hands the focus on from a closed box a moment
+    // later: a window of ours that took the focus right after the box (a
+    // menu built again) would lose it to that hand-on.
     platform::setUiServices(nullptr);
-    ActiveForAWhile desktop;
+    FallbackLate desktop;
     platform::setDesktopWindows(&desktop);
     QTimer answer;
     answer.setInterval(0);
@@ -59,15 +65,14 @@ TEST(FocusHandOn, AMessageBoxReturnsOnceTheWindowManagerHasHandedTheFocusOn) {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        desktop.id = quint32(box->winId());
-        desktop.asks = 0;
-        desktop.activeFor = 3;
+        desktop.waitAsks = 0;
+        desktop.waitingFor = 3;
         box->buttons().value(0)->click();
     });
     answer.start();
     EXPECT_EQ(platform::ui().msgBox(QStringLiteral("Done."), platform::mb::OKOnly), platform::mb::OK);
     answer.stop();
-    EXPECT_EQ(desktop.asks, 4) << "returned while the window manager still named the box active";
+    EXPECT_EQ(desktop.waitAsks, 4) << "returned while the focus still waited for the window manager";
     platform::setDesktopWindows(nullptr);
 }
 
