@@ -104,10 +104,27 @@ QString webAddressOf(const QString &text) {
     return {};
 }
 
+namespace {
+
+// The text a source offers. One that offers none gives its addresses as
+// lines of text, as the toolkit's text() would after reading them again.
+QString offeredText(const QMimeData &data, const QList<QUrl> &urls) {
+    if (data.hasFormat(QStringLiteral("text/plain")) ||
+        data.hasFormat(QStringLiteral("text/plain;charset=utf-8")))
+        return data.text();
+    QStringList lines;
+    for (const QUrl &url : urls)
+        lines << url.toDisplayString();
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 DropData readDropData(const QMimeData &data) {
     DropData d;
     QStringList others;
-    for (const QUrl &url : data.urls()) {
+    const QList<QUrl> urls = data.urls();
+    for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             others << url.toString();
         else if (const QString path = localPathOf(url); !path.isEmpty())
@@ -122,28 +139,44 @@ DropData readDropData(const QMimeData &data) {
         if (!d.link.isEmpty())
             d.linkTitle = text.section(u'\n', 1, 1).trimmed();
     };
-    if (data.hasFormat(MozUrl))
-        takeLink(decodeMozUrl(data.data(MozUrl)));
-    if (data.hasFormat(NetscapeUrl))
-        takeLink(QString::fromUtf8(data.data(NetscapeUrl)));
-    if (data.hasText())
-        takeLink(data.text());
-    for (const QString &url : others)
-        takeLink(url);
+    // Beside a file list no address is read: the drop takes the files, and
+    // the source hands every format over whole (a file manager's text is
+    // the whole selection once more).
+    QString text;
+    if (!d.offersFiles) {
+        if (data.hasFormat(MozUrl))
+            takeLink(decodeMozUrl(data.data(MozUrl)));
+        if (data.hasFormat(NetscapeUrl))
+            takeLink(QString::fromUtf8(data.data(NetscapeUrl)));
+        if (data.hasText()) {
+            text = offeredText(data, urls);
+            takeLink(text);
+        }
+        for (const QString &url : others)
+            takeLink(url);
+    }
     d.offersText =
         !d.link.isEmpty() || data.hasText() || data.hasFormat(MozUrl) || data.hasFormat(NetscapeUrl);
     if (!d.offersText && !others.isEmpty())
         d.offersText = true; // a non-local address that is no web link: text that is ignored
+    d.hoverable = d.offersFiles || !d.link.isEmpty() ||
+                  text.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                  text.contains(QLatin1String("https://"), Qt::CaseInsensitive);
     return d;
 }
 
-bool acceptableWhileHovering(const QMimeData &data) {
-    const DropData d = readDropData(data);
-    if (d.offersFiles || !d.link.isEmpty())
-        return true;
-    const QString text = data.text();
-    return text.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           text.contains(QLatin1String("https://"), Qt::CaseInsensitive);
+bool acceptableWhileHovering(const QMimeData &data) { return readDropData(data).hoverable; }
+
+DropData DragDataCache::read(const QMimeData &data) {
+    if (m_kept && m_keptFrom == &data)
+        return *m_kept;
+    DropData d = readDropData(data);
+    m_kept.reset();
+    if (d.hoverable) {
+        m_kept = d;
+        m_keptFrom = &data;
+    }
+    return d;
 }
 
 bool mayCarryDrop(const QMimeData &data) {

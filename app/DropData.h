@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QMimeData;
 class QUrl;
@@ -25,6 +26,9 @@ struct DropData {
     QString linkTitle; // the title the source sent with it, if any
     bool offersFiles = false;
     bool offersText = false;
+    /// What a drag that only hovers brings us: a file list, or text
+    /// holding an address anywhere (acceptableWhileHovering).
+    bool hoverable = false;
     /// Neither a file list nor text: nothing the toolbar takes.
     bool unsupported() const { return !offersFiles && !offersText; }
 };
@@ -72,6 +76,27 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
 
 /// Whether every path fits the icon-spec and command fields uncut.
 bool pathsFit(const QStringList &paths);
+
+/// The data of one drag over a window, read from the source once. The
+/// source hands the data over anew at every read (a file manager's whole
+/// selection each time), so a drag is read at the first position whose
+/// data a hovering drag takes (DropData::hoverable) and kept until it
+/// leaves or drops. A read that brings nothing to take, as from a source
+/// slow to answer, is not kept: the next position reads again. The read is
+/// kept for the data object it came from; another object is another drag.
+class DragDataCache {
+  public:
+    /// A drag comes in: what an earlier one left is forgotten.
+    void enter() { m_kept.reset(); }
+    /// The drag's data: the kept read, else a fresh one.
+    DropData read(const QMimeData &data);
+    /// The drag leaves or drops.
+    void end() { m_kept.reset(); }
+
+  private:
+    std::optional<DropData> m_kept;
+    const QMimeData *m_keptFrom = nullptr;
+};
 
 /// Hands a window's drag events (enter, move, leave, drop) to `handler`,
 /// and only those: the window's other events also come while it is being

@@ -57,6 +57,7 @@ void frmQMenu::Form_Load() {
     // toolbar is on the screen (the first native window costs the start a
     // few milliseconds), and in any case before the window first shows.
     installDropHandlers();
+    platform::followWorkArea(this, [this] { WorkAreaChanged(); });
     Tag = QStringLiteral("0");
     Timer1.setInterval(100);
     Timer1.setEnabled(true);
@@ -115,16 +116,30 @@ void frmQMenu::SetFocus() {
     }
 }
 
+double frmQMenu::areaBottom() {
+    // Pages end above a dock or panel at the screen's foot, so that the
+    // last items and the arrow buttons stay in view.
+    const QRect area = platform::workAreaPx();
+    return double(area.top() + area.height()) * platform::screenMetrics().twipsPerPixelY;
+}
+
+void frmQMenu::WorkAreaChanged() {
+    // A menu laid out for another foot of the work area (a dock came at the
+    // screen's foot, or went) is built again at its next showing; the one
+    // on the screen stays as it is. A change at the top or the sides, such
+    // as the toolbar's own band in full-screen mode, moves no page's end.
+    if (m_layoutAreaBottom && *m_layoutAreaBottom == areaBottom())
+        return;
+    Caches.clear();
+}
+
 kvmenus::LayoutMetrics frmQMenu::layoutMetrics() const {
     const platform::ScreenMetrics &sm = platform::screenMetrics();
     kvmenus::LayoutMetrics m;
     m.tppx = sm.twipsPerPixelX;
     m.tppy = sm.twipsPerPixelY;
     m.screenWidth = double(sm.screenWidthPx) * m.tppx;
-    // Pages end above a dock or panel at the screen's foot, so that the
-    // last items and the arrow buttons stay in view.
-    const QRect area = platform::workAreaPx();
-    m.areaBottom = double(area.top() + area.height()) * m.tppy;
+    m.areaBottom = areaBottom();
     m.windowTop = Top();
     const QFontMetrics fm(font());
     m.labelHeight = labelHeightForTest() ? *labelHeightForTest() : double(fm.height()) * m.tppy;

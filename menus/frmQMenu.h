@@ -256,6 +256,11 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
 
     /// The metrics a build lays out with.
     kvmenus::LayoutMetrics layoutMetrics() const;
+    /// The foot of the work area, twips from the screen's top: where pages end.
+    static double areaBottom();
+    /// The work area changed: the built menus laid out for another foot of
+    /// it are dropped from the caches.
+    void WorkAreaChanged();
     /// The window's colour for a palette role.
     QColor color(QPalette::ColorRole role) const;
 
@@ -312,4 +317,8 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
         float x = 0, y = 0;
     };
     std::optional<HeldMove> m_heldMove;
+    /// The foot of the work area the last build laid out for.
+    std::optional<double> m_layoutAreaBottom;
+    /// The data of the drag from another program over the window.
+    kv::DragDataCache m_dragData;
 };

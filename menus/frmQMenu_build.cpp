@@ -160,6 +160,7 @@ void frmQMenu::InitQMenu(QString FName) {
 
     // Layout.
     const kvmenus::LayoutMetrics m = layoutMetrics();
+    m_layoutAreaBottom = m.areaBottom;
     const kvmenus::MenuLayout layout = kvmenus::layoutMenu(records, ExpandedFileUsed, m);
     PageHeight = layout.pageHeight;
     WidestCaption = layout.widest;

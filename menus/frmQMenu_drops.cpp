@@ -44,22 +44,24 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
+        if (event->type() == QEvent::DragEnter)
+            m_dragData.enter();
         DragButton = int16_t(platform::buttonsOf(e->buttons()));
-        Qt::DropAction action =
-            e->mimeData() ? kv::dropActionFor(kv::readDropData(*e->mimeData()), e->possibleActions())
-                          : Qt::IgnoreAction;
-        if (!isMainMenu(CurMenuKey) && e->mimeData() && (action == Qt::IgnoreAction ||
-                                                          !kv::acceptableWhileHovering(*e->mimeData()))) {
-            // The data comes from the source at each position, and a read can
-            // fail (a source slow to answer on a loaded machine). The toolkit
-            // sends no more moves to a window that refused the drag's entry:
-            // the entry is judged by the formats and actions offered, each
-            // move by the data, so a failed read refuses that position only.
-            action = event->type() == QEvent::DragEnter && kv::mayCarryDrop(*e->mimeData())
-                         ? kv::dropActionFor(kv::DropData{}, e->possibleActions())
-                         : Qt::IgnoreAction;
+        Qt::DropAction action = Qt::IgnoreAction;
+        if (!isMainMenu(CurMenuKey) && e->mimeData()) {
+            const kv::DropData data = m_dragData.read(*e->mimeData());
+            if (data.hoverable)
+                action = kv::dropActionFor(data, e->possibleActions());
+            // The data comes from the source, and a read can fail (a source
+            // slow to answer on a loaded machine). The toolkit sends no more
+            // moves to a window that refused the drag's entry: the entry is
+            // judged by the formats and actions offered, each move by the
+            // data, so a failed read refuses that position only.
+            if (action == Qt::IgnoreAction && event->type() == QEvent::DragEnter &&
+                kv::mayCarryDrop(*e->mimeData()))
+                action = kv::dropActionFor(kv::DropData{}, e->possibleActions());
         }
-        if (isMainMenu(CurMenuKey) || action == Qt::IgnoreAction) {
+        if (action == Qt::IgnoreAction) {
             e->ignore();
             return true;
         }
@@ -73,16 +75,19 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     }
     case QEvent::DragLeave:
         DragButton = 0;
+        m_dragData.end();
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
         // The buttons the last hover saw: this event's are already up.
         const int16_t button = std::exchange(DragButton, int16_t(0)) == 2 ? int16_t(2) : int16_t(1);
+        const kv::DropData data =
+            e->mimeData() && !isMainMenu(CurMenuKey) ? m_dragData.read(*e->mimeData()) : kv::DropData{};
+        m_dragData.end();
         if (isMainMenu(CurMenuKey)) {
             e->ignore();
             return true;
         }
-        const kv::DropData data = e->mimeData() ? kv::readDropData(*e->mimeData()) : kv::DropData{};
         const Qt::DropAction action = kv::dropActionFor(data, e->possibleActions());
         if (action == Qt::IgnoreAction) {
             e->ignore();

@@ -28,6 +28,11 @@ class PrimaryScreenWatch final : public QObject {
     void add(QObject *context, std::function<void()> onChange) {
         m_listeners.push_back({context, std::move(onChange)});
     }
+    void addAreaListener(QObject *context, std::function<void()> onChange) {
+        m_areaListeners.push_back({context, std::move(onChange)});
+    }
+    /// The work area changed: a panel or dock came, went or was resized.
+    void areaChanged() { tell(m_areaListeners); }
     static PrimaryScreenWatch *instance() {
         static QPointer<PrimaryScreenWatch> watch;
         auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
@@ -52,19 +57,27 @@ class PrimaryScreenWatch final : public QObject {
             return;
         connect(primary, &QScreen::geometryChanged, this, [this] { changed(); });
         connect(primary, &QScreen::logicalDotsPerInchChanged, this, [this] { changed(); });
+        // The toolkit reads _NET_WORKAREA again at each change of it.
+        connect(primary, &QScreen::availableGeometryChanged, this, [this] { areaChanged(); });
     }
     void changed() {
         follow();
         g_metrics.reset();
-        std::erase_if(m_listeners, [](const Listener &l) { return !l.context; });
+        tell(m_listeners);
+        // Another screen has a work area of its own.
+        tell(m_areaListeners);
+    }
+    static void tell(std::vector<Listener> &listeners) {
+        std::erase_if(listeners, [](const Listener &l) { return !l.context; });
         // A listener may add another meanwhile: each runs from a copy.
-        const std::vector<Listener> listeners = m_listeners;
-        for (const Listener &l : listeners)
+        const std::vector<Listener> copy = listeners;
+        for (const Listener &l : copy)
             if (l.context)
                 l.onChange();
     }
     QPointer<QScreen> m_screen;
     std::vector<Listener> m_listeners;
+    std::vector<Listener> m_areaListeners;
 };
 
 ScreenMetrics readScreen() {
@@ -100,6 +113,11 @@ const ScreenMetrics &screenMetrics() {
 void followPrimaryScreen(QObject *context, std::function<void()> onChange) {
     if (PrimaryScreenWatch *watch = PrimaryScreenWatch::instance())
         watch->add(context, std::move(onChange));
+}
+
+void followWorkArea(QObject *context, std::function<void()> onChange) {
+    if (PrimaryScreenWatch *watch = PrimaryScreenWatch::instance())
+        watch->addAreaListener(context, std::move(onChange));
 }
 
 void setScreenMetrics(const ScreenMetrics &metrics) { g_metrics = metrics; }
@@ -145,7 +163,13 @@ QRect workAreaPx() {
     return area.isEmpty() ? screenRect : area;
 }
 
-void setWorkAreaForTest(const std::optional<QRect> &area) { g_workAreaForTest = area; }
+void setWorkAreaForTest(const std::optional<QRect> &area) {
+    if (area == g_workAreaForTest)
+        return;
+    g_workAreaForTest = area;
+    if (PrimaryScreenWatch *watch = PrimaryScreenWatch::instance())
+        watch->areaChanged();
+}
 
 int screenWidthTwips() { return pxToTwipsX(screenMetrics().screenWidthPx); }
 int screenHeightTwips() { return pxToTwipsY(screenMetrics().screenHeightPx); }

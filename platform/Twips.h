@@ -44,6 +44,13 @@ void resetScreenMetrics();
 /// screen. It runs until `context` is destroyed.
 void followPrimaryScreen(QObject *context, std::function<void()> onChange);
 
+/// Follows the primary screen's work area (workAreaPx): a panel or dock
+/// that comes, goes or changes its size (the window manager's
+/// _NET_WORKAREA on the root window, which the toolkit hears of), a work
+/// area set for a test, and every change followPrimaryScreen follows.
+/// `onChange` runs after each, until `context` is destroyed.
+void followWorkArea(QObject *context, std::function<void()> onChange);
+
 /// Rounds to the nearest whole number, halves to the even neighbour; a
 /// value beyond int's range gives the nearer end of it, NaN gives 0.
 int roundHalfEven(double value);
@@ -61,6 +68,7 @@ QPoint inLayout(const QPoint &desktopPx);
 /// screen when it reserves nothing or says nothing.
 QRect workAreaPx();
 /// Replaces the work area (tests); nullopt goes back to the screen's.
+/// A change is told to those following the work area.
 void setWorkAreaForTest(const std::optional<QRect> &area);
 
 int pxToTwipsX(double px);

@@ -1,5 +1,7 @@
 #include "platform/UiServices.h"
 
+#include "platform/X11Windows.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -67,6 +69,11 @@ public:
             if (buttons[i].answer == mb::Cancel || buttons.size() == 1)
                 box.setEscapeButton(pushed[i]);
         box.exec();
+        // A window of ours that takes the focus after the box (the menu a
+        // build shows once its box is answered) keeps it: the window
+        // manager's hand-on from the closed box cannot come later and take
+        // it away.
+        waitForFocusFallback();
         const int chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
         if (chosen < 0) // closed by Esc or the window's close button
             return buttons.size() == 1 ? buttons[0].answer

@@ -140,6 +140,18 @@ class X11DesktopWindows final : public DesktopWindows {
         return firstCard32(readProperty(m_c, m_root, atom("_NET_ACTIVE_WINDOW")));
     }
 
+    bool focusAwaitsWindowManager() override {
+        // The toolkit's own connection: the closing window's unmap, sent on
+        // it, is done before this question is answered.
+        xcb_connection_t *c = xcbConnection();
+        if (!c || !connect() || !firstCard32(readProperty(m_c, m_root, atom("_NET_SUPPORTING_WM_CHECK"))))
+            return false;
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &free);
+        return focus && (focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+                         focus->focus == m_root);
+    }
+
     void sendSizeRestored(quint32 window) override {
         if (!connect())
             return;
@@ -255,6 +267,13 @@ void waitForFocusHandedOn(const QWidget *hidden, int maxMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(5);
     }
+}
+
+void waitForFocusFallback(int maxMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (desktopWindows().focusAwaitsWindowManager() && waited.elapsed() < maxMs)
+        QThread::msleep(5);
 }
 
 DesktopWindows &desktopWindows() {

@@ -41,6 +41,11 @@ class DesktopWindows {
     virtual QList<ClientWindow> clientWindows() { return {}; }
     /// The active window (_NET_ACTIVE_WINDOW), 0 when none is known.
     virtual quint32 activeWindow() { return 0; }
+    /// Whether the keyboard focus waits for the window manager: the X
+    /// server holds it on no window (None, PointerRoot or the root, where
+    /// it puts it back when the focused window goes) while a window manager
+    /// runs, which hands it on from there. False without a display.
+    virtual bool focusAwaitsWindowManager() { return false; }
 
     /// The first window, topmost first, whose title equals `title` ignoring
     /// case (an empty title never matches). Pop-ups (override-redirect
@@ -66,6 +71,14 @@ DesktopWindows &desktopWindows();
 /// hand-on cannot come later and take it away. Returns at once when the
 /// window is not the active one.
 void waitForFocusHandedOn(const QWidget *hidden, int maxMs = 300);
+/// After a managed window of ours that may have held the focus was closed
+/// (a message box): waits while the focus awaits the window manager's
+/// hand-on (focusAwaitsWindowManager), at most `maxMs`, so that a window
+/// of ours that takes the focus after this keeps it. Runs no events: the
+/// caller sees nothing that the closed window held back meanwhile (a close
+/// of a window a modal box blocked). Returns at once when the focus does
+/// not wait.
+void waitForFocusFallback(int maxMs = 300);
 /// Installs `windows` (not owned) in place of the X11 one; nullptr restores it.
 void setDesktopWindows(DesktopWindows *windows);
 

@@ -20,15 +20,20 @@ void frmAppBar::Form_Load() {
     };
 }
 
-bool frmAppBar::RegAppBar() {
+QSize frmAppBar::sizeToBand() {
     const platform::ScreenMetrics &m = platform::screenMetrics();
     const frmToolbar &toolbar = platform::form<frmToolbar>();
     setHeight(toolbar.Height() - 7.0 * m.twipsPerPixelY);
     setWidth(platform::screenWidthTwips());
     setTop(0);
     setLeft(0);
-    const int heightPx = platform::roundHalfEven(Height() / m.twipsPerPixelY);
-    const int widthPx = platform::roundHalfEven(Width() / m.twipsPerPixelX);
+    return {platform::roundHalfEven(Width() / m.twipsPerPixelX),
+            platform::roundHalfEven(Height() / m.twipsPerPixelY)};
+}
+
+bool frmAppBar::RegAppBar() {
+    const QSize band = sizeToBand();
+    const int heightPx = band.height(), widthPx = band.width();
 
     platform::AppBars &bars = platform::appBars();
     StrutsHonoured = bars.strutsSupported();
@@ -43,6 +48,19 @@ bool frmAppBar::RegAppBar() {
     AppBarData.rc = {0, 0, widthPx, heightPx};
     AppBarData.uEdge = 1;
     bars.setTopBand(*this, widthPx, heightPx);
+    m_struts = platform::topBandStruts(widthPx, heightPx);
+    return true;
+}
+
+bool frmAppBar::FitBand() {
+    // A new screen (another mode, another monitor) leaves the band as it
+    // was set: as wide as the old screen, where the old screen lay.
+    const QSize band = sizeToBand();
+    const std::array<uint32_t, 12> struts = platform::topBandStruts(band.width(), band.height());
+    if (struts == m_struts || !platform::appBars().setTopBand(*this, band.width(), band.height()))
+        return false;
+    m_struts = struts;
+    AppBarData.rc = {0, 0, band.width(), band.height()};
     return true;
 }
 

@@ -7,6 +7,9 @@
 #include "platform/FormRegistry.h"
 #include "platform/TwipsGeometry.h"
 
+#include <QSize>
+#include <array>
+#include <cstdint>
 #include <optional>
 
 class frmAppBar : public platform::Form, public platform::TwipsGeometry {
@@ -33,6 +36,10 @@ class frmAppBar : public platform::Form, public platform::TwipsGeometry {
     bool RegAppBar();
     /// Gives the band back.
     void RemoveAppBar();
+    /// Sets the band of a registered bar again when the toolbar's height or
+    /// the screen (its width, its place on the desktop) has changed since it
+    /// was set. Returns whether the band changed.
+    bool FitBand();
 
     /// Whether the window manager announced that it honours the band, as
     /// found at the registration (nothing when it could not be told).
@@ -40,4 +47,8 @@ class frmAppBar : public platform::Form, public platform::TwipsGeometry {
 
   private:
     void applyGeometry() override {}
+    /// Sizes the window to the band; its size in pixels, width and height.
+    QSize sizeToBand();
+    /// The struts of the band last set.
+    std::array<uint32_t, 12> m_struts{};
 };

@@ -54,16 +54,19 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
+        if (event->type() == QEvent::DragEnter)
+            m_dragData.enter();
         OleDragButton = int16_t(platform::buttonsOf(e->buttons()));
-        if (g.DropsDisabled || !e->mimeData() || !kv::acceptableWhileHovering(*e->mimeData())) {
+        const kv::DropData data =
+            g.DropsDisabled || !e->mimeData() ? kv::DropData{} : m_dragData.read(*e->mimeData());
+        if (!data.hoverable) {
             g.DropsDisabled = kv::True;
             g.DragSourceKnown = kv::False;
             e->ignore();
             return true;
         }
         // A source that offers no action we take gets the no-drop pointer.
-        const Qt::DropAction action =
-            kv::dropActionFor(kv::readDropData(*e->mimeData()), e->possibleActions());
+        const Qt::DropAction action = kv::dropActionFor(data, e->possibleActions());
         if (action == Qt::IgnoreAction) {
             e->ignore();
             return true;
@@ -91,10 +94,12 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     }
     case QEvent::DragLeave:
         OleDragButton = 0;
+        m_dragData.end();
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
-        const kv::DropData data = e->mimeData() ? kv::readDropData(*e->mimeData()) : kv::DropData{};
+        const kv::DropData data = e->mimeData() ? m_dragData.read(*e->mimeData()) : kv::DropData{};
+        m_dragData.end();
         // The buttons the last hover saw: this event's are already up.
         const int16_t button = std::exchange(OleDragButton, int16_t(0)) == 2 ? int16_t(2) : int16_t(1);
         const Qt::DropAction action = kv::dropActionFor(data, e->possibleActions());

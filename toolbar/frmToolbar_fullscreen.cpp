@@ -17,6 +17,7 @@ void frmToolbar::MaximizeToolbar() {
     if (!g.FullScreen)
         return;
     skipOnError([&] { Timer1.setEnabled(false); });
+    const bool wasRegistered = AppBarRegistered;
     if (g.FullScreen && !g.AutoHide && !AppBarRegistered) {
         skipOnError([&] { HideWindow(); });
         skipOnError([&] {
@@ -30,6 +31,10 @@ void frmToolbar::MaximizeToolbar() {
         skipOnError([] { platform::DoEvents(); });
     }
     skipOnError([&] { AdjustToolbarHeight(); });
+    // A rebuild for a new screen finds the bar registered: its band follows
+    // the screen's width and place and the toolbar's height.
+    if (wasRegistered && AppBarRegistered)
+        skipOnError([] { platform::form<frmAppBar>().FitBand(); });
     skipOnError([&] {
         setWidth(screenWidthTwips());
         Move(0, ToolbarHomeTop);

@@ -1,4 +1,4 @@
-# checks: menu_under_button folder_entry_menu watched_folder_odd_names paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit main_menu_one_motion menu_one_motion menu_inside_work_area long_menu_above_dock
+# checks: menu_under_button folder_entry_menu watched_folder_odd_names paged_menu second_click_closes menus_follow_pointer main_menu_etched menu_item_starts menu_keys_start main_menu_minimize main_menu_exit main_menu_one_motion menu_one_motion menu_inside_work_area long_menu_above_dock menu_built_before_dock
 """The menu window on a real display: menus open under their buttons with
 their icons, folder entries list their files, long menus page, a second
 click closes, the menus follow the pointer along the toolbar, and the main
@@ -574,6 +574,28 @@ def check_long_menu_above_dock(s):
     poll("the next page", lambda: labels(screenshot(s, "above-dock-page1")) != page0)
 
 
+def check_menu_built_before_dock(s):
+    """A long menu is built and kept while the screen has no dock; then a
+    60-px dock comes at the screen's foot. Shown again, the menu ends above
+    the dock, its arrow buttons in view."""
+    items = [("Item %d" % i, "", "") for i in range(1, 121)]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Long", "", items)})
+    win = open_menu(s, proc, toolbar, 2)
+    expect(win["y"] + win["h"] > SCREEN_H - 60, "the menu ends at y %d, above where the dock will stand" %
+           (win["y"] + win["h"]))
+    # A second click on its button closes it; the built menu is kept.
+    press(s, button_x(toolbar, 2))
+    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+    bottom = bottom_dock(s, 60)
+    again = open_menu(s, proc, toolbar, 2)
+    screenshot(s, "built-before-dock")
+    expect(again["y"] + again["h"] <= bottom, "the menu ends at y %d, the work area at %d" %
+           (again["y"] + again["h"], bottom))
+    expect(again["h"] >= bottom - again["y"] - 6, "the menu (%d px from %d) stops short of the dock at %d" %
+           (again["h"], again["y"], bottom))
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
     "menu_under_button": check_menu_under_button,
     "folder_entry_menu": check_folder_entry_menu,
@@ -590,4 +612,5 @@ CHECKS = {
     "menu_one_motion": check_menu_one_motion,
     "menu_inside_work_area": check_menu_inside_work_area,
     "long_menu_above_dock": check_long_menu_above_dock,
+    "menu_built_before_dock": check_menu_built_before_dock,
 }

@@ -136,6 +136,24 @@ def with_small_mode(s, check):
         modes.close()
 
 
+def band_struts(s, proc):
+    """The _NET_WM_STRUT_PARTIAL the program sets for its full-screen band
+    (left, right, top, bottom, then each band's start and end), None while
+    none of its windows carries one."""
+    for w in s.korvane_windows(proc):
+        value = s.xdisplay.prop(int(w["id"], 16), "_NET_WM_STRUT_PARTIAL")
+        if value and value[0] == 32 and len(value[1]) == 12:
+            return value[1]
+    return None
+
+
+def band_across(s, proc, width):
+    """Waits until the band reserves the top BAND rows from the screen's
+    left edge to its right edge, `width` px away."""
+    poll("the band across a %d-px screen" % width,
+         lambda: (lambda b: b and b[2] == BAND and b[8] == 0 and b[9] == width - 1)(band_struts(s, proc)))
+
+
 def main_menu_within(s, proc, toolbar, width):
     """The main menu opens under its button and lies on the screen."""
     s.run(["xdotool", "mousemove", str(button_x(toolbar, 1)), str(STRIP_Y)], check=True)
@@ -232,10 +250,12 @@ def check_screen_output_replaced(s):
     """The output off, then on again in another mode: the toolkit replaces
     the screen object, and the full-screen toolbar follows the new one: as
     wide as the new screen, the date at its right end, and it keeps
-    following that screen's next change of mode."""
+    following that screen's next change of mode; the band it reserves at the
+    screen's top spans each new width."""
     proc, toolbar = first_start(s, "alt+n")
     main_menu(s, proc, toolbar, "f")
     placed(s, proc, "the full-screen toolbar", lambda t: t["x"] == 0 and t["w"] == SCREEN_W)
+    band_across(s, proc, SCREEN_W)
 
     def check(output):
         xrandr(s, "--output", output, "--off", "--fb", "%dx%d" % (SCREEN_W, SCREEN_H))
@@ -249,11 +269,13 @@ def check_screen_output_replaced(s):
         expect(label > 20, "no date at the strip's right end (%d dark pixels)" % label)
         main_menu_within(s, proc, small, SMALL_W)
         poll("the work area below the band", lambda: workarea_top(s) == BAND)
+        band_across(s, proc, SMALL_W)
 
         # The new screen object's own change of mode is followed too.
         xrandr(s, "--output", output, "--mode", "%dx%d" % (SCREEN_W, SCREEN_H))
         poll("the screen back at its size", lambda: screen_size(s) == (SCREEN_W, SCREEN_H))
         placed(s, proc, "the toolbar as wide as the screen again", lambda t: t["x"] == 0 and t["w"] == SCREEN_W)
+        band_across(s, proc, SCREEN_W)
         screenshot(s, "output-replaced-then-wider")
 
     with_small_mode(s, check)

@@ -445,8 +445,9 @@ TEST_F(MenuDrops, AnEntryWhoseDataCannotBeReadYetStaysTheDragsTarget) {
         enter.ignore();
         EXPECT_TRUE(m.menuDragEvent(&enter));
         EXPECT_EQ(enter.isAccepted(), c.entry != Qt::IgnoreAction) << int(c.offered);
-        if (enter.isAccepted())
+        if (enter.isAccepted()) {
             EXPECT_EQ(enter.dropAction(), c.entry);
+        }
         QDragMoveEvent move(at.toPoint(), c.offered, &unread, Qt::LeftButton, Qt::NoModifier);
         EXPECT_TRUE(m.menuDragEvent(&move));
         EXPECT_FALSE(move.isAccepted()) << int(c.offered);
@@ -456,6 +457,43 @@ TEST_F(MenuDrops, AnEntryWhoseDataCannotBeReadYetStaysTheDragsTarget) {
     m.menuDragEvent(&move);
     EXPECT_TRUE(move.isAccepted());
     EXPECT_EQ(m.HighlightedItem, 1);
+}
+
+TEST_F(MenuDrops, ADragReadsItsDataFromTheSourceOnceItCameThrough) {
+    // The source hands its data over at every read (a file manager's whole
+    // selection): a drag keeps the first read that brought its files, up
+    // to its drop. Reads that brought nothing (a source slow to answer) are
+    // not kept, and the menu stays the drag's target.
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), numbered(2));
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    const QPointF at(platform::twipsToPxX(50), platform::twipsToPxY(200));
+    const QString uriList = QStringLiteral("text/uri-list");
+    kvtest::CountingMimeData data;
+    const QString dropped = made("a.txt", false);
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    data.failing = 2; // the entry's read and the first move's
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    m.menuDragEvent(&enter);
+    EXPECT_TRUE(enter.isAccepted());
+    for (int i = 0; i < 25; ++i) {
+        QDragMoveEvent move(at.toPoint() + QPoint(i % 3, 0), Qt::CopyAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+        m.menuDragEvent(&move);
+        EXPECT_EQ(move.isAccepted(), i > 0) << i;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    drop.ignore();
+    m.menuDragEvent(&drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(data.reads(uriList), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exes(file), QStringList({"", dropped, "", ""}));
+    // The next drag starts afresh: a leave ends it as a drop does.
+    QDragEnterEvent again(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    m.menuDragEvent(&again);
+    QDragLeaveEvent leave;
+    m.menuDragEvent(&leave);
+    EXPECT_EQ(data.reads(uriList), 4);
 }
 
 TEST_F(MenuDrops, TheMainMenuTakesNoDrops) {

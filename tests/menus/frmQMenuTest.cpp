@@ -460,6 +460,41 @@ TEST_F(MenuWindow, PagesEndAboveADockAtTheFootOfTheScreen) {
     EXPECT_LE(m.geometry().bottom() + 1, 708);
 }
 
+TEST_F(MenuWindow, AMenuBuiltBeforeADockCameEndsAboveItWhenShownAgain) {
+    // The work area changes under built menus: a dock comes at the screen's
+    // foot, or goes. A menu laid out for another foot is built again at its
+    // next showing; a change elsewhere keeps the built menus.
+    struct WorkArea {
+        WorkArea() { platform::setWorkAreaForTest(QRect(0, 0, 1024, 768)); }
+        ~WorkArea() { platform::setWorkAreaForTest(std::nullopt); }
+    } screen;
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), numbered(120));
+    frmQMenu &m = open(QStringLiteral("F2"), file, 420);
+    ASSERT_DOUBLE_EQ(m.Height(), 768.0 * 15 - 420 - 50);
+    const struct {
+        const char *change;
+        QRect area;
+        int builds;
+        int foot; // px
+    } cases[] = {
+        {"a panel at the top", QRect(0, 40, 1024, 728), 0, 768},
+        {"a dock at the foot", QRect(0, 40, 1024, 668), 1, 708},
+        {"a panel at the left", QRect(30, 40, 994, 668), 0, 708},
+        {"the dock gone", QRect(30, 40, 994, 728), 1, 768},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const double before = m.Height();
+        const int builds = m.BuildCount;
+        platform::setWorkAreaForTest(c.area);
+        EXPECT_DOUBLE_EQ(m.Height(), before) << "the menu on the screen stays as it is";
+        open(QStringLiteral("F2"), file, 420);
+        EXPECT_EQ(m.BuildCount - builds, c.builds);
+        EXPECT_DOUBLE_EQ(m.Height(), c.foot * 15.0 - 420 - 50);
+        EXPECT_LE(m.geometry().bottom() + 1, c.foot);
+    }
+}
+
 TEST_F(MenuWindow, AMoveWhileItsBuildRunsHighlightsTheItemOnceTheBuildHasEnded) {
     // The build lets events run (its boxes, the icons' rendering): a move
     // that comes meanwhile, a real one or a drag's hover, is taken once the

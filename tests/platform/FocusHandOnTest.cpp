@@ -3,6 +3,11 @@
 // names the hidden window active, and not at all otherwise.
 #include "platform/X11Windows.h"
 
+#include "platform/UiServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -38,6 +43,36 @@ TEST(FocusHandOn, WaitsWhileTheHiddenWindowIsStillTheActiveOne) {
     desktop.id = desktop.id + 1;
     platform::waitForFocusHandedOn(&dialog, 5000);
     EXPECT_EQ(desktop.asks, 1);
+    platform::setDesktopWindows(nullptr);
+}
+
+struct FallbackLate : ActiveForAWhile {
+    int waitingFor = 0; // asks that still find the focus waiting
+    int waitAsks = 0;
+    bool focusAwaitsWindowManager() override { return ++waitAsks <= waitingFor; }
+};
+
+TEST(FocusHandOn, AMessageBoxReturnsOnceTheWindowManagerHasHandedTheFocusOn) {
+    // The window manager hands the focus on from a closed box a moment
+    // later: a window of ours that took the focus right after the box (a
+    // menu built again) would lose it to that hand-on.
+    platform::setUiServices(nullptr);
+    FallbackLate desktop;
+    platform::setDesktopWindows(&desktop);
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        desktop.waitAsks = 0;
+        desktop.waitingFor = 3;
+        box->buttons().value(0)->click();
+    });
+    answer.start();
+    EXPECT_EQ(platform::ui().msgBox(QStringLiteral("Done."), platform::mb::OKOnly), platform::mb::OK);
+    answer.stop();
+    EXPECT_EQ(desktop.waitAsks, 4) << "returned while the focus still waited for the window manager";
     platform::setDesktopWindows(nullptr);
 }
 

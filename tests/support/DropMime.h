@@ -2,6 +2,7 @@
 // The data another program offers in a drag, as the toolkit hands it to a
 // drop handler: local files as a URL list.
 
+#include <QHash>
 #include <QList>
 #include <QMimeData>
 #include <QStringList>
@@ -29,5 +30,27 @@ inline std::unique_ptr<QMimeData> uriListData(const QList<QByteArray> &addresses
     data->setData(QStringLiteral("text/uri-list"), list);
     return data;
 }
+
+/// Data of a drag source that counts how often each format is read from
+/// it; the first `failing` reads bring nothing, as from a source slow to
+/// answer.
+class CountingMimeData : public QMimeData {
+  public:
+    int reads(const QString &format) const { return m_reads.value(format); }
+    mutable int failing = 0;
+
+  protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override {
+        ++m_reads[format];
+        if (failing > 0) {
+            --failing;
+            return {};
+        }
+        return QMimeData::retrieveData(format, type);
+    }
+
+  private:
+    mutable QHash<QString, int> m_reads;
+};
 
 } // namespace kvtest

@@ -485,6 +485,43 @@ TEST_F(ToolbarDrops, ADropTheSourceOffersNoCopyOfIsRefused) {
     EXPECT_EQ(links.size(), 1);
 }
 
+TEST_F(ToolbarDrops, ADragReadsItsDataFromTheSourceOnce) {
+    // The source hands its data over at every read (a file manager's whole
+    // selection): a drag reads it once, however long it hovers.
+    frmToolbar &tb = build(3);
+    const QString uriList = QStringLiteral("text/uri-list");
+    kvtest::CountingMimeData data;
+    data.setUrls({QUrl::fromLocalFile(made("a.txt", false))});
+    const int free = platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
+    QDragEnterEvent enter(QPoint(free, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    tb.stripDragEvent(true, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    for (int i = 0; i < 25; ++i) {
+        QDragMoveEvent move(QPoint(free - i % 3, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        tb.stripDragEvent(true, &move);
+        EXPECT_TRUE(move.isAccepted());
+    }
+    QDropEvent drop(QPointF(free, 4), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    drop.ignore();
+    tb.stripDragEvent(true, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(data.reads(uriList), 1);
+    settle();
+    EXPECT_EQ(files(QStringLiteral("*.btn")).size(), 1) << "the kept data is what drops";
+    // The next drag, over the menu buttons, is read afresh, once.
+    QDragEnterEvent again(QPoint(buttonX(tb, 3), 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    tb.stripDragEvent(false, &again);
+    for (int i = 0; i < 5; ++i) {
+        QDragMoveEvent move(QPoint(buttonX(tb, 3) + i % 2, 4), Qt::CopyAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+        tb.stripDragEvent(false, &move);
+        EXPECT_TRUE(move.isAccepted());
+    }
+    QDragLeaveEvent leave;
+    tb.stripDragEvent(false, &leave);
+    EXPECT_EQ(data.reads(uriList), 2);
+}
+
 TEST_F(ToolbarDrops, WebLinksWaitForTheEventLoopEachOnce) {
     frmToolbar &tb = build(3);
     drop(tb.picToolbar, buttonX(tb, 2), *textData(QStringLiteral("https://example.org/one")));

@@ -52,6 +52,38 @@ TEST_F(FullScreen, TheBandIsRegisteredOnceAsHighAsTheVisibleStrip) {
     EXPECT_TRUE(tb.Timer1.Enabled());
 }
 
+TEST_F(FullScreen, TheBandFollowsARebuildForAnotherScreen) {
+    // A new mode or monitor rebuilds the toolbar while the bar stays
+    // registered: the band takes the new screen's width and place.
+    frmToolbar &tb = buildFullScreen();
+    ASSERT_EQ(bars.widthPx, 1024);
+    const struct {
+        const char *screen;
+        int width, left;
+        bool bandSet;
+    } cases[] = {
+        {"wider", 1280, 0, true},
+        {"unchanged", 1280, 0, false},
+        {"narrower", 800, 0, true},
+        {"as wide, right of another", 800, 1280, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.screen);
+        platform::ScreenMetrics m;
+        m.screenWidthPx = c.width;
+        m.screenLeftPx = c.left;
+        platform::setScreenMetrics(m);
+        const qsizetype bands = bars.count("band");
+        tb.InitNewButtons();
+        EXPECT_EQ(bars.count("band") - bands, c.bandSet ? 1 : 0);
+        EXPECT_EQ(bars.count("new"), 1);
+        EXPECT_EQ(bars.widthPx, c.width);
+        EXPECT_EQ(bars.heightPx, 17);
+        EXPECT_EQ(platform::form<frmAppBar>().AppBarData.rc.right, c.width);
+        EXPECT_EQ(tb.Width(), platform::screenWidthTwips());
+    }
+}
+
 TEST_F(FullScreen, ModeChangesRegisterAndRemoveTheBand) {
     frmToolbar &tb = buildFullScreen();
     tb.SavedLeft = 3000;
