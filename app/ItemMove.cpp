@@ -127,7 +127,7 @@ class FolderEdit {
 bool IsMovableSource(const kv::ContextItem &source) {
     if (isSingleKey(source.key))
         return !nameInMenus(source.file).isEmpty();
-    return isMenuItemKey(source.key) && source.record >= 1 && source.record <= kv::MaxRecords &&
+    return isMenuItemKey(source.key) && source.record >= 1 && source.record <= kv::ListedItemBase &&
            !nameInMenus(source.file).isEmpty();
 }
 

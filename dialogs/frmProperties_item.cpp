@@ -170,7 +170,7 @@ bool frmProperties::recordHoldsStored() {
 
 bool frmProperties::UpdateFileItem() {
     // Every refusal keeps the dialog open: its boxes stand over it.
-    if (ItemRecord > kv::MaxRecords) {
+    if (ItemRecord > kv::ListedItemBase) {
         boxOverDialog(FolderItemMessage, platform::mb::Information);
         return false;
     }

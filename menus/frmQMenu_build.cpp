@@ -110,7 +110,7 @@ void frmQMenu::InitQMenu(QString FName) {
                 continue;
             // Listed items are told from the menu's own records by numbers
             // above 5000, so a larger menu cannot have its folders listed.
-            if (n > kv::MaxRecords) {
+            if (n > kv::ListedItemBase) {
                 refused = true;
                 break;
             }

@@ -148,8 +148,8 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     if (item < 1)
         return;
     int record = GetRecordNum(item);
-    if (record > kv::MaxRecords)
-        record -= kv::MaxRecords;
+    if (record > kv::ListedItemBase)
+        record -= kv::ListedItemBase;
     const QString file = CurMenuFile, key = CurMenuKey;
     if (data.offersFiles) {
         const QStringList files = data.files, unreadable = data.unreadable;
@@ -215,7 +215,8 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
         refresh();
         return;
     }
-    const int insertion = target.record > kv::MaxRecords ? target.record - kv::MaxRecords : target.record;
+    const int insertion =
+        target.record > kv::ListedItemBase ? target.record - kv::ListedItemBase : target.record;
     if (Korvane2::IsMovableSource(source)) {
         // Out of the source and into this menu as one write: the item is
         // never in both places, nor in neither.
@@ -261,7 +262,7 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
         // never shifts the target's number.
         kv::setContextItem(source);
         Korvane2::DeleteItem(0);
-        if (source.record <= kv::MaxRecords && kv::recordCount(source.file) == sourceCount)
+        if (source.record <= kv::ListedItemBase && kv::recordCount(source.file) == sourceCount)
             return; // not deleted: nothing is pasted, so nothing is doubled
         kv::setContextItem(target);
         Korvane2::PasteItem();
