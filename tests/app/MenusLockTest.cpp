@@ -11,6 +11,7 @@
 #include "app/StagedSet.h"
 #include "tests/support/MenusLockWatch.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/QuietEditHost.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <fcntl.h>
@@ -37,24 +38,6 @@ QByteArray lockBytes(const QVector<MenuRecord> &records) {
         out += kv::encodeRecord(r);
     return out;
 }
-
-class LockTestHost : public Korvane2::EditHost {
-  public:
-    LockTestHost() { Korvane2::setEditHost(this); }
-    ~LockTestHost() override { Korvane2::setEditHost(nullptr); }
-    void FocusToolbar() override {}
-    void RestoreFromTaskbar() override {}
-    void DeletePasteSB(const QString &, int16_t) override {}
-    void SetPicture1() override {}
-    void DoSingleButtons() override {}
-    void AdjustSingleButtons() override {}
-    void AdjustToolbarPosition() override {}
-    void ShowToolbar() override {}
-    void ResetPicture1() override {}
-    void InitNewButtons() override {}
-    void RefreshMenu(const QString &) override {}
-    void RemoveQMenu(const QString &) override {}
-};
 
 void setContext(const QString &key, const QString &file, int record, const MenuRecord &item) {
     kv::Globals &g = kv::G();
@@ -127,7 +110,7 @@ TEST(MenusLock, AWriterHoldingItCommitsASetWithoutWaitingForItself) {
 TEST(MenusLock, EveryWriterOfAMenuFileHoldsItFromItsReadToItsWrite) {
     ProgramFolder folder;
     kvtest::ScriptedUi ui; // no box is expected
-    LockTestHost host;
+    kvtest::QuietEditHost host;
     const QString menus = kv::G().MenusDir;
     const QString menu1 = folder.path(QStringLiteral("Menus/BMENU001.MNU"));
     const QString menu2 = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
@@ -201,7 +184,7 @@ TEST(MenusLock, EveryWriterOfAMenuFileHoldsItFromItsReadToItsWrite) {
 TEST(MenusLock, AWriterLeavesItBeforeItShowsABox) {
     ProgramFolder folder;
     kvtest::ScriptedUi ui;
-    LockTestHost host;
+    kvtest::QuietEditHost host;
     const QString menus = kv::G().MenusDir;
     const QString menu = folder.path(QStringLiteral("Menus/BMENU001.MNU"));
     QVector<MenuRecord> full(kv::MaxRecords, LockA);

@@ -14,6 +14,7 @@
 #include "tests/support/DropMime.h"
 #include "tests/support/KillSwitch.h"
 #include "tests/support/MenuFiles.h"
+#include "tests/support/QuietEditHost.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <QCoreApplication>
@@ -150,30 +151,12 @@ TEST_F(MenuDrops, WebLinkKeepsItsTarget) {
 
 namespace {
 
-class QuietEditHost : public Korvane2::EditHost {
-  public:
-    QuietEditHost() { Korvane2::setEditHost(this); }
-    ~QuietEditHost() override { Korvane2::setEditHost(nullptr); }
-    void FocusToolbar() override {}
-    void RestoreFromTaskbar() override {}
-    void DeletePasteSB(const QString &, int16_t) override {}
-    void SetPicture1() override {}
-    void DoSingleButtons() override {}
-    void AdjustSingleButtons() override {}
-    void AdjustToolbarPosition() override {}
-    void ShowToolbar() override {}
-    void ResetPicture1() override {}
-    void InitNewButtons() override {}
-    void RefreshMenu(const QString &) override {}
-    void RemoveQMenu(const QString &) override {}
-};
-
 using kvtest::titlesOf;
 
 } // namespace
 
 TEST_F(MenuDrops, ItemDragMovesAndCopies) {
-    QuietEditHost host;
+    kvtest::QuietEditHost host;
     struct Case {
         const char *name;
         const char *sourceKey;
@@ -291,13 +274,15 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
 TEST_F(MenuDrops, AnItemDraggedOntoAFullMenuIsRefusedNamingIt) {
     // The open menu's file has grown to the most records a menu holds since
     // it was built: a move and a copy onto its item write nothing.
-    QuietEditHost host;
+    kvtest::QuietEditHost host;
     for (const int16_t shift : {int16_t(0), int16_t(2)}) {
         SCOPED_TRACE(shift);
-        const QString f2 = menu(QStringLiteral("BMENU002.MNU"), {{"A", "a.png", "/bin/a"}, {"B", "b.png", "/bin/b"}});
+        const QString f2 =
+            menu(QStringLiteral("BMENU002.MNU"), {{"A", "a.png", "/bin/a"}, {"B", "b.png", "/bin/b"}});
         const QString f3 = menu(QStringLiteral("BMENU003.MNU"), {{"X", "x.png", "/bin/x"}});
         frmQMenu &m = open(QStringLiteral("F2"), f2);
-        QVector<MenuRecord> full(kv::MaxRecords, {QStringLiteral("A"), QStringLiteral("a.png"), QStringLiteral("/bin/a")});
+        QVector<MenuRecord> full(kv::MaxRecords,
+                                 {QStringLiteral("A"), QStringLiteral("a.png"), QStringLiteral("/bin/a")});
         full[0] = {QStringLiteral("Big"), {}, {}};
         ASSERT_TRUE(writeRaw(f2, full));
         const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU")) +
@@ -312,11 +297,13 @@ TEST_F(MenuDrops, AnItemDraggedOntoAFullMenuIsRefusedNamingIt) {
         g.ContextFileExe = g.ClipFileExe = QStringLiteral("/bin/x");
         m.Form_MouseMove(0, 0, 50, 400);
         ASSERT_EQ(m.HighlightedItem, 2);
-        ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
-                                       "more can be added to it."));
+        ui.expectMsgBox(
+            QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
+                           "more can be added to it."));
         m.DoItemDrag(shift);
         g.ItemDragActive = kv::False;
-        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")) + folder.read(QStringLiteral("Menus/BMENU003.MNU")),
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")) +
+                      folder.read(QStringLiteral("Menus/BMENU003.MNU")),
                   before);
     }
 }
@@ -344,9 +331,10 @@ TEST_F(MenuDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
     const QString good = made("good.txt", false);
     const QString dir = folder.path(QStringLiteral("dropped"));
     const QByteArray odd = QUrl::fromLocalFile(dir).toEncoded() + "/caf%E9.txt";
-    const QString named = QStringLiteral("The file \"%1/caf\uFFFD.txt\" cannot be used: its name holds characters "
-                                         "that cannot be read as text here. Rename the file and drop it again.")
-                              .arg(dir);
+    const QString named =
+        QStringLiteral("The file \"%1/caf\uFFFD.txt\" cannot be used: its name holds characters "
+                       "that cannot be read as text here. Rename the file and drop it again.")
+            .arg(dir);
     // With the left button beside a readable file, which goes in front of
     // item B; alone with the right button on item B, which opens nothing.
     ui.expectMsgBox(named);
@@ -354,7 +342,8 @@ TEST_F(MenuDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
     EXPECT_TRUE(dragAndDrop(m, 400, *kvtest::uriListData({QUrl::fromLocalFile(good).toEncoded(), odd})));
     EXPECT_EQ(exes(file), QStringList({"", "/bin/a", good, "/bin/b"}));
     ui.expectMsgBox(named);
-    EXPECT_TRUE(dragAndDrop(open(QStringLiteral("F2"), file), 400, *kvtest::uriListData({odd}), Qt::RightButton));
+    EXPECT_TRUE(
+        dragAndDrop(open(QStringLiteral("F2"), file), 400, *kvtest::uriListData({odd}), Qt::RightButton));
     EXPECT_TRUE(shell.executed.isEmpty());
     EXPECT_EQ(exes(file), QStringList({"", "/bin/a", good, "/bin/b"}));
 }
@@ -363,7 +352,7 @@ TEST_F(MenuDrops, AMoveKilledAtAnyStepStartsWithTheItemInOnePlace) {
     // A menu item and a single button moved onto an item of another menu,
     // each stopped at its k-th change of the disk for every k; then the
     // start's recovery: the files are exactly the old ones or the new ones.
-    QuietEditHost host;
+    kvtest::QuietEditHost host;
     auto files = [] {
         QMap<QString, QByteArray> all;
         for (const QString &name : platform::fs::list(kv::G().MenusDir))
@@ -440,7 +429,8 @@ TEST_F(MenuDrops, AnEntryWhoseDataCannotBeReadYetStaysTheDragsTarget) {
         Qt::DropActions offered;
         Qt::DropAction entry;
     };
-    for (const Case c : {Case{Qt::CopyAction | Qt::MoveAction, Qt::CopyAction}, Case{Qt::MoveAction, Qt::IgnoreAction}}) {
+    for (const Case c :
+         {Case{Qt::CopyAction | Qt::MoveAction, Qt::CopyAction}, Case{Qt::MoveAction, Qt::IgnoreAction}}) {
         QDragEnterEvent enter(at.toPoint(), c.offered, &unread, Qt::LeftButton, Qt::NoModifier);
         enter.ignore();
         EXPECT_TRUE(m.menuDragEvent(&enter));
