@@ -12,28 +12,13 @@
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/UiServices.h"
+#include "tests/support/QuietEditHost.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace {
-
-class IdleToolbar : public Korvane2::EditHost {
-  public:
-    void FocusToolbar() override {}
-    void RestoreFromTaskbar() override {}
-    void DeletePasteSB(const QString &, int16_t) override {}
-    void SetPicture1() override {}
-    void DoSingleButtons() override {}
-    void AdjustSingleButtons() override {}
-    void AdjustToolbarPosition() override {}
-    void ShowToolbar() override {}
-    void ResetPicture1() override {}
-    void InitNewButtons() override {}
-    void RefreshMenu(const QString &) override {}
-    void RemoveQMenu(const QString &) override {}
-};
 
 constexpr int Buttons = 50;
 constexpr int Items = 40;
@@ -43,7 +28,7 @@ struct CustomizeFolder {
     QStringList files;
     QVector<QByteArray> contents;
     kvbench::QuietUi quiet{platform::mb::No};
-    IdleToolbar host;
+    kvtest::QuietEditHost host;
 
     CustomizeFolder() {
         const QString app = platform::fs::withSlash(dir.path());
@@ -64,11 +49,9 @@ struct CustomizeFolder {
             contents << *platform::fs::read(path);
         }
         platform::setUiServices(&quiet);
-        Korvane2::setEditHost(&host);
     }
     ~CustomizeFolder() {
         platform::unloadAllForms();
-        Korvane2::setEditHost(nullptr);
         platform::setUiServices(nullptr);
         kv::resetGlobals();
     }

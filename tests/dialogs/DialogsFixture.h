@@ -1,10 +1,16 @@
 #pragma once
 // Shared pieces of the dialogs' tests: a host that records the toolbar
-// refreshes asked of it, icon files of one colour, and menu files.
+// refreshes asked of it, icon files of one colour, menu files, and the
+// Properties dialog opened as the item pop-up opens it.
 
+#include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
+#include "app/WindowEntries.h"
+#include "dialogs/InstallDialogs.h"
+#include "dialogs/frmProperties.h"
 #include "platform/FileSeam.h"
+#include "platform/FormRegistry.h"
 #include "tests/support/ProgramFolder.h"
 #include "toolbar/frmToolbar.h"
 
@@ -33,6 +39,22 @@ class RecordingHost : public Korvane2::EditHost {
     void RemoveQMenu(const QString &key) override { calls << QStringLiteral("RemoveQMenu ") + key; }
     int count(const QString &call) const { return int(calls.count(call)); }
 };
+
+/// The Properties dialog opened as the item pop-up opens it: on record
+/// `record` of the menu file `file`, the menu `key`.
+inline frmProperties &openPropertiesOn(const QString &file, int record, const QString &key) {
+    const kv::MenuRecord r = *kv::readRecord(file, record);
+    kv::Globals &g = kv::G();
+    g.ContextKey = key;
+    g.ContextFile = file;
+    g.ContextRecord = int16_t(record);
+    g.ContextTitle = r.FileTitle;
+    g.ContextFileName = r.FileName;
+    g.ContextFileExe = r.FileExe;
+    kvdialogs::installDialogs();
+    kv::openWindow(QStringLiteral("frmProperties"));
+    return platform::form<frmProperties>();
+}
 
 /// A 16 x 16 icon file of one colour.
 inline QByteArray iconBytes(QColor colour) {

@@ -64,18 +64,7 @@ class MenuButtons : public ::testing::Test {
     // Properties opened as the item pop-up opens it, on record `record` of
     // the menu file `name`, the menu `key`.
     frmProperties &openOnItem(const QString &name, int record, const QString &key) {
-        const QString file = fs::join(kv::G().MenusDir, name);
-        const MenuRecord r = *kv::readRecord(file, record);
-        kv::Globals &g = kv::G();
-        g.ContextKey = key;
-        g.ContextFile = file;
-        g.ContextRecord = int16_t(record);
-        g.ContextTitle = r.FileTitle;
-        g.ContextFileName = r.FileName;
-        g.ContextFileExe = r.FileExe;
-        kvdialogs::installDialogs();
-        kv::openWindow(QStringLiteral("frmProperties"));
-        return platform::form<frmProperties>();
+        return kvtest::openPropertiesOn(fs::join(kv::G().MenusDir, name), record, key);
     }
     QString itemTitle(const QString &name) const {
         return kv::readRecord(fs::join(kv::G().MenusDir, name), 2)->FileTitle;

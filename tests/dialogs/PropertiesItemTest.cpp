@@ -49,17 +49,7 @@ class PropertiesItem : public ::testing::Test {
 
     // The pop-up command's opening on record n of the menu "F3".
     frmProperties &openOn(int record, const QString &key = QStringLiteral("F3")) {
-        const MenuRecord r = *kv::readRecord(folder.path(MenuFile), record);
-        kv::Globals &g = kv::G();
-        g.ContextKey = key;
-        g.ContextFile = folder.path(MenuFile);
-        g.ContextRecord = int16_t(record);
-        g.ContextTitle = r.FileTitle;
-        g.ContextFileName = r.FileName;
-        g.ContextFileExe = r.FileExe;
-        kvdialogs::installDialogs();
-        kv::openWindow(QStringLiteral("frmProperties"));
-        return platform::form<frmProperties>();
+        return kvtest::openPropertiesOn(folder.path(MenuFile), record, key);
     }
     MenuRecord record(int n) const { return *kv::readRecord(folder.path(MenuFile), n); }
     void changeOnDisk(int n, const QString &title) {

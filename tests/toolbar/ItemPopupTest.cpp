@@ -10,6 +10,7 @@
 #include "platform/FileSeam.h"
 #include "tests/support/MenuFiles.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/QuietEditHost.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <cerrno>
@@ -23,23 +24,13 @@ using kvtoolbar::ItemPopup;
 
 namespace {
 
-class RecordingEditHost : public Korvane2::EditHost {
+class RecordingEditHost : public kvtest::QuietEditHost {
   public:
     QStringList *calls;
-    explicit RecordingEditHost(QStringList *log) : calls(log) { Korvane2::setEditHost(this); }
-    ~RecordingEditHost() override { Korvane2::setEditHost(nullptr); }
-    void FocusToolbar() override {}
-    void RestoreFromTaskbar() override {}
+    explicit RecordingEditHost(QStringList *log) : calls(log) {}
     void DeletePasteSB(const QString &file, int16_t op) override {
         *calls << QStringLiteral("DeletePasteSB %1 %2").arg(file).arg(op);
     }
-    void SetPicture1() override {}
-    void DoSingleButtons() override {}
-    void AdjustSingleButtons() override {}
-    void AdjustToolbarPosition() override {}
-    void ShowToolbar() override {}
-    void ResetPicture1() override {}
-    void InitNewButtons() override {}
     void RefreshMenu(const QString &key) override { *calls << QStringLiteral("RefreshMenu ") + key; }
     void RemoveQMenu(const QString &key) override { *calls << QStringLiteral("RemoveQMenu ") + key; }
 };
