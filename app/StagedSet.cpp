@@ -399,9 +399,8 @@ bool recoverMarker(const QString &menusDir, const QString &markerFile, bool butt
         // device or to nothing, a file no writer writes that large) never
         // will, and would stop every writer of the menu files for good.
         const QString reason = fs::lastError();
-        struct stat st {};
-        if (::stat(QFile::encodeName(markerFile).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size <= MarkerLimit)
+        const qint64 size = fs::size(markerFile); // -1 for anything but a regular file
+        if (size >= 0 && size <= MarkerLimit)
             return false;
         return setAside(markerFile, cannotRead(reason), untrusted);
     }
