@@ -203,19 +203,21 @@ std::optional<MenuRecord> readButtonRecord(const QString &path) {
     return decodeRecord(*bytes);
 }
 
-QVector<MenuRecord> readRecords(const QString &path) {
+QVector<MenuRecord> decodeRecords(const QByteArray &bytes) {
     QVector<MenuRecord> records;
-    const auto bytes = fs::read(existing(path), MenuFileLimit);
-    if (!bytes)
-        return records;
-    const int count = countFor(bytes->size());
+    const int count = countFor(bytes.size());
     records.reserve(count);
     for (int i = 0; i < count; ++i) {
         const qsizetype offset = qsizetype(i) * RecordSize;
-        records << decodeAt(bytes->constData() + offset,
-                            std::min<qsizetype>(RecordSize, bytes->size() - offset));
+        records << decodeAt(bytes.constData() + offset,
+                            std::min<qsizetype>(RecordSize, bytes.size() - offset));
     }
     return records;
+}
+
+QVector<MenuRecord> readRecords(const QString &path) {
+    const auto bytes = fs::read(existing(path), MenuFileLimit);
+    return bytes ? decodeRecords(*bytes) : QVector<MenuRecord>{};
 }
 
 bool writeRecords(const QString &path, const QVector<MenuRecord> &records) {

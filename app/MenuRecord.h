@@ -72,6 +72,9 @@ std::optional<QByteArray> readButtonBytes(const QString &path);
 std::optional<MenuRecord> readButtonRecord(const QString &path);
 /// Every record of the file (none when missing or unreadable).
 QVector<MenuRecord> readRecords(const QString &path);
+/// Every record of a menu file's bytes, counted as recordCount counts
+/// (a short last record filled out with blanks).
+QVector<MenuRecord> decodeRecords(const QByteArray &bytes);
 
 // Writers. Each returns false and leaves the file as it was on failure.
 // A writer of a file in the menu folder holds the folder's lock

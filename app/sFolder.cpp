@@ -6,11 +6,14 @@
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
+#include "app/StoredListings.h"
 #include "platform/FileSeam.h"
 #include "platform/SpecialFolderNames.h"
+#include "platform/XdgDirs.h"
 
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <optional>
 
 namespace sFolder {
@@ -62,6 +65,19 @@ QString titleWithNumber(const QString &caption, int number) {
     return head + tail;
 }
 
+// Asks the library to write the folder's listing into `file` and reads it:
+// nothing when that failed, no bytes for a folder without items.
+std::optional<QByteArray> listInto(int folder, const QString &file) {
+    QByteArray text = textBuffer(file);
+    QByteArray item = nulBuffer();
+    int32_t unused = 0;
+    if (kv::shell2::DoSpecialFolder(kv::shell2::DesktopWindow, folder, 0, 0, 0, text, item, unused) == 0)
+        return std::nullopt;
+    if (fs::size(file) <= 10)
+        return QByteArray();
+    return fs::read(file);
+}
+
 // Asks the library for the folder's listing. Nothing when the listing
 // failed; else its lines, each as its upper-case form, the mark and the
 // line itself, sorted.
@@ -69,17 +85,21 @@ std::optional<QStringList> listFolder(int folder) {
     const QString file = listingFile();
     if (fs::exists(file))
         fs::remove(file);
-    QByteArray text = textBuffer(file);
-    QByteArray item = nulBuffer();
-    int32_t unused = 0;
-    if (kv::shell2::DoSpecialFolder(kv::shell2::DesktopWindow, folder, 0, 0, 0, text, item, unused) == 0)
-        return std::nullopt;
-    QStringList entries;
-    if (fs::size(file) <= 10)
-        return entries;
-    const std::optional<QByteArray> bytes = fs::read(file);
+    std::optional<QByteArray> bytes;
+    if (!fs::exists(file))
+        bytes = listInto(folder, file);
+    if (!bytes) {
+        // The program folder's listing file could not be cleared or written
+        // (a read-only folder, a file of someone else's): what it holds is
+        // another run's listing, perhaps of another person's folder. This
+        // run's goes into a file of its own, read at once and removed.
+        const QTemporaryDir own(platform::xdg::runtimeDir() + QStringLiteral("/korvane-listing-XXXXXX"));
+        if (own.isValid())
+            bytes = listInto(folder, own.filePath(QStringLiteral("sfdata.dat")));
+    }
     if (!bytes)
         return std::nullopt;
+    QStringList entries;
     for (QByteArray line : bytes->split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -143,15 +163,14 @@ int SpecialFolderIcon(const QString &iconSpec) {
     }
 }
 
-void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t first, int16_t last,
-                         int16_t &firstItem, int16_t &lastItem, int16_t &itemCount, int16_t &recheck) {
+void ExpandSpecialFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuRecord> &menu,
+                             const QString &spec, const QString &menuFile, int16_t first, int16_t last,
+                             int16_t &firstItem, int16_t &lastItem, int16_t &itemCount, int16_t &recheck) {
     const kv::SpecialItem folder = kv::parseSpecialItem(spec);
     const QString &folderName = folder.special;
-    const QString menuPath = menuFile.trimmed();
     const int itemNumber = last + kv::ListedItemBase + 1;
     if (folder.has(u'U'))
         recheck = kv::True;
-    const QString snapshot = snapshotFile(menuPath, folderName);
 
     std::optional<QStringList> entries;
     try {
@@ -159,31 +178,23 @@ void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t f
     } catch (const std::exception &) {
         entries.reset(); // no library: the folder lists nothing
     }
-    // The snapshot and the expanded file lie beside the menu: from here to
-    // the last write under the folder's lock.
-    kv::MenusLock lock(kv::menusLockFolder(snapshot));
     if (entries && !entries->isEmpty()) {
         QByteArray bytes;
         for (const QString &e : *entries)
             bytes += e.toUtf8() + "\r\n";
-        if (!fs::writeSafely(snapshot, bytes))
-            return;
+        // Beside the menu: written under the folder's lock; kept in memory
+        // for the change check where it cannot be written.
+        const QString snapshot = snapshotFile(menuFile.trimmed(), folderName);
+        kv::MenusLock lock(kv::menusLockFolder(snapshot));
+        kv::storeListing(snapshot, bytes);
     }
 
-    const QString menu = besideMenuFile(menuPath, menuPath.mid(menuPath.lastIndexOf(u'/') + 1));
-    if (!fs::exists(menu))
-        return;
-    const QString expanded = expandedMenuFile(menuPath);
-    QVector<kv::MenuRecord> records = kv::readRecords(expanded);
-    if (fs::exists(expanded) && !fs::read(expanded))
-        return;
-    const QVector<kv::MenuRecord> source = kv::readRecords(menu);
     for (int n = first; n <= last; ++n) {
-        kv::MenuRecord r = n >= 1 && n <= source.size() ? source[n - 1] : kv::MenuRecord{};
+        kv::MenuRecord r = n >= 1 && n <= menu.size() ? menu[n - 1] : kv::MenuRecord{};
         r.FileTitle = titleWithNumber(r.FileTitle.trimmed(), n);
-        records << r;
+        expanded << r;
     }
-    const int firstFree = int(records.size()) + 1;
+    const int firstFree = int(expanded.size()) + 1;
 
     int appended = 0;
     if (entries) {
@@ -196,12 +207,10 @@ void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t f
             r.FileTitle = titleWithNumber(Korvane2::TrimAtNull(line.left(bar)), itemNumber);
             r.FileName = Korvane2::TrimAtNull(line.mid(bar + 1));
             r.FileExe = folderName;
-            records << r;
+            expanded << r;
             ++appended;
         }
     }
-    if (!kv::writeRecords(expanded, records))
-        return;
     firstItem = int16_t(firstFree);
     if (appended > 0) {
         lastItem = int16_t(firstFree + appended - 1);
@@ -209,17 +218,44 @@ void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t f
     }
 }
 
+void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t first, int16_t last,
+                         int16_t &firstItem, int16_t &lastItem, int16_t &itemCount, int16_t &recheck) {
+    const QString menuPath = menuFile.trimmed();
+    const QString menu = besideMenuFile(menuPath, menuPath.mid(menuPath.lastIndexOf(u'/') + 1));
+    const QString expanded = expandedMenuFile(menuPath);
+    // The expanded file lies beside the menu: from its read to its write
+    // under the folder's lock.
+    kv::MenusLock lock(kv::menusLockFolder(expanded));
+    QVector<kv::MenuRecord> records;
+    if (fs::exists(expanded)) {
+        const std::optional<QByteArray> bytes = kv::storedListing(expanded, kv::MenuFileLimit);
+        if (!bytes)
+            return;
+        records = kv::decodeRecords(*bytes);
+    }
+    const QVector<kv::MenuRecord> source =
+        fs::exists(menu) ? kv::readRecords(menu) : QVector<kv::MenuRecord>{};
+    ExpandSpecialFolderInto(records, source, spec, menuPath, first, last, firstItem, lastItem, itemCount,
+                            recheck);
+    if (!fs::exists(menu))
+        return;
+    QByteArray bytes;
+    for (const kv::MenuRecord &r : records)
+        kv::appendRecord(bytes, r);
+    kv::storeListing(expanded, bytes);
+}
+
 int16_t SpecialFolderChanged(const QString &spec, const QString &menuFile) {
     try {
         const QString folderName = kv::parseSpecialItem(spec).special;
-        const QString snapshot = snapshotFile(menuFile.trimmed(), folderName);
-        if (!fs::exists(snapshot))
+        // The snapshot this run listed, kept in memory where its file
+        // could not be written.
+        const std::optional<QByteArray> bytes =
+            kv::storedListing(snapshotFile(menuFile.trimmed(), folderName));
+        if (!bytes)
             return kv::False;
         QStringList saved;
-        if (fs::size(snapshot) > 10) {
-            const std::optional<QByteArray> bytes = fs::read(snapshot);
-            if (!bytes)
-                return kv::False;
+        if (bytes->size() > 10) {
             for (QByteArray line : bytes->split('\n')) {
                 if (line.endsWith('\r'))
                     line.chop(1);

@@ -3,7 +3,10 @@
 // plus a name. Every listing, opening, context menu and icon of their items
 // goes through the outside library KVSHELL2, bound by name at first call.
 
+#include "app/MenuRecord.h"
+
 #include <QString>
+#include <QVector>
 #include <cstdint>
 
 namespace sFolder {
@@ -22,11 +25,24 @@ int16_t OpenSpecialFolderItem(const QString &command, const QString &itemName, i
 /// "CSIDL_NAME\item" (the stored token keeps its backslash); 0 when none.
 int SpecialFolderIcon(const QString &iconSpec);
 
-/// Appends the special folder's items to the expanded menu file.
+/// Lists the special folder of `spec` into the records of an expanded menu
+/// file held in memory: first copies records `first` to `last` of `menu`
+/// (the records of `menuFile`; titles made "title NUL number"), then appends
+/// the folder's items as this person's folder holds them now, and stores
+/// the listing's snapshot beside `menuFile` (kept in memory for the run
+/// where it cannot be written).
+void ExpandSpecialFolderInto(QVector<kv::MenuRecord> &expanded, const QVector<kv::MenuRecord> &menu,
+                             const QString &spec, const QString &menuFile, int16_t first, int16_t last,
+                             int16_t &firstItem, int16_t &lastItem, int16_t &itemCount, int16_t &recheck);
+
+/// The same on the files: appends the special folder's items to the
+/// expanded menu file of `menuFile` as this run stored it
+/// (app/StoredListings.h), which is stored again.
 void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t first, int16_t last,
                          int16_t &firstItem, int16_t &lastItem, int16_t &itemCount, int16_t &recheck);
 
-/// -1 when the folder's items differ from the menu's snapshot, else 0.
+/// -1 when the folder's items differ from the snapshot this run stored of
+/// them, else 0.
 int16_t SpecialFolderChanged(const QString &spec, const QString &menuFile);
 
 /// The expanded menu file beside a menu file: its name upper-cased with

@@ -49,7 +49,7 @@ int32_t doSpecialFolder(int32_t owner, int32_t folder, int32_t mode, int32_t x, 
             const QString file = fromBuffer(text);
             if (file.isEmpty())
                 return 0;
-            return writeListing(file, listFolder(folder)) ? 1 : 0;
+            return writeListing(file, folder, listFolder(folder)) ? 1 : 0;
         }
         case 1: {
             const auto found = findItem(folder, fromBuffer(item));

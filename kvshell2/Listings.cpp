@@ -446,11 +446,19 @@ std::optional<Item> findItem(int folder, const QString &name) {
     return found;
 }
 
-bool writeListing(const QString &file, const QList<Item> &items) {
+bool writeListing(const QString &file, int32_t folder, const QList<Item> &items) {
+    const QString folderName = csidl::nameOf(folder);
     QByteArray bytes;
     for (const Item &it : items) {
         const int index = std::max(0, ii::lookupOrAdd(it.identity));
-        bytes += '*' + it.name.toUtf8() + '|' + QByteArray::number(index) + "\r\n";
+        // A number that holds for this run only would name another icon in
+        // the next run, which reads the listing back from the menu's files:
+        // the item's own icon spec stands there instead, which every run
+        // resolves through this library again.
+        QByteArray icon = QByteArray::number(index);
+        if (ii::holdsForThisRunOnly(index))
+            icon = folderName.isEmpty() ? QByteArray("0") : (folderName + u'\\' + it.name).toUtf8();
+        bytes += '*' + it.name.toUtf8() + '|' + icon + "\r\n";
     }
     // The program takes a listing of 10 bytes or less for an empty folder;
     // one short item ("*Mouse|3") needs blank lines after it, which the

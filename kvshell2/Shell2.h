@@ -39,9 +39,12 @@ std::optional<Item> findItem(int folder, const QString &name);
 /// format (/proc/self/mounts); an empty name restores that one. A test seam.
 void setMountTable(const QString &file);
 
-/// Writes the listing file the program reads: one line per item, "*",
-/// the name, "|" and its icon number, each line ended by CR LF.
-bool writeListing(const QString &file, const QList<Item> &items);
+/// Writes the listing file the program reads of special folder `folder`:
+/// one line per item, "*", the name, "|" and its icon number, each line
+/// ended by CR LF. An item whose number holds for this run only gets its
+/// own icon spec instead ("CSIDL_DESKTOP\notes.txt"), which names its icon
+/// in every run.
+bool writeListing(const QString &file, int32_t folder, const QList<Item> &items);
 
 // Context menus -----------------------------------------------------------
 

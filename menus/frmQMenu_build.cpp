@@ -114,8 +114,9 @@ void frmQMenu::InitQMenu(QString FName) {
                 refused = true;
                 break;
             }
-            // The old expanded file is replaced whole: written when the
-            // listing is complete, or before a special folder appends to it.
+            // The old expanded file is replaced whole once the listing is
+            // complete; the menu shows the listing as built here, even where
+            // the file cannot be written.
             if (!ExpandedFileUsed) {
                 ExpandedFileUsed = true;
                 expandedFile = sFolder::ExpandedMenuFile(FName);
@@ -123,13 +124,11 @@ void frmQMenu::InitQMenu(QString FName) {
             int16_t count = 0, start = 0, end = 0, watch = 0;
             const int16_t first = int16_t(nextToCopy), last = int16_t(r - 1);
             if (spec.isSpecial) {
-                // The special-folder listing works on the file itself.
-                mFolder::WriteExpandedFile(expandedFile, expanded);
                 end = last;
-                sFolder::ExpandSpecialFolder(exe, FName, first, last, start, end, count, watch);
+                sFolder::ExpandSpecialFolderInto(expanded, menu, exe, FName, first, last, start, end, count,
+                                                 watch);
                 if (count == 0)
                     end = int16_t(start - 1);
-                expanded = kv::readRecords(expandedFile);
             } else {
                 end = int16_t(expanded.size());
                 mFolder::ExpandFolderInto(expanded, menu, count, exe, first, last, start, end, watch);

@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "app/MenusLock.h"
+#include "app/StoredListings.h"
 #include "app/sFolder.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSeam.h"
@@ -308,13 +309,15 @@ bool WriteExpandedFile(const QString &path, const QVector<kv::MenuRecord> &recor
     // The expanded file lies beside its menu: written under the folder's lock.
     kv::MenusLock lock(kv::menusLockFolder(path));
     // A menu built again from an unchanged folder writes the same file.
-    if (holdsRecords(path, records))
+    if (holdsRecords(path, records)) {
+        kv::listingOnDisk(path);
         return true;
+    }
     QByteArray bytes;
     bytes.reserve(records.size() * kv::RecordSize);
     for (const kv::MenuRecord &r : records)
         kv::appendRecord(bytes, r);
-    return fs::writeSafely(path, bytes);
+    return kv::storeListing(path, bytes);
 }
 
 QStringList ListedNames(const QString &folder, const QString &pattern) {
@@ -463,10 +466,14 @@ void ExpandFolder(QString &menuPath, int16_t &itemCount, const QString &spec, in
     menuPath = expandedFile;
     // The read and the write hold the folder's lock between them.
     kv::MenusLock lock(kv::menusLockFolder(expandedFile));
-    QVector<kv::MenuRecord> expanded = kv::readRecords(expandedFile);
-    if (fs::exists(expandedFile) && !fs::read(expandedFile)) {
-        reportFailure(platform::fileFailure(platform::err::PathFileAccessError, expandedFile));
-        return;
+    QVector<kv::MenuRecord> expanded;
+    if (fs::exists(expandedFile)) {
+        const std::optional<QByteArray> bytes = kv::storedListing(expandedFile, kv::MenuFileLimit);
+        if (!bytes) {
+            reportFailure(platform::fileFailure(platform::err::PathFileAccessError, expandedFile));
+            return;
+        }
+        expanded = kv::decodeRecords(*bytes);
     }
     ExpandFolderInto(expanded, kv::readRecords(menuFile), itemCount, spec, first, last, itemStart, itemEnd,
                      watch);
@@ -522,7 +529,9 @@ void FolderChanged(QString &menuPath, int16_t &count, const QString &spec, int16
             return lastFolder->lookup.count(name) > 0;
         };
 
-        const std::optional<QByteArray> bytes = fs::read(menuPath);
+        // The listing as this run stored it (kept in memory where the file
+        // could not be written).
+        const std::optional<QByteArray> bytes = kv::storedListing(menuPath, kv::MenuFileLimit);
         if (!bytes)
             throw KvError(platform::err::FileNotFound,
                           platform::errorDescription(platform::err::FileNotFound));

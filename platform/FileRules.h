@@ -52,6 +52,10 @@ inline QString notAFile(mode_t mode) {
     return QStringLiteral("It is %1, not a file").arg(QLatin1String(kind));
 }
 
+/// The reason a file larger than a reader's `limit` (bytes) is not read:
+/// "It is larger than 16777216 bytes".
+inline QString tooLarge(qint64 limit) { return QStringLiteral("It is larger than %1 bytes").arg(limit); }
+
 /// The name a safe write of `path` renames its new file over: `path`
 /// itself, or with Links::Follow, when `path` is a symbolic link, the name
 /// its chain of links ends at (which need not exist yet). Empty for a

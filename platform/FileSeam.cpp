@@ -71,8 +71,6 @@ int refuse(const QString &path, const QString &reason) {
     return -1;
 }
 
-QString tooLarge(qint64 limit) { return QStringLiteral("It is larger than %1 bytes").arg(limit); }
-
 // Whether a failure to reach `path` means that nothing is there. Every
 // other failure (no permission, a loop of links) concerns a file that is
 // there: the reads tell it, and exists() says it is there.
@@ -172,6 +170,11 @@ QString lastError() {
 QString lastFailedPath() { return g_lastPath; }
 
 void setSkipHook(SkipHook hook) { g_skipHook = std::move(hook); }
+
+void tellSkipped(const QString &path, const QString &reason) {
+    if (g_skipHook)
+        g_skipHook(path, reason);
+}
 
 void setFailureHook(FailureHook hook) { g_hook = std::move(hook); }
 void clearFailureHook() { g_hook = nullptr; }

@@ -106,6 +106,10 @@ std::optional<QByteArray> readHead(const QString &path, qsizetype count);
 /// the reason. A missing file and a folder are not told.
 using SkipHook = std::function<void(const QString &path, const QString &reason)>;
 void setSkipHook(SkipHook hook);
+/// Tells the skip hook of a file that a reader outside the seam refused,
+/// with the reason: the icon table, which the shell library reads too and
+/// so is read by code of its own (platform/SystemImageList.h).
+void tellSkipped(const QString &path, const QString &reason);
 
 /// Whether a safe write waits until its bytes are on the disk before the
 /// rename. Only a cache that is made again when lost is written without.

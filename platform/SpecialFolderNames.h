@@ -61,4 +61,13 @@ inline std::optional<int32_t> numberOf(const QString &name) {
     return std::nullopt;
 }
 
+/// The "CSIDL_" name of a number ("CSIDL_DESKTOP" for 0); "" for a number
+/// no special folder has.
+inline QString nameOf(int32_t number) {
+    for (const Named &n : Names)
+        if (n.number == number)
+            return QLatin1String(n.name);
+    return {};
+}
+
 } // namespace platform::csidl

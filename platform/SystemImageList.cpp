@@ -139,6 +139,10 @@ void ensureIconTheme() {
 }
 
 void useIconTableOf(const QString &folder) {
+    // A refused table is reported as every file the program refuses is.
+    iconindex::refusalReport() = [](const QString &file, const QString &reason) {
+        fs::tellSkipped(file, reason);
+    };
     iconindex::useTable(folder.isEmpty() ? QString() : fs::resolve(folder, iconindex::TableName));
 }
 

@@ -11,9 +11,17 @@
 //  - A folder without a table of its own takes over the user's table of
 //    earlier versions (userTableFile), whose numbers its files were written
 //    with: copied in where the folder can be written, else read as the base.
+//    A new table appears whole, its first bytes written before it gets its
+//    name, so that no crash leaves a table cut within them.
 //  - Where the table cannot be written (a read-only install, a full disk),
 //    what it holds stays the base; identities new to it get numbers from
 //    MemoryBase on, for this run only, and nothing is written.
+//  - A table that is refused (no regular file, larger than TableLimit, or
+//    not begun with TableHeader) is told once (refusalReport), read for no
+//    number and never written: identities get numbers in memory, as where
+//    the table cannot be written.
+//  - A number that holds for this run only (holdsForThisRunOnly) is never
+//    written to a file: the next run may give it to another icon.
 //  - The program keeps the table and hands its lookup to KVSHELL2 when it
 //    loads the library (UseLookupSymbol): the library's numbers are then the
 //    program's, those that live only in memory too.
@@ -29,6 +37,7 @@
 // Number 0 is always "mime:application/octet-stream", the unknown file.
 
 #include "platform/DesktopEntryFile.h"
+#include "platform/FileRules.h"
 #include "platform/XdgDirs.h"
 
 #include <QByteArray>
@@ -66,10 +75,25 @@ inline constexpr qint64 TableLimit = qint64(16) << 20;
 inline constexpr int MemoryBase = 1 << 24;
 /// The function KVSHELL2 exports to take the program's lookup.
 inline constexpr const char *UseLookupSymbol = "UseSystemImageList";
+/// Why a file that does not begin with TableHeader is refused.
+inline const QString NotATable = QStringLiteral("It does not begin with the header of an icon table");
+
+/// Whether `number` holds for this run only: it lives in memory, and the
+/// next run may give it to another icon, so no file may store it.
+inline bool holdsForThisRunOnly(int number) { return number >= MemoryBase; }
 
 /// A lookup handed from the module that keeps the table to one that does
 /// not: the number of a UTF-8 identity, -1 when it has none.
 using SharedLookup = int32_t (*)(const char *identity);
+
+/// Told of the program folder's table when it is refused, with the reason
+/// ("It is a named pipe, not a file"); the program hands it on to the file
+/// seam's skip hook (platform::useIconTableOf), which reports it.
+using RefusalReport = std::function<void(const QString &file, const QString &reason)>;
+inline RefusalReport &refusalReport() {
+    static RefusalReport report;
+    return report;
+}
 
 /// The user's own table of earlier versions (config home
 /// korvane/system-image-list, see platform/XdgDirs.h); only read now.
@@ -82,7 +106,6 @@ struct Table {
         Unopened, // not yet known whether the table can be written
         Writable, // numbers are appended to the table
         InMemory, // new numbers live in memory (MemoryBase on)
-        Refused,  // not our table (its kind, header or size): no numbers
     };
     QString file; // the program folder's table; "" for none
     State state = State::InMemory;
@@ -150,6 +173,11 @@ inline Counters &counters() {
     return c;
 }
 
+// The first bytes of a table of no entry but number 0.
+inline QByteArray emptyTableBytes() {
+    return QByteArray(TableHeader) + '\n' + UnknownIdentity.toUtf8() + '\n';
+}
+
 inline void parse(Table &t, const QByteArray &bytes) {
     t.identities.clear();
     t.index.clear();
@@ -167,12 +195,12 @@ inline void parse(Table &t, const QByteArray &bytes) {
 }
 
 // Reads the file from its start through an open descriptor, at most one
-// byte more than TableLimit.
-inline QByteArray readAll(int fd) {
+// byte more than `limit`.
+inline QByteArray readAll(int fd, qint64 limit = TableLimit) {
     QByteArray bytes;
     char buf[8192];
     lseek(fd, 0, SEEK_SET);
-    while (bytes.size() <= TableLimit) {
+    while (bytes.size() <= limit) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
@@ -203,67 +231,29 @@ inline bool lock(int fd, int kind) {
     return true;
 }
 
-// Opens a table, for appending when `writing` (a missing one is created,
-// writable by whoever may write its folder, so that everyone who may
-// change the folder's files may extend it). Only a regular file is opened,
-// a link to one followed: the kind is checked before the open, so that no
-// pipe or device is ever opened, and again on the descriptor, since the
-// name may have been replaced in between. -1 when it cannot be opened;
-// `notRegular` then tells a file of another kind.
-inline int openTable(const QString &file, bool writing, bool &notRegular) {
-    notRegular = false;
-    const QByteArray name = QFile::encodeName(file);
+// Whether the table open at `fd` is not yet begun: empty, or holding no more
+// than a start of its header and entry 0, as a crash of an earlier version
+// left it between making the file and writing them. Such a table holds no
+// number but 0 and is begun again; anything more is a table (or none of
+// ours).
+inline bool notYetBegun(int fd) {
+    const QByteArray first = emptyTableBytes();
     struct stat st {};
-    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        notRegular = true;
-        return -1;
-    }
-    constexpr int Flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = -1;
-    bool created = false;
-    if (!writing) {
-        fd = ::open(name.constData(), O_RDONLY | Flags);
-    } else if (!writeFails(Step::Open, file)) {
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | Flags, 0644);
-        created = fd >= 0;
-        if (fd < 0 && errno == EEXIST)
-            fd = ::open(name.constData(), O_RDWR | O_CREAT | Flags, 0644);
-    }
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        notRegular = true;
-        ::close(fd);
-        return -1;
-    }
-    struct stat folder {};
-    if (created && ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0)
-        ::fchmod(fd, 0644 | (folder.st_mode & 0022));
-    return fd;
-}
-
-// Reads a table whole into the base. False for one that is none of ours
-// (refused rather than renumbered) or larger than TableLimit.
-inline bool readBase(Table &t, int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size > TableLimit)
-        return false; // refused unread
-    ++counters().reads;
-    const QByteArray bytes = readAll(fd);
-    if (bytes.size() > TableLimit || !bytes.startsWith(TableHeader))
+    if (::fstat(fd, &st) != 0 || st.st_size >= first.size())
         return false;
-    parse(t, bytes);
-    t.readBytes = bytes.size();
-    return true;
+    const QByteArray bytes = readAll(fd, first.size());
+    return bytes.size() < first.size() && first.startsWith(bytes);
 }
 
-// The first bytes of the new table open at `tableFd`: the user's table of
-// earlier versions when there is one, since the folder's files may hold its
-// numbers; else the header and entry 0. The user's table is never the new
-// one itself (a link): waiting for its lock would wait for our own.
+inline int openTable(const QString &file, bool writing, QString &refusal);
+
+// The first bytes of a new table: the user's table of earlier versions when
+// there is one, since the folder's files may hold its numbers; else the
+// header and entry 0. The user's table is never the table open at `tableFd`
+// itself (a link): waiting for its lock would wait for our own.
 inline QByteArray newTableBytes(int tableFd) {
-    bool notRegular = false;
-    const int fd = openTable(userTableFile(), false, notRegular);
+    QString refusal;
+    const int fd = openTable(userTableFile(), false, refusal);
     if (fd >= 0) {
         struct stat user {
         }, own{};
@@ -274,22 +264,125 @@ inline QByteArray newTableBytes(int tableFd) {
         if (bytes.size() <= TableLimit && bytes.startsWith(TableHeader))
             return bytes.endsWith('\n') ? bytes : bytes + '\n';
     }
-    return QByteArray(TableHeader) + '\n' + UnknownIdentity.toUtf8() + '\n';
+    return emptyTableBytes();
 }
 
-// Brings the base up to the writable table through `fd`, filling a new
-// (empty) one first. The table only grows, so one that kept its size since
-// it was read holds nothing new. False for a table that is none of ours.
-inline bool bringUpToDate(Table &t, int fd) {
+// Makes the table `file` where nothing stands at its name yet, whole: its
+// first bytes go into a file without a name in its folder, which gets the
+// name only once they are on the disk, so that no crash leaves a table cut
+// within them. The new table's descriptor; -1 where the file system makes
+// no such file, or someone else made the table meanwhile (the caller then
+// opens or makes it as before).
+inline int createWhole(const QString &file) {
+#ifdef O_TMPFILE
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    // Whoever may change the folder's files may extend its table.
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0)
+        ::fchmod(fd, 0644 | (st.st_mode & 0022));
+    if (writeAll(fd, newTableBytes(fd))) {
+        ++counters().syncs;
+        const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(fd);
+        if (::fsync(fd) == 0 && ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD,
+                                         QFile::encodeName(file).constData(), AT_SYMLINK_FOLLOW) == 0)
+            return fd;
+    }
+    ::close(fd);
+#else
+    (void)file;
+#endif
+    return -1;
+}
+
+// Opens a table, for appending when `writing` (a missing one is made, whole,
+// writable by whoever may write its folder, so that everyone who may change
+// the folder's files may extend it). Only a regular file is opened, a link
+// to one followed: the kind is checked before the open, so that no pipe or
+// device is ever opened, and again on the descriptor, since the name may
+// have been replaced in between. -1 when it cannot be opened; `refusal` then
+// tells why a file of another kind is refused.
+inline int openTable(const QString &file, bool writing, QString &refusal) {
+    refusal.clear();
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refusal = fs::notAFile(st.st_mode);
+        return -1;
+    }
+    constexpr int Flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    bool created = false;
+    if (!writing) {
+        fd = ::open(name.constData(), O_RDONLY | Flags);
+    } else if (!writeFails(Step::Open, file)) {
+        if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
+            fd = createWhole(file);
+        if (fd < 0) {
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | Flags, 0644);
+            created = fd >= 0;
+            if (fd < 0 && errno == EEXIST)
+                fd = ::open(name.constData(), O_RDWR | O_CREAT | Flags, 0644);
+        }
+    }
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (!S_ISREG(st.st_mode))
+            refusal = fs::notAFile(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    struct stat folder {};
+    if (created && ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0)
+        ::fchmod(fd, 0644 | (folder.st_mode & 0022));
+    return fd;
+}
+
+// Reads a table whole into the base. False for one that is none of ours
+// (refused rather than renumbered, `refusal` telling why) or that cannot be
+// read.
+inline bool readBase(Table &t, int fd, QString &refusal) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_size > TableLimit) {
+        refusal = fs::tooLarge(TableLimit); // refused unread
+        return false;
+    }
+    ++counters().reads;
+    const QByteArray bytes = readAll(fd);
+    if (bytes.size() > TableLimit) {
+        refusal = fs::tooLarge(TableLimit);
+        return false;
+    }
+    if (!bytes.startsWith(TableHeader)) {
+        refusal = NotATable;
+        return false;
+    }
+    parse(t, bytes);
+    t.readBytes = bytes.size();
+    return true;
+}
+
+// Brings the base up to the writable table through `fd`, beginning a table
+// not yet begun first. The table only grows, so one that kept its size since
+// it was read holds nothing new. False for a table that is none of ours
+// (`refusal` tells why) or that could not be begun.
+inline bool bringUpToDate(Table &t, int fd, QString &refusal) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return false;
     if (t.readBytes > 0 && st.st_size == t.readBytes)
         return true;
-    if (st.st_size > 0)
-        return readBase(t, fd);
+    if (!notYetBegun(fd))
+        return readBase(t, fd, refusal);
     const QByteArray bytes = newTableBytes(fd);
-    lseek(fd, 0, SEEK_END);
+    if (::ftruncate(fd, 0) != 0)
+        return false;
+    lseek(fd, 0, SEEK_SET);
     if (!writeAll(fd, bytes))
         return false;
     fsync(fd);
@@ -301,13 +394,13 @@ inline bool bringUpToDate(Table &t, int fd) {
 
 // The writable table opened and locked for a change: the batch's
 // descriptor while a batch runs (opened once), else one of its own. -1 when
-// it cannot be had.
-inline int acquire(const QString &file, bool &notRegular) {
-    notRegular = false;
+// it cannot be had (`refusal` tells why a file of another kind is refused).
+inline int acquire(const QString &file, QString &refusal) {
+    refusal.clear();
     Batch &b = batch();
     if (b.depth > 0 && b.fd >= 0 && b.file == file)
         return lock(b.fd, LOCK_EX) ? b.fd : -1;
-    const int fd = openTable(file, true, notRegular);
+    const int fd = openTable(file, true, refusal);
     if (fd < 0)
         return -1;
     if (!lock(fd, LOCK_EX)) {
@@ -339,9 +432,23 @@ inline bool syncAppended(int fd) {
     return fsync(fd) == 0;
 }
 
+// The table is refused for `reason`: told once, never read again nor
+// written, and from now on numbers new to what was read of it live in
+// memory (nothing was read of a table refused at its first look, whose
+// numbers then mean nothing but entry 0).
+inline void refuse(Table &t, const QString &reason) {
+    if (refusalReport())
+        refusalReport()(t.file, reason);
+    t.state = Table::State::InMemory;
+    t.baseFile.clear();
+    if (t.readBytes == 0)
+        parse(t, emptyTableBytes());
+}
+
 // From now on numbers new to the table live in memory. The base is what was
 // read of the table already, else the folder's table as it stands, else the
-// user's table of earlier versions, else entry 0 alone.
+// user's table of earlier versions, else entry 0 alone. A folder's table
+// that is none of ours is refused.
 inline void keepInMemory(Table &t) {
     t.state = Table::State::InMemory;
     if (t.readBytes > 0) {
@@ -350,30 +457,38 @@ inline void keepInMemory(Table &t) {
     }
     if (!t.file.isEmpty()) {
         for (const QString &file : {t.file, userTableFile()}) {
-            bool notRegular = false;
-            const int fd = openTable(file, false, notRegular);
+            QString refusal;
+            const int fd = openTable(file, false, refusal);
             if (fd < 0) {
-                if (notRegular && file == t.file) {
-                    t.state = Table::State::Refused;
+                if (!refusal.isEmpty() && file == t.file) {
+                    refuse(t, refusal);
                     return;
                 }
                 continue;
             }
-            struct stat st {};
-            const bool empty = ::fstat(fd, &st) != 0 || st.st_size == 0; // a table not yet begun
-            const bool ours = !empty && lock(fd, LOCK_SH) && readBase(t, fd);
+            const bool begun = lock(fd, LOCK_SH) && !notYetBegun(fd);
+            const bool ours = begun && readBase(t, fd, refusal);
             ::close(fd);
             if (ours) {
                 t.baseFile = file;
                 return;
             }
-            if (!empty && file == t.file) {
-                t.state = Table::State::Refused;
+            if (!refusal.isEmpty() && file == t.file) {
+                refuse(t, refusal);
                 return;
             }
         }
     }
-    parse(t, QByteArray(TableHeader) + '\n' + UnknownIdentity.toUtf8() + '\n');
+    parse(t, emptyTableBytes());
+}
+
+// After a failed step on the table: refused for `refusal`, else (it cannot
+// be written) kept in memory.
+inline void afterFailure(Table &t, const QString &refusal) {
+    if (refusal.isEmpty())
+        keepInMemory(t);
+    else
+        refuse(t, refusal);
 }
 
 // Reads the base again when its file grew (someone who can write it added
@@ -381,15 +496,15 @@ inline void keepInMemory(Table &t) {
 inline void rereadBase(Table &t) {
     if (t.baseFile.isEmpty())
         return;
-    bool notRegular = false;
-    const int fd = openTable(t.baseFile, false, notRegular);
+    QString refusal;
+    const int fd = openTable(t.baseFile, false, refusal);
     if (fd < 0)
         return;
     struct stat st {};
     if (lock(fd, LOCK_SH) && ::fstat(fd, &st) == 0 && st.st_size > t.readBytes) {
         Table fresh;
         fresh.memory = t.memory;
-        if (readBase(fresh, fd)) {
+        if (readBase(fresh, fd, refusal)) {
             t.identities = fresh.identities;
             t.index = fresh.index;
             t.readBytes = fresh.readBytes;
@@ -399,43 +514,38 @@ inline void rereadBase(Table &t) {
 }
 
 // Appends `identity` to the writable table and gives its number; -1 when
-// the table cannot be had or written (the state then says why).
+// the table cannot be had, written or read (numbers then live in memory).
 inline int appendToTable(Table &t, const QString &identity) {
-    bool notRegular = false;
-    const int fd = acquire(t.file, notRegular);
+    QString refusal;
+    const int fd = acquire(t.file, refusal);
     if (fd < 0) {
-        if (notRegular)
-            t.state = Table::State::Refused;
-        else
-            keepInMemory(t);
+        afterFailure(t, refusal);
         return -1;
     }
+    if (!bringUpToDate(t, fd, refusal)) {
+        release(fd);
+        afterFailure(t, refusal);
+        return -1;
+    }
+    t.state = Table::State::Writable;
+    if (auto it = t.index.constFind(identity); it != t.index.cend()) {
+        release(fd);
+        return *it; // another process added it meanwhile
+    }
+    // A line cut short (a crash, a full disk) is ended first: read as an
+    // entry of its own, it keeps the numbers after it where they are.
+    const QByteArray line = (t.endsInLineBreak ? QByteArray() : QByteArray("\n")) + identity.toUtf8() + '\n';
+    lseek(fd, 0, SEEK_END);
     int result = -1;
-    bool appended = true;
-    if (!bringUpToDate(t, fd)) {
-        t.state = Table::State::Refused;
-    } else if (auto it = t.index.constFind(identity); it != t.index.cend()) {
-        t.state = Table::State::Writable;
-        result = *it; // another process added it meanwhile
-    } else {
-        t.state = Table::State::Writable;
-        // A line cut short (a crash, a full disk) is ended first: read as an
-        // entry of its own, it keeps the numbers after it where they are.
-        const QByteArray line =
-            (t.endsInLineBreak ? QByteArray() : QByteArray("\n")) + identity.toUtf8() + '\n';
-        lseek(fd, 0, SEEK_END);
-        if (!writeFails(Step::Append, t.file) && writeAll(fd, line) && syncAppended(fd)) {
-            result = int(t.identities.size());
-            t.index.insert(identity, result);
-            t.identities << identity;
-            t.readBytes += line.size();
-            t.endsInLineBreak = true;
-        } else {
-            appended = false;
-        }
+    if (!writeFails(Step::Append, t.file) && writeAll(fd, line) && syncAppended(fd)) {
+        result = int(t.identities.size());
+        t.index.insert(identity, result);
+        t.identities << identity;
+        t.readBytes += line.size();
+        t.endsInLineBreak = true;
     }
     release(fd);
-    if (!appended)
+    if (result < 0)
         keepInMemory(t);
     return result;
 }
@@ -466,11 +576,12 @@ inline void reset() {
     useTable({});
     shareLookup(nullptr);
     detail::writeFailure() = nullptr;
+    refusalReport() = nullptr;
 }
 
 /// The number of `identity`, given a new one when it has none yet: at the
-/// end of the table, or in memory where the table cannot be written. -1 when
-/// the table is none of ours, or when the identity holds a line break.
+/// end of the table, or in memory where the table cannot be written or is
+/// refused. -1 when the identity holds a line break.
 inline int lookupOrAdd(const QString &identity) {
     if (identity.isEmpty() || identity.contains(u'\n') || identity.contains(u'\r'))
         return -1;
@@ -478,17 +589,15 @@ inline int lookupOrAdd(const QString &identity) {
         return shared(identity.toUtf8().constData());
     detail::Table &t = detail::table();
     using State = detail::Table::State;
-    if (auto it = t.index.constFind(identity); it != t.index.cend() && t.state != State::Refused)
+    if (auto it = t.index.constFind(identity); it != t.index.cend())
         return *it;
-    if (t.state == State::Unopened || t.state == State::Writable) {
+    if (t.state != State::InMemory) {
         const int n = detail::appendToTable(t, identity);
-        if (n >= 0 || t.state != State::InMemory)
+        if (n >= 0)
             return n;
         if (auto it = t.index.constFind(identity); it != t.index.cend())
             return *it;
     }
-    if (t.state != State::InMemory)
-        return -1;
     const int n = MemoryBase + int(t.memory.size());
     t.memory << identity;
     t.index.insert(identity, n);
@@ -503,25 +612,24 @@ inline QString identityAt(int number) {
         const qsizetype k = number - qsizetype(MemoryBase);
         return k < t.memory.size() ? t.memory[k] : QString();
     }
-    if (number < 0 || t.state == State::Refused)
+    if (number < 0)
         return {};
     if (number >= t.identities.size()) {
         if (t.state == State::InMemory) {
             detail::rereadBase(t);
         } else {
-            bool notRegular = false;
-            const int fd = detail::acquire(t.file, notRegular);
-            if (fd >= 0) {
-                t.state = detail::bringUpToDate(t, fd) ? State::Writable : State::Refused;
+            QString refusal;
+            const int fd = detail::acquire(t.file, refusal);
+            const bool current = fd >= 0 && detail::bringUpToDate(t, fd, refusal);
+            if (fd >= 0)
                 detail::release(fd);
-            } else if (notRegular) {
-                t.state = State::Refused;
-            } else {
-                detail::keepInMemory(t);
-            }
+            if (current)
+                t.state = State::Writable;
+            else
+                detail::afterFailure(t, refusal);
         }
     }
-    return t.state != State::Refused && number < t.identities.size() ? t.identities[number] : QString();
+    return number < t.identities.size() ? t.identities[number] : QString();
 }
 
 /// Lookups made while one exists share one open table and one sync at its

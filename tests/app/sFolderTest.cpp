@@ -2,10 +2,12 @@
 #include "app/Globals.h"
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
+#include "platform/FileSeam.h"
 #include "tests/support/MenusLockWatch.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,6 +24,7 @@ struct FakeShell {
     int32_t iconValue = 0;
     QByteArray listing;
     bool writeListing = true;
+    QString readOnlyFolder; // no listing is written under it, as on a read-only mount
 };
 FakeShell *g_fake = nullptr;
 
@@ -33,6 +36,9 @@ int32_t fakeSpecialFolder(int32_t owner, int32_t folder, int32_t mode, int32_t x
                              ? QByteArray(260, '\0')
                              : QByteArray(text);
     g_fake->calls.append({owner, folder, mode, x, y, t, QByteArray(item)});
+    if (mode == 0 && !g_fake->readOnlyFolder.isEmpty() &&
+        QString::fromUtf8(text).startsWith(g_fake->readOnlyFolder))
+        return 0;
     if (mode == 0 && g_fake->writeListing) {
         QFile f(QString::fromUtf8(text));
         if (f.open(QIODevice::WriteOnly))
@@ -256,4 +262,64 @@ TEST_F(SpecialFolders, ChangeCheckComparesTheListingWithTheSnapshot) {
     }
     kv::shell2::setFunctions({});
     EXPECT_EQ(sFolder::SpecialFolderChanged(spec, menu), 0);
+}
+
+// Someone else used the program folder before, and this person cannot write
+// it: their listing file, snapshot and expanded menu file stand there. The
+// menu lists this person's folder as it is now, from a listing file of this
+// run's own (removed once read), and the change check compares with what
+// this run listed; nothing of the other person's files is read or changed.
+TEST_F(SpecialFolders, AProgramFolderThatCannotBeWrittenListsThisPersonsItems) {
+    const QByteArray theirListing = "*Their Notes|1\r\n*Their Photos|2\r\n";
+    const QByteArray theirSnapshot =
+        "*THEIR NOTES|1\x01*Their Notes|1\r\n*THEIR PHOTOS|2\x01*Their Photos|2\r\n";
+    dir.write(QStringLiteral("sfdata.dat"), theirListing);
+    dir.write(QStringLiteral("Menus/BMENU001.CONTROLS"), theirSnapshot);
+    kv::writeRecords(expandedFile(),
+                     {{QStringLiteral("Their Notes") + QChar(0) + "5004", "1", "CSIDL_CONTROLS"}});
+    const QByteArray theirExpanded = dir.read(QStringLiteral("Menus/BMENU001.mfd"));
+    const QString root = dir.path();
+    platform::fs::setFailureHook([root](platform::fs::Op op, const QString &path) {
+        return op != platform::fs::Op::Read && op != platform::fs::Op::List && path.startsWith(root);
+    });
+    fake.readOnlyFolder = root;
+    fake.listing = "*Mouse|17\r\n*Display|5\r\n";
+    const QString spec = QStringLiteral("CSIDL_CONTROLS/u");
+
+    for (int build = 1; build <= 2; ++build) {
+        SCOPED_TRACE(build);
+        fake.calls.clear();
+        QVector<kv::MenuRecord> records;
+        Expanded e;
+        sFolder::ExpandSpecialFolderInto(records, kv::readRecords(menu), spec, menu, 2, 3, e.firstItem,
+                                         e.lastItem, e.count, e.recheck);
+        QStringList titles;
+        for (const kv::MenuRecord &r : records)
+            titles << r.FileTitle.section(QChar(0), 0, 0);
+        ASSERT_EQ(titles.size(), 4);
+        EXPECT_EQ(titles[0], QStringLiteral("Notes"));
+        EXPECT_EQ(titles.mid(2), (QStringList{"Display", "Mouse"}));
+        EXPECT_EQ(e.count, 2);
+        ASSERT_EQ(fake.calls.size(), 1);
+        const QString listed = QString::fromUtf8(fake.calls[0].text);
+        EXPECT_FALSE(listed.startsWith(root)) << listed.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(listed));
+
+        // The change check compares with this run's listing, not theirs.
+        EXPECT_EQ(sFolder::SpecialFolderChanged(spec, menu), 0);
+        fake.listing = "*Mouse|17\r\n*Display|5\r\n*Sound|9\r\n";
+        EXPECT_EQ(sFolder::SpecialFolderChanged(spec, menu), -1);
+        fake.listing = "*Mouse|17\r\n*Display|5\r\n";
+    }
+    // The file routine appends to the expanded file as this run stored it
+    // (in memory), not to what the file holds.
+    int16_t firstItem = 0, lastItem = 0, count = 0, recheck = 0;
+    sFolder::ExpandSpecialFolder(spec, menu, 2, 3, firstItem, lastItem, count, recheck);
+    EXPECT_EQ(firstItem, 4);
+    sFolder::ExpandSpecialFolder(spec, menu, 4, 3, firstItem, lastItem, count, recheck);
+    EXPECT_EQ(firstItem, 6);
+    EXPECT_EQ(dir.read(QStringLiteral("sfdata.dat")), theirListing);
+    EXPECT_EQ(dir.read(QStringLiteral("Menus/BMENU001.CONTROLS")), theirSnapshot);
+    EXPECT_EQ(dir.read(QStringLiteral("Menus/BMENU001.mfd")), theirExpanded);
+    platform::fs::clearFailureHook();
 }

@@ -66,17 +66,25 @@ TEST(ProgramBinding, LibraryAndProgramAgreeOnNumbersKeptInMemory) {
     EXPECT_EQ(terminal, ii::MemoryBase + 1);
     EXPECT_EQ(ii::identityAt(terminal), QStringLiteral("icon:utilities-terminal"));
 
-    // A listing: the table's numbers, and the program's in memory.
+    // A listing: the table's numbers; where a number holds for this run
+    // only, the item's own icon spec, which names the same icon, and no
+    // number that the next run may give to another icon.
     const QString menu = dir.path("Menus/BMENU001.MNU");
-    kv::writeRecords(menu, {{"Desktop", "", ""}, {"Desktop Items", "", "CSIDL_DESKTOP"}});
+    kv::writeRecords(menu, {{"Desktop", "", ""}, {"Desktop Items", "", "CSIDL_DESKTOP/u"}});
     int16_t firstItem = 0, lastItem = 0, count = 0, recheck = 0;
-    sFolder::ExpandSpecialFolder("CSIDL_DESKTOP", menu, 1, 1, firstItem, lastItem, count, recheck);
+    sFolder::ExpandSpecialFolder("CSIDL_DESKTOP/u", menu, 1, 1, firstItem, lastItem, count, recheck);
     QHash<QString, QString> icons;
     for (const kv::MenuRecord &r : kv::readRecords(dir.path("Menus/BMENU001.mfd")))
         icons.insert(r.FileTitle.section(QChar(0), 0, 0), r.FileName);
     EXPECT_EQ(icons.value("notes.txt"), QStringLiteral("1"));
-    EXPECT_EQ(icons.value("Terminal"), QString::number(terminal));
-    EXPECT_EQ(icons.value("Home"), QString::number(ii::lookupOrAdd("icon:user-home")));
-    EXPECT_GT(icons.value("Home").toInt(), terminal);
+    EXPECT_EQ(icons.value("Terminal"), QStringLiteral("CSIDL_DESKTOP\\Terminal"));
+    EXPECT_EQ(sFolder::SpecialFolderIcon(icons.value("Terminal")), terminal);
+    EXPECT_EQ(icons.value("Home"), QStringLiteral("CSIDL_DESKTOP\\Home"));
+    EXPECT_EQ(ii::identityAt(sFolder::SpecialFolderIcon(icons.value("Home"))),
+              QStringLiteral("icon:user-home"));
+    for (const char *file : {"sfdata.dat", "Menus/BMENU001.mfd", "Menus/BMENU001.DESKTOP"}) {
+        EXPECT_TRUE(dir.exists(QLatin1String(file))) << file;
+        EXPECT_FALSE(dir.read(QLatin1String(file)).contains(QByteArray::number(terminal))) << file;
+    }
     EXPECT_EQ(dir.read(ii::TableName), table);
 }

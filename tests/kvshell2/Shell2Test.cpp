@@ -4,6 +4,7 @@
 #include "tests/support/OddFiles.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -169,13 +170,14 @@ TEST_F(Shell2, DrivesAreMountedFoldersOfRealDevicesAndNetworkTheRemoteOnes) {
 }
 
 TEST_F(Shell2, ListingFileCarriesNameAndIconNumberPerLine) {
+    platform::iconindex::useTable(home.path("sysimage.lst"));
     QList<Item> items(2);
     items[0].name = QStringLiteral("Mouse");
     items[0].identity = QStringLiteral("icon:input-mouse");
     items[1].name = QStringLiteral("Pipe");
     items[1].identity = platform::iconindex::UnknownIdentity;
     const QString file = home.path("sfdata.dat");
-    ASSERT_TRUE(kvshell2::writeListing(file, items));
+    ASSERT_TRUE(kvshell2::writeListing(file, csidl::Controls, items));
     const int mouse = platform::iconindex::lookupOrAdd(QStringLiteral("icon:input-mouse"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -188,10 +190,52 @@ TEST_F(Shell2, ListingFileCarriesNameAndIconNumberPerLine) {
         QByteArray bytes;
     } cases[] = {{items.mid(1), "*Pipe|0\r\n\r\n"}, {{}, ""}};
     for (const Case &c : cases) {
-        ASSERT_TRUE(kvshell2::writeListing(file, c.items));
+        ASSERT_TRUE(kvshell2::writeListing(file, csidl::Controls, c.items));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.bytes);
         f.close();
+    }
+}
+
+// Where the program folder's table cannot be written, icons new to it get
+// numbers that hold for this run only; the next run may give such a number
+// to another icon, so a listing never holds one: the item's own icon spec
+// stands there instead, which names its icon through the library in this
+// run and the next.
+TEST_F(Shell2, AListingHoldsNoNumberThatLastsThisRunOnly) {
+    namespace ii = platform::iconindex;
+    const QString table =
+        home.write("prog/sysimage.lst",
+                   QByteArray(ii::TableHeader) + "\nmime:application/octet-stream\nmime:text/plain\n");
+    ii::useTable(table);
+    ii::detail::writeFailure() = [](ii::detail::Step, const QString &) { return true; };
+    home.mkdir(".local/share/Trash/files");
+    home.write("Desktop/notes.txt", "x");
+    home.write("Desktop/term.desktop", entry("Terminal"));
+    const QString file = home.path("prog/sfdata.dat");
+    ASSERT_TRUE(kvshell2::writeListing(file, csidl::Desktop, kvshell2::listFolder(csidl::Desktop)));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QHash<QString, QString> icons;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")))
+        if (line.startsWith(u'*'))
+            icons.insert(line.mid(1).section(u'|', 0, 0), line.section(u'|', 1));
+    EXPECT_EQ(icons.keys().size(), 5);
+    EXPECT_EQ(icons.value("notes.txt"), QStringLiteral("1"));
+    EXPECT_EQ(icons.value("Terminal"), QStringLiteral("CSIDL_DESKTOP\\Terminal"));
+    EXPECT_EQ(icons.value("Home"), QStringLiteral("CSIDL_DESKTOP\\Home"));
+    EXPECT_EQ(icons.value("Trash"), QStringLiteral("CSIDL_DESKTOP\\Trash"));
+    // This run, and the next one, which meets another icon first.
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ii::useTable(table);
+        if (run == 2)
+            ii::lookupOrAdd(QStringLiteral("icon:printer"));
+        QByteArray text(260, '\0');
+        QByteArray item("Terminal", 9);
+        int32_t value = 0;
+        ASSERT_NE(kvshell2::doSpecialFolder(0, csidl::Desktop, 3, 0, 0, text.data(), item.data(), &value), 0);
+        EXPECT_EQ(ii::identityAt(value), QStringLiteral("icon:utilities-terminal"));
     }
 }
 
@@ -207,12 +251,12 @@ TEST_F(Shell2, AListingIsWrittenThroughALinkButNeverOverAPipe) {
     ASSERT_TRUE(QFile::link(pipe, toPipe));
     const kvtest::Standing before = kvtest::standing(pipe);
 
-    ASSERT_TRUE(kvshell2::writeListing(toFile, items));
+    ASSERT_TRUE(kvshell2::writeListing(toFile, csidl::Controls, items));
     EXPECT_TRUE(QFileInfo(toFile).isSymLink());
     QFile f(home.path("real.dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "*Mouse|0\r\n\r\n");
-    EXPECT_FALSE(kvshell2::writeListing(toPipe, items));
+    EXPECT_FALSE(kvshell2::writeListing(toPipe, csidl::Controls, items));
     EXPECT_TRUE(kvtest::standing(pipe) == before) << "the pipe became a file";
 }
 
@@ -276,6 +320,7 @@ TEST_F(Shell2, ACutCaptionFindsTheOneItemItBegins) {
 }
 
 TEST_F(Shell2, ModeZeroWritesTheListingAtTheGivenPath) {
+    platform::iconindex::useTable(home.path("sysimage.lst"));
     home.write("Desktop/notes.txt", "x");
     QByteArray text = home.path("prog/sfdata.dat").toUtf8();
     home.mkdir("prog");

@@ -2,7 +2,11 @@
 // highlight, the main menu's states, item icons.
 #include "tests/menus/MenuFixture.h"
 
+#include "app/Kvshell2Binding.h"
 #include "app/ShowForms_mainmenu.h"
+#include "platform/SystemImageList.h"
+
+#include <QFile>
 
 using kv::MenuRecord;
 using kvtest::MenuFixture;
@@ -191,6 +195,21 @@ TEST_F(MenuWindow, ItemIconsAndTheirCache) {
     EXPECT_TRUE(m.shpCircle.Visible);
     EXPECT_DOUBLE_EQ(m.shpCircle.Width, 75);
     EXPECT_DOUBLE_EQ(m.shpCircle.Top, m.Lbl[6].Top + 195 / 2.0 - 75 / 2.0);
+}
+
+// The program folder's icon table refused (a folder stands at its name): an
+// item whose icon number cannot be drawn shows the fallback icon, which gets
+// a number for the run like every other icon.
+TEST_F(MenuWindow, ARefusedIconTableStillDrawsTheFallbackIcon) {
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder.path(QStringLiteral("Icons/W95MBX02.ICO")), "ICO"));
+    ASSERT_TRUE(fs::makeFolder(folder.path(platform::iconindex::TableName)));
+    kvmenus::resetMenuIconSource(); // the real system image list
+    frmQMenu &m = open(QStringLiteral("F2"), menu(QStringLiteral("BMENU002.MNU"), numbered(2, "5")));
+    ASSERT_EQ(m.ItemCount, 2);
+    EXPECT_EQ(iconPixel(1).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(iconPixel(2).rgb(), QColor(Qt::red).rgb());
 }
 
 TEST_F(MenuWindow, HighlightBarAndIconFrame) {
@@ -506,8 +525,9 @@ TEST_F(MenuWindow, AMoveWhileItsBuildRunsHighlightsTheItemOnceTheBuildHasEnded) 
     const QString file = menu(QStringLiteral("BMENU002.MNU"), items);
     frmQMenu &m = qmenu();
     const float overSecond = 450; // twips: item 2 runs from 310 to 595
-    ui.expectMsgBox(QStringLiteral("This menu holds more than 5000 entries, so its folder entries are shown as "
-                                   "they stand instead of as lists of files."))
+    ui.expectMsgBox(
+          QStringLiteral("This menu holds more than 5000 entries, so its folder entries are shown as "
+                         "they stand instead of as lists of files."))
         .whileShown([&] {
             ASSERT_TRUE(m.MenuBuilding);
             m.Form_MouseMove(1, 0, 50, overSecond);
@@ -538,7 +558,8 @@ TEST_F(MenuWindow, AMenuAskedForWhileABoxOfItsBuildStandsIsBuiltAfterIt) {
     bool firstBoxStands = false;
     ui.expectMsgBox(limitBox).whileShown([&] {
         firstBoxStands = true;
-        menu(QStringLiteral("BMENU002.MNU"), items + QVector<MenuRecord>{{QStringLiteral("Dropped"), {}, {}}});
+        menu(QStringLiteral("BMENU002.MNU"),
+             items + QVector<MenuRecord>{{QStringLiteral("Dropped"), {}, {}}});
         m.MenuPageCache.remove(key);
         m.MenuItemCache.remove(key);
         m.MenuInfoCache.remove(key);
@@ -562,4 +583,82 @@ TEST_F(MenuWindow, AMenuAskedForWhileABoxOfItsBuildStandsIsBuiltAfterIt) {
     open(key, file);
     EXPECT_EQ(m.BuildCount, 2);
     EXPECT_EQ(m.ItemCount, kv::MaxRecords + 1);
+}
+
+namespace {
+
+// The shell library's listing of every special folder, written where the
+// program asks, except into a folder that cannot be written.
+QByteArray g_listing;
+QString g_readOnlyFolder;
+
+int32_t listingOf(int32_t, int32_t, int32_t mode, int32_t, int32_t, char *text, char *, int32_t *value) {
+    if (mode == 3 && value)
+        *value = 0;
+    if (mode != 0)
+        return mode == 3;
+    const QString file = QString::fromUtf8(text);
+    if (!g_readOnlyFolder.isEmpty() && file.startsWith(g_readOnlyFolder))
+        return 0;
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(g_listing) == g_listing.size() ? 1 : 0;
+}
+
+} // namespace
+
+// One program folder, used first by another person, then by this one, who
+// cannot write it: the stored listings there (the listing file, the
+// desktop's snapshot, the expanded menu file) are the other person's. The
+// menu shows this person's desktop as it is when the menu is built, opens
+// again from its caches while nothing changed, and is built again when this
+// person's desktop changes.
+TEST_F(MenuWindow, AProgramFolderThatCannotBeWrittenShowsThisPersonsListings) {
+    fs::makeFolder(folder.path(QStringLiteral("w")));
+    folder.write(QStringLiteral("w/a.txt"), "x");
+    const QString file = menu(QStringLiteral("BMENU002.MNU"),
+                              {{"Desktop Items", {}, "CSIDL_DESKTOP/u"},
+                               {"Watched", {}, folder.path("w") + QStringLiteral("/*.txt/U")}});
+    folder.write(QStringLiteral("sfdata.dat"), "*Their Notes|1\r\n*Their Photos|1\r\n");
+    folder.write(QStringLiteral("Menus/BMENU002.DESKTOP"),
+                 "*THEIR NOTES|1\x01*Their Notes|1\r\n*THEIR PHOTOS|1\x01*Their Photos|1\r\n");
+    ASSERT_TRUE(writeRaw(folder.path(QStringLiteral("Menus/BMENU002.mfd")),
+                         {{"Button", {}, {}},
+                          {QStringLiteral("Their Notes") + QChar(0) + "5002", "1", "CSIDL_DESKTOP"},
+                          {QStringLiteral("Their Photos") + QChar(0) + "5002", "1", "CSIDL_DESKTOP"},
+                          {QStringLiteral("gone.txt") + QChar(0) + "5003", folder.path("w/gone.txt"),
+                           folder.path("w/gone.txt")}}));
+    const QStringList stored = {"sfdata.dat", "Menus/BMENU002.DESKTOP", "Menus/BMENU002.mfd"};
+    QList<QByteArray> theirs;
+    for (const QString &name : stored)
+        theirs << folder.read(name);
+    const QString root = folder.path();
+    fs::setFailureHook([root](fs::Op op, const QString &path) {
+        return op != fs::Op::Read && op != fs::Op::List && path.startsWith(root);
+    });
+    g_readOnlyFolder = root;
+    g_listing = "*Home|3\r\n*My Notes|1\r\n";
+    kv::shell2::setFunctions({nullptr, listingOf});
+
+    const auto captions = [&] {
+        QStringList out;
+        for (int i = 1; i <= qmenu().ItemCount; ++i)
+            out << qmenu().Lbl[i].Caption;
+        return out;
+    };
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    EXPECT_EQ(captions(), (QStringList{"Home", "My Notes", "a.txt"}));
+    for (int again = 1; again <= 2; ++again) {
+        open(QStringLiteral("F2"), file);
+        EXPECT_EQ(m.BuildCount, 1) << again;
+    }
+    g_listing += "*Plan|1\r\n";
+    open(QStringLiteral("F2"), file);
+    EXPECT_EQ(m.BuildCount, 2);
+    EXPECT_EQ(captions(), (QStringList{"Home", "My Notes", "Plan", "a.txt"}));
+    for (int i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(folder.read(stored[i]), theirs[i]) << stored[i].toStdString();
+
+    fs::clearFailureHook();
+    kv::shell2::resetFunctions();
+    g_readOnlyFolder.clear();
 }

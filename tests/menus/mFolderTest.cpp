@@ -320,9 +320,10 @@ TEST_F(FolderExpansion, AFolderPastTheRecordLimitStopsWithAMessageAndIsNotListed
     EXPECT_EQ(check(), 0);
 }
 
-const QString LeftOutReason = QStringLiteral("A menu entry cannot hold a file whose name has characters that "
-                                             "are not text or ends in a blank, or whose full path is too long "
-                                             "for it.");
+const QString LeftOutReason =
+    QStringLiteral("A menu entry cannot hold a file whose name has characters that "
+                   "are not text or ends in a blank, or whose full path is too long "
+                   "for it.");
 
 TEST_F(FolderExpansion, FilesNoEntryHoldsExactlyAreLeftOutAndTheWatchStaysQuiet) {
     struct Case {
@@ -408,9 +409,9 @@ TEST_F(FolderExpansion, LeftOutFilesAreToldOncePerFolderAndRunByTheirFirstNames)
                                    "\"c\uFFFD.txt \", \"d.txt \" and 2 more.\r\n")
                         .arg(d) +
                     LeftOutReason);
-    ui.expectMsgBox(QStringLiteral("1 file in the folder \"%1\" is not shown in the menu: \"z.txt \".\r\n")
-                        .arg(other) +
-                    LeftOutReason);
+    ui.expectMsgBox(
+        QStringLiteral("1 file in the folder \"%1\" is not shown in the menu: \"z.txt \".\r\n").arg(other) +
+        LeftOutReason);
     build();
     // Built again, and by another entry of the same folder: no more boxes.
     build();
@@ -450,6 +451,41 @@ TEST_F(FolderExpansion, AnExpandedFileThatCannotBeReadOrWrittenIsNamedWithTheRea
         fs::clearFailureHook();
         EXPECT_EQ(fs::read(expanded), kv::encodeRecord(rec("old")));
     }
+}
+
+// A program folder that cannot be written: the expanded file holds another
+// run's listing (another person's, of the folder as it was then), while the
+// menu shows this run's. The watch compares the folder with this run's
+// listing, kept in memory, so an unchanged folder does not count as changed
+// at every opening, and a change is still seen.
+TEST_F(FolderExpansion, TheWatchComparesWithThisRunsListingWhereItCannotBeWritten) {
+    const QString d = dir(QStringLiteral("watched"));
+    touch(d + QStringLiteral("/a.txt"));
+    const QString spec = d + QStringLiteral("/*.txt/U");
+    const QString menu = menuFile({rec("b"), rec("f", spec)});
+    const QString expanded = folder.path(QStringLiteral("Menus/BMENU001.mfd"));
+    const QByteArray theirs = kv::encodeRecord(rec("b")) + kv::encodeRecord(rec("gone.txt", d + "/gone.txt"));
+    ASSERT_TRUE(fs::writeSafely(expanded, theirs));
+    fs::setFailureHook(
+        [&](fs::Op op, const QString &path) { return op != fs::Op::Read && path == expanded; });
+
+    QVector<MenuRecord> records;
+    int16_t count = 0, start = 0, end = 0, watch = 0;
+    mFolder::ExpandFolderInto(records, kv::readRecords(menu), count, spec, 1, 1, start, end, watch);
+    ASSERT_EQ(count, 1);
+    EXPECT_FALSE(mFolder::WriteExpandedFile(expanded, records));
+    const auto check = [&] {
+        QString path = menu;
+        int16_t c = count, s = start, e = end;
+        mFolder::FolderChanged(path, c, spec, s, e);
+        return c;
+    };
+    EXPECT_EQ(check(), 1);
+    EXPECT_EQ(check(), 1);
+    touch(d + QStringLiteral("/b.txt"));
+    EXPECT_EQ(check(), 0);
+    EXPECT_EQ(fs::read(expanded), theirs);
+    fs::clearFailureHook();
 }
 
 TEST(FolderOfPath, CutsAfterTheLastSlash) {

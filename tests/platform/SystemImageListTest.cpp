@@ -1,5 +1,7 @@
 #include "platform/SystemImageList.h"
+#include "platform/FileSeam.h"
 #include "tests/kvshell2/TempDesktop.h"
+#include "tests/support/OddFiles.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QIcon>
@@ -226,53 +228,184 @@ TEST(SystemImageList, ALastLineCutShortKeepsTheNextNumberItsOwn) {
     EXPECT_EQ(ii::identityAt(2), QStringLiteral("icon:vim"));
 }
 
-TEST(SystemImageList, RefusesAForeignFileAndIdentitiesWithLineBreaks) {
+TEST(SystemImageList, IdentitiesWithLineBreaksGetNoNumber) {
     ProgramFolder folder;
-    folder.write(ii::TableName, "something else\n");
-    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:printer")), -1);
-    EXPECT_EQ(tableBytes(), "something else\n");
     EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("file:/a\nb.ico")), -1);
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("file:/a\rb.ico")), -1);
     EXPECT_EQ(ii::lookupOrAdd(QString()), -1);
 }
 
-// Only a regular file of at most TableLimit bytes is read as a table: a
-// named pipe is never opened (a read from it would wait for ever), and
-// nothing replaces either.
-TEST(SystemImageList, OnlyARegularFileOfItsSizeIsATable) {
+// Only a regular file of at most TableLimit bytes that begins with the
+// header is read as the folder's table. Any other is refused: told once,
+// with its reason, as every refused file is; never opened when it is no
+// regular file (a read from a pipe would wait for ever), never written nor
+// replaced; and icons still get numbers, in memory for the run, so that
+// they and the fallback icon can be drawn.
+TEST(SystemImageList, ARefusedTableIsToldOnceAndNumbersLiveInMemory) {
+    enum Kind { Pipe, Folder, DeviceLink, TooLarge, NotOurs };
+    const QByteArray damaged = "# Korvane system image LIST 1\nmime:application/octet-stream\nicon:vim\n";
     const struct {
         const char *what;
-        bool pipe, users, readOnly;
-        int expected;
+        Kind kind;
+        bool readOnly;
+        const char *reason;
     } cases[] = {
-        {"the folder's table a pipe", true, false, false, -1},
-        {"the folder's table a pipe, read-only", true, false, true, -1},
-        {"the folder's table too large", false, false, false, -1},
-        {"the user's table a pipe", true, true, false, 1},
-        {"the user's table a pipe, read-only", true, true, true, ii::MemoryBase},
+        {"a pipe", Pipe, false, "It is a named pipe, not a file"},
+        {"a pipe, read-only", Pipe, true, "It is a named pipe, not a file"},
+        {"a folder", Folder, false, "It is a folder, not a file"},
+        {"a link to a device", DeviceLink, false, "It is a device, not a file"},
+        {"too large", TooLarge, false, "It is larger than 16777216 bytes"},
+        {"too large, read-only", TooLarge, true, "It is larger than 16777216 bytes"},
+        {"its first line damaged", NotOurs, false, "It does not begin with the header of an icon table"},
+        {"its first line damaged, read-only", NotOurs, true,
+         "It does not begin with the header of an icon table"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         kvtest::TempDesktop home;
+        writeFile(ii::userTableFile(), tableOf({Unknown, "icon:vim"}));
         ProgramFolder folder;
-        const QString odd = c.users ? ii::userTableFile() : ii::tableFile();
-        QDir().mkpath(QFileInfo(odd).absolutePath());
-        if (c.pipe) {
-            ASSERT_EQ(mkfifo(QFile::encodeName(odd).constData(), 0644), 0);
-        } else {
-            writeFile(odd, tableOf({Unknown}));
-            ASSERT_TRUE(QFile::resize(odd, ii::TableLimit + 1));
+        const QString table = ii::tableFile();
+        switch (c.kind) {
+        case Pipe:
+            kvtest::makePipe(table);
+            break;
+        case Folder:
+            ASSERT_TRUE(QDir().mkpath(table));
+            break;
+        case DeviceLink:
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), table));
+            break;
+        case TooLarge:
+            writeFile(table, tableOf({Unknown, "icon:vim"}));
+            ASSERT_TRUE(QFile::resize(table, ii::TableLimit + 1));
+            break;
+        case NotOurs:
+            writeFile(table, damaged);
+            break;
         }
+        const kvtest::Standing before = kvtest::standing(table);
+        QStringList told;
+        platform::fs::setSkipHook(
+            [&](const QString &file, const QString &reason) { told << file + " | " + reason; });
+        if (c.readOnly)
+            failWrites(ii::detail::Step::Open);
+        startIn(folder);
+
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), ii::MemoryBase);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:printer")), ii::MemoryBase + 1);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), ii::MemoryBase);
+        EXPECT_EQ(ii::lookupOrAdd(ii::UnknownIdentity), 0);
+        EXPECT_EQ(ii::identityAt(ii::MemoryBase + 1), QStringLiteral("icon:printer"));
+        EXPECT_EQ(ii::identityAt(0), ii::UnknownIdentity);
+        // The table's numbers are not guessed at, nor the user's taken for them.
+        EXPECT_EQ(ii::identityAt(1), QString());
+        EXPECT_FALSE(platform::systemImage(0, 16).isNull());
+        EXPECT_EQ(told, QStringList{table + " | " + QLatin1String(c.reason)});
+
+        EXPECT_EQ(kvtest::standing(table), before);
+        if (c.kind == TooLarge) {
+            EXPECT_EQ(QFileInfo(table).size(), ii::TableLimit + 1);
+        }
+        if (c.kind == NotOurs) {
+            EXPECT_EQ(readFile(table), damaged);
+        }
+        platform::fs::setSkipHook(nullptr);
+        ii::detail::writeFailure() = nullptr;
+    }
+}
+
+// The user's table of earlier versions refused (never opened when it is no
+// regular file): a new table of the folder begins with entry 0 alone.
+TEST(SystemImageList, ARefusedUsersTableIsNotTakenOver) {
+    const struct {
+        const char *what;
+        bool pipe, readOnly;
+        int expected;
+    } cases[] = {
+        {"a pipe", true, false, 1},
+        {"a pipe, read-only", true, true, ii::MemoryBase},
+        {"too large", false, false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDesktop home;
+        const QString users = ii::userTableFile();
+        QDir().mkpath(QFileInfo(users).absolutePath());
+        if (c.pipe) {
+            kvtest::makePipe(users);
+        } else {
+            writeFile(users, tableOf({Unknown, "icon:drive-harddisk"}));
+            ASSERT_TRUE(QFile::resize(users, ii::TableLimit + 1));
+        }
+        ProgramFolder folder;
         if (c.readOnly)
             failWrites(ii::detail::Step::Open);
         EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), c.expected);
-        struct stat st {};
-        ASSERT_EQ(stat(QFile::encodeName(odd).constData(), &st), 0);
-        EXPECT_EQ(S_ISFIFO(st.st_mode), c.pipe);
-        if (!c.pipe) {
-            EXPECT_EQ(st.st_size, ii::TableLimit + 1);
-        }
+        EXPECT_EQ(kvtest::standing(users).kind, c.pipe ? mode_t(S_IFIFO) : mode_t(S_IFREG));
+        EXPECT_EQ(readFile(folder.path(ii::TableName)),
+                  c.readOnly ? QByteArray() : tableOf({Unknown, "icon:vim"}));
         ii::detail::writeFailure() = nullptr;
     }
+}
+
+// A crash of an earlier version between making the table and the end of its
+// first bytes left a start of its header and entry 0 alone: no number but 0
+// is in it, so the table is begun again where it can be written (else the
+// user's table is the base, as for a folder without a table). Any other
+// table that does not begin with the header is refused and left as it is.
+TEST(SystemImageList, ATableCutWithinItsFirstBytesIsBegunAgain) {
+    const QByteArray first = tableOf({Unknown});
+    const QByteArray begun = tableOf({Unknown, "icon:drive-harddisk", "icon:vim"});
+    const int M = ii::MemoryBase;
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool readOnly;
+        int drive, vim;
+        QByteArray after; // the table afterwards; null: as it was
+    } cases[] = {
+        {"a start of the header", first.left(9), false, 1, 2, begun},
+        {"the header without its line end", first.left(int(qstrlen(ii::TableHeader))), false, 1, 2, begun},
+        {"the header alone", first.left(int(qstrlen(ii::TableHeader)) + 1), false, 1, 2, begun},
+        {"entry 0 cut short", first.chopped(3), false, 1, 2, begun},
+        {"a start of the header, read-only", first.left(9), true, 1, M, {}},
+        {"a start of something else", "# Korvane XYZ", false, M + 1, M, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDesktop home;
+        writeFile(ii::userTableFile(), tableOf({Unknown, "icon:drive-harddisk"}));
+        ProgramFolder folder;
+        writeFile(ii::tableFile(), c.bytes);
+        QStringList told;
+        platform::fs::setSkipHook([&](const QString &file, const QString &) { told << file; });
+        if (c.readOnly)
+            failWrites(ii::detail::Step::Open);
+        startIn(folder);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), c.vim);
+        EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:drive-harddisk")), c.drive);
+        EXPECT_EQ(ii::identityAt(0), ii::UnknownIdentity);
+        EXPECT_EQ(readFile(ii::tableFile()), c.after.isNull() ? c.bytes : c.after);
+        EXPECT_EQ(told.size(), c.after.isNull() && !c.readOnly ? 1 : 0);
+        platform::fs::setSkipHook(nullptr);
+        ii::detail::writeFailure() = nullptr;
+    }
+}
+
+// A new table appears with its first bytes whole (the user's table taken
+// over, or the header and entry 0): no temporary is left beside it.
+TEST(SystemImageList, ANewTableAppearsWholeAndLeavesNothingBeside) {
+    kvtest::TempDesktop home;
+    writeFile(ii::userTableFile(), tableOf({Unknown, "icon:drive-harddisk"}));
+    ProgramFolder folder;
+    const QStringList before =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(ii::lookupOrAdd(QStringLiteral("icon:vim")), 2);
+    EXPECT_EQ(tableBytes(), tableOf({Unknown, "icon:drive-harddisk", "icon:vim"}));
+    QStringList after = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    after.removeOne(ii::TableName);
+    EXPECT_EQ(after, before);
 }
 
 TEST(SystemImageList, IdentityOfAPathFollowsWhatAFileManagerShows) {

@@ -6,6 +6,7 @@
 #include "platform/SystemImageList.h"
 #include "tests/kvshell2/TempDesktop.h"
 
+#include <QDir>
 #include <QFile>
 
 using kvtest::ToolbarFixture;
@@ -94,6 +95,23 @@ TEST_F(ToolbarIcons, LargeIconsAreCentredAs32PixelSquares) {
     EXPECT_TRUE(drawnAt(tb.picToolbar->canvas(), 4, 5));
     EXPECT_NE(tb.picToolbar->canvas().pixelColor(35, 36).alpha(), 0);
     EXPECT_EQ(tb.picToolbar->canvas().pixelColor(36, 37).alpha(), 0);
+}
+
+// The program folder's icon table refused (a folder stands at its name): a
+// button whose icon number cannot be drawn shows the fallback icon, which
+// gets a number for the run like every other icon.
+TEST_F(ToolbarIcons, ARefusedIconTableStillDrawsTheFallbackIcon) {
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(fallback(), "ICO"));
+    ASSERT_TRUE(QDir().mkpath(folder.path(platform::iconindex::TableName)));
+    kvtoolbar::resetIconSource(); // the real system image list
+    frmToolbar &tb = toolbar();
+    for (const char *spec : {"5", "5"}) {
+        tb.picToolbar->Cls();
+        tb.DrawButtonIcon(QLatin1String(spec), tb.lblButton[1], *tb.picToolbar);
+        EXPECT_EQ(tb.picToolbar->canvas().pixelColor(4 + 8, 5 + 8), QColor(Qt::red));
+    }
 }
 
 TEST(ToolbarIconSource, SpecialFolderItemsTakeTheIndexTheShellLibraryGives) {
