@@ -5,6 +5,7 @@
 #include "app/Options.h"
 #include "platform/KvError.h"
 #include "tests/support/KillSwitch.h"
+#include "tests/support/OddFiles.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -390,6 +391,63 @@ TEST_F(ToolbarStart, AMenuFolderThatIsALinkGetsTheSampleSetWhereItLeads) {
         if (!fired)
             break;
     }
+}
+
+TEST_F(ToolbarStart, TheMenuAndIconFoldersAreLinkedWhereTheUserChoseButNeverReplaced) {
+    // Menus/, Icons/ and ShellLink/ hold what the menu files name: a link
+    // there to a real folder is the user's set-up and is used as that
+    // folder. Anything else standing there is left exactly as it is; the
+    // start goes on without it.
+    enum class At { LinkToFolder, LinkToFile, Pipe };
+    const struct {
+        const char *what;
+        At at;
+    } cases[] = {
+        {"a link to a folder", At::LinkToFolder}, {"a link to a file", At::LinkToFile}, {"a pipe", At::Pipe}};
+    for (const char *sub : {"Menus", "Icons", "ShellLink"})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(sub) + ": " + c.what);
+            kvtest::ProgramFolder pf;
+            writeUsersFolder(pf);
+            pf.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+            const auto button = [&](const QString &file, const QString &title) {
+                return kv::writeRecords(pf.path(file), {{title, {}, {}}});
+            };
+            ASSERT_TRUE(button(QStringLiteral("Menus/BMENU001.BTN"), QStringLiteral("Mine")));
+            const QString at = pf.path(QLatin1String(sub));
+            ASSERT_TRUE(QDir(at).removeRecursively());
+            switch (c.at) {
+            case At::LinkToFolder:
+                if (QLatin1String(sub) == QLatin1String("Menus")) {
+                    ASSERT_TRUE(button(QStringLiteral("users/BMENU001.BTN"), QStringLiteral("Theirs")));
+                }
+                ASSERT_TRUE(QFile::link(pf.path(QStringLiteral("users")), at));
+                break;
+            case At::LinkToFile:
+                ASSERT_TRUE(QFile::link(pf.path(QStringLiteral("users-file")), at));
+                break;
+            case At::Pipe:
+                ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0644), 0);
+                break;
+            }
+            const kvtest::Standing before = kvtest::standing(at);
+            const bool menusGone = QLatin1String(sub) == QLatin1String("Menus") && c.at != At::LinkToFolder;
+            if (menusGone)
+                ui.expectMsgBox(NoEntriesQuestion, platform::mb::No);
+            frmToolbar &tb = toolbar();
+            if (QLatin1String(sub) == QLatin1String("Menus")) {
+                EXPECT_EQ(kv::G().SingleButtonCount, menusGone ? 0 : 1);
+                EXPECT_EQ(tb.SingleButtonTitle.mid(1), menusGone ? QStringList() : QStringList{"Theirs"});
+            }
+            platform::unloadAllForms();
+            EXPECT_TRUE(kvtest::standing(at) == before) << "the very thing that stood there";
+            EXPECT_FALSE(pf.exists(QLatin1String(sub) + QStringLiteral(".untrusted")));
+            EXPECT_EQ(pf.read(QStringLiteral("users-file")), "keep");
+            EXPECT_EQ(pf.read(QStringLiteral("users/letter.txt")), "dear");
+            EXPECT_EQ(pf.read(QStringLiteral("users/sub/photo.jpg")), "jpeg");
+            EXPECT_EQ(pf.read(QStringLiteral("users/BMENU001.MNU")), "the user's");
+            ui.shownBoxes.clear();
+        }
 }
 
 TEST_F(ToolbarStart, AReadOnlyFirstStartNamesEverythingItCouldNotSaveInOneBox) {
