@@ -135,11 +135,12 @@ bool writeSampleEntries() {
     trimmed.chop(1);
     const QString staging = fs::join(QFileInfo(trimmed).path(), SamplesStagingName) + u'/';
     if (fs::isOwnFolder(staging)) {
-        // A complete set whose move was cut short is finished; anything
-        // else there is a part of a set and is written again.
-        if (fs::exists(fs::join(staging, SamplesCompleteMark)) && !hasMenuEntries(menus) &&
-            moveSamplesIn(staging, trimmed))
-            return true;
+        // A complete set whose move was cut short is finished. One whose
+        // move fails again stays for the next start: Menus/'s other files
+        // may be in it by now. Anything else there is a part of a set and
+        // is written again.
+        if (fs::exists(fs::join(staging, SamplesCompleteMark)) && !hasMenuEntries(menus))
+            return moveSamplesIn(staging, trimmed) || samplesNotWritten(trimmed);
         if (!fs::removeTree(staging))
             return samplesNotWritten(trimmed);
     }

@@ -256,6 +256,38 @@ void expectUsersFolderUntouched(const kvtest::ProgramFolder &pf) {
 
 } // namespace
 
+TEST_F(ToolbarStart, ACompleteSetWhoseMoveFailsKeepsTheMenuFoldersFiles) {
+    // The move puts Menus/'s other files into the staging folder first;
+    // when the rename then fails, they wait there with the set for the
+    // next start (before, the set was dropped at once, and they with it).
+    kv::G().OptionString = QString(32, u'0');
+    option(4, true);
+    folder.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+    for (const char *name : {"BMENU001.BTN", "BMENU001.MNU", ".samples-complete"})
+        folder.write(QStringLiteral(".menus-samples/") + QLatin1String(name), "sample");
+    folder.write(QStringLiteral("Menus/readme.txt"), "mine");
+    folder.write(QStringLiteral("Menus/Temp/BMENU009.MNU"), "backup");
+    const QString staging = folder.path(QStringLiteral(".menus-samples/"));
+    fs::setFailureHook(
+        [staging](fs::Op op, const QString &path) { return op == fs::Op::Rename && path == staging; });
+    ui.expectMsgBox(
+        QStringLiteral("Korvane could not write \"%1\": Input/output error.\r\nChanges to it will not be "
+                       "kept in this run.")
+            .arg(folder.path(QStringLiteral("Menus/"))));
+    toolbar();
+    platform::unloadAllForms();
+    fs::clearFailureHook();
+    EXPECT_FALSE(Korvane2::OptionOn(2));
+    EXPECT_EQ(samplesWritten, 0);
+    toolbar();
+    platform::unloadAllForms();
+    EXPECT_EQ(fs::list(folder.path(QStringLiteral("Menus")), QStringLiteral("*"), fs::Kind::Both),
+              (QStringList{"BMENU001.BTN", "BMENU001.MNU", "readme.txt", "Temp"}));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/readme.txt")), "mine");
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/Temp/BMENU009.MNU")), "backup");
+    EXPECT_TRUE(Korvane2::OptionOn(2));
+}
+
 TEST_F(ToolbarStart, TheSampleStagingFolderIsUsedOnlyAsARealFolder) {
     // The first start (and Yes to "no entries") empties and fills the
     // staging folder: through a link it would delete the files of the
