@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
+#include "platform/ShownName.h"
 #include "platform/UiServices.h"
 
 #include <QSet>
@@ -28,9 +29,37 @@ void reportWriteFailure(const QString &path, const QString &reason) {
     toStandardError(text);
     if (G().WriteFailureShown || G().ExitBySignal)
         return;
+    if (G().StartingUp) {
+        if (!G().StartWriteFailures.contains(text))
+            G().StartWriteFailures << text;
+        return;
+    }
     G().WriteFailureShown = True;
     platform::ui().msgBox(text + QStringLiteral("\r\nChanges to it will not be kept in this run."),
                           platform::mb::OKOnly | platform::mb::Exclamation);
+}
+
+void showStartWriteFailures() {
+    const QStringList lines = std::exchange(G().StartWriteFailures, {});
+    if (lines.isEmpty() || G().WriteFailureShown || G().ExitBySignal)
+        return;
+    G().WriteFailureShown = True;
+    platform::ui().msgBox(lines.join(QStringLiteral("\r\n")) +
+                              (lines.size() == 1
+                                   ? QStringLiteral("\r\nChanges to it will not be kept in this run.")
+                                   : QStringLiteral("\r\nChanges to them will not be kept in this run.")),
+                          platform::mb::OKOnly | platform::mb::Exclamation);
+}
+
+void reportSetAside(const platform::fs::SetAside &aside) {
+    const QString text =
+        QStringLiteral("\"%1\" is a folder of Korvane's own, but %2 stood there. It was "
+                       "left untouched and is kept as \"%3\".")
+            .arg(platform::shownName(aside.path), aside.what, platform::shownName(aside.keptAs));
+    toStandardError(text);
+    if (G().ExitBySignal)
+        return;
+    platform::ui().msgBox(text, platform::mb::OKOnly | platform::mb::Exclamation);
 }
 
 void reportError(const platform::KvError &e) {

@@ -7,6 +7,7 @@
 // moment the user can still act on it. An exit by signal shows no box.
 
 #include "platform/KvError.h"
+#include "platform/OwnedFolder.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +15,14 @@
 
 namespace kv {
 
-/// Reports that `path` could not be written for `reason`.
+/// Reports that `path` could not be written for `reason`. While the start
+/// goes on (G().StartingUp) the box waits: every write of the start that
+/// fails (a read-only program folder fails them all) is named in the one
+/// box showStartWriteFailures shows.
 void reportWriteFailure(const QString &path, const QString &reason);
+/// Shows the one box of the writes that failed during the start, if any.
+/// The start calls it once its windows are loaded.
+void showStartWriteFailures();
 /// Reports `e`: a write failure (e.File set) as above, any other error in
 /// the form "Error: <description> - <number>".
 void reportError(const platform::KvError &e);
@@ -31,6 +38,10 @@ void showExitSaveFailures();
 /// error: such a file is none of Korvane's and nothing is lost by leaving
 /// it. The program hands this to the file seam as its skip hook.
 void reportSkippedFile(const QString &path, const QString &reason);
+/// Tells, in a box and on standard error, that something that was no
+/// real folder stood at the name of a folder Korvane owns and was set
+/// aside (platform/OwnedFolder.h). Once: the next run finds the folder.
+void reportSetAside(const platform::fs::SetAside &aside);
 /// Reports files of `folder` that shared `name` apart from letter case and
 /// were kept under the names `keptAs` instead of being overwritten.
 void reportKeptTwins(const QString &folder, const QString &name, const QStringList &keptAs);

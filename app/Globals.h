@@ -64,6 +64,9 @@ struct Globals {
     // The saves at exit that failed, one line each, for the box shown once
     // the event loop has ended.
     QStringList ExitSaveFailures;
+    // The writes that failed while the start went on, one line each, for
+    // the one box shown once the start has loaded its windows.
+    QStringList StartWriteFailures;
     // Set when a signal (a kill, Ctrl+C, the end of the session) runs the
     // exit: it then asks nothing and shows no box; failures go to standard
     // error alone.

@@ -173,10 +173,14 @@ bool Main() {
     skipOnError([] { startHost().LoadMinimizeWindow(); });
     if (!OptionOn(9))
         skipOnError([] { platform::unload<frmStartup>(); });
+    // One box for every write of the start that failed (a read-only
+    // program folder fails them all), before any question is asked.
+    kv::showStartWriteFailures();
 
     if (!OptionOn(1) && !g.SettingsUnreadable)
         FirstStartQuestions();
     g.StartingUp = kv::False;
+    kv::showStartWriteFailures();
     return true;
 }
 

@@ -1,11 +1,14 @@
 #include "app/StagedSet.h"
 
+#include "app/FileReports.h"
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
 #include "platform/FileSeam.h"
+#include "platform/OwnedFolder.h"
 #include "platform/ShownName.h"
 #include "platform/UiServices.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <cstdio>
 #include <fcntl.h>
@@ -55,6 +58,24 @@ Staging stagingOf(const QString &menusDir, const QString &name) {
     return S_ISREG(st.st_mode) ? Staging::File : Staging::Other;
 }
 
+// Whether the backup folder, which the swap fills, is a real folder, or
+// can be made where nothing stands. A recovery never sets aside what
+// stands there: a marker is acted on only where its own commit left a real
+// folder (`disagreement`), so anything else came later and is the user's.
+bool backupReady(const QString &menusDir) {
+    const QString backup = backupFolder(menusDir);
+    return fs::isOwnFolder(backup) ||
+           (fs::whatStands(backup).isEmpty() && fs::makeFolder(backup) && fs::isOwnFolder(backup));
+}
+
+// Something other than a real folder at the backup folder's name: a
+// marker that fills it is not acted on (a link there would lead the old
+// files into a folder of the user's).
+bool backupTaken(const QString &menusDir) {
+    const QString backup = backupFolder(menusDir);
+    return !fs::isOwnFolder(backup) && !fs::whatStands(backup).isEmpty();
+}
+
 // Whether the file at the aside name of old file `name` is the one the
 // marker recorded. A marker of the earlier form recorded none.
 bool provenAside(const QString &menusDir, const Marker &m, const QString &name) {
@@ -94,7 +115,7 @@ bool swapIn(const QString &menusDir, const Marker &m, QString *failed) {
             *failed = file;
         return false;
     };
-    if (m.backup && !fs::isFolder(backupFolder(menusDir)) && !fs::makeFolder(backupFolder(menusDir)))
+    if (m.backup && !backupReady(menusDir))
         return fail(backupFolder(menusDir));
     const QSet<QString> news = setOf(m.news);
     for (const QString &name : m.olds) {
@@ -294,6 +315,8 @@ std::optional<LegacyMarker> parseLegacy(const QByteArray &text, bool buttons) {
 std::optional<QString> legacyDisagreement(const QString &menusDir, const LegacyMarker &m) {
     if (const auto stray = strayStaging(menusDir, m.news))
         return stray;
+    if (!m.buttons && backupTaken(menusDir))
+        return kv::BackupFolderName;
     bool stagedSeen = false;
     for (const QString &name : m.news) {
         const Staging staging = stagingOf(menusDir, name);
@@ -307,6 +330,14 @@ std::optional<QString> legacyDisagreement(const QString &menusDir, const LegacyM
         else if (stagedSeen)
             return name; // placed after one still staged
     }
+    // These markers carry no proof of their own: only a staged file still
+    // standing shows a swap cut while placing. One whose files all stand in
+    // place, nothing staged, could as well be a stray copy, and acting on
+    // it would remove (or move into Temp/) every other menu file of the
+    // folder; the swap it may have cut leaves at worst files it was about
+    // to remove, still in place and shown.
+    if (!stagedSeen)
+        return m.news.last() + StagingSuffix;
     return std::nullopt;
 }
 
@@ -316,7 +347,7 @@ std::optional<QString> legacyDisagreement(const QString &menusDir, const LegacyM
 // swap), then the marker.
 bool runLegacy(const QString &menusDir, const QString &markerFile, const LegacyMarker &m) {
     const QString backup = backupFolder(menusDir);
-    if (!m.buttons && !fs::isFolder(backup) && !fs::makeFolder(backup))
+    if (!m.buttons && !backupReady(menusDir))
         return false;
     for (const QString &name : m.news) {
         if (stagingOf(menusDir, name) != Staging::File)
@@ -355,11 +386,13 @@ struct Untrusted {
     QString why;
 };
 
+// Under a name of its own: a record an earlier start set aside stays, and
+// one that cannot be replaced (a folder) never keeps this one in place.
 bool setAside(const QString &markerFile, const QString &why, QVector<Untrusted> *untrusted) {
-    const QString keptAs = markerFile + UntrustedSuffix;
-    if (!fs::rename(markerFile, keptAs))
+    const QString kept = fs::setAside(markerFile);
+    if (kept.isEmpty())
         return false;
-    untrusted->append({markerFile, keptAs, why});
+    untrusted->append({markerFile, fs::join(QFileInfo(markerFile).path(), kept), why});
     return true;
 }
 
@@ -453,8 +486,8 @@ std::optional<QString> changedSince(const QString &menusDir, const ReadSet &basi
     return std::nullopt;
 }
 
-bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure,
-                  QVector<Untrusted> *untrusted) {
+bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure, QVector<Untrusted> *untrusted,
+                  std::optional<fs::SetAside> *backupAside) {
     // Taken at once: the clean-up after a failure has its own results.
     auto fail = [&](const QString &file) {
         if (failure)
@@ -508,10 +541,15 @@ bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure,
             !fs::writeSafely(staged(menusDir, file.name), file.bytes))
             return abandon(path(menusDir, file.name));
 
-    // 2. An empty backup.
+    // 2. An empty backup, in a real folder: a link standing there would
+    // lead the emptying and the old files into a folder of the user's.
     if (plan.backup) {
         const QString backup = backupFolder(menusDir);
-        if (!fs::isFolder(backup) && !fs::makeFolder(backup))
+        fs::SetAside aside;
+        const bool ready = fs::ownFolder(backup, &aside);
+        if (!aside.keptAs.isEmpty())
+            *backupAside = aside;
+        if (!ready)
             return abandon(backup);
         for (const QString &pattern : {QStringLiteral("*.mnu"), QStringLiteral("*.btn")})
             for (const QString &name : fs::list(backup, pattern))
@@ -652,6 +690,9 @@ QByteArray markerText(const Marker &marker) {
 std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
     if (const auto stray = strayStaging(menusDir, m.news))
         return stray;
+    // Its commit made the backup folder a real one before the marker.
+    if (m.backup && backupTaken(menusDir))
+        return kv::BackupFolderName;
     const QSet<QString> news = setOf(m.news), olds = setOf(m.olds);
     auto inPlace = [&](const QString &name) { return fs::exists(path(menusDir, name)); };
 
@@ -716,12 +757,15 @@ std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
 
 bool commit(const QString &menusDir, const Plan &plan, Failure *failure) {
     QVector<Untrusted> untrusted;
+    std::optional<fs::SetAside> backupAside;
     bool done = false;
     {
         kv::MenusLock lock(menusDir);
-        done = commitLocked(menusDir, plan, failure, &untrusted);
+        done = commitLocked(menusDir, plan, failure, &untrusted, &backupAside);
     }
     reportUntrusted(untrusted);
+    if (backupAside)
+        kv::reportSetAside(*backupAside);
     return done;
 }
 
@@ -740,11 +784,13 @@ bool recover(const QString &menusDir) {
 
 void recoverAtStart(const QString &appDir, const QString &menusDir) {
     recover(menusDir);
-    for (const QString &folder :
-         {appDir, menusDir, backupFolder(menusDir), fs::join(appDir, QStringLiteral("Icons")),
-          fs::join(appDir, QStringLiteral("ShellLink"))})
+    for (const QString &folder : {appDir, menusDir, fs::join(appDir, QStringLiteral("Icons")),
+                                  fs::join(appDir, QStringLiteral("ShellLink"))})
         if (fs::isFolder(folder))
             fs::removeStaleTemporaries(folder);
+    // Only Korvane's own backup folder, never where a link there leads.
+    if (fs::isOwnFolder(backupFolder(menusDir)))
+        fs::removeStaleTemporaries(backupFolder(menusDir));
 }
 
 } // namespace kv::staged

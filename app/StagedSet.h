@@ -6,7 +6,8 @@
 //  1. the new files are staged beside the old ones ("BMENU001.MNU.new");
 //     a failure drops them and the old set stands untouched;
 //  2. (Update Toolbar only) the backup folder Menus/Temp/ is emptied of
-//     menu files;
+//     menu files; it must be a real folder (platform/OwnedFolder.h): a
+//     link or anything else standing there is set aside and told once;
 //  3. one marker, Menus/.menu-set-swap, names the new files and the old
 //     files they replace or remove, each old one with its identity (its
 //     undo, .menu-set-undo, is written just before it); from here on the
@@ -26,13 +27,16 @@
 // left (`disagreement`), and every file at an aside name is the very file
 // the marker recorded: a marker proves its own swap, and never takes a
 // file it did not set aside (Temp/ holds the backup of every earlier
-// Update Toolbar). Otherwise, and for a marker that holds a line the
-// writer never writes or cannot be read at all, nothing is changed, the
-// marker is set aside as NAME.untrusted and the user is told once. Every
-// step of the swap and of the undo can be repeated, so a kill during
-// recovery is recovered by the next start. The writers and the recovery hold an
-// exclusive lock on Menus/ so that a second copy of the program (on
-// another display) never sees a swap half done.
+// Update Toolbar), and a marker that fills Temp/ is acted on only where
+// Temp/ is a real folder or missing. The earlier writers' markers carry no
+// proof at all: they are acted on only while a file they staged still
+// stands. Otherwise, and for a marker that holds a line the writer never
+// writes or cannot be read at all, nothing is changed, the marker is set
+// aside as NAME.untrusted (or a free name like it) and the user is told
+// once. Every step of the swap and of the undo can be repeated, so a kill
+// during recovery is recovered by the next start. The writers and the
+// recovery hold an exclusive lock on Menus/ so that a second copy of the
+// program (on another display) never sees a swap half done.
 
 #include "platform/FileIdentity.h"
 
@@ -123,7 +127,8 @@ bool commit(const QString &menusDir, const Plan &plan, Failure *failure = nullpt
 /// A file at an aside name that is not the one the marker recorded is
 /// named by its own name in Menus/ ("Temp/BMENU001.MNU",
 /// "BMENU001.MNU.old"), and so is a staged name that holds anything but a
-/// plain file ("BMENU001.MNU.new").
+/// plain file ("BMENU001.MNU.new"); "Temp" when the marker fills the
+/// backup folder and something else than a real folder stands there.
 std::optional<QString> disagreement(const QString &menusDir, const Marker &marker);
 
 /// Finishes or undoes what a marker names, then drops staged files that

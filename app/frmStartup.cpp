@@ -1,10 +1,12 @@
 #include "app/frmStartup.h"
 
+#include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Options.h"
 #include "app/ProgramIcon.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "platform/OwnedFolder.h"
 #include "platform/Twips.h"
 #include "platform/X11Windows.h"
 #include "platform/XdgDirs.h"
@@ -45,9 +47,11 @@ QByteArray lookHeader(const QSize &size, QByteArrayView pixels) {
 }
 
 // Read and written through the file seam: a pipe or a device put where
-// the picture is kept is left alone, never waited on.
+// the picture is kept is left alone, never waited on. The cache folder is
+// Korvane's own (platform/OwnedFolder.h): a picture is taken only from a
+// real folder there, never through a link.
 QImage readLook(const QString &path, const QSize &expected) {
-    if (expected.isEmpty())
+    if (expected.isEmpty() || !platform::fs::isOwnFolder(QFileInfo(path).absolutePath()))
         return {};
     const std::optional<QByteArray> bytes = platform::fs::read(path, MaxLookBytes);
     const qsizetype pixels = qsizetype(expected.width()) * expected.height() * 4;
@@ -77,7 +81,12 @@ void writeLook(const QString &path, const QImage &look) {
     for (int y = 0; y < image.height(); ++y)
         pixels.append(reinterpret_cast<const char *>(image.constScanLine(y)), qsizetype(image.width()) * 4);
     const QString folder = QFileInfo(path).absolutePath();
-    platform::fs::makeFolder(folder);
+    platform::fs::SetAside aside;
+    const bool ready = platform::fs::ownFolder(folder, &aside);
+    if (!aside.keptAs.isEmpty())
+        kv::reportSetAside(aside);
+    if (!ready)
+        return;
     platform::fs::removeStaleTemporaries(folder); // of a write killed at an earlier exit
     platform::fs::writeSafely(path, lookHeader(image.size(), pixels) + pixels, platform::fs::Sync::No,
                               platform::fs::Links::Replace);

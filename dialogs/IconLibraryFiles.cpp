@@ -94,7 +94,11 @@ bool writeCacheList(const QString &path, const QStringList &names) {
     QByteArray bytes;
     for (const QString &name : names)
         bytes += name.toUtf8() + "\r\n";
-    return fs::writeSafely(path, bytes);
+    return fs::writeSafely(path, bytes, fs::Sync::No, fs::Links::Replace);
+}
+
+bool writeCacheBitmap(const QString &path, const QByteArray &bmp) {
+    return fs::writeSafely(path, bmp, fs::Sync::No, fs::Links::Replace);
 }
 
 void clearLibraryCache(const QString &iconsDir) {

@@ -48,8 +48,13 @@ QStringList allIconNames(const QString &iconsDir);
 /// A name list's lines as they stand (a final CR of each removed); nothing
 /// when the file is missing or unreadable.
 std::optional<QStringList> readCacheList(const QString &path);
-/// Writes the names, each followed by CR LF. False when it failed.
+/// Writes the names, each followed by CR LF. False when it failed. The
+/// caches are Korvane's own files, made again when lost: written without
+/// waiting for the disk, and whatever stands at the name (a link to a file
+/// of the user's too) is replaced, never written through.
 bool writeCacheList(const QString &path, const QStringList &names);
+/// Writes a view's grid picture (BMP bytes) under the same rule.
+bool writeCacheBitmap(const QString &path, const QByteArray &bmp);
 
 /// Deletes every "*.dat", then every "*.ics" of Icons/; a deletion that
 /// fails is passed over.

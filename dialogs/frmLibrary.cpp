@@ -276,7 +276,7 @@ void frmLibrary::buildView(int lv, const QString &categoryFile) {
             QBuffer buffer(&bmp);
             buffer.open(QIODevice::WriteOnly);
             if (v.canvas->picture.save(&buffer, "BMP"))
-                fs::writeSafely(fs::join(icons, lib::cacheBitmapName(base, ResolutionTag)), bmp);
+                lib::writeCacheBitmap(fs::join(icons, lib::cacheBitmapName(base, ResolutionTag)), bmp);
         }
     }
     v.selected = 0;

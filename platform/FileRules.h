@@ -40,16 +40,25 @@ enum class Links {
     Replace,
 };
 
+/// What a file of `mode` is, as Korvane's reports name it: "a file", "a
+/// folder", "a named pipe", "a device", "a socket", "a link".
+inline QLatin1String kindName(mode_t mode) {
+    return QLatin1String(S_ISREG(mode)                    ? "a file"
+                         : S_ISDIR(mode)                  ? "a folder"
+                         : S_ISFIFO(mode)                 ? "a named pipe"
+                         : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                         : S_ISSOCK(mode)                 ? "a socket"
+                         : S_ISLNK(mode)                  ? "a link"
+                                                          : "something else");
+}
+
 /// The reason a file of `mode` that is not a regular one is neither read
 /// nor replaced: "It is a named pipe, not a file", "It is a device, not a
 /// file", "It is a socket, not a file", "It is a folder, not a file".
 inline QString notAFile(mode_t mode) {
-    const char *kind = S_ISFIFO(mode)                   ? "a named pipe"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISSOCK(mode)                 ? "a socket"
-                       : S_ISDIR(mode)                  ? "a folder"
-                                                        : "not a regular file";
-    return QStringLiteral("It is %1, not a file").arg(QLatin1String(kind));
+    const bool named = S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode) || S_ISDIR(mode);
+    return QStringLiteral("It is %1, not a file")
+        .arg(named ? kindName(mode) : QLatin1String("not a regular file"));
 }
 
 /// The reason a file larger than a reader's `limit` (bytes) is not read:

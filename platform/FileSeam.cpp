@@ -484,6 +484,98 @@ bool remove(const QString &path) {
     return ::unlink(native(path).constData()) == 0 || failed(errno, path);
 }
 
+namespace {
+
+// The name itself, never what a trailing '/' would resolve through a link.
+QByteArray bareName(const QString &path) {
+    QString bare = path;
+    while (bare.size() > 1 && bare.endsWith(u'/'))
+        bare.chop(1);
+    return native(bare);
+}
+
+// Removes everything in the folder open as `folderFd` (named `folder`),
+// each entry looked at where it stands (a link not followed) and removed
+// relative to the folder's descriptor, so that no name met on the way is
+// resolved through a link, even one put there meanwhile.
+bool removeEntries(int folderFd, const QString &folder) {
+    const int listFd = ::dup(folderFd); // fdopendir takes the descriptor it lists
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (listFd >= 0)
+            ::close(listFd);
+        return failed(error, folder);
+    }
+    // Read whole before anything goes: removing while reading may skip names.
+    QList<QByteArray> names;
+    while (dirent *e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names << QByteArray(e->d_name);
+    closedir(dir);
+    for (const QByteArray &name : names) {
+        const QString path = join(folder, QFile::decodeName(name));
+        if (injected(Op::Remove, path))
+            return false;
+        struct stat st {};
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return failed(errno, path);
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            if (::unlinkat(folderFd, name.constData(), 0) != 0 && errno != ENOENT)
+                return failed(errno, path);
+            continue;
+        }
+        // O_NOFOLLOW: a folder replaced by a link since the look fails here.
+        const int sub = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0)
+            return failed(errno, path);
+        const bool emptied = removeEntries(sub, path);
+        ::close(sub);
+        if (!emptied)
+            return false;
+        if (::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            return failed(errno, path);
+    }
+    return true;
+}
+
+} // namespace
+
+bool removeTree(const QString &path) {
+    if (injected(Op::Remove, path))
+        return false;
+    const QByteArray name = bareName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT || failed(errno, path);
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(name.constData()) == 0 || failed(errno, path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno, path);
+    const bool emptied = removeEntries(fd, path);
+    ::close(fd);
+    return emptied && (::rmdir(name.constData()) == 0 || failed(errno, path));
+}
+
+bool renameNoReplace(const QString &from, const QString &to) {
+    if (injected(Op::Rename, from) || injected(Op::Rename, to))
+        return false;
+    const QByteArray source = bareName(from), target = bareName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return failed(errno, from);
+    // A file system without the kernel's refusal: looked at just before.
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0)
+        return failed(EEXIST, from);
+    return ::rename(source.constData(), target.constData()) == 0 || failed(errno, from);
+}
+
 bool rename(const QString &from, const QString &to) {
     if (injected(Op::Rename, from) || injected(Op::Rename, to))
         return false;

@@ -143,8 +143,16 @@ QString lastError();
 QString lastFailedPath();
 
 bool remove(const QString &path);
+/// Removes `path` and, when it is a folder, everything in it. Nothing is
+/// ever followed: a link met anywhere, `path` itself included, is removed
+/// as the link it is, and what it leads to stays as it was. True when
+/// nothing stands at `path` afterwards; a failure stops the removal there.
+bool removeTree(const QString &path);
 /// Renames, replacing an existing target.
 bool rename(const QString &from, const QString &to);
+/// Renames, never over anything already named `to` (a link there counts,
+/// wherever it leads); fails with "File exists" then.
+bool renameNoReplace(const QString &from, const QString &to);
 /// Creates the folder and its parents; true when it exists afterwards.
 bool makeFolder(const QString &path);
 /// Reads `from` and writes its bytes to `to` safely, by the rules of both.

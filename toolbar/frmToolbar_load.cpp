@@ -6,6 +6,7 @@
 #include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
+#include "app/MenuRecord.h"
 #include "app/MenusLock.h"
 #include "app/Options.h"
 #include "app/ShowForms_iconlib.h"
@@ -15,13 +16,13 @@
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "platform/OwnedFolder.h"
 #include "platform/SystemImageList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/WaitCursor.h"
 #include "toolbar/frmMinimize.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -70,7 +71,10 @@ template <class Step> void reportingStep(Step &&step) {
 // The sample set is written as a unit: into a hidden folder beside Menus/,
 // which replaces the empty Menus/ in one rename once it is complete. A
 // start ended half-way leaves Menus/ without entries, so the next start
-// writes the set again instead of keeping a part of it.
+// writes the set again instead of keeping a part of it. The staging folder
+// is the program's own scratch folder, emptied and removed: it is used
+// only as a real folder (platform/OwnedFolder.h), and its removal never
+// follows a link met in it.
 const QString SamplesStagingName = QStringLiteral(".menus-samples");
 const QString SamplesCompleteMark = QStringLiteral(".samples-complete");
 
@@ -79,9 +83,20 @@ bool hasMenuEntries(const QString &menus) {
            !fs::list(menus, QStringLiteral("*.BTN")).isEmpty();
 }
 
-void removeTree(const QString &folder) {
-    if (fs::isFolder(folder))
-        QDir(folder).removeRecursively();
+// Menus/ as a link to a folder of the user's choosing: the link stays, and
+// the set goes into the folder it leads to as one staged set of menu files
+// (a rename could only replace the link).
+bool commitSamplesThroughLink(const QString &staging, const QString &menus) {
+    kv::staged::Plan plan;
+    for (const QString &name : fs::list(staging, QStringLiteral("*"))) {
+        if (!kv::staged::isMenuFileName(name))
+            continue;
+        const std::optional<QByteArray> bytes = fs::read(fs::join(staging, name), kv::MenuFileLimit);
+        if (!bytes)
+            return false;
+        plan.files << kv::staged::NewFile{name, *bytes};
+    }
+    return kv::staged::commit(menus, plan) && fs::removeTree(staging);
 }
 
 // Moves a complete staged set in: whatever else Menus/ holds goes into the
@@ -90,6 +105,8 @@ void removeTree(const QString &folder) {
 // meanwhile.
 bool moveSamplesIn(const QString &staging, const QString &menus) {
     kv::MenusLock lock(menus);
+    if (fs::isFolder(menus) && !fs::isOwnFolder(menus))
+        return commitSamplesThroughLink(staging, menus);
     for (const QString &name : fs::list(menus, QStringLiteral("*"), fs::Kind::Both))
         if (!fs::rename(fs::join(menus, name), fs::join(staging, name)))
             return false;
@@ -97,6 +114,14 @@ bool moveSamplesIn(const QString &staging, const QString &menus) {
         return false;
     fs::remove(fs::join(menus, SamplesCompleteMark));
     return true;
+}
+
+// The sample set could not be written into Menus/: told as every failed
+// write (while the program starts, in the one box of the start's
+// failures), with the system's reason for the step that failed.
+bool samplesNotWritten(const QString &menus, const QString &reason = fs::lastError()) {
+    kv::reportWriteFailure(fs::withSlash(menus), reason);
+    return false;
 }
 
 // True when Menus/ holds a complete sample set (or entries of its own).
@@ -109,20 +134,26 @@ bool writeSampleEntries() {
     QString trimmed = menus;
     trimmed.chop(1);
     const QString staging = fs::join(QFileInfo(trimmed).path(), SamplesStagingName) + u'/';
-    if (fs::isFolder(staging)) {
-        // A complete set whose move was cut short is finished; anything
-        // else there is a part of a set and is written again.
-        if (fs::exists(fs::join(staging, SamplesCompleteMark)) && !hasMenuEntries(menus) &&
-            moveSamplesIn(staging, trimmed))
-            return true;
-        removeTree(staging);
+    if (fs::isOwnFolder(staging)) {
+        // A complete set whose move was cut short is finished. One whose
+        // move fails again stays for the next start: Menus/'s other files
+        // may be in it by now. Anything else there is a part of a set and
+        // is written again.
+        if (fs::exists(fs::join(staging, SamplesCompleteMark)) && !hasMenuEntries(menus))
+            return moveSamplesIn(staging, trimmed) || samplesNotWritten(trimmed);
+        if (!fs::removeTree(staging))
+            return samplesNotWritten(trimmed);
     }
     if (hasMenuEntries(menus)) {
         writer(); // finds the entries and writes nothing
         return true;
     }
-    if (!fs::makeFolder(staging))
-        throw platform::writeFailure(staging);
+    platform::fs::SetAside aside;
+    const bool made = fs::ownFolder(staging, &aside);
+    if (!aside.keptAs.isEmpty())
+        kv::reportSetAside(aside);
+    if (!made)
+        return samplesNotWritten(trimmed);
     g.MenusDir = staging;
     bool complete = false;
     try {
@@ -131,12 +162,17 @@ bool writeSampleEntries() {
     } catch (...) {
     }
     g.MenusDir = menus;
-    if (!complete || !fs::writeSafely(fs::join(staging, SamplesCompleteMark), QByteArray())) {
-        removeTree(staging);
+    if (!complete) { // the writer has told why
+        fs::removeTree(staging);
         return false;
     }
+    if (!fs::writeSafely(fs::join(staging, SamplesCompleteMark), QByteArray())) {
+        const QString reason = fs::lastError();
+        fs::removeTree(staging);
+        return samplesNotWritten(trimmed, reason);
+    }
     if (!moveSamplesIn(staging, trimmed))
-        throw platform::writeFailure(trimmed);
+        return samplesNotWritten(trimmed);
     return true;
 }
 
@@ -492,7 +528,8 @@ void frmToolbar::InitToolbar() {
             }
         });
         BuildScreenWidth = float(screenW);
-        BuildScreenOrigin = QPoint(platform::screenMetrics().screenLeftPx, platform::screenMetrics().screenTopPx);
+        BuildScreenOrigin =
+            QPoint(platform::screenMetrics().screenLeftPx, platform::screenMetrics().screenTopPx);
         reportingStep([&] { DoToolbarButtons(); });
         reportingStep([&] { DoSingleButtons(); });
         reportingStep([&] {

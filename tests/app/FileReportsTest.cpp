@@ -22,6 +22,20 @@ TEST(FileReports, AFailedWriteIsShownOnceARunNamingFileAndReason) {
     EXPECT_EQ(ui.shownBoxes.size(), 1);
 }
 
+TEST(FileReports, TheWritesThatFailWhileTheProgramStartsWaitForOneBox) {
+    ScriptedUi ui; // fails the test on a box before the start's one
+    kv::G().StartingUp = kv::True;
+    kv::reportWriteFailure(QStringLiteral("/ro/toolbarp.dat"), QStringLiteral("Read-only file system"));
+    EXPECT_TRUE(ui.shownBoxes.isEmpty());
+    ui.expectMsgBox(QStringLiteral("Korvane could not write \"/ro/toolbarp.dat\": Read-only file system.\r\n"
+                                   "Changes to it will not be kept in this run."));
+    kv::showStartWriteFailures();
+    kv::showStartWriteFailures(); // shown once
+    kv::G().StartingUp = kv::False;
+    kv::reportWriteFailure(QStringLiteral("/ro/kvane300.dat"), QStringLiteral("Read-only file system"));
+    EXPECT_EQ(ui.shownBoxes.size(), 1);
+}
+
 TEST(FileReports, AFailedSaveAtExitIsShownEvenAfterAnEarlierReport) {
     ScriptedUi ui;
     ui.expectMsgBox(QStringLiteral("Korvane could not write \"/full/a.dat\": No space left on device.\r\n"
@@ -36,8 +50,9 @@ TEST(FileReports, AFailedSaveAtExitIsShownEvenAfterAnEarlierReport) {
     testing::internal::CaptureStderr();
     kv::reportExitSaveFailures({settings, position});
     EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()),
-              QStringLiteral("korvane: Korvane could not write \"/full/kvane300.dat\": No space left on device.\n"
-                             "korvane: Korvane could not write \"/full/toolbarp.dat\": No space left on device.\n"));
+              QStringLiteral(
+                  "korvane: Korvane could not write \"/full/kvane300.dat\": No space left on device.\n"
+                  "korvane: Korvane could not write \"/full/toolbarp.dat\": No space left on device.\n"));
     EXPECT_EQ(ui.shownBoxes.size(), 1);
     ui.expectMsgBox(
         QStringLiteral("Korvane could not write \"/full/kvane300.dat\": No space left on device.\r\n"

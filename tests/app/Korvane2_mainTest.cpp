@@ -142,6 +142,37 @@ TEST_F(StartTest, FirstStartCleansUpAsksAndSavesTheFirstStartOptions) {
     EXPECT_EQ(platform::appTitle(), QStringLiteral("Korvane"));
 }
 
+TEST_F(StartTest, TheWritesThatFailDuringTheStartAreNamedInOneBoxBeforeAnyQuestion) {
+    // A read-only program folder fails every write of the start: the
+    // toolbar's position, the sample set, the settings. One box names them
+    // all, once the windows are loaded; later failures go to standard
+    // error alone.
+    class FailingWrites : public FakeStartHost {
+      public:
+        void LoadToolbar() override {
+            FakeStartHost::LoadToolbar();
+            kv::reportWriteFailure(QStringLiteral("/ro/toolbarp.dat"),
+                                   QStringLiteral("Read-only file system"));
+            kv::reportWriteFailure(QStringLiteral("/ro/Menus/"), QStringLiteral("Read-only file system"));
+            kv::reportWriteFailure(QStringLiteral("/ro/toolbarp.dat"),
+                                   QStringLiteral("Read-only file system"));
+        }
+    } failing;
+    failing.startupFolder = autostart.path();
+    ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("Korvane could not write \"/ro/toolbarp.dat\": Read-only file system.\r\n"
+                                   "Korvane could not write \"/ro/Menus/\": Read-only file system.\r\n"
+                                   "Changes to them will not be kept in this run."));
+    ui.expectMsgBox(Korvane2::StartupQuestion, mb::No);
+    EXPECT_TRUE(Korvane2::Main());
+    testing::internal::CaptureStderr();
+    kv::reportWriteFailure(QStringLiteral("/ro/nsearch.dat"), QStringLiteral("Read-only file system"));
+    EXPECT_EQ(
+        QString::fromStdString(testing::internal::GetCapturedStderr()),
+        QStringLiteral("korvane: Korvane could not write \"/ro/nsearch.dat\": Read-only file system.\n"));
+    EXPECT_EQ(ui.shownBoxes.size(), 2);
+}
+
 // The numbers the folder's menu files hold are those of its own table
 // (found whatever its case), which the first start's clean-up keeps.
 TEST_F(StartTest, IconNumbersComeFromTheProgramFoldersOwnTable) {

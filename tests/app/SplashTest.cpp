@@ -4,7 +4,9 @@
 #include "app/Globals.h"
 #include "app/frmStartup.h"
 #include "platform/FormRegistry.h"
+#include "tests/support/ScriptedUi.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -167,4 +169,61 @@ TEST_F(Splash, ALinkWhereThePictureIsKeptIsReplacedNeverWrittenThrough) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Splash, TheCacheFolderIsUsedOnlyAsARealFolder) {
+    // The cache folder is Korvane's own: a picture is never taken from, nor
+    // written into, a folder a link there leads to, and whatever stands
+    // there is set aside as it is and told once.
+    ShowForms::ShowStartupProgress();
+    unload();
+    const QByteArray good = pictureBytes();
+    ASSERT_FALSE(good.isEmpty());
+    const QString cache = QFileInfo(path()).absolutePath(), name = QFileInfo(path()).fileName();
+    QTemporaryDir elsewhere;
+    const QString users = elsewhere.filePath(QStringLiteral("users")),
+                  usersFile = elsewhere.filePath(QStringLiteral("users-file"));
+    QDir().mkpath(users);
+    for (const auto &[file, bytes] :
+         {std::pair{users + u'/' + name, good}, std::pair{usersFile, QByteArray("mine")}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> make;
+    } cases[] = {
+        {"a link to a folder", [&](const QString &at) { return QFile::link(users, at); }},
+        {"a link to a file", [&](const QString &at) { return QFile::link(usersFile, at); }},
+        {"a named pipe",
+         [](const QString &at) { return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0; }},
+    };
+    kvtest::ScriptedUi ui;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(cache).removeRecursively());
+        ASSERT_TRUE(c.make(cache));
+        ShowForms::ShowStartupProgress();
+        // The picture where the link leads is a right one, and not taken.
+        EXPECT_FALSE(platform::form<frmStartup>().ShowsCachedLook());
+        ui.expectMsgBox(QStringLiteral("\"%1\" is a folder of Korvane's own, but %2 stood there. It was left "
+                                       "untouched and is kept as \"%1.untrusted\".")
+                            .arg(cache, QLatin1String(c.what)));
+        unload();
+        EXPECT_FALSE(QFileInfo(cache).isSymLink());
+        EXPECT_TRUE(QFileInfo(cache).isDir());
+        EXPECT_EQ(pictureBytes(), good);
+        EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{name});
+        QFile mine(usersFile);
+        ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+        EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+        ASSERT_TRUE(QFile::remove(cache + QStringLiteral(".untrusted")));
+    }
+    // Told once: the next start finds the folder and its picture.
+    ShowForms::ShowStartupProgress();
+    EXPECT_TRUE(platform::form<frmStartup>().ShowsCachedLook());
+    unload();
+    EXPECT_EQ(ui.shownBoxes.size(), 3);
 }

@@ -259,6 +259,24 @@ TEST_F(StagedSet, AMarkerTheFolderDisagreesWithChangesNothingAndIsToldOnce) {
          QByteArray(3000000, 'B') + ".BTN\n",
          {},
          notAMarker},
+        // The earlier markers carry no proof: with nothing staged, acting
+        // on one would remove every other single button, or move every
+        // other menu file into Temp/.
+        {"a single-button rewrite with nothing staged",
+         ".btn-rewrite",
+         "BMENU001.BTN\n",
+         {"BMENU002.BTN=another"},
+         disagreesOn("BMENU001.BTN.new")},
+        {"a set swap with nothing staged",
+         ".menu-set-swap",
+         "new BMENU001.MNU\n",
+         {},
+         disagreesOn("BMENU001.MNU.new")},
+        {"a set swap whose placed files all stand, nothing staged",
+         ".menu-set-swap",
+         "new BMENU001.MNU\nnew BMENU002.MNU\nkeep BMENU001.BTN\n",
+         {},
+         disagreesOn("BMENU002.MNU.new")},
         // This protocol's.
         {"old files only",
          ".menu-set-swap",
@@ -461,6 +479,131 @@ TEST_F(StagedSet, AMarkerThatCannotBeReadIsSetAsideAndToldOnce) {
         QFile::remove(menus() + QStringLiteral("BMENU002.MNU"));
         folder.write(QStringLiteral("Menus/BMENU001.MNU"), "one");
     }
+}
+
+TEST_F(StagedSet, TheBackupFolderIsUsedOnlyAsARealFolder) {
+    // Update Toolbar empties Menus/Temp/ and fills it with the old set:
+    // through a link it would delete and replace the files of the folder
+    // the link leads to. Whatever else stands there is set aside as it is.
+    enum class At { Nothing, RealFolder, LinkToFolder, LinkToFile, Pipe };
+    const struct {
+        const char *what;
+        At at;
+        const char *told; // nullptr: nothing set aside, no box
+    } cases[] = {
+        {"nothing", At::Nothing, nullptr},
+        {"a real folder holding an older backup", At::RealFolder, nullptr},
+        {"a link to a folder with files", At::LinkToFolder, "a link to a folder"},
+        {"a link to a file", At::LinkToFile, "a link to a file"},
+        {"a named pipe", At::Pipe, "a named pipe"},
+    };
+    const QString temp = menus() + QStringLiteral("Temp");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder.path(QStringLiteral("Menus"))).removeRecursively();
+        QDir(folder.path(QStringLiteral("users"))).removeRecursively();
+        QFile::remove(folder.path(QStringLiteral("users-file")));
+        folder.write(QStringLiteral("users/BMENU001.MNU"), "the user's");
+        folder.write(QStringLiteral("users/BMENU007.BTN"), "the user's too");
+        folder.write(QStringLiteral("users-file"), "keep");
+        folder.write(QStringLiteral("Menus/BMENU001.MNU"), "one");
+        folder.write(QStringLiteral("Menus/BMENU002.MNU"), "two");
+        switch (c.at) {
+        case At::Nothing:
+            break;
+        case At::RealFolder:
+            folder.write(QStringLiteral("Menus/Temp/BMENU009.MNU"), "older");
+            break;
+        case At::LinkToFolder:
+            ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("users")), temp));
+            break;
+        case At::LinkToFile:
+            ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("users-file")), temp));
+            break;
+        case At::Pipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(temp).constData(), 0644), 0);
+            break;
+        }
+        const mode_t kind = kindAt(temp);
+        if (c.told)
+            ui.expectMsgBox(
+                QStringLiteral("\"%1\" is a folder of Korvane's own, but %2 stood there. It was left "
+                               "untouched and is kept as \"%1.untrusted\".")
+                    .arg(temp, QString::fromLatin1(c.told)));
+        // Update Toolbar, twice in a row: told once.
+        for (const QByteArray &round : {QByteArray("uno"), QByteArray("eins")}) {
+            staged::Plan plan;
+            plan.backup = true;
+            plan.files << staged::NewFile{"BMENU001.MNU", round};
+            plan.removed << "BMENU002.MNU";
+            EXPECT_TRUE(staged::commit(menus(), plan));
+            EXPECT_EQ(kindAt(temp), mode_t(S_IFDIR));
+            QStringList menuFiles = files(QStringLiteral("Menus"));
+            menuFiles.removeOne(QStringLiteral("Temp.untrusted")); // a link to a file lists as one
+            EXPECT_EQ(menuFiles, QStringList{"BMENU001.MNU"});
+            EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.MNU")), round);
+        }
+        EXPECT_EQ(files(QStringLiteral("Menus/Temp")), QStringList{"BMENU001.MNU"});
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/Temp/BMENU001.MNU")), QByteArray("uno"));
+        EXPECT_EQ(ui.shownBoxes.size(), c.told ? 1 : 0);
+        ui.shownBoxes.clear();
+        if (c.told) {
+            EXPECT_EQ(kindAt(temp + QStringLiteral(".untrusted")), kind);
+        }
+        // What a link led to is as it was.
+        EXPECT_EQ(files(QStringLiteral("users")), (QStringList{"BMENU001.MNU", "BMENU007.BTN"}));
+        EXPECT_EQ(folder.read(QStringLiteral("users/BMENU001.MNU")), QByteArray("the user's"));
+        EXPECT_EQ(folder.read(QStringLiteral("users-file")), QByteArray("keep"));
+    }
+}
+
+TEST_F(StagedSet, AMarkerThatFillsTheBackupIsNotActedOnThroughALinkThere) {
+    // A swap cut before it moved anything, and Temp/ since made a link to
+    // a folder of the user's: finishing it would move the old files there.
+    folder.write(QStringLiteral("users/BMENU002.MNU"), "the user's");
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), "one");
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), "two");
+    folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), "uno");
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("users")), menus() + QStringLiteral("Temp")));
+    for (const QByteArray &text : {"staged-set 2\nbackup\nnew BMENU001.MNU\n" +
+                                       oldLine("BMENU001.MNU", "one") + oldLine("BMENU002.MNU", "two"),
+                                   QByteArray("new BMENU001.MNU\n")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QStringList before = menuFolder();
+        folder.write(QStringLiteral("Menus/.menu-set-swap"), text);
+        ui.expectMsgBox(untrustedText(QStringLiteral(".menu-set-swap"), disagreesOn(QStringLiteral("Temp"))));
+        EXPECT_TRUE(staged::recover(menus()));
+        QStringList after = menuFolder();
+        EXPECT_TRUE(
+            after.removeOne(QStringLiteral("Menus/.menu-set-swap.untrusted=") + QString::fromUtf8(text)));
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(files(QStringLiteral("users")), QStringList{"BMENU002.MNU"});
+        EXPECT_EQ(folder.read(QStringLiteral("users/BMENU002.MNU")), QByteArray("the user's"));
+        QFile::remove(menus() + QStringLiteral(".menu-set-swap.untrusted"));
+    }
+}
+
+TEST_F(StagedSet, AMarkerSetAsideNeverReplacesOneKeptBefore) {
+    // A folder where the first name would go (a rename over it fails: the
+    // marker would stop every writer of the menu files, in every run), and
+    // one an earlier start kept under the next.
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), "one");
+    folder.write(QStringLiteral("Menus/.menu-set-swap.untrusted/notes"), "a folder");
+    folder.write(QStringLiteral("Menus/.menu-set-swap~1.untrusted"), "kept before");
+    folder.write(QStringLiteral("Menus/.menu-set-swap"), "garbage");
+    ui.expectMsgBox(
+        QStringLiteral(
+            "The record of an interrupted change of the menu files, \"%1.menu-set-swap\", was not "
+            "trusted: it is not a record Korvane writes. Nothing was changed; the record is kept as "
+            "\"%1.menu-set-swap~2.untrusted\".")
+            .arg(menus()));
+    staged::Plan plan;
+    plan.files << staged::NewFile{"BMENU001.MNU", "uno"};
+    EXPECT_TRUE(staged::commit(menus(), plan));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.MNU")), QByteArray("uno"));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/.menu-set-swap.untrusted/notes")), QByteArray("a folder"));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/.menu-set-swap~1.untrusted")), QByteArray("kept before"));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/.menu-set-swap~2.untrusted")), QByteArray("garbage"));
 }
 
 TEST_F(StagedSet, RecoveryFinishesASwapOrItsUndoFromAnyPoint) {

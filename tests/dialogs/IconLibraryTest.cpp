@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QScrollBar>
@@ -179,6 +180,34 @@ TEST_F(LibraryWindow, ACategoryListsItsExistingIconsSortedAndCachesThem) {
     EXPECT_TRUE(again.FromCache);
     EXPECT_EQ(specs(again, again.CurrentView),
               (QStringList{QStringLiteral("\\icons\\a.ico"), QStringLiteral("\\icons\\c.ico")}));
+}
+
+TEST_F(LibraryWindow, ACacheFileThatIsALinkIsReplacedNeverWrittenThrough) {
+    // The caches are the Library's own files: a link put at a cache's name
+    // never leads a view's names or picture into a file of the user's.
+    {
+        frmLibrary &w = open(); // the All Categories cache, valid from now on
+        (void)w;
+        platform::unload<frmLibrary>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    folder.write(QStringLiteral("users/list.txt"), "the user's list");
+    folder.write(QStringLiteral("users/picture.bmp"), "the user's picture");
+    for (const char *name : {"Arrows15.ics", "Arrows15.dat"})
+        QFile::remove(folder.path(QStringLiteral("Icons/") + QLatin1String(name)));
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("users/list.txt")),
+                            folder.path(QStringLiteral("Icons/Arrows15.ics"))));
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("users/picture.bmp")),
+                            folder.path(QStringLiteral("Icons/Arrows15.dat"))));
+    frmLibrary &w = open();
+    show(w, QStringLiteral("Arrows"));
+    EXPECT_EQ(specs(w, w.CurrentView),
+              (QStringList{QStringLiteral("\\icons\\a.ico"), QStringLiteral("\\icons\\c.ico")}));
+    EXPECT_EQ(folder.read(QStringLiteral("users/list.txt")), QByteArray("the user's list"));
+    EXPECT_EQ(folder.read(QStringLiteral("users/picture.bmp")), QByteArray("the user's picture"));
+    EXPECT_FALSE(QFileInfo(folder.path(QStringLiteral("Icons/Arrows15.ics"))).isSymLink());
+    EXPECT_EQ(folder.read(QStringLiteral("Icons/Arrows15.ics")), QByteArray("a.ico\r\nc.ico\r\n"));
+    EXPECT_FALSE(QImage(folder.path(QStringLiteral("Icons/Arrows15.dat")), "BMP").isNull());
 }
 
 TEST_F(LibraryWindow, APipeOrADeviceAmongTheIconsIsNeverOpened) {

@@ -1,7 +1,8 @@
 // The swap marker of multi-file writes: any bytes as Menus/.menu-set-swap
 // (or, after a first byte 0x01, the rest as the earlier single-button
 // marker; after a first byte 0x02, the rest as the swap marker of a folder
-// where nothing is staged), beside two menu files, a staged replacement
+// where nothing is staged; after 0x03, the rest as the single-button
+// marker of such a folder), beside three menu files, a staged replacement
 // of one of them and the backup an earlier Update Toolbar left in
 // Menus/Temp/. The reader
 // yields only menu-file names and reads its own text back the same; the
@@ -74,15 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     for (const char *name : Bystanders)
         folder.write(QString::fromLatin1(name), QByteArray("bystander ") + name);
-    const QByteArray oldOne = "old one", newOne = "new one", oldButton = "old button", olderBackup = "older";
+    const QByteArray oldOne = "old one", newOne = "new one", oldButton = "old button", olderBackup = "older",
+                     otherButton = "other button";
     folder.write(QStringLiteral("Menus/Temp/BMENU009.MNU"), olderBackup);
-    const bool legacy = size > 0 && data[0] == 0x01, nothingStaged = size > 0 && data[0] == 0x02;
+    const uint8_t mode = size > 0 && data[0] >= 0x01 && data[0] <= 0x03 ? data[0] : 0;
+    const bool legacy = mode == 0x01 || mode == 0x03, nothingStaged = mode == 0x02 || mode == 0x03;
     folder.write(QStringLiteral("Menus/BMENU001.MNU"), oldOne);
     if (!nothingStaged)
         folder.write(QStringLiteral("Menus/BMENU001.MNU.new"), newOne);
     folder.write(QStringLiteral("Menus/BMENU002.BTN"), oldButton);
+    folder.write(QStringLiteral("Menus/BMENU003.BTN"), otherButton);
     const QString markerName = legacy ? staged::LegacyButtonMarkerName : staged::MarkerName;
-    folder.write(QStringLiteral("Menus/") + markerName, legacy || nothingStaged ? input.mid(1) : input);
+    folder.write(QStringLiteral("Menus/") + markerName, mode != 0 ? input.mid(1) : input);
 
     staged::recover(kv::G().MenusDir);
 
@@ -100,9 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // leaves the folder only when the staged file went in.
     const std::optional<QByteArray> first = fs::read(fs::join(menus, QStringLiteral("BMENU001.MNU")));
     const std::optional<QByteArray> button = fs::read(fs::join(menus, QStringLiteral("BMENU002.BTN")));
+    const std::optional<QByteArray> other = fs::read(fs::join(menus, QStringLiteral("BMENU003.BTN")));
     const bool swapped = first == newOne;
     check(first == oldOne || swapped, "a menu file disappears only when a staged file takes its place");
     check(button == oldButton || (!button && swapped),
+          "a menu file disappears only when a staged file takes its place");
+    check(other == otherButton || (!other && swapped),
           "a menu file disappears only when a staged file takes its place");
     check(folder.read(QStringLiteral("Menus/Temp/BMENU009.MNU")) == olderBackup &&
               !fs::exists(fs::join(menus, QStringLiteral("BMENU009.MNU"))),

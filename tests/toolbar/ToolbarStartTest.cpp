@@ -4,8 +4,12 @@
 
 #include "app/Options.h"
 #include "platform/KvError.h"
+#include "tests/support/KillSwitch.h"
+#include "tests/support/OddFiles.h"
 
+#include <QDir>
 #include <QtEndian>
+#include <sys/stat.h>
 
 using kvtest::ToolbarFixture;
 namespace fs = platform::fs;
@@ -209,6 +213,297 @@ TEST_F(ToolbarStart, TheSampleSetComesInWholeOrNotAtAll) {
         EXPECT_EQ(calls, c.writerRuns);
         EXPECT_EQ(kv::G().MenusDir, pf.path(QStringLiteral("Menus")) + u'/');
     }
+}
+
+namespace {
+
+// The sample writer as the About window runs it: two menu files into the
+// folder it is given, failing (reported, then thrown) where a write fails.
+void writeTwoSamples() {
+    const QString menus = kv::G().MenusDir;
+    for (const char *name : {"BMENU001.BTN", "BMENU001.MNU"})
+        if (!kv::writeRecords(menus + QLatin1String(name), {{QStringLiteral("A"), {}, {}}}))
+            throw platform::lastFileFailure(platform::err::PathFileAccessError);
+}
+
+QString setAsideText(const QString &path, const char *what) {
+    return QStringLiteral(
+               "\"%1\" is a folder of Korvane's own, but %2 stood there. It was left untouched and is "
+               "kept as \"%1.untrusted\".")
+        .arg(path, QLatin1String(what));
+}
+
+mode_t kindAt(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+/// A folder of the user's that a link may lead to: it must stay as it is.
+void writeUsersFolder(const kvtest::ProgramFolder &pf) {
+    pf.write(QStringLiteral("users/letter.txt"), "dear");
+    pf.write(QStringLiteral("users/BMENU001.MNU"), "the user's");
+    pf.write(QStringLiteral("users/sub/photo.jpg"), "jpeg");
+    pf.write(QStringLiteral("users-file"), "keep");
+}
+void expectUsersFolderUntouched(const kvtest::ProgramFolder &pf) {
+    EXPECT_EQ(QDir(pf.path(QStringLiteral("users"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"BMENU001.MNU", "letter.txt", "sub"}));
+    EXPECT_EQ(pf.read(QStringLiteral("users/letter.txt")), "dear");
+    EXPECT_EQ(pf.read(QStringLiteral("users/BMENU001.MNU")), "the user's");
+    EXPECT_EQ(pf.read(QStringLiteral("users/sub/photo.jpg")), "jpeg");
+    EXPECT_EQ(pf.read(QStringLiteral("users-file")), "keep");
+}
+
+} // namespace
+
+TEST_F(ToolbarStart, ACompleteSetWhoseMoveFailsKeepsTheMenuFoldersFiles) {
+    // The move puts Menus/'s other files into the staging folder first;
+    // when the rename then fails, they wait there with the set for the
+    // next start (before, the set was dropped at once, and they with it).
+    kv::G().OptionString = QString(32, u'0');
+    option(4, true);
+    folder.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+    for (const char *name : {"BMENU001.BTN", "BMENU001.MNU", ".samples-complete"})
+        folder.write(QStringLiteral(".menus-samples/") + QLatin1String(name), "sample");
+    folder.write(QStringLiteral("Menus/readme.txt"), "mine");
+    folder.write(QStringLiteral("Menus/Temp/BMENU009.MNU"), "backup");
+    const QString staging = folder.path(QStringLiteral(".menus-samples/"));
+    fs::setFailureHook(
+        [staging](fs::Op op, const QString &path) { return op == fs::Op::Rename && path == staging; });
+    ui.expectMsgBox(
+        QStringLiteral("Korvane could not write \"%1\": Input/output error.\r\nChanges to it will not be "
+                       "kept in this run.")
+            .arg(folder.path(QStringLiteral("Menus/"))));
+    toolbar();
+    platform::unloadAllForms();
+    fs::clearFailureHook();
+    EXPECT_FALSE(Korvane2::OptionOn(2));
+    EXPECT_EQ(samplesWritten, 0);
+    toolbar();
+    platform::unloadAllForms();
+    EXPECT_EQ(fs::list(folder.path(QStringLiteral("Menus")), QStringLiteral("*"), fs::Kind::Both),
+              (QStringList{"BMENU001.BTN", "BMENU001.MNU", "readme.txt", "Temp"}));
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/readme.txt")), "mine");
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/Temp/BMENU009.MNU")), "backup");
+    EXPECT_TRUE(Korvane2::OptionOn(2));
+}
+
+TEST_F(ToolbarStart, TheSampleStagingFolderIsUsedOnlyAsARealFolder) {
+    // The first start (and Yes to "no entries") empties and fills the
+    // staging folder: through a link it would delete the files of the
+    // folder the link leads to and write the set there.
+    enum class At { LinkToFolder, LinkToFile, LinkToNothing, Pipe, HalfWrittenWithLinks };
+    const struct {
+        const char *what;
+        At at;
+        const char *told; // nullptr: nothing set aside
+    } cases[] = {
+        {"a link to a folder with files", At::LinkToFolder, "a link to a folder"},
+        {"a link to a file", At::LinkToFile, "a link to a file"},
+        {"a link that leads nowhere", At::LinkToNothing, "a link that leads nowhere"},
+        {"a named pipe", At::Pipe, "a named pipe"},
+        {"a real half-written folder holding links", At::HalfWrittenWithLinks, nullptr},
+    };
+    for (const auto &c : cases)
+        for (const bool firstStart : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (firstStart ? ", first start" : ", Yes to no entries"));
+            kvtest::ProgramFolder pf;
+            kv::G().OptionString = QString(32, u'0');
+            option(2, !firstStart);
+            option(4, true);
+            writeUsersFolder(pf);
+            pf.write(QStringLiteral("Menus/readme.txt"), "mine");
+            pf.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+            const QString staging = pf.path(QStringLiteral(".menus-samples"));
+            switch (c.at) {
+            case At::LinkToFolder:
+                ASSERT_TRUE(QFile::link(pf.path(QStringLiteral("users")), staging));
+                break;
+            case At::LinkToFile:
+                ASSERT_TRUE(QFile::link(pf.path(QStringLiteral("users-file")), staging));
+                break;
+            case At::LinkToNothing:
+                ASSERT_TRUE(QFile::link(pf.path(QStringLiteral("gone")), staging));
+                break;
+            case At::Pipe:
+                ASSERT_EQ(::mkfifo(QFile::encodeName(staging).constData(), 0644), 0);
+                break;
+            case At::HalfWrittenWithLinks:
+                pf.write(QStringLiteral(".menus-samples/BMENU001.BTN"), "part");
+                ASSERT_TRUE(
+                    QFile::link(pf.path(QStringLiteral("users")), staging + QStringLiteral("/to-folder")));
+                ASSERT_TRUE(
+                    QFile::link(pf.path(QStringLiteral("users-file")), staging + QStringLiteral("/to-file")));
+                break;
+            }
+            const mode_t kind = kindAt(staging);
+            if (!firstStart)
+                ui.expectMsgBox(NoEntriesQuestion, platform::mb::Yes);
+            if (c.told)
+                ui.expectMsgBox(setAsideText(staging, c.told));
+            frmToolbar::sampleEntriesWriter() = writeTwoSamples;
+            toolbar();
+            platform::unloadAllForms();
+            EXPECT_EQ(fs::list(pf.path(QStringLiteral("Menus")), QStringLiteral("BMENU*")),
+                      (QStringList{"BMENU001.BTN", "BMENU001.MNU"}));
+            EXPECT_EQ(pf.read(QStringLiteral("Menus/readme.txt")), "mine");
+            EXPECT_EQ(kindAt(staging), mode_t(0));
+            EXPECT_EQ(kindAt(staging + QStringLiteral(".untrusted")), c.told ? kind : mode_t(0));
+            EXPECT_TRUE(Korvane2::OptionOn(2));
+            expectUsersFolderUntouched(pf);
+            EXPECT_EQ(ui.shownBoxes.size(), (firstStart ? 0 : 1) + (c.told ? 1 : 0));
+            ui.shownBoxes.clear();
+        }
+}
+
+TEST_F(ToolbarStart, AMenuFolderThatIsALinkGetsTheSampleSetWhereItLeads) {
+    // A Menus/ kept elsewhere through a link is the user's set-up: the link
+    // stays and the set goes into the folder it leads to, with the files
+    // already there. Before, the rename over the link failed after the
+    // folder's files had gone into the staging folder, and the next start
+    // deleted them with it.
+    const auto setUp = [](const kvtest::ProgramFolder &pf) {
+        QDir(pf.path(QStringLiteral("Menus"))).removeRecursively();
+        pf.write(QStringLiteral("elsewhere/menus/readme.txt"), "mine");
+        pf.write(QStringLiteral("elsewhere/menus/Temp/BMENU009.MNU"), "backup");
+        pf.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+        return QFile::link(pf.path(QStringLiteral("elsewhere/menus")), pf.path(QStringLiteral("Menus")));
+    };
+    const auto expectSamplesWhereTheLinkLeads = [](const kvtest::ProgramFolder &pf) {
+        EXPECT_EQ(kindAt(pf.path(QStringLiteral("Menus"))), mode_t(S_IFLNK));
+        EXPECT_EQ(fs::list(pf.path(QStringLiteral("elsewhere/menus")), QStringLiteral("*"), fs::Kind::Both),
+                  (QStringList{"BMENU001.BTN", "BMENU001.MNU", "readme.txt", "Temp"}));
+        EXPECT_EQ(pf.read(QStringLiteral("elsewhere/menus/readme.txt")), "mine");
+        EXPECT_EQ(pf.read(QStringLiteral("elsewhere/menus/Temp/BMENU009.MNU")), "backup");
+        EXPECT_EQ(kindAt(pf.path(QStringLiteral(".menus-samples"))), mode_t(0));
+    };
+    frmToolbar::sampleEntriesWriter() = writeTwoSamples;
+    {
+        kvtest::ProgramFolder pf;
+        ASSERT_TRUE(setUp(pf));
+        kv::G().OptionString = QString(32, u'0');
+        option(4, true);
+        toolbar();
+        platform::unloadAllForms();
+        expectSamplesWhereTheLinkLeads(pf);
+        EXPECT_TRUE(Korvane2::OptionOn(2));
+        // Another start finds them; the user removes them and says Yes.
+        toolbar();
+        platform::unloadAllForms();
+        expectSamplesWhereTheLinkLeads(pf);
+        for (const char *name : {"elsewhere/menus/BMENU001.BTN", "elsewhere/menus/BMENU001.MNU"})
+            QFile::remove(pf.path(QLatin1String(name)));
+        ui.expectMsgBox(NoEntriesQuestion, platform::mb::Yes);
+        toolbar();
+        platform::unloadAllForms();
+        expectSamplesWhereTheLinkLeads(pf);
+    }
+    // Stopped at every step in turn, the next start has the whole set, and
+    // says nothing: every state a kill left is one it finishes.
+    ui.shownBoxes.clear();
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        kvtest::ProgramFolder pf;
+        ASSERT_TRUE(setUp(pf));
+        kv::G().OptionString = QString(32, u'0');
+        option(4, true);
+        bool fired = false;
+        {
+            kvtest::KillSwitch kill(k, &ui);
+            toolbar();
+            platform::unloadAllForms();
+            fired = kill.fired();
+        }
+        kv::G().OptionString = QString(32, u'0');
+        option(4, true);
+        toolbar();
+        platform::unloadAllForms();
+        expectSamplesWhereTheLinkLeads(pf);
+        EXPECT_TRUE(ui.shownBoxes.isEmpty());
+        if (!fired)
+            break;
+    }
+}
+
+TEST_F(ToolbarStart, TheMenuAndIconFoldersAreLinkedWhereTheUserChoseButNeverReplaced) {
+    // Menus/, Icons/ and ShellLink/ hold what the menu files name: a link
+    // there to a real folder is the user's set-up and is used as that
+    // folder. Anything else standing there is left exactly as it is; the
+    // start goes on without it.
+    enum class At { LinkToFolder, LinkToFile, Pipe };
+    const struct {
+        const char *what;
+        At at;
+    } cases[] = {
+        {"a link to a folder", At::LinkToFolder}, {"a link to a file", At::LinkToFile}, {"a pipe", At::Pipe}};
+    for (const char *sub : {"Menus", "Icons", "ShellLink"})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(sub) + ": " + c.what);
+            kvtest::ProgramFolder pf;
+            writeUsersFolder(pf);
+            pf.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+            const auto button = [&](const QString &file, const QString &title) {
+                return kv::writeRecords(pf.path(file), {{title, {}, {}}});
+            };
+            ASSERT_TRUE(button(QStringLiteral("Menus/BMENU001.BTN"), QStringLiteral("Mine")));
+            const QString at = pf.path(QLatin1String(sub));
+            ASSERT_TRUE(QDir(at).removeRecursively());
+            switch (c.at) {
+            case At::LinkToFolder:
+                if (QLatin1String(sub) == QLatin1String("Menus")) {
+                    ASSERT_TRUE(button(QStringLiteral("users/BMENU001.BTN"), QStringLiteral("Theirs")));
+                }
+                ASSERT_TRUE(QFile::link(pf.path(QStringLiteral("users")), at));
+                break;
+            case At::LinkToFile:
+                ASSERT_TRUE(QFile::link(pf.path(QStringLiteral("users-file")), at));
+                break;
+            case At::Pipe:
+                ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0644), 0);
+                break;
+            }
+            const kvtest::Standing before = kvtest::standing(at);
+            const bool menusGone = QLatin1String(sub) == QLatin1String("Menus") && c.at != At::LinkToFolder;
+            if (menusGone)
+                ui.expectMsgBox(NoEntriesQuestion, platform::mb::No);
+            frmToolbar &tb = toolbar();
+            if (QLatin1String(sub) == QLatin1String("Menus")) {
+                EXPECT_EQ(kv::G().SingleButtonCount, menusGone ? 0 : 1);
+                EXPECT_EQ(tb.SingleButtonTitle.mid(1), menusGone ? QStringList() : QStringList{"Theirs"});
+            }
+            platform::unloadAllForms();
+            EXPECT_TRUE(kvtest::standing(at) == before) << "the very thing that stood there";
+            EXPECT_FALSE(pf.exists(QLatin1String(sub) + QStringLiteral(".untrusted")));
+            EXPECT_EQ(pf.read(QStringLiteral("users-file")), "keep");
+            EXPECT_EQ(pf.read(QStringLiteral("users/letter.txt")), "dear");
+            EXPECT_EQ(pf.read(QStringLiteral("users/sub/photo.jpg")), "jpeg");
+            EXPECT_EQ(pf.read(QStringLiteral("users/BMENU001.MNU")), "the user's");
+            ui.shownBoxes.clear();
+        }
+}
+
+TEST_F(ToolbarStart, AReadOnlyFirstStartNamesEverythingItCouldNotSaveInOneBox) {
+    // Every change of the program folder fails, as on a read-only disk.
+    option(2, false);
+    folder.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+    frmToolbar::sampleEntriesWriter() = writeTwoSamples;
+    const QString app = kv::G().AppDir;
+    fs::setFailureHook([app](fs::Op op, const QString &path) {
+        return op != fs::Op::Read && op != fs::Op::List && path.startsWith(app);
+    });
+    kv::G().StartingUp = kv::True;
+    toolbar();
+    EXPECT_TRUE(ui.shownBoxes.isEmpty()); // the start shows its one box once its windows are loaded
+    const QString failed = QStringLiteral("Korvane could not write \"%1\": Input/output error.");
+    ui.expectMsgBox(QStringList{failed.arg(app + QStringLiteral("toolbarp.dat")),
+                                failed.arg(app + QStringLiteral("Menus/")),
+                                failed.arg(app + QStringLiteral("kvane300.dat"))}
+                        .join(QStringLiteral("\r\n")) +
+                    QStringLiteral("\r\nChanges to them will not be kept in this run."));
+    kv::showStartWriteFailures();
+    fs::clearFailureHook();
+    EXPECT_FALSE(Korvane2::OptionOn(2)); // the next start is a first start again
+    EXPECT_FALSE(folder.exists(QStringLiteral(".menus-samples")));
 }
 
 TEST_F(ToolbarStart, TheToolbarLandsOnThePrimaryScreenWhereverItLies) {
