@@ -283,19 +283,53 @@ def check_date_in_full_screen(s):
 SKIPPED = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}
 
 
+def shown_or_minimised(xd, wid):
+    """Whether the window is mapped or minimised (iconic), and whether it
+    is minimised; (False, False) for a window that is gone."""
+    w = xd.window(wid)
+    wm_state = xd.prop(wid, "WM_STATE")
+    iconic = bool(wm_state and wm_state[0] == 32 and wm_state[1] and wm_state[1][0] == 3)
+    return bool(w and w["viewable"]) or iconic, iconic
+
+
+def window_lists(xd, wid):
+    """The window's title, EWMH types and states, read while it is shown or
+    minimised (before and after the reads): a window the program unmaps
+    stays in the client list for a moment while the window manager lets it
+    go and erases its states, and its number may then name a new window of
+    the program. None when it is neither."""
+    before = shown_or_minimised(xd, wid)
+    if not before[0]:
+        return None
+    states = xd.prop(wid, "_NET_WM_STATE")
+    found = {"id": "0x%x" % wid, "title": xd.title(wid), "iconic": before[1],
+             "types": tuple(xd.window_types(wid)),
+             "states": frozenset(xd.atom_name(a) for a in (states[1] if states else []))}
+    return found if shown_or_minimised(xd, wid) == before else None
+
+
 def listed(s, proc):
-    """The program's windows in the window manager's client list, each with
-    its title, EWMH types and states: what task lists and pagers read."""
+    """The program's windows in the window manager's client list that are
+    shown or minimised, each with its title, EWMH types and states: what
+    task lists and pagers read."""
     xd = s.xdisplay
     clients = xd.prop(xd.root, "_NET_CLIENT_LIST")
     out = []
     for wid in (clients[1] if clients else []):
-        if xd.pid(wid) != proc.pid:
-            continue
-        states = xd.prop(wid, "_NET_WM_STATE")
-        out.append({"id": "0x%x" % wid, "title": xd.title(wid), "types": tuple(xd.window_types(wid)),
-                    "states": frozenset(xd.atom_name(a) for a in (states[1] if states else []))})
+        if xd.pid(wid) == proc.pid:
+            found = window_lists(xd, wid)
+            if found:
+                out.append(found)
     return out
+
+
+def splash_screen(s, proc):
+    """The splash screen, shown, with its types and states."""
+    for w in s.korvane_windows(proc):
+        wid = int(w["id"], 16)
+        if "_NET_WM_WINDOW_TYPE_SPLASH" in s.xdisplay.window_types(wid):
+            return window_lists(s.xdisplay, wid)
+    return None
 
 
 def entries(s, proc):
@@ -316,7 +350,8 @@ def expect_bar_kept_out(s, proc, what):
 def start_watching_lists(s, proc, opts):
     """Ends the running copy, starts it again with the options and returns
     it with every listed window of the program seen while it started (the
-    splash screen among them)."""
+    splash screen, when the window manager managed it before the start
+    ended)."""
     s.send_delete_window(s.minimize_window(proc)["id"])
     expect_ended(proc, "the program")
     with open(s.path("kvane300.dat"), "wb") as f:
@@ -339,10 +374,14 @@ def check_task_list_entries(s):
     full screen and again after a restart in full screen)."""
     from e2e_menus import main_menu_item
 
-    proc, _ = first_start(s, "alt+n")
+    # The first start shows its splash screen while it unpacks the icons
+    # and writes the sample menus.
+    proc = s.start_korvane()
+    splash = poll("the splash screen", lambda: splash_screen(s, proc), interval=0.005)
+    expect(SKIPPED <= splash["states"], "the splash screen %r" % splash)
+    s.answer(proc, "alt+n")
+    started(s, proc)
     proc, during = start_watching_lists(s, proc, BASE)
-    expect(any("_NET_WM_WINDOW_TYPE_SPLASH" in w["types"] for w in during),
-           "the splash screen was never listed: %r" % during)
     expect(all(SKIPPED <= w["states"] for w in during), "listed while starting: %r" % during)
     expect(listed(s, proc) == [], "normal mode lists %r" % listed(s, proc))
 
@@ -354,9 +393,11 @@ def check_task_list_entries(s):
         toolbar = started(s, proc)
         main_menu_item(s, proc, toolbar, 8)
         poll("the toolbar to go (%d)" % turn, lambda: s.toolbar(proc) is None)
-        shown = poll("the taskbar entry (%d)" % turn, lambda: entries(s, proc) or None)
-        hidden = s.minimize_window(proc)
-        expect(len(shown) == 1 and shown[0]["title"] == "Korvane" and hidden and shown[0]["id"] == hidden["id"],
+        # The window manager may show the window once before it minimises
+        # it (on its first showing): the entry counts once it is minimised.
+        poll("the taskbar entry (%d)" % turn, lambda: [w for w in entries(s, proc) if w["iconic"]])
+        shown = entries(s, proc)
+        expect(len(shown) == 1 and shown[0]["title"] == "Korvane" and shown[0]["iconic"],
                "minimised (%d): in the task lists %r" % (turn, shown))
         expect(shown[0]["types"] == ("_NET_WM_WINDOW_TYPE_NORMAL",) and not shown[0]["states"] & SKIPPED,
                "minimised (%d): the entry %r" % (turn, shown[0]))
