@@ -226,6 +226,9 @@ void frmStartup::ShowFirstLook() {
     // itself before the start is nearly over: the X server fills it with
     // its look from the moment it maps it.
     platform::setServerBackground(this, look);
+    // A task list or pager would show the splash as an entry of its own
+    // for the moment the start lasts.
+    platform::keepOutOfTaskLists(*this);
     show();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/BrowserPrograms.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
+#include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
 #include "toolbar/frmToolbar.h"
@@ -79,6 +80,9 @@ void frmCust::tickPair(const char *on, const char *off) {
 }
 
 void frmCust::OptionEntry_Click(const QString &name) {
+    // Entries that rebuild the toolbar leave the toolbar with the focus;
+    // the keys typed next belong to this window.
+    const platform::FocusKeeper keepFocus(this);
     kv::Globals &g = kv::G();
     auto is = [&](const char *entry) { return name == QLatin1String(entry); };
     // Entries whose tick shows "position n is <on>": a click flips both.
@@ -164,8 +168,9 @@ void frmCust::OptionEntry_Click(const QString &name) {
         else if (family == platform::BrowserFamily::Other)
             service = QStringLiteral("IExplore");
         else {
-            info(QStringLiteral("Unsupported browser. Korvane works only with web browsers such as Firefox or "
-                                "Chromium, or a desktop entry that starts one."));
+            info(
+                QStringLiteral("Unsupported browser. Korvane works only with web browsers such as Firefox or "
+                               "Chromium, or a desktop entry that starts one."));
             return;
         }
         // The old choice stays until the new one is written.

@@ -7,6 +7,7 @@
 #include "customize/MenuSetWriter.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
+#include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
 
@@ -47,6 +48,10 @@ void frmCust::restoreMadeShortcuts() {
 }
 
 void frmCust::cmdSave_Click() {
+    // The rebuild of the toolbar ends by giving the toolbar the focus; the
+    // keys typed next belong to the tree, as after any command of this
+    // window.
+    const platform::FocusKeeper keepFocus(this);
     if (SaveTree() != SaveOutcome::FilesChanged || !AskToDropChanges(false))
         return;
     // The window opens again on the files as they are now.

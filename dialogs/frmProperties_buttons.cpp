@@ -3,14 +3,15 @@
 // Down or a drag. Nothing reaches the disk until Apply.
 #include "dialogs/frmProperties.h"
 
-#include "app/FolderSpec.h"
 #include "app/AppPaths.h"
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
 #include "dialogs/MenuButtonsApply.h"
 #include "dialogs/mTreeView.h"
 #include "platform/FileSeam.h"
+#include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
 #include "toolbar/frmToolbar.h"
@@ -298,6 +299,9 @@ void frmProperties::TreeView1_DragDrop(QTreeWidgetItem *target) {
 // ---- Apply ----------------------------------------------------------------------------
 
 bool frmProperties::ApplyMenuButtons() {
+    // The rebuild below ends by giving the toolbar the focus; after Apply
+    // the keys typed next belong to this dialog.
+    const platform::FocusKeeper keepFocus(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CheckNodes();
     QVector<mb::ButtonEntry> entries;

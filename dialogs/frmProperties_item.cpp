@@ -11,6 +11,7 @@
 #include "app/MenusLock.h"
 #include "app/WindowEntries.h"
 #include "platform/FileSeam.h"
+#include "platform/InputState.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
@@ -247,6 +248,9 @@ void frmProperties::refreshByKey() {
     skipOnError([&] {
         Korvane2::EditHost &host = Korvane2::editHost();
         if (ItemKey.startsWith(u'B')) {
+            // The rebuild gives the toolbar the focus; after Apply the
+            // keys typed next belong to this dialog.
+            const platform::FocusKeeper keepFocus(this);
             host.InitNewButtons();
         } else if (ItemKey == QStringLiteral("SingleButtons")) {
             host.SetPicture1();

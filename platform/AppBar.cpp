@@ -1,6 +1,7 @@
 #include "platform/AppBar.h"
 
 #include "platform/Twips.h"
+#include "platform/X11Windows.h"
 #include "platform/XcbConnection.h"
 
 #include <QGuiApplication>
@@ -17,16 +18,27 @@ namespace {
 class X11AppBars final : public AppBars {
   public:
     bool newBar(QWidget &window) override {
-        if (!xcbConnection())
+        xcb_connection_t *c = xcbConnection();
+        if (!c)
             return false;
-        // A dock window: no frame, no focus, never in a taskbar, and it
-        // takes no input (it lies under the toolbar anyway).
+        // A dock window: no frame, no focus, never in a taskbar or a
+        // pager, and it takes no input (it lies under the toolbar anyway).
         window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        window.setAttribute(Qt::WA_X11NetWmWindowTypeDock);
         window.setAttribute(Qt::WA_ShowWithoutActivating);
         window.setAttribute(Qt::WA_TransparentForMouseEvents);
         window.setGeometry(onDesktop(QRect(0, 0, 1, 1)));
-        return window.winId() != 0;
+        const auto id = xcb_window_t(window.winId());
+        if (!id)
+            return false;
+        // The type is written here, on the native window: the toolkit's
+        // dock attribute, set before that window exists, never reaches the
+        // server, and the window would be listed as a normal one (a blank
+        // entry in every task list for as long as the bar stands).
+        const xcb_atom_t dock = xcbAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, xcbAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &dock);
+        xcb_flush(c);
+        return true;
     }
 
     bool setTopBand(QWidget &window, int widthPx, int heightPx) override {
@@ -40,6 +52,8 @@ class X11AppBars final : public AppBars {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, xcbAtom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32,
                             4, partial.data());
         xcb_flush(c);
+        if (!window.isVisible())
+            keepOutOfTaskLists(window);
         window.show();
         return true;
     }

@@ -66,4 +66,16 @@ QWidget *activeWindow() {
     return g_pending ? g_pending.data() : QApplication::activeWindow();
 }
 
+FocusKeeper::FocusKeeper(QWidget *window) {
+    if (window && activeWindow() == window->window())
+        m_window = window->window();
+}
+
+FocusKeeper::~FocusKeeper() {
+    // The window asks even when the toolkit still names it active: the
+    // display tells the toolkit of the focus the rebuild took only later.
+    if (m_window && m_window->isVisible())
+        requestActivation(m_window);
+}
+
 } // namespace platform

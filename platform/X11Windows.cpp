@@ -385,6 +385,35 @@ bool setServerBackground(QWidget *window, const QImage &image) {
     return true;
 }
 
+bool keepOutOfTaskLists(QWidget &window) {
+    xcb_connection_t *c = xcbConnection();
+    // A shown window's states belong to the window manager: they change
+    // only by request, and every caller asks before the window is mapped.
+    if (!c || window.isVisible())
+        return false;
+    const auto win = xcb_window_t(window.winId());
+    const xcb_atom_t state = xcbAtom(c, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> atoms;
+    if (Reply<xcb_get_property_reply_t> r{
+            xcb_get_property_reply(c, xcb_get_property(c, 0, win, state, XCB_ATOM_ATOM, 0, 64), nullptr)};
+        r && r->type == XCB_ATOM_ATOM && r->format == 32) {
+        const auto *held = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
+        atoms.assign(held, held + xcb_get_property_value_length(r.get()) / int(sizeof(xcb_atom_t)));
+    }
+    for (const char *name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t a = xcbAtom(c, name);
+        if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+            atoms.push_back(a);
+    }
+    // On the toolkit's own connection: the map request it sends later is
+    // handled after this change, and the toolkit adds its own states to
+    // these when it maps the window.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
+                        atoms.data());
+    xcb_flush(c);
+    return true;
+}
+
 QString singleInstanceLockPath(const QString &name, const QString &display) {
     return QDir(xdg::runtimeDir())
         .filePath(QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));

@@ -116,6 +116,14 @@ QString displayKey(const QString &display);
 /// X11 connection (the offscreen platform) or it fails.
 bool setServerBackground(QWidget *window, const QImage &image);
 
+/// Keeps `window` (a top-level widget that is not shown) out of task lists
+/// and pagers: _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER
+/// join the states of its native window, which the toolkit keeps when it
+/// maps the window. A window manager drops the states of a window it
+/// unmaps, so this comes before every showing. False where there is no
+/// X11 connection (the offscreen platform) or the window is shown already.
+bool keepOutOfTaskLists(QWidget &window);
+
 /// The lock file claimSingleInstance uses for `name` on `display`.
 QString singleInstanceLockPath(const QString &name, const QString &display);
 

@@ -2,12 +2,14 @@
 // step of the save leaving the old set whole.
 #include "tests/customize/CustFixture.h"
 
+#include "app/Options.h"
 #include "app/StagedSet.h"
 #include "customize/MenuSetWriter.h"
 #include "platform/FileSeam.h"
 #include "tests/support/KillSwitch.h"
 #include "tests/support/StartUpSequence.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <cerrno>
@@ -83,6 +85,54 @@ TEST_F(CustSave, WritesTheTreeAsConsecutiveFilesAndBacksUpTheOldSet) {
     w.cmdSave_Click();
     EXPECT_EQ(snapshot(QStringLiteral("Menus")), expected);
     EXPECT_EQ(snapshot(QStringLiteral("Menus/Temp")), expected);
+}
+
+// A rebuild of the toolbar ends by giving the toolbar the focus (the
+// stand-in below takes it as the real one does); the window's commands that
+// rebuild it leave the focus on the window, each of them twice in a row.
+TEST_F(CustSave, TheWindowKeepsTheFocusAfterItsCommandsRebuildTheToolbar) {
+    writeOldSet();
+    frmCust &w = open();
+    QWidget standIn;
+    toolbar.onRebuild = [&] {
+        standIn.show();
+        standIn.activateWindow();
+        QCoreApplication::processEvents();
+    };
+    const auto settle = [](QWidget *on) {
+        for (int i = 0; i < 20 && QApplication::activeWindow() != on; ++i)
+            QCoreApplication::processEvents();
+    };
+    w.show();
+    w.activateWindow();
+    settle(&w);
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+    const struct {
+        const char *what;
+        std::function<void()> command;
+    } cases[] = {
+        {"Update Toolbar", [&] { w.cmdSave_Click(); }},
+        {"the toolbar's height", [&] { w.OptionEntry_Click(QStringLiteral("mnuOptionToolbarHeight")); }},
+        {"the web links' icon", [&] { w.OptionEntry_Click(QStringLiteral("mnuOptionDefaultHTML")); }},
+    };
+    for (const auto &c : cases)
+        for (int turn = 1; turn <= 2; ++turn) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.what)).arg(turn).toStdString());
+            Korvane2::SetOption(12, true); // the web links' own icon, which the entry above clears
+            const int rebuilds = toolbar.rebuilds;
+            c.command();
+            ASSERT_EQ(toolbar.rebuilds, rebuilds + 1);
+            settle(&w);
+            EXPECT_EQ(QApplication::activeWindow(), &w);
+        }
+    // A window that was not active gets nothing back: the focus stays where
+    // the rebuild left it.
+    standIn.activateWindow();
+    settle(&standIn);
+    w.cmdSave_Click();
+    settle(&w);
+    EXPECT_EQ(QApplication::activeWindow(), &standIn);
+    toolbar.onRebuild = nullptr;
 }
 
 TEST_F(CustSave, NoButtonsLeftDeletesEveryFileOfThatKind) {

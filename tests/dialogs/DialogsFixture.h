@@ -14,9 +14,13 @@
 #include "tests/support/ProgramFolder.h"
 #include "toolbar/frmToolbar.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QStringList>
+#include <QWidget>
+#include <functional>
 
 namespace kvtest {
 
@@ -34,7 +38,14 @@ class RecordingHost : public Korvane2::EditHost {
     void AdjustToolbarPosition() override { calls << QStringLiteral("AdjustToolbarPosition"); }
     void ShowToolbar() override { calls << QStringLiteral("ShowToolbar"); }
     void ResetPicture1() override { calls << QStringLiteral("ResetPicture1"); }
-    void InitNewButtons() override { calls << QStringLiteral("InitNewButtons"); }
+    /// Run at every full rebuild: a test's stand-in for what the toolbar
+    /// does there (it takes the focus, as the real one does).
+    std::function<void()> onRebuild;
+    void InitNewButtons() override {
+        calls << QStringLiteral("InitNewButtons");
+        if (onRebuild)
+            onRebuild();
+    }
     void RefreshMenu(const QString &key) override { calls << QStringLiteral("RefreshMenu ") + key; }
     void RemoveQMenu(const QString &key) override { calls << QStringLiteral("RemoveQMenu ") + key; }
     int count(const QString &call) const { return int(calls.count(call)); }
@@ -66,6 +77,22 @@ inline QByteArray iconBytes(QColor colour) {
     image.save(&buffer, "ICO");
     return bytes;
 }
+
+/// A window standing in for the toolbar, which takes the focus at the end
+/// of every rebuild, and a wait for the toolkit to tell which window is
+/// active.
+struct FocusTakingToolbar {
+    QWidget window;
+    void takeFocus() {
+        window.show();
+        window.activateWindow();
+        QCoreApplication::processEvents();
+    }
+    static void settle(QWidget *on) {
+        for (int i = 0; i < 20 && QApplication::activeWindow() != on; ++i)
+            QCoreApplication::processEvents();
+    }
+};
 
 inline QByteArray records(const QVector<kv::MenuRecord> &list) {
     QByteArray bytes;

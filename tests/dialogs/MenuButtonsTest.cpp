@@ -135,6 +135,29 @@ TEST_F(MenuButtons, ATickChangedAfterAnApplyIsWrittenByTheNextApply) {
               QStringLiteral("/h"));
 }
 
+// Apply rebuilds the toolbar, which takes the focus at the end of its
+// build; the dialog, which stays open, keeps the focus, Apply after Apply.
+TEST_F(MenuButtons, ApplyLeavesTheFocusOnTheDialog) {
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));
+    frmProperties &p = openPage();
+    kvtest::FocusTakingToolbar toolbar;
+    host.onRebuild = [&] { toolbar.takeFocus(); };
+    p.show();
+    p.activateWindow();
+    toolbar.settle(&p);
+    ASSERT_EQ(QApplication::activeWindow(), &p);
+    for (const Qt::CheckState tick : {Qt::Unchecked, Qt::Checked}) {
+        node(p, 1)->setCheckState(0, tick);
+        const int rebuilds = host.count(QStringLiteral("InitNewButtons"));
+        ASSERT_TRUE(p.cmdApply_Click());
+        ASSERT_EQ(host.count(QStringLiteral("InitNewButtons")), rebuilds + 1);
+        toolbar.settle(&p);
+        EXPECT_EQ(QApplication::activeWindow(), &p) << tick;
+    }
+    host.onRebuild = nullptr;
+}
+
 TEST_F(MenuButtons, UpAndDownAtTheEndsOnlyBeep) {
     folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("One")));
     folder.write(QStringLiteral("Menus/BMENU002.MNU"), menu(QStringLiteral("Two")));

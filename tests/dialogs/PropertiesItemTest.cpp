@@ -273,11 +273,22 @@ TEST_F(PropertiesItem, AMenuButtonKeepsItsCommandAndRebuildsTheButtons) {
     EXPECT_FALSE(p.cmdSelectFile->isEnabled());
     EXPECT_TRUE(p.cmdSelectFolder->engravedShown());
     EXPECT_TRUE(p.cmdLibrary->isEnabled() && p.cmdAllFiles->isEnabled()); // the icon's stay usable
+    // The rebuild's toolbar takes the focus; the dialog, open after Apply,
+    // keeps it.
+    kvtest::FocusTakingToolbar toolbar;
+    host.onRebuild = [&] { toolbar.takeFocus(); };
+    p.show();
+    p.activateWindow();
+    toolbar.settle(&p);
+    ASSERT_EQ(QApplication::activeWindow(), &p);
     p.txtTitle->setText(QStringLiteral("Work"));
     EXPECT_TRUE(p.cmdApply_Click());
     EXPECT_EQ(record(1).FileTitle, QStringLiteral("Work"));
     EXPECT_EQ(host.count(QStringLiteral("InitNewButtons")), 1);
     EXPECT_EQ(host.count(QStringLiteral("RefreshMenu B2")), 0);
+    toolbar.settle(&p);
+    EXPECT_EQ(QApplication::activeWindow(), &p);
+    host.onRebuild = nullptr;
 }
 
 TEST_F(PropertiesItem, ThePreviewDrawsEachKindOfIconSpec) {

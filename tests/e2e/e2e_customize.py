@@ -1,4 +1,4 @@
-# checks: customize customize_editing customize_unreadable_entry customize_keys_after_menu_bar
+# checks: customize customize_editing customize_unreadable_entry customize_keys_after_menu_bar customize_keys_after_update
 """The Customize window in the real program, opened from the main menu.
 
 customize: a file added through the picker and renamed, Update Toolbar
@@ -14,15 +14,20 @@ Toolbar writes every change.
 customize_unreadable_entry: a named pipe among the menu files shows as an
 entry that cannot be read; Delete and Ctrl+Z bring back the same entry,
 which Update Toolbar leaves as it is; Delete and Update Toolbar move the
-pipe into the backup folder with the rest of the old set."""
+pipe into the backup folder with the rest of the old set.
+
+customize_keys_after_update: Update Toolbar leaves the focus on the
+Customize window (the rebuilt toolbar took it at the end of its build): Down
+typed next moves the tree's selection, after Update Toolbar twice in a
+row."""
 
 import os
 import stat
 import subprocess
 import time
 
-from korvane_e2e import expect, expect_ended, first_start, poll, spawn
-from e2e_menus import menu_window
+from korvane_e2e import FocusWatch, expect, expect_ended, first_start, poll, spawn
+from e2e_menus import menu_window, restart_with
 
 TITLE = "Korvane . Customize"
 RECORD = 570
@@ -100,6 +105,21 @@ def open_customize(s, proc, toolbar):
     s.hold_focus(menu["id"])
     s.run(["xdotool", "key", "Down", "Return"], check=True)
     return poll("the Customize window", lambda: customize_window(s, proc))
+
+
+def update_toolbar(s, win):
+    """Types Alt+U (Update Toolbar) at the Customize window, which must hold
+    the focus, and returns once the command has ended: the rebuild of the
+    toolbar ends by giving the toolbar the focus, and the window takes it
+    back after it. Keys typed before that would reach the toolbar."""
+    s.hold_focus(win["id"])
+    watch = FocusWatch(s, win["id"])
+    try:
+        s.send_keys(win["id"], "alt+u")
+        poll("Update Toolbar to give the focus back", watch.came_back)
+    finally:
+        watch.close()
+    s.hold_focus(win["id"])
 
 
 def open_options(s, proc, win, toolbar):
@@ -340,7 +360,7 @@ def check_customize_unreadable_entry(s):
     key(s, win["id"], last)
     print("screenshot:", s.screenshot("unreadable-entry"))
     key(s, win["id"], "Delete ctrl+z")
-    key(s, win["id"], "alt+u")
+    update_toolbar(s, win)
     toolbar = poll("the rebuilt toolbar", lambda: s.toolbar(proc))
     # The old set is in the backup folder, but for the pipe, which stays.
     poll("the save to finish", lambda: os.path.isdir(os.path.join(menus, "Temp")) and
@@ -348,13 +368,38 @@ def check_customize_unreadable_entry(s):
     expect(menu_files(menus) == names and pipes(menus) == [pipe],
            "after Delete, Undo and Update Toolbar: %r, pipes %r" % (menu_files(menus), pipes(menus)))
     key(s, win["id"], last + " Delete")
-    key(s, win["id"], "alt+u")
+    update_toolbar(s, win)
     poll("the pipe to go into the backup folder",
          lambda: pipes(os.path.join(menus, "Temp")) == [pipe] and pipe not in menu_files(menus))
     expect(menu_files(menus) == names[:-1], "after Delete and Update Toolbar: %r" % menu_files(menus))
     expect(proc.poll() is None and s.message_box(proc) is None, "the program ended or shows a box")
 
 
+def check_customize_keys_after_update(s):
+    """Down typed right after Update Toolbar, at the window that holds the
+    focus (not activated again), moves the tree's selection: after two
+    Update Toolbars and a Down each, Delete removes the third item."""
+    items = [("Item %s" % letter, "", "/bin/true") for letter in "ABCDE"]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", items)})
+    menus = s.path("Menus")
+    before = records(s.find(menus, "BMENU001.MNU"))
+    win = open_customize(s, proc, toolbar)
+    click(s, win["x"] + 40, win["y"] + 60)
+    # The first menu button's first item.
+    key(s, win["id"], "Home Down Right Down")
+    for turn in (1, 2):
+        update_toolbar(s, win)
+        expect(records(s.find(menus, "BMENU001.MNU")) == before, "Update Toolbar %d changed the menu" % turn)
+        s.send_keys(win["id"], "Down")
+    s.send_keys(win["id"], "Delete")
+    update_toolbar(s, win)
+    after = records(s.find(menus, "BMENU001.MNU"))
+    expect([r[0] for r in after] == ["One", "Item A", "Item B", "Item D", "Item E"],
+           "after Down twice and Delete: %r" % ([r[0] for r in after],))
+    expect(proc.poll() is None and s.message_box(proc) is None, "the program ended or shows a box")
+
+
 CHECKS = {"customize": check_customize, "customize_editing": check_customize_editing,
           "customize_keys_after_menu_bar": check_customize_keys_after_menu_bar,
-          "customize_unreadable_entry": check_customize_unreadable_entry}
+          "customize_unreadable_entry": check_customize_unreadable_entry,
+          "customize_keys_after_update": check_customize_keys_after_update}

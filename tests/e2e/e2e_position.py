@@ -1,6 +1,7 @@
-# checks: main_menu_modes full_screen_reserves_top auto_hide_gives_edge_back normal_restores_saved_left auto_hide_returns_at_top_edge auto_hide_returns_when_idle drag_moves_and_saves date_in_full_screen
+# checks: main_menu_modes full_screen_reserves_top auto_hide_gives_edge_back normal_restores_saved_left auto_hide_returns_at_top_edge auto_hide_returns_when_idle drag_moves_and_saves date_in_full_screen task_list_entries
 """Where the toolbar sits: full screen with its reserved top edge, Auto Hide,
-normal mode at the saved place, dragging the strip, the date label.
+normal mode at the saved place, dragging the strip, the date label, and
+which of the program's windows task lists and pagers show.
 
 The modes are chosen from the main menu, and in the settings file before a
 start (the options persist from run to run, as the menu's commands leave
@@ -12,7 +13,7 @@ import struct
 import subprocess
 import time
 
-from korvane_e2e import SCREEN_W, expect, expect_ended, first_start, options, poll, spawn
+from korvane_e2e import SCREEN_W, expect, expect_ended, first_start, options, poll, spawn, started
 
 BASE = (1, 2, 4, 16, 21, 24, 32)  # the options a first start leaves, with the date label on
 BAND = 17  # a 24 px toolbar whose top lies 6 px above the screen reserves 17 rows
@@ -279,6 +280,145 @@ def check_date_in_full_screen(s):
     expect(proc.poll() is None, "the program ended")
 
 
+SKIPPED = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}
+
+
+def shown_or_minimised(xd, wid):
+    """Whether the window is mapped or minimised (iconic), and whether it
+    is minimised; (False, False) for a window that is gone."""
+    w = xd.window(wid)
+    wm_state = xd.prop(wid, "WM_STATE")
+    iconic = bool(wm_state and wm_state[0] == 32 and wm_state[1] and wm_state[1][0] == 3)
+    return bool(w and w["viewable"]) or iconic, iconic
+
+
+def window_lists(xd, wid):
+    """The window's title, EWMH types and states, read while it is shown or
+    minimised (before and after the reads): a window the program unmaps
+    stays in the client list for a moment while the window manager lets it
+    go and erases its states, and its number may then name a new window of
+    the program. None when it is neither."""
+    before = shown_or_minimised(xd, wid)
+    if not before[0]:
+        return None
+    states = xd.prop(wid, "_NET_WM_STATE")
+    found = {"id": "0x%x" % wid, "title": xd.title(wid), "iconic": before[1],
+             "types": tuple(xd.window_types(wid)),
+             "states": frozenset(xd.atom_name(a) for a in (states[1] if states else []))}
+    return found if shown_or_minimised(xd, wid) == before else None
+
+
+def listed(s, proc):
+    """The program's windows in the window manager's client list that are
+    shown or minimised, each with its title, EWMH types and states: what
+    task lists and pagers read."""
+    xd = s.xdisplay
+    clients = xd.prop(xd.root, "_NET_CLIENT_LIST")
+    out = []
+    for wid in (clients[1] if clients else []):
+        if xd.pid(wid) == proc.pid:
+            found = window_lists(xd, wid)
+            if found:
+                out.append(found)
+    return out
+
+
+def splash_screen(s, proc):
+    """The splash screen, shown, with its types and states."""
+    for w in s.korvane_windows(proc):
+        wid = int(w["id"], 16)
+        if "_NET_WM_WINDOW_TYPE_SPLASH" in s.xdisplay.window_types(wid):
+            return window_lists(s.xdisplay, wid)
+    return None
+
+
+def entries(s, proc):
+    """The program's windows that a task list or a pager shows: listed,
+    without both skip states."""
+    return [w for w in listed(s, proc) if not SKIPPED <= w["states"]]
+
+
+def expect_bar_kept_out(s, proc, what):
+    """The full-screen band's window is listed as a dock that task lists
+    and pagers skip."""
+    docks = [w for w in listed(s, proc) if "_NET_WM_WINDOW_TYPE_DOCK" in w["types"]]
+    expect(len(docks) == 1, "%s: the program's docks %r" % (what, listed(s, proc)))
+    expect(docks[0]["types"] == ("_NET_WM_WINDOW_TYPE_DOCK",) and SKIPPED <= docks[0]["states"],
+           "%s: the band's window %r" % (what, docks[0]))
+
+
+def start_watching_lists(s, proc, opts):
+    """Ends the running copy, starts it again with the options and returns
+    it with every listed window of the program seen while it started (the
+    splash screen, when the window manager managed it before the start
+    ended)."""
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the program")
+    with open(s.path("kvane300.dat"), "wb") as f:
+        f.write(options(*opts))
+    again = s.start_korvane()
+    seen = {}
+
+    def start_finished():
+        for w in listed(s, again):
+            seen[w["id"], w["types"], w["states"]] = w
+        return s.toolbar(again) and s.minimize_window(again)
+    poll("the start to finish", start_finished, interval=0.005)
+    return again, list(seen.values())
+
+
+def check_task_list_entries(s):
+    """No window of the program stands in a task list or a pager but the
+    taskbar window titled Korvane while the program is minimised: not the
+    splash screen, not the window that reserves the full-screen band (in
+    full screen and again after a restart in full screen)."""
+    from e2e_menus import main_menu_item
+
+    # The first start shows its splash screen while it unpacks the icons
+    # and writes the sample menus.
+    proc = s.start_korvane()
+    splash = poll("the splash screen", lambda: splash_screen(s, proc), interval=0.005)
+    expect(SKIPPED <= splash["states"], "the splash screen %r" % splash)
+    s.answer(proc, "alt+n")
+    started(s, proc)
+    proc, during = start_watching_lists(s, proc, BASE)
+    expect(all(SKIPPED <= w["states"] for w in during), "listed while starting: %r" % during)
+    expect(listed(s, proc) == [], "normal mode lists %r" % listed(s, proc))
+
+    # Minimised (twice: a user minimises again after restoring), exactly
+    # the window titled Korvane is listed, a normal window without skip
+    # states; restoring takes it out of the list again. (Full screen has
+    # no Minimize.)
+    for turn in (1, 2):
+        toolbar = started(s, proc)
+        main_menu_item(s, proc, toolbar, 8)
+        poll("the toolbar to go (%d)" % turn, lambda: s.toolbar(proc) is None)
+        # The window manager may show the window once before it minimises
+        # it (on its first showing): the entry counts once it is minimised.
+        poll("the taskbar entry (%d)" % turn, lambda: [w for w in entries(s, proc) if w["iconic"]])
+        shown = entries(s, proc)
+        expect(len(shown) == 1 and shown[0]["title"] == "Korvane" and shown[0]["iconic"],
+               "minimised (%d): in the task lists %r" % (turn, shown))
+        expect(shown[0]["types"] == ("_NET_WM_WINDOW_TYPE_NORMAL",) and not shown[0]["states"] & SKIPPED,
+               "minimised (%d): the entry %r" % (turn, shown[0]))
+        expect(listed(s, proc) == shown, "minimised (%d): listed %r" % (turn, listed(s, proc)))
+        s.run(["xdotool", "windowactivate", shown[0]["id"]])
+        poll("the toolbar to come back (%d)" % turn, lambda: s.toolbar(proc))
+        poll("the entry to leave the client list (%d)" % turn, lambda: listed(s, proc) == [])
+
+    main_menu(s, proc, started(s, proc), "f")
+    poll("the reserved band", lambda: workarea_top(s) == BAND)
+    expect(entries(s, proc) == [], "full screen: in the task lists %r" % entries(s, proc))
+    expect_bar_kept_out(s, proc, "full screen")
+
+    proc, during = start_watching_lists(s, proc, BASE + (14,))
+    poll("the reserved band after the restart", lambda: workarea_top(s) == BAND)
+    expect(all(SKIPPED <= w["states"] for w in during), "listed while starting: %r" % during)
+    expect(entries(s, proc) == [], "after a restart in full screen: in the task lists %r" % entries(s, proc))
+    expect_bar_kept_out(s, proc, "after a restart in full screen")
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
     "main_menu_modes": check_main_menu_modes,
     "full_screen_reserves_top": check_full_screen_reserves_top,
@@ -288,4 +428,5 @@ CHECKS = {
     "auto_hide_returns_when_idle": check_auto_hide_returns_when_idle,
     "drag_moves_and_saves": check_drag_moves_and_saves,
     "date_in_full_screen": check_date_in_full_screen,
+    "task_list_entries": check_task_list_entries,
 }

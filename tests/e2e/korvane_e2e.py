@@ -176,6 +176,10 @@ def libx11():
         x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
         x.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.POINTER(ctypes.c_ulong)] * 2 + \
             [ctypes.POINTER(ctypes.c_int)] * 4 + [ctypes.POINTER(ctypes.c_uint)]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         x.XSetErrorHandler.argtypes = [_XErrorHandler]
         x.XSetErrorHandler.restype = ctypes.c_void_p
         x.XSetErrorHandler(_ignore_x_errors)
@@ -305,6 +309,56 @@ class XDisplay:
         if not value or value[0] != 32:
             return []
         return [self.atom_name(a) for a in value[1]]
+
+
+class _FocusChangeEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("mode", ctypes.c_int),
+                ("detail", ctypes.c_int)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xfocus", _FocusChangeEvent), ("pad", ctypes.c_long * 24)]
+
+
+class FocusWatch:
+    """The keyboard focus leaving and reaching one window, as the X server
+    reports it to a connection of the watch's own (FocusOut, FocusIn): a
+    wait for the focus to come back after it left misses no absence,
+    however short. Changes within the window, and those of a grab (an open
+    pop-up menu), do not count."""
+
+    FOCUS_IN, FOCUS_OUT = 9, 10
+    FOCUS_CHANGE_MASK = 1 << 21
+    NORMAL, WHILE_GRABBED = 0, 3  # modes
+    INFERIOR, POINTER = 2, 5  # details that are no change of the window's own focus
+
+    def __init__(self, s, wid):
+        self.xd = XDisplay(s.display)
+        self.wid = int(wid, 16)
+        self.changes = []
+        self.xd.x.XSelectInput(self.xd.dpy, self.wid, self.FOCUS_CHANGE_MASK)
+        self.xd.x.XSync(self.xd.dpy, 0)
+
+    def close(self):
+        self.xd.close()
+
+    def read(self):
+        """Every change so far, "out" or "in", in order."""
+        event = _Event()
+        while self.xd.x.XPending(self.xd.dpy):
+            self.xd.x.XNextEvent(self.xd.dpy, ctypes.byref(event))
+            f = event.xfocus
+            if event.type in (self.FOCUS_IN, self.FOCUS_OUT) and f.window == self.wid and \
+                    f.mode in (self.NORMAL, self.WHILE_GRABBED) and f.detail not in (self.INFERIOR, self.POINTER):
+                self.changes.append("in" if event.type == self.FOCUS_IN else "out")
+        return self.changes
+
+    def came_back(self):
+        """Whether the window lost the focus and got it again since the
+        watch began."""
+        changes = self.read()
+        return "out" in changes and "in" in changes[changes.index("out"):]
 
 
 class Session:

@@ -32,3 +32,41 @@ TEST(InputState, RequestedActivationCountsUntilConfirmedOrStale) {
     EXPECT_EQ(platform::activeWindow(), QApplication::activeWindow());
     platform::setMonotonicClockForTest({});
 }
+
+// A command that hands the focus to another window of ours (a rebuild of
+// the toolbar) leaves it on the command's window when that window was the
+// active one and is still shown; otherwise where the command left it.
+TEST(InputState, FocusKeeperGivesTheFocusBackToTheCommandsWindow) {
+    const auto settle = [](QWidget *on) {
+        for (int i = 0; i < 20 && QApplication::activeWindow() != on; ++i)
+            QCoreApplication::processEvents();
+    };
+    const struct {
+        const char *what;
+        bool activeBefore, closedByTheCommand, keeps;
+    } cases[] = {
+        {"active", true, false, true},
+        {"not active", false, false, false},
+        {"closed by the command", true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window, toolbar;
+        window.show();
+        toolbar.show();
+        QWidget *before = c.activeBefore ? &window : &toolbar;
+        before->activateWindow();
+        settle(before);
+        ASSERT_EQ(QApplication::activeWindow(), before);
+        {
+            const platform::FocusKeeper keep(&window);
+            toolbar.activateWindow();
+            settle(&toolbar);
+            if (c.closedByTheCommand)
+                window.hide();
+        }
+        QWidget *expected = c.keeps ? &window : &toolbar;
+        settle(expected);
+        EXPECT_EQ(QApplication::activeWindow(), expected);
+    }
+}
