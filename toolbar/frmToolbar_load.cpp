@@ -46,6 +46,12 @@ const QString PositionFileName = QStringLiteral("toolbarp.dat");
 const QString NoEntriesQuestion = QStringLiteral(
     "Korvane doesn't contain any entries. Would you like to add the default entries to Korvane?");
 
+// Whether this is the first start, whose work the load and the build do:
+// unpacking the icon library over Icons/, the sample set, the first place.
+// Settings that could not be read are no first start, though their options
+// read "0": that run changes none of the user's files on their account.
+bool firstStart() { return !Korvane2::OptionOn(2) && !kv::G().SettingsUnreadable; }
+
 // The hourglass for a build that takes long enough to be seen: a build of
 // a few milliseconds shows none. Each step looks at the time.
 constexpr qint64 WaitCursorAfterMs = 200;
@@ -287,7 +293,7 @@ void frmToolbar::Form_Load() {
         }
     });
     skipOnError([&] {
-        if (!Korvane2::OptionOn(2))
+        if (firstStart())
             ShowForms::UnpackIconLibrary(g.IconsDir, g.AppDir);
     });
     CurButton = 0;
@@ -472,7 +478,7 @@ void frmToolbar::InitToolbar() {
         reportingStep([&] {
             const bool hasEntries = !fs::list(g.MenusDir, QStringLiteral("*.MNU")).isEmpty() ||
                                     !fs::list(g.MenusDir, QStringLiteral("*.BTN")).isEmpty();
-            if (!Korvane2::OptionOn(2)) {
+            if (firstStart()) {
                 // The first start counts as done only with the whole set.
                 if (writeSampleEntries())
                     Korvane2::SetOption(2, true);
@@ -589,6 +595,11 @@ float frmToolbar::ReadToolbarPosition(const QString &appDir) {
 }
 
 void frmToolbar::UpdateToolbarPosition() {
+    // Settings that could not be read leave every option "0", the fixed
+    // place among them: a place found by options that are not the user's
+    // is not kept, as those options are not.
+    if (kv::G().SettingsUnreadable)
+        return;
     const QString appDir = kv::G().AppDir;
     const QString path = fs::resolve(appDir, PositionFileName);
     QByteArray bytes = fs::read(path, PositionFileLimit).value_or(QByteArray());
