@@ -616,18 +616,19 @@ void frmToolbar::UpdateToolbarPosition() {
 void frmToolbar::Form_Unload(int &cancel) {
     (void)cancel;
     skipOnError([&] { Timer1.setEnabled(false); });
-    // What this run changed is lost when it cannot be saved: say so.
-    QList<platform::KvError> failures;
-    const auto save = [&](auto &&step) {
+    // What this run changed is lost when it cannot be saved: say so, and
+    // name what each file held.
+    QList<kv::ExitSaveFailure> failures;
+    const auto save = [&](const QString &lost, auto &&step) {
         try {
             step();
         } catch (const platform::KvError &e) {
-            failures << e;
+            failures << kv::ExitSaveFailure{e, lost};
         } catch (const std::exception &) {
         }
     };
-    save([] { Korvane2::SaveOptions(); });
-    save([this] { UpdateToolbarPosition(); });
+    save(QStringLiteral("The settings of this run are lost."), [] { Korvane2::SaveOptions(); });
+    save(QStringLiteral("The toolbar's position of this run is lost."), [this] { UpdateToolbarPosition(); });
     if (!failures.isEmpty())
         kv::reportExitSaveFailures(failures);
     skipOnError([&] { UnloadItems(); });
