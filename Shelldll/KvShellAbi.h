@@ -18,11 +18,12 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 namespace kvcom {
@@ -164,6 +165,14 @@ using DllCanUnloadNowFn = HResult (*)();
 //
 // One section per class. Lines of sections we do not understand are kept as
 // they stand when a server rewrites the file.
+//
+// The store is read by the readers' rule (platform/FileRules.h): only a
+// regular file of at most StoreReadLimit bytes, never a pipe or device
+// standing at its name. A store that is there and cannot be read is taken
+// as empty by the lookup, and is never replaced by a registration, which
+// fails instead and tells it on standard error, once a run for each store.
+// (The program registers the library at every start, so that is where a
+// run hears of it; the lookups that follow stay silent.)
 
 struct ClassRegistration {
     Guid Clsid{};
@@ -180,28 +189,90 @@ inline QString registrationFolder() { return platform::xdg::configHome() + QLati
 
 inline QString registrationStorePath() { return registrationFolder() + QLatin1String("/servers.conf"); }
 
+/// The most the store may hold: a few lines for each class of a few
+/// servers fill a few hundred bytes; a file near this size is no store.
+inline constexpr qint64 StoreReadLimit = qint64(1) << 20;
+
 namespace detail {
 
 struct StoreSection {
     QString header; // the "[...]" line; empty for lines before any section
     QStringList lines;
+
+    friend bool operator==(const StoreSection &, const StoreSection &) = default;
 };
 
-inline QList<StoreSection> readStore() {
+/// The sections of a store's text: first the lines before any section
+/// (header empty), then one per "[...]" line. Blank lines are dropped;
+/// other lines are kept as they stand, without the line ends ("\n", and
+/// any "\r" before it) and without a byte-order mark at their start (an
+/// editor's, at the start of the file or of a part pasted in).
+inline QList<StoreSection> parseStore(const QByteArray &bytes) {
     QList<StoreSection> sections{StoreSection{}};
-    QFile f(registrationStorePath());
-    if (!f.open(QIODevice::ReadOnly))
-        return sections;
-    const QString text = QString::fromUtf8(f.readAll());
+    const QString text = QString::fromUtf8(bytes);
     for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
+        while (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        while (line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
             sections.append(StoreSection{t, {}});
         else if (!t.isEmpty())
             sections.last().lines.append(line);
     }
+    return sections;
+}
+
+/// The store's text for `sections`, as parseStore reads it back.
+inline QByteArray storeText(const QList<StoreSection> &sections) {
+    QByteArray out;
+    for (const StoreSection &s : sections) {
+        if (s.header.isEmpty() && s.lines.isEmpty())
+            continue;
+        if (!s.header.isEmpty())
+            out += s.header.toUtf8() + '\n';
+        for (const QString &l : s.lines)
+            out += l.toUtf8() + '\n';
+    }
+    return out;
+}
+
+/// The store's sections, an empty store when there is none; nothing when
+/// a store is there and cannot be read, with `why` saying why.
+inline std::optional<QList<StoreSection>> readStore(platform::fs::ReadFailure *why = nullptr) {
+    platform::fs::ReadFailure failure;
+    const std::optional<QByteArray> bytes =
+        platform::fs::readRegularFile(registrationStorePath(), StoreReadLimit, &failure);
+    if (bytes)
+        return parseStore(*bytes);
+    if (failure.missing())
+        return QList<StoreSection>{StoreSection{}};
+    if (why)
+        *why = failure;
+    return std::nullopt;
+}
+
+/// Tells on standard error that the store at `path` was left unread, once
+/// a run for each store (of the library or of the program that holds this
+/// copy of the header).
+inline void tellUnreadStore(const QString &path, const platform::fs::ReadFailure &why) {
+    static std::mutex guard;
+    static QSet<QString> told;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (told.contains(path))
+        return;
+    told.insert(path);
+    platform::fs::toStandardError(platform::fs::skippedFileText(path, why.text()));
+}
+
+/// The store's sections for a registration to change; nothing, told, when
+/// a store is there and cannot be read: it is never replaced.
+inline std::optional<QList<StoreSection>> readStoreToChange() {
+    platform::fs::ReadFailure why;
+    std::optional<QList<StoreSection>> sections = readStore(&why);
+    if (!sections)
+        tellUnreadStore(registrationStorePath(), why);
     return sections;
 }
 
@@ -213,18 +284,10 @@ inline bool sameClass(const StoreSection &s, const Guid &clsid) {
 }
 
 inline bool writeStore(const QList<StoreSection> &sections) {
-    QByteArray out;
-    for (const StoreSection &s : sections) {
-        if (s.header.isEmpty() && s.lines.isEmpty())
-            continue;
-        if (!s.header.isEmpty())
-            out += s.header.toUtf8() + '\n';
-        for (const QString &l : s.lines)
-            out += l.toUtf8() + '\n';
-    }
+    const QByteArray out = storeText(sections);
     // Every start registers the library again: a store that already says
     // the same is left alone, which spares the start a synced rewrite.
-    if (QFile current(registrationStorePath()); current.open(QIODevice::ReadOnly) && current.readAll() == out)
+    if (platform::fs::readRegularFile(registrationStorePath(), StoreReadLimit) == out)
         return true;
     if (!QDir().mkpath(registrationFolder()))
         return false;
@@ -239,9 +302,10 @@ inline bool isOneLine(const QString &v) {
 
 } // namespace detail
 
-/// The registration of `clsid`, or nothing when the store has none.
+/// The registration of `clsid`, or nothing when the store has none (or
+/// cannot be read).
 inline std::optional<ClassRegistration> findRegistration(const Guid &clsid) {
-    for (const detail::StoreSection &s : detail::readStore()) {
+    for (const detail::StoreSection &s : detail::readStore().value_or(QList<detail::StoreSection>{})) {
         if (!detail::sameClass(s, clsid))
             continue;
         ClassRegistration r;
@@ -269,7 +333,7 @@ inline std::optional<ClassRegistration> findRegistration(const Guid &clsid) {
 }
 
 /// Adds or replaces the section of `r.Clsid`. False when a value would not
-/// fit on one line or the store cannot be written.
+/// fit on one line, or the store cannot be read or written.
 inline bool writeRegistration(const ClassRegistration &r) {
     for (const QString *v : {&r.ProgId, &r.InprocServer, &r.TypeLib, &r.TypeLibVersion, &r.Interface})
         if (!detail::isOneLine(*v))
@@ -278,25 +342,30 @@ inline bool writeRegistration(const ClassRegistration &r) {
     mine.lines << QLatin1String("ProgID=") + r.ProgId << QLatin1String("InprocServer=") + r.InprocServer
                << QLatin1String("TypeLib=") + r.TypeLib << QLatin1String("TypeLibVersion=") + r.TypeLibVersion
                << QLatin1String("Interface=") + r.Interface;
-    QList<detail::StoreSection> sections = detail::readStore();
+    std::optional<QList<detail::StoreSection>> sections = detail::readStoreToChange();
+    if (!sections)
+        return false;
     bool replaced = false;
-    for (detail::StoreSection &s : sections) {
+    for (detail::StoreSection &s : *sections) {
         if (detail::sameClass(s, r.Clsid)) {
             s = mine;
             replaced = true;
         }
     }
     if (!replaced)
-        sections.append(mine);
-    return detail::writeStore(sections);
+        sections->append(mine);
+    return detail::writeStore(*sections);
 }
 
-/// Removes the section of `clsid`; true also when there was none.
+/// Removes the section of `clsid`; true also when there was none. False
+/// when the store cannot be read or written.
 inline bool removeRegistration(const Guid &clsid) {
-    QList<detail::StoreSection> sections = detail::readStore();
-    const qsizetype before = sections.size();
-    sections.removeIf([&](const detail::StoreSection &s) { return detail::sameClass(s, clsid); });
-    return sections.size() == before || detail::writeStore(sections);
+    std::optional<QList<detail::StoreSection>> sections = detail::readStoreToChange();
+    if (!sections)
+        return false;
+    const qsizetype before = sections->size();
+    sections->removeIf([&](const detail::StoreSection &s) { return detail::sameClass(s, clsid); });
+    return sections->size() == before || detail::writeStore(*sections);
 }
 
 } // namespace kvcom

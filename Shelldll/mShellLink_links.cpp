@@ -7,7 +7,6 @@
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileRules.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <glib.h>
@@ -205,10 +204,13 @@ bool saveLink(const QString &path, const LinkData &link) {
 }
 
 std::optional<LinkData> loadLink(const QString &path) {
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+    // By the readers' rule: a link file is a desktop entry, never a pipe
+    // or device, nor larger than one.
+    const std::optional<QByteArray> bytes =
+        platform::fs::readRegularFile(path, platform::desktopentry::EntryReadLimit);
+    if (!bytes)
         return std::nullopt;
-    return fromDesktopEntry(f.readAll());
+    return fromDesktopEntry(*bytes);
 }
 
 } // namespace mShellLink

@@ -211,8 +211,7 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
     // never undoes what another copy writes meanwhile.
     kv::MenusLock lock(kv::menusLockFolder(menuFile));
     if (!platform::fs::exists(menuFile))
-        return platform::formatError(platform::KvError(
-            platform::err::FileNotFound, platform::errorDescription(platform::err::FileNotFound)));
+        return dropTargetGoneMessage();
     QString refusal;
     const kv::Rewrite done = kv::rewriteMenuFile(menuFile, [&](QVector<QByteArray> &records) {
         // A menu takes no more records than it can number: the whole drop
@@ -234,7 +233,16 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
     // A menu that could not be read is never replaced by the dropped files
     // alone: the read's failure is told as a write's, naming the file and
     // the reason.
-    const platform::KvError e = platform::fileFailure(platform::err::PathFileAccessError, menuFile);
+    return dropWriteFailureMessage(menuFile);
+}
+
+QString dropTargetGoneMessage() {
+    return platform::formatError(platform::KvError(platform::err::FileNotFound,
+                                                   platform::errorDescription(platform::err::FileNotFound)));
+}
+
+QString dropWriteFailureMessage(const QString &file) {
+    const platform::KvError e = platform::fileFailure(platform::err::PathFileAccessError, file);
     return platform::withFileAndReason(platform::formatError(e), e);
 }
 

@@ -74,6 +74,14 @@ QStringList foldersFirst(const QStringList &paths);
 /// else the message to show.
 QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths);
 
+/// What a drop shows when the menu file it goes to is gone: "Error: File
+/// not found - 53".
+QString dropTargetGoneMessage();
+/// What a drop shows when the file it goes to could not be written: the
+/// error, then `file` and the reason the file seam gave for its last
+/// failure (platform::withFileAndReason).
+QString dropWriteFailureMessage(const QString &file);
+
 /// Whether every path fits the icon-spec and command fields uncut.
 bool pathsFit(const QStringList &paths);
 

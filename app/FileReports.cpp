@@ -6,17 +6,13 @@
 #include "platform/UiServices.h"
 
 #include <QSet>
-#include <cstdio>
 #include <mutex>
 #include <utility>
 
 namespace kv {
 namespace {
 
-void toStandardError(const QString &line) {
-    std::fprintf(stderr, "korvane: %s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
+using platform::fs::toStandardError;
 
 QString cannotWrite(const QString &path, const QString &reason) {
     return QStringLiteral("Korvane could not write \"%1\": %2.").arg(path, reason);
@@ -69,9 +65,11 @@ void reportError(const platform::KvError &e) {
         platform::ui().msgBox(platform::formatError(e), platform::mb::Information);
 }
 
-void reportExitSaveFailures(const QList<platform::KvError> &failures) {
-    for (const platform::KvError &e : failures) {
-        G().ExitSaveFailures << (e.File.isEmpty() ? platform::formatError(e) : cannotWrite(e.File, e.Reason));
+void reportExitSaveFailures(const QList<ExitSaveFailure> &failures) {
+    for (const ExitSaveFailure &f : failures) {
+        const platform::KvError &e = f.error;
+        const QString failure = e.File.isEmpty() ? platform::formatError(e) : cannotWrite(e.File, e.Reason);
+        G().ExitSaveFailures << (f.lost.isEmpty() ? failure : failure + u' ' + f.lost);
         toStandardError(G().ExitSaveFailures.back());
     }
 }
@@ -80,8 +78,7 @@ void showExitSaveFailures() {
     const QStringList lines = std::exchange(G().ExitSaveFailures, {});
     if (lines.isEmpty() || G().ExitBySignal)
         return;
-    platform::ui().msgBox(lines.join(QStringLiteral("\r\n")) +
-                              QStringLiteral("\r\nThe settings of this run are lost."),
+    platform::ui().msgBox(lines.join(QStringLiteral("\r\n")),
                           platform::mb::OKOnly | platform::mb::Exclamation);
 }
 
@@ -92,7 +89,7 @@ void reportSkippedFile(const QString &path, const QString &reason) {
     if (told.contains(path))
         return;
     told.insert(path);
-    toStandardError(QStringLiteral("Korvane skipped \"%1\": %2.").arg(path, reason));
+    toStandardError(platform::fs::skippedFileText(path, reason));
 }
 
 void reportKeptTwins(const QString &folder, const QString &name, const QStringList &keptAs) {

@@ -26,9 +26,16 @@ void showStartWriteFailures();
 /// Reports `e`: a write failure (e.File set) as above, any other error in
 /// the form "Error: <description> - <number>".
 void reportError(const platform::KvError &e);
-/// Reports the saves at exit that failed: on standard error at once, and
-/// kept for the one box that showExitSaveFailures shows.
-void reportExitSaveFailures(const QList<platform::KvError> &failures);
+/// A save at exit that failed, and what is lost with it ("The settings of
+/// this run are lost.").
+struct ExitSaveFailure {
+    platform::KvError error;
+    QString lost;
+};
+/// Reports the saves at exit that failed, each naming its file, the
+/// reason and what is lost: on standard error at once, and kept for the
+/// one box that showExitSaveFailures shows.
+void reportExitSaveFailures(const QList<ExitSaveFailure> &failures);
 /// Shows the box of the saves at exit that failed, if any, and forgets
 /// them. The program calls it once its event loop has returned, unless a
 /// signal ended it.

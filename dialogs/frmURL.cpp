@@ -1,5 +1,6 @@
 #include "dialogs/frmURL.h"
 
+#include "app/DropData.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 namespace fs = platform::fs;
 using platform::skipOnError;
@@ -131,9 +133,14 @@ void frmURL::cmdOK_Click() {
     // The menu the link lands in opens again and takes the focus: only
     // once the window manager has handed the focus on from this dialog.
     platform::waitForFocusHandedOn(this);
-    UpdateToolbar();
-    accept();
+    // A link that was not stored has been told by a box; the dialog comes
+    // back with what the user typed, to try again or to cancel.
+    m_comesBack = !UpdateToolbar();
+    if (!m_comesBack)
+        accept();
 }
+
+bool frmURL::takeComesBack() { return std::exchange(m_comesBack, false); }
 
 void frmURL::cmdCancel_Click() {
     emptyClipboard();
@@ -176,8 +183,14 @@ bool frmURL::UpdateToolbar() {
         // nor one another copy writes meanwhile.
         const QString folder = fs::withSlash(r.file);
         kv::MenusLock lock(folder);
-        const QString name = kv::menuFileName(kv::nextMenuFileNumber(folder, kv::BtnExt), kv::BtnExt);
-        stored = kv::writeRecords(fs::join(folder, name), {record});
+        const QString file =
+            fs::join(folder, kv::menuFileName(kv::nextMenuFileNumber(folder, kv::BtnExt), kv::BtnExt));
+        stored = kv::writeRecords(file, {record});
+        if (!stored) {
+            const QString message = kv::dropWriteFailureMessage(file);
+            lock.unlock();
+            platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
+        }
         break;
     }
     case Target::MenuButton: {
@@ -185,20 +198,28 @@ bool frmURL::UpdateToolbar() {
             fs::resolve(fs::withSlash(QFileInfo(r.file).path()), QFileInfo(r.file).fileName());
         if (!path.endsWith(QStringLiteral("mnu"), Qt::CaseInsensitive))
             return false;
+        // Refused or failed, the drop path's box says so: the menu file gone,
+        // or the file and the system's reason.
+        QString failure;
         Appended appended = Appended::Failed;
         {
             kv::MenusLock lock(kv::menusLockFolder(path));
-            if (!fs::exists(path))
-                return false;
-            appended = appendRecord(path, record);
+            if (!fs::exists(path)) {
+                failure = kv::dropTargetGoneMessage();
+            } else {
+                appended = appendRecord(path, record);
+                if (appended == Appended::Failed)
+                    failure = kv::dropWriteFailureMessage(path);
+            }
         }
-        if (appended == Appended::Full) {
-            platform::ui().msgBox(Korvane2::FullMenuMessage(path),
-                                  platform::mb::OKOnly | platform::mb::Exclamation);
+        if (appended == Appended::Full)
+            failure = Korvane2::FullMenuMessage(path);
+        if (!failure.isEmpty()) {
+            platform::ui().msgBox(failure, platform::mb::OKOnly | platform::mb::Exclamation);
             return false;
         }
-        stored = appended == Appended::Written;
-        if (stored && host)
+        stored = true;
+        if (host)
             skipOnError([&] { host->RefreshMenu(QStringLiteral("F") + QString::number(r.buttonNumber)); });
         break;
     }
@@ -215,10 +236,13 @@ QString runWebLink(bool showDialog) {
     if (!request)
         return {};
     frmURL dialog(*request);
-    if (showDialog)
-        dialog.exec();
-    else
+    if (!showDialog) {
         dialog.UpdateToolbar();
+        return dialog.Tag;
+    }
+    do
+        dialog.exec();
+    while (dialog.takeComesBack());
     return dialog.Tag;
 }
 

@@ -21,7 +21,8 @@ class frmURL : public QDialog {
 
     /// Stores the link as the boxes hold it at the request's target. False,
     /// after a message, when the address is refused, the menu is full
-    /// (Korvane2::FullMenuMessage) or nothing was stored.
+    /// (Korvane2::FullMenuMessage), its file is gone, or the file could
+    /// not be written (the drop path's box: the file and the reason).
     bool UpdateToolbar();
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -29,6 +30,9 @@ class frmURL : public QDialog {
 
     /// "SingleButtons" once a single button was stored, else "".
     QString Tag;
+    /// Whether the last OK stored nothing (a box said why), so that the
+    /// dialog is shown again with what the user typed; asking clears it.
+    bool takeComesBack();
 
     /// The address the boxes give, or "" when it is no web address.
     static QString validAddress(const QString &text);
@@ -43,11 +47,13 @@ class frmURL : public QDialog {
 
   private:
     kv::WebLinkRequest m_request;
+    bool m_comesBack = false;
 };
 
 namespace kvdialogs {
 /// Finishes the waiting dropped link, if any: through the dialog, shown
-/// modally, when `showDialog`, else stored at once. Returns the dialog's Tag.
+/// modally, when `showDialog` (and again after an OK that could not store
+/// the link), else stored at once. Returns the dialog's Tag.
 /// The toolbar's drop work calls it (frmToolbar::webLinkDialog) and redraws
 /// the single buttons when it gives "SingleButtons".
 QString runWebLink(bool showDialog);

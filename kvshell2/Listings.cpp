@@ -179,14 +179,22 @@ QList<Item> printers() {
 
 QString g_mountTable;
 
+// The files of the desktop's own lists are read by the readers' rule
+// (platform/FileRules.h): never a pipe or device standing at their names,
+// and no more than these.
+constexpr qint64 MountTableLimit = qint64(16) << 20; // thousands of mounts
+constexpr qint64 ListLimit = qint64(4) << 20;        // bookmarks
+
 QList<Item> mounts(bool network) {
     namespace mt = platform::mounttable;
     QList<Item> items;
-    QFile f(g_mountTable.isEmpty() ? QStringLiteral("/proc/self/mounts") : g_mountTable);
-    if (!f.open(QIODevice::ReadOnly))
+    // The kernel's table says it is empty and holds a line a mount.
+    const std::optional<QByteArray> table = platform::fs::readRegularFile(
+        g_mountTable.isEmpty() ? QStringLiteral("/proc/self/mounts") : g_mountTable, MountTableLimit);
+    if (!table)
         return items;
     QSet<QString> devices;
-    for (const mt::Mount &m : mt::parse(f.readAll())) {
+    for (const mt::Mount &m : mt::parse(*table)) {
         const bool isNet = mt::isNetwork(m.type);
         if (network != isNet)
             continue;
@@ -214,10 +222,10 @@ QList<Item> bookmarks(bool remote) {
     QList<Item> items;
     for (const QString &file :
          {configHome() + QStringLiteral("/gtk-3.0/bookmarks"), home() + QStringLiteral("/.gtk-bookmarks")}) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> bytes = platform::fs::readRegularFile(file, ListLimit);
+        if (!bytes)
             continue;
-        for (const QByteArray &raw : f.readAll().split('\n')) {
+        for (const QByteArray &raw : bytes->split('\n')) {
             const QString line = QString::fromUtf8(raw).trimmed();
             if (line.isEmpty())
                 continue;
@@ -248,15 +256,16 @@ QList<Item> bookmarks(bool remote) {
 
 // The most recent files of the desktop's recently-used list.
 QList<Item> recentFiles() {
-    QFile f(dataHome() + QStringLiteral("/recently-used.xbel"));
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = platform::fs::readRegularFile(
+        dataHome() + QStringLiteral("/recently-used.xbel"), platform::fs::DefaultReadLimit);
+    if (!bytes)
         return {};
     struct Entry {
         QString path;
         QDateTime when;
     };
     QList<Entry> entries;
-    QXmlStreamReader xml(&f);
+    QXmlStreamReader xml(*bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("bookmark"))
             continue;

@@ -16,7 +16,11 @@
 //   empty translation does not count;
 // - a key given twice keeps the later value;
 // - the escapes \s \n \t \r \\ are resolved in every value;
-// - a missing or unreadable file gives an empty table.
+// - a missing or unreadable file gives an empty table; a file is read by
+//   the readers' rule (platform/FileRules.h): a regular file of at most
+//   EntryReadLimit bytes, never a pipe or device standing at its name.
+
+#include "platform/FileRules.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -179,13 +183,15 @@ inline QHash<QString, QString> parse(const QByteArray &bytes, const QStringList 
 /// The [Desktop Entry] group of `bytes`, localized for the user's locale.
 inline QHash<QString, QString> parse(const QByteArray &bytes) { return parse(bytes, messageLocales()); }
 
+/// The most a desktop entry may hold: its translations make a large one
+/// some hundred kilobytes.
+inline constexpr qint64 EntryReadLimit = qint64(4) << 20;
+
 /// The [Desktop Entry] group of the file at `path`; empty when it cannot
 /// be read.
 inline QHash<QString, QString> read(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return parse(f.readAll());
+    const std::optional<QByteArray> bytes = platform::fs::readRegularFile(path, EntryReadLimit);
+    return bytes ? parse(*bytes) : QHash<QString, QString>{};
 }
 
 /// True when the first line of `bytes` that is neither blank nor a comment

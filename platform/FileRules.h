@@ -15,7 +15,10 @@
 //    toolbar's position is kept must never let a write replace the device),
 //  - a name that is Korvane's own scratch file (a cache) never leads
 //    anywhere else: a link standing there is replaced by the new file,
-//    never followed, and so is anything else there but a folder.
+//    never followed, and so is anything else there but a folder,
+//  - every read is bounded (readRegularFile, below): the kind is looked at
+//    before a non-blocking open and again on the descriptor, and no read
+//    takes more than a limit that fits its caller.
 
 #include <QByteArray>
 #include <QFile>
@@ -25,6 +28,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +130,165 @@ inline bool saveFile(const QString &path, const QByteArray &bytes) {
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
     return mayReplace(target, Links::Follow) == 0 && file.commit();
+}
+
+// ---- bounded reads ----------------------------------------------------------
+// The one reader of the seam and of the shell libraries. Only a regular file
+// is read (a link to one is followed). Its kind is looked at before the open,
+// so that no pipe or device is ever opened (a pipe's open waits for a writer,
+// and opening some devices has effects of its own), and again on the open
+// descriptor, since the name may have been replaced in between; O_NONBLOCK
+// keeps that open from waiting on a pipe put there meanwhile. No read takes
+// more than its limit, however large the file says it is or grows while read.
+
+/// The size limit of a read that names none: far above any file Korvane
+/// keeps (the icon library archive is the largest), far below what would
+/// strain the machine.
+constexpr qint64 DefaultReadLimit = qint64(64) << 20;
+
+/// Whether a failure to reach a file means that nothing is there. Every
+/// other failure (no permission, a loop of links) concerns a file that is
+/// there: the reads tell it, and the seam's exists() says it is there.
+inline bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+/// Why a bounded read handed back nothing.
+struct ReadFailure {
+    /// The system's error number: ENOENT or ENOTDIR when nothing is there,
+    /// EISDIR for a folder, EINVAL for a file refused for its kind or size,
+    /// any other for a file that is there and could not be read (no
+    /// permission, a loop of links, a failing disk).
+    int error = 0;
+    /// The refusal's reason, and a folder's ("It is a folder, not a file");
+    /// empty for the others.
+    QString reason;
+    /// True for a file refused for its kind or size.
+    bool refused = false;
+
+    bool missing() const { return isMissing(error); }
+    /// What a report says: the reason, else the system's text.
+    QString text() const { return reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : reason; }
+};
+
+/// The reason a file above a read's limit is refused.
+inline QString tooLarge(qint64 limit) { return QStringLiteral("It is larger than %1 bytes").arg(limit); }
+
+namespace detail {
+
+// Whether a file of `st` may be read under `limit`; `why` says why not.
+inline bool readable(const struct stat &st, qint64 limit, ReadFailure &why) {
+    if (S_ISDIR(st.st_mode))
+        why = {EISDIR, notAFile(st.st_mode), false};
+    else if (!S_ISREG(st.st_mode))
+        why = {EINVAL, notAFile(st.st_mode), true};
+    else if (st.st_size > limit)
+        why = {EINVAL, tooLarge(limit), true};
+    else
+        return true;
+    return false;
+}
+
+} // namespace detail
+
+/// Opens `path` for reading when it is a regular file of at most `limit`
+/// bytes (its size into `size`), else -1 with `why` set. The caller closes
+/// the descriptor.
+inline int openRegularFile(const QString &path, qint64 limit, ReadFailure &why, qint64 *size = nullptr) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        why = {errno, {}, false};
+        return -1;
+    }
+    if (!detail::readable(st, limit, why))
+        return -1;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = {errno, {}, false};
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
+        why = {errno, {}, false};
+        ::close(fd);
+        return -1;
+    }
+    if (!detail::readable(st, limit, why)) {
+        ::close(fd);
+        return -1;
+    }
+    if (size)
+        *size = st.st_size;
+    return fd;
+}
+
+/// Reads up to `count` bytes, fewer only at the end of the file; -1 on an
+/// error, with `why` set.
+inline qsizetype readUpTo(int fd, char *into, qsizetype count, ReadFailure &why) {
+    qsizetype filled = 0;
+    while (filled < count) {
+        const ssize_t got = ::read(fd, into + filled, size_t(count - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = {errno, {}, false};
+            return -1;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
+/// The whole file at `path`, or nothing, with `why` set, when it is
+/// missing, is no regular file, holds more than `limit` bytes (refused
+/// before anything is read when its size says so) or cannot be read.
+inline std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit,
+                                                 ReadFailure *why = nullptr) {
+    ReadFailure ignored;
+    ReadFailure &failure = why ? *why : ignored;
+    qint64 size = 0;
+    const int fd = openRegularFile(path, limit, failure, &size);
+    if (fd < 0)
+        return std::nullopt;
+    // The size said at the open is only a hint: a file may grow meanwhile,
+    // and some (those of /proc) say 0 and hold more. One byte beyond the
+    // size read at once tells the end; one byte beyond the limit tells a
+    // file that is too large.
+    QByteArray bytes;
+    qsizetype filled = 0;
+    for (;;) {
+        if (bytes.size() == filled)
+            bytes.resize(
+                std::min<qint64>(limit + 1, filled == 0 ? (size > 0 ? size + 1 : 4096) : qint64(filled) * 2));
+        const qsizetype got = readUpTo(fd, bytes.data() + filled, bytes.size() - filled, failure);
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        filled += got;
+        if (filled > limit) {
+            ::close(fd);
+            failure = {EINVAL, tooLarge(limit), true};
+            return std::nullopt;
+        }
+        if (filled < bytes.size())
+            break;
+    }
+    ::close(fd);
+    bytes.truncate(filled);
+    return bytes;
+}
+
+/// How a file left unread is told on standard error, by the program's
+/// skip hook and by the shell libraries alike.
+inline QString skippedFileText(const QString &path, const QString &reason) {
+    return QStringLiteral("Korvane skipped \"%1\": %2.").arg(path, reason);
+}
+
+/// Writes one line of Korvane's on standard error: "korvane: <line>".
+inline void toStandardError(const QString &line) {
+    std::fprintf(stderr, "korvane: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 } // namespace platform::fs

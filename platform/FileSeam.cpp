@@ -71,11 +71,6 @@ int refuse(const QString &path, const QString &reason) {
     return -1;
 }
 
-// Whether a failure to reach `path` means that nothing is there. Every
-// other failure (no permission, a loop of links) concerns a file that is
-// there: the reads tell it, and exists() says it is there.
-bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
-
 // A file that is there and could not be read (no permission, a loop of
 // links, a failing disk) is told to the skip hook like a refused one, with
 // the system's reason; a missing file and a folder are plain failures.
@@ -85,7 +80,7 @@ int unreadable(int error, const QString &path) {
         g_lastReason = notAFile(S_IFDIR);
         return -1;
     }
-    if (!missing(error) && g_skipHook)
+    if (!isMissing(error) && g_skipHook)
         g_skipHook(path, lastError());
     return -1;
 }
@@ -102,61 +97,27 @@ bool injectedRead(const QString &path) {
     return true;
 }
 
-// Opens `path` for reading when it is a regular file (a link to one is
-// followed) of at most `limit` bytes, else -1. The kind is checked before
-// the open, so that no pipe or device is ever opened (opening some devices
-// has effects of its own), and again on the open descriptor, since the
-// name may have been replaced in between; O_NONBLOCK keeps that open from
-// waiting on a pipe put there meanwhile.
+// A failure of the shared reader (platform/FileRules.h), remembered as the
+// last failure and told by this seam's rule: a refused file and one that is
+// there but could not be read go to the skip hook; a missing file and a
+// folder do not. Answers -1, the descriptor of no file.
+int told(const ReadFailure &why, const QString &path) {
+    return why.refused ? refuse(path, why.reason) : unreadable(why.error, path);
+}
+
+// Opens `path` for reading by the shared rule, else -1, told.
 int openRegular(const QString &path, qint64 limit, qint64 *size = nullptr) {
-    const QByteArray name = native(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        return unreadable(errno, path);
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return refuse(path, notAFile(st.st_mode));
-    if (S_ISREG(st.st_mode) && st.st_size > limit)
-        return refuse(path, tooLarge(limit));
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return unreadable(errno, path);
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return unreadable(error, path);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return unreadable(EISDIR, path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return refuse(path, notAFile(st.st_mode));
-    }
-    if (st.st_size > limit) {
-        ::close(fd);
-        return refuse(path, tooLarge(limit));
-    }
-    if (size)
-        *size = st.st_size;
-    return fd;
+    ReadFailure why;
+    const int fd = openRegularFile(path, limit, why, size);
+    return fd >= 0 ? fd : told(why, path);
 }
 
 // Reads up to `count` bytes, fewer only at the end of the file; -1 on an
 // error, its reason remembered and told.
 qsizetype readFully(int fd, char *into, qsizetype count, const QString &path) {
-    qsizetype filled = 0;
-    while (filled < count) {
-        const ssize_t got = ::read(fd, into + filled, size_t(count - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return unreadable(errno, path);
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    return filled;
+    ReadFailure why;
+    const qsizetype got = readUpTo(fd, into, count, why);
+    return got >= 0 ? got : told(why, path);
 }
 
 } // namespace
@@ -297,7 +258,7 @@ QString resolve(const QString &folder, const QString &name) {
 
 bool exists(const QString &path) {
     struct stat st {};
-    return ::stat(native(path).constData(), &st) == 0 || !missing(errno);
+    return ::stat(native(path).constData(), &st) == 0 || !isMissing(errno);
 }
 
 bool isFolder(const QString &path) {
@@ -315,36 +276,10 @@ qint64 size(const QString &path) {
 std::optional<QByteArray> read(const QString &path, qint64 limit) {
     if (injectedRead(path))
         return std::nullopt;
-    qint64 size = 0;
-    const int fd = openRegular(path, limit, &size);
-    if (fd < 0)
-        return std::nullopt;
-    // The size said at the open is only a hint: a file may grow meanwhile,
-    // and some (those of /proc) say 0 and hold more. One byte beyond the
-    // size read at once tells the end; one byte beyond the limit tells a
-    // file that is too large.
-    QByteArray bytes;
-    qsizetype filled = 0;
-    for (;;) {
-        if (bytes.size() == filled)
-            bytes.resize(
-                std::min<qint64>(limit + 1, filled == 0 ? (size > 0 ? size + 1 : 4096) : qint64(filled) * 2));
-        const qsizetype got = readFully(fd, bytes.data() + filled, bytes.size() - filled, path);
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        filled += got;
-        if (filled > limit) {
-            ::close(fd);
-            refuse(path, tooLarge(limit));
-            return std::nullopt;
-        }
-        if (filled < bytes.size())
-            break;
-    }
-    ::close(fd);
-    bytes.truncate(filled);
+    ReadFailure why;
+    std::optional<QByteArray> bytes = readRegularFile(path, limit, &why);
+    if (!bytes)
+        told(why, path);
     return bytes;
 }
 

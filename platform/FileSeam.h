@@ -78,12 +78,9 @@ bool isFolder(const QString &path);
 /// The file's size in bytes, or -1 when it is missing or not a file.
 qint64 size(const QString &path);
 
-/// The size limit of a read that names none: far above any file Korvane
-/// keeps (the icon library archive is the largest), far below what would
-/// strain the machine.
-constexpr qint64 DefaultReadLimit = qint64(64) << 20;
-
-/// The whole file, or nothing when it cannot be read: when it is missing,
+/// The whole file, or nothing when it cannot be read (by the rule of
+/// readRegularFile, platform/FileRules.h, whose DefaultReadLimit is the
+/// limit when none is named): when it is missing,
 /// is not a regular file (a link is followed), or holds more than `limit`
 /// bytes. The last two are refused without reading anything; they, and a
 /// file that is there but cannot be read, are told to the skip hook.

@@ -18,6 +18,8 @@
 // - every answer is worked out at the call, so a changed environment takes
 //   effect at once.
 
+#include "platform/FileRules.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -159,10 +161,13 @@ inline std::optional<QString> parseUserDirs(const QByteArray &bytes, const QStri
 /// The user's folder of `key` ("XDG_DESKTOP_DIR") from config home's
 /// user-dirs.dirs; `fallback` when the file names none.
 inline QString userDir(const QString &key, const QString &fallback) {
-    QFile f(configHome() + QStringLiteral("/user-dirs.dirs"));
-    if (!f.open(QIODevice::ReadOnly))
+    // A few lines; read by the readers' rule (platform/FileRules.h).
+    constexpr qint64 UserDirsLimit = qint64(1) << 20;
+    const std::optional<QByteArray> bytes =
+        platform::fs::readRegularFile(configHome() + QStringLiteral("/user-dirs.dirs"), UserDirsLimit);
+    if (!bytes)
         return fallback;
-    return parseUserDirs(f.readAll(), key, home()).value_or(fallback);
+    return parseUserDirs(*bytes, key, home()).value_or(fallback);
 }
 
 /// The three user folders the shell knows, with the defaults a desktop

@@ -47,6 +47,12 @@ const QString PositionFileName = QStringLiteral("toolbarp.dat");
 const QString NoEntriesQuestion = QStringLiteral(
     "Korvane doesn't contain any entries. Would you like to add the default entries to Korvane?");
 
+// Whether this is the first start, whose work the load and the build do:
+// unpacking the icon library over Icons/, the sample set, the first place.
+// Settings that could not be read are no first start, though their options
+// read "0": that run changes none of the user's files on their account.
+bool firstStart() { return !Korvane2::OptionOn(2) && !kv::G().SettingsUnreadable; }
+
 // The hourglass for a build that takes long enough to be seen: a build of
 // a few milliseconds shows none. Each step looks at the time.
 constexpr qint64 WaitCursorAfterMs = 200;
@@ -323,7 +329,7 @@ void frmToolbar::Form_Load() {
         }
     });
     skipOnError([&] {
-        if (!Korvane2::OptionOn(2))
+        if (firstStart())
             ShowForms::UnpackIconLibrary(g.IconsDir, g.AppDir);
     });
     CurButton = 0;
@@ -508,7 +514,7 @@ void frmToolbar::InitToolbar() {
         reportingStep([&] {
             const bool hasEntries = !fs::list(g.MenusDir, QStringLiteral("*.MNU")).isEmpty() ||
                                     !fs::list(g.MenusDir, QStringLiteral("*.BTN")).isEmpty();
-            if (!Korvane2::OptionOn(2)) {
+            if (firstStart()) {
                 // The first start counts as done only with the whole set.
                 if (writeSampleEntries())
                     Korvane2::SetOption(2, true);
@@ -626,6 +632,11 @@ float frmToolbar::ReadToolbarPosition(const QString &appDir) {
 }
 
 void frmToolbar::UpdateToolbarPosition() {
+    // Settings that could not be read leave every option "0", the fixed
+    // place among them: a place found by options that are not the user's
+    // is not kept, as those options are not.
+    if (kv::G().SettingsUnreadable)
+        return;
     const QString appDir = kv::G().AppDir;
     const QString path = fs::resolve(appDir, PositionFileName);
     QByteArray bytes = fs::read(path, PositionFileLimit).value_or(QByteArray());
@@ -642,18 +653,19 @@ void frmToolbar::UpdateToolbarPosition() {
 void frmToolbar::Form_Unload(int &cancel) {
     (void)cancel;
     skipOnError([&] { Timer1.setEnabled(false); });
-    // What this run changed is lost when it cannot be saved: say so.
-    QList<platform::KvError> failures;
-    const auto save = [&](auto &&step) {
+    // What this run changed is lost when it cannot be saved: say so, and
+    // name what each file held.
+    QList<kv::ExitSaveFailure> failures;
+    const auto save = [&](const QString &lost, auto &&step) {
         try {
             step();
         } catch (const platform::KvError &e) {
-            failures << e;
+            failures << kv::ExitSaveFailure{e, lost};
         } catch (const std::exception &) {
         }
     };
-    save([] { Korvane2::SaveOptions(); });
-    save([this] { UpdateToolbarPosition(); });
+    save(QStringLiteral("The settings of this run are lost."), [] { Korvane2::SaveOptions(); });
+    save(QStringLiteral("The toolbar's position of this run is lost."), [this] { UpdateToolbarPosition(); });
     if (!failures.isEmpty())
         kv::reportExitSaveFailures(failures);
     skipOnError([&] { UnloadItems(); });

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using mShellLink::LinkData;
 
@@ -283,4 +285,65 @@ TEST(RegistrationStore, IsNeverWrittenOverASocket) {
     EXPECT_FALSE(kvcom::writeRegistration(r));
     EXPECT_TRUE(kvtest::standing(socket) == before) << "the socket became a file";
     EXPECT_TRUE(QFileInfo(kvcom::registrationStorePath()).isSymLink());
+}
+
+TEST(RegistrationStore, AStoreThatCannotBeReadIsNeitherWaitedForNorReplaced) {
+    // A pipe would hold the start for good, a device feed it without end,
+    // a file far larger than any store fill the memory: none is read. The
+    // lookup takes it as empty, a registration fails and leaves it as it
+    // was, and standard error hears of it once.
+    const QByteArray old = kvcom::toString(KVShell::CLSID_dShellLink)
+                               .toUtf8()
+                               .prepend('[')
+                               .append("]\nInprocServer=/opt/old.so\n");
+    enum class Kind { Pipe, LinkToDevice, Folder, LargeFile };
+    const struct {
+        const char *what;
+        Kind kind;
+    } cases[] = {{"a named pipe", Kind::Pipe},
+                 {"a link to a device node", Kind::LinkToDevice},
+                 {"a folder", Kind::Folder},
+                 {"a 10 MB file", Kind::LargeFile}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempHome t;
+        QDir().mkpath(kvcom::registrationFolder());
+        const QString store = kvcom::registrationStorePath(), device = t.path(QStringLiteral("zero"));
+        QByteArray large;
+        switch (c.kind) {
+        case Kind::Pipe:
+            kvtest::makePipe(store);
+            break;
+        case Kind::LinkToDevice:
+            // The kernel's endless source of zero bytes, made in the test's folder.
+            ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0644, makedev(1, 5)), 0);
+            ASSERT_TRUE(QFile::link(device, store));
+            break;
+        case Kind::Folder:
+            ASSERT_TRUE(QDir().mkpath(store));
+            break;
+        case Kind::LargeFile:
+            large = old + QByteArray(10 << 20, '#');
+            t.write(QStringLiteral(".config/korvane/servers.conf"), large);
+            break;
+        }
+        const kvtest::Standing before = kvtest::standing(store), deviceBefore = kvtest::standing(device);
+        kvcom::ClassRegistration r;
+        r.Clsid = KVShell::CLSID_dShellLink;
+        r.InprocServer = QStringLiteral("/opt/new.so");
+
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(kvcom::findRegistration(r.Clsid).has_value());
+        EXPECT_FALSE(kvcom::writeRegistration(r));
+        EXPECT_FALSE(kvcom::writeRegistration(r)); // every start registers again
+        EXPECT_FALSE(kvcom::removeRegistration(r.Clsid));
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+        EXPECT_TRUE(kvtest::standing(store) == before) << "the store was replaced";
+        EXPECT_TRUE(kvtest::standing(device) == deviceBefore);
+        if (c.kind == Kind::LargeFile) {
+            EXPECT_EQ(t.read(QStringLiteral(".config/korvane/servers.conf")), large);
+        }
+        EXPECT_EQ(said.count(store), 1) << said.toStdString();
+    }
 }

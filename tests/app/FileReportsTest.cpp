@@ -47,17 +47,21 @@ TEST(FileReports, AFailedSaveAtExitIsShownEvenAfterAnEarlierReport) {
     position.Reason = QStringLiteral("No space left on device");
     // Standard error hears at once; the box comes once the event loop has
     // ended (a box inside the exit could be lost with it).
+    // Each file says what is lost with it.
     testing::internal::CaptureStderr();
-    kv::reportExitSaveFailures({settings, position});
-    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()),
-              QStringLiteral(
-                  "korvane: Korvane could not write \"/full/kvane300.dat\": No space left on device.\n"
-                  "korvane: Korvane could not write \"/full/toolbarp.dat\": No space left on device.\n"));
+    kv::reportExitSaveFailures({{settings, QStringLiteral("The settings of this run are lost.")},
+                                {position, QStringLiteral("The toolbar's position of this run is lost.")}});
+    EXPECT_EQ(
+        QString::fromStdString(testing::internal::GetCapturedStderr()),
+        QStringLiteral("korvane: Korvane could not write \"/full/kvane300.dat\": No space left on device. "
+                       "The settings of this run are lost.\n"
+                       "korvane: Korvane could not write \"/full/toolbarp.dat\": No space left on device. "
+                       "The toolbar's position of this run is lost.\n"));
     EXPECT_EQ(ui.shownBoxes.size(), 1);
-    ui.expectMsgBox(
-        QStringLiteral("Korvane could not write \"/full/kvane300.dat\": No space left on device.\r\n"
-                       "Korvane could not write \"/full/toolbarp.dat\": No space left on device.\r\n"
-                       "The settings of this run are lost."));
+    ui.expectMsgBox(QStringLiteral("Korvane could not write \"/full/kvane300.dat\": No space left on device. "
+                                   "The settings of this run are lost.\r\n"
+                                   "Korvane could not write \"/full/toolbarp.dat\": No space left on device. "
+                                   "The toolbar's position of this run is lost."));
     kv::showExitSaveFailures();
     kv::showExitSaveFailures(); // shown once
     EXPECT_EQ(ui.shownBoxes.size(), 2);
@@ -68,7 +72,7 @@ TEST(FileReports, AnExitBySignalShowsNoBoxAndSaysAllOnStandardError) {
     kv::G().ExitBySignal = true;
     testing::internal::CaptureStderr();
     kv::reportWriteFailure(QStringLiteral("/full/nsearch.dat"), QStringLiteral("No space left on device"));
-    kv::reportExitSaveFailures({platform::writeFailure(QStringLiteral("/full/toolbarp.dat"))});
+    kv::reportExitSaveFailures({{platform::writeFailure(QStringLiteral("/full/toolbarp.dat")), {}}});
     kv::showExitSaveFailures();
     const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(said.startsWith(

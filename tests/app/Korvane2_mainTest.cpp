@@ -448,13 +448,13 @@ namespace {
 // The exit as the program runs it: the saves that failed are kept for the
 // box, and the flag that every window is closed is set.
 const QString LostSettings =
-    QStringLiteral("Korvane could not write \"/ro/kvane300.dat\": Read-only file system.\r\n"
+    QStringLiteral("Korvane could not write \"/ro/kvane300.dat\": Read-only file system. "
                    "The settings of this run are lost.");
 
 void exitWithAFailedSave() {
     platform::KvError failure = platform::writeFailure(QStringLiteral("/ro/kvane300.dat"));
     failure.Reason = QStringLiteral("Read-only file system");
-    kv::reportExitSaveFailures({failure});
+    kv::reportExitSaveFailures({{failure, QStringLiteral("The settings of this run are lost.")}});
     kv::G().ExitDone = true;
 }
 

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTimer>
+#include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 
 using kv::MenuRecord;
@@ -17,8 +19,47 @@ using kv::WebLinkRequest;
 using kvtest::ProgramFolder;
 using kvtest::RecordingHost;
 using Target = kv::WebLinkRequest::Target;
+namespace fs = platform::fs;
 
 namespace {
+
+// Runs each step in turn, from the event loop of the dialog's modal run,
+// once the dialog is shown (again). Steps left over mean that it was not.
+class DialogScript {
+  public:
+    using Step = std::function<void(frmURL &)>;
+    explicit DialogScript(std::deque<Step> steps) : m_steps(std::move(steps)) { post(); }
+    bool done() const { return m_steps.empty(); }
+
+  private:
+    void post() {
+        QTimer::singleShot(0, [this] { poll(); });
+    }
+    void poll() {
+        auto *dialog = qobject_cast<frmURL *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            // A bound on the turns of the event loop, not a time: the
+            // dialog comes back within the same pass, or never.
+            if (++m_turns < 1000)
+                post();
+            return;
+        }
+        m_turns = 0;
+        const Step step = m_steps.front();
+        m_steps.pop_front();
+        step(*dialog);
+        if (!m_steps.empty())
+            post();
+    }
+    std::deque<Step> m_steps;
+    int m_turns = 0;
+};
+
+// What the drop path shows for a file that could not be written; the
+// test hook's failure reads as an input/output error.
+QString cannotWrite(const QString &file) {
+    return QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": Input/output error.").arg(file);
+}
 
 const MenuRecord Item{QStringLiteral("Item"), QString(), QStringLiteral("/bin/item")};
 
@@ -95,7 +136,8 @@ TEST_F(WebLink, ALinkIsStoredUnderTheFoldersLockFromWhatItReadsToItsWrite) {
 }
 
 TEST_F(WebLink, AFullMenuIsRefusedNamingItAndNothingIsWritten) {
-    // Dropped on its menu button or into the open menu. A menu as full as a menu can number: its title record and 4999 items.
+    // Dropped on its menu button or into the open menu. A menu as full as a menu can number: its title record
+    // and 4999 items.
     QVector<MenuRecord> full(kv::MaxRecords, Item);
     full[0] = MenuRecord{QStringLiteral("Big"), QString(), QString()};
     QByteArray bytes;
@@ -210,6 +252,85 @@ TEST_F(WebLink, CancelStoresNothingAndTheTickBoxStillSetsTheOption) {
     EXPECT_EQ(kv::G().OptionString.at(17), u'1');
     EXPECT_TRUE(kv::G().ClipTitle.isEmpty());
     EXPECT_EQ(kv::readRecords(r.file).size(), 1);
+}
+
+TEST_F(WebLink, ALinkThatCannotBeStoredIsToldAndTheDialogComesBackWithWhatWasTyped) {
+    // A read-only program folder: the menu file cannot be replaced.
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records({Item}));
+    WebLinkRequest r = request(Target::MenuButton);
+    r.file = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+    r.buttonNumber = 2;
+    fs::setFailureHook([](fs::Op op, const QString &path) {
+        return op == fs::Op::Write && path.endsWith(QLatin1String("/BMENU002.MNU"));
+    });
+    kvtest::ScriptedUi ui;
+    const auto failingOk = [&](frmURL &dialog) {
+        EXPECT_EQ(dialog.txtTitle->text(), QStringLiteral("Typed"));
+        EXPECT_EQ(dialog.txtAddress->text(), QStringLiteral("https://example.org/typed"));
+        ui.expectMsgBox(cannotWrite(r.file));
+        dialog.cmdOK_Click();
+    };
+    kv::setPendingWebLink(r);
+    kvdialogs::finishWebLink();
+    DialogScript script({
+        [&](frmURL &dialog) {
+            dialog.txtTitle->setText(QStringLiteral("Typed"));
+            dialog.txtAddress->setText(QStringLiteral("https://example.org/typed"));
+            failingOk(dialog);
+        },
+        failingOk, // told again at every try
+        [&](frmURL &dialog) {
+            EXPECT_EQ(dialog.txtTitle->text(), QStringLiteral("Typed"));
+            fs::clearFailureHook(); // the folder can be written again
+            dialog.cmdOK_Click();
+        },
+    });
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    fs::clearFailureHook();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(ui.shownBoxes.size(), 2);
+    const QVector<MenuRecord> stored = kv::readRecords(r.file);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1].FileTitle, QStringLiteral("Typed"));
+    EXPECT_EQ(stored[1].FileExe, QStringLiteral("https://example.org/typed"));
+    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F2")), 1);
+}
+
+TEST_F(WebLink, ALinkStoredWithoutTheDialogThatCannotBeWrittenIsTold) {
+    struct Case {
+        const char *what;
+        Target target;
+        QString file;    // the request's file
+        QString written; // the file whose write fails and is named
+    };
+    const Case cases[] = {
+        {"appended to a menu", Target::MenuButton, folder.path(QStringLiteral("Menus/BMENU003.MNU")),
+         folder.path(QStringLiteral("Menus/BMENU003.MNU"))},
+        {"a new single button", Target::NewSingleButton, kv::G().MenusDir,
+         fs::join(kv::G().MenusDir, QStringLiteral("BMENU002.BTN"))},
+    };
+    folder.write(QStringLiteral("Menus/BMENU003.MNU"), kvtest::records({Item}));
+    folder.write(QStringLiteral("Menus/BMENU001.BTN"), kvtest::records({Item}));
+    fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Write; });
+    kvdialogs::installDialogs();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Dropped twice: each drop that is lost is told.
+        for (int drop = 1; drop <= 2; ++drop) {
+            WebLinkRequest r = request(c.target);
+            r.file = c.file;
+            r.buttonNumber = 3;
+            kv::setPendingWebLink(r);
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(cannotWrite(c.written));
+            EXPECT_EQ(frmToolbar::webLinkDialog()(false), QString());
+        }
+    }
+    fs::clearFailureHook();
+    EXPECT_EQ(kv::readRecords(folder.path(QStringLiteral("Menus/BMENU003.MNU"))).size(), 1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Menus/BMENU002.BTN")));
+    EXPECT_FALSE(host.calls.contains(QStringLiteral("RefreshMenu F3")));
 }
 
 } // namespace

@@ -134,6 +134,24 @@ TEST_F(Shell2, ListsTheSourcesOfEachSpecialFolder) {
         EXPECT_EQ(names(kvshell2::listFolder(c.folder)), c.expected) << "folder " << c.folder;
 }
 
+TEST_F(Shell2, NoListingWaitsOnAPipeStandingWhereTheDesktopKeepsAFile) {
+    // Opened, each pipe would hold the listing until someone wrote to it.
+    for (const char *file : {".config/user-dirs.dirs", ".config/gtk-3.0/bookmarks",
+                             ".local/share/recently-used.xbel", "mounts"}) {
+        QDir().mkpath(QFileInfo(home.path(QString::fromLatin1(file))).absolutePath());
+        kvtest::makePipe(home.path(QString::fromLatin1(file)));
+    }
+    kvshell2::setMountTable(home.path(QStringLiteral("mounts")));
+    const QList<Item> drives = kvshell2::listFolder(csidl::Drives);
+    kvshell2::setMountTable({});
+    EXPECT_TRUE(drives.isEmpty());
+    // No user-dirs.dirs to read: the desktop folder is the default one.
+    home.write("Desktop/notes.txt", "x");
+    EXPECT_EQ(names(kvshell2::listFolder(csidl::DesktopDirectory)), QStringList{"notes.txt"});
+    EXPECT_TRUE(kvshell2::listFolder(csidl::Favorites).isEmpty());
+    EXPECT_TRUE(kvshell2::listFolder(csidl::Recent).isEmpty());
+}
+
 TEST_F(Shell2, DrivesAreMountedFoldersOfRealDevicesAndNetworkTheRemoteOnes) {
     const QByteArray usb = home.mkdir("mnt/usb stick").toUtf8().replace(" ", "\\040");
     const QByteArray again = home.mkdir("mnt/again").toUtf8();

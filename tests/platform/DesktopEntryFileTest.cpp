@@ -1,4 +1,5 @@
 #include "platform/DesktopEntryFile.h"
+#include "tests/support/OddFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,6 +71,18 @@ TEST(DesktopEntryFile, ReadsAFileAndGivesNothingForAMissingOne) {
     EXPECT_EQ(values.value("Icon"), "accessories-text-editor");
     EXPECT_TRUE(de::read(dir.filePath("missing.desktop")).isEmpty());
     EXPECT_TRUE(de::read(dir.path()).isEmpty()); // a folder
+}
+
+TEST(DesktopEntryFile, APipeOrAFileLargerThanAnEntryIsNotRead) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.desktop"), large = dir.filePath("large.desktop");
+    kvtest::makePipe(pipe); // opened, it would wait for a writer
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Desktop Entry]\nName=Large\n" + QByteArray(de::EntryReadLimit, '#'));
+    f.close();
+    EXPECT_TRUE(de::read(pipe).isEmpty());
+    EXPECT_TRUE(de::read(large).isEmpty());
 }
 
 TEST(DesktopEntryFile, TellsAFileThatBeginsWithTheEntryGroup) {

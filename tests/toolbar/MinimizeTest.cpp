@@ -164,8 +164,9 @@ TEST_F(Minimize, AFailedSaveAtExitIsToldOnceTheExitIsOver) {
     EXPECT_EQ(log, QStringList{"end"});
     EXPECT_TRUE(said.contains(QStringLiteral("toolbarp.dat")));
     // The program shows it once its event loop has returned.
+    // The settings were saved: only the toolbar's position is lost.
     ui.expectMsgBox(
-        QStringLiteral("Korvane could not write \"%1\": %2.\r\nThe settings of this run are lost.")
+        QStringLiteral("Korvane could not write \"%1\": %2. The toolbar's position of this run is lost.")
             .arg(folder.path(QStringLiteral("toolbarp.dat")), QStringLiteral("It is a folder, not a file")));
     kv::showExitSaveFailures();
 }

@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using kvtest::ToolbarFixture;
@@ -58,6 +61,66 @@ TEST_F(ToolbarStart, FirstStartWritesSamplesWithoutAskingAndPlacesTheStripLeftOf
     EXPECT_EQ(kv::G().SingleButtonCount, 1);
     EXPECT_DOUBLE_EQ(tb.Left(), screenWidth() - tb.Width() - 900);
     EXPECT_EQ(tb.SavedLeft, tb.Left());
+}
+
+TEST_F(ToolbarStart, SettingsThatCannotBeReadDoNoFirstStartWorkAndKeepThePlace) {
+    // Options that could not be read all read "0", option 2 (the first
+    // start's work is done) among them, and option 4 (movable): neither
+    // makes this run a first start, nor is the place found for them kept.
+    const struct {
+        const char *what;
+        bool loop; // else a read that fails (a folder the user cannot search)
+    } cases[] = {{"a loop of links", true}, {"a file that cannot be read", false}};
+    const QString settings = folder.path(QStringLiteral("kvane300.dat"));
+    QByteArray position(4, '\0');
+    qToLittleEndian<float>(3000.0f, position.data());
+    const QByteArray stored = QByteArray("1111").leftJustified(32, '1');
+    folder.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("Mail"), QStringLiteral("mail"));
+    menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("Apps"), QString());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(settings);
+        if (c.loop)
+            ASSERT_EQ(::symlink("kvane300.dat", QFile::encodeName(settings).constData()), 0);
+        else
+            folder.write(QStringLiteral("kvane300.dat"), stored);
+        folder.write(QStringLiteral("toolbarp.dat"), position);
+        folder.write(QStringLiteral("Icons/W95MBX02.ICO"), "mine");
+        platform::fs::setFailureHook([&](fs::Op op, const QString &path) {
+            return !c.loop && op == fs::Op::Read && path == settings;
+        });
+        // The start reads them once; a user who goes on starts it again.
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            ui.expectMsgBox(QStringLiteral("Korvane could not read its settings file \"%1\": %2.\r\n"
+                                           "It is left as it is and will not be changed in this run.")
+                                .arg(settings, QString::fromLocal8Bit(std::strerror(c.loop ? ELOOP : EIO))));
+            Korvane2::ReadOptions();
+            ASSERT_TRUE(kv::G().SettingsUnreadable);
+            frmToolbar &tb = toolbar();
+            EXPECT_EQ(tb.MenuButtonCount, 2);
+            EXPECT_TRUE(platform::unload<frmToolbar>()); // the exit saves what it may
+
+            EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), position);
+            EXPECT_EQ(folder.read(QStringLiteral("Icons/W95MBX02.ICO")), "mine");
+            EXPECT_EQ(samplesWritten, 0);
+            EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*"), fs::Kind::Both),
+                      (QStringList{QStringLiteral("BMENU001.BTN"), QStringLiteral("BMENU001.MNU")}));
+            if (c.loop) {
+                char target[64] = {};
+                EXPECT_GT(::readlink(QFile::encodeName(settings).constData(), target, sizeof target - 1), 0);
+                EXPECT_STREQ(target, "kvane300.dat");
+            } else {
+                platform::fs::clearFailureHook();
+                EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), stored);
+                platform::fs::setFailureHook(
+                    [&](fs::Op op, const QString &path) { return op == fs::Op::Read && path == settings; });
+            }
+        }
+        platform::fs::clearFailureHook();
+    }
+    kv::G().SettingsUnreadable = false;
 }
 
 TEST_F(ToolbarStart, NoEntriesQuestionAtEveryBuild) {
