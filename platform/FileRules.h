@@ -169,9 +169,6 @@ struct ReadFailure {
     QString text() const { return reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : reason; }
 };
 
-/// The reason a file above a read's limit is refused.
-inline QString tooLarge(qint64 limit) { return QStringLiteral("It is larger than %1 bytes").arg(limit); }
-
 namespace detail {
 
 // Whether a file of `st` may be read under `limit`; `why` says why not.
