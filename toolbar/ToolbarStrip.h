@@ -67,7 +67,9 @@ class ToolbarStrip : public QWidget, public platform::TwipsGeometry {
     void addLine(const StripLine *line) { m_singleLines.append(line); }
 
     /// Mouse events in twips within the strip: button (1 left, 2 right,
-    /// 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt), x, y.
+    /// 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt), x, y. The pointer
+    /// coming onto the strip is a move there too (buttons held, shift
+    /// state, the place it came to).
     std::function<void(int, int, double, double)> onMouseDown, onMouseMove, onMouseUp;
     /// The second press of a double click, with the left button. It comes
     /// instead of a press, never as one too (press, release, double click,
@@ -78,6 +80,7 @@ class ToolbarStrip : public QWidget, public platform::TwipsGeometry {
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
