@@ -131,16 +131,11 @@ void ToolbarStrip::mouseMoveEvent(QMouseEvent *e) {
         onMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
 }
 
-// The display reports no motion when the pointer comes back to the place
-// where the strip last saw it (from another program's window, or when a
-// window over it went away), only its coming: what lies under it then is
-// found as a move would find it, so a button left and come back to is the
-// button under the pointer again.
 void ToolbarStrip::enterEvent(QEnterEvent *e) {
     QWidget::enterEvent(e);
-    if (onMouseMove)
-        onMouseMove(buttonsOf(QGuiApplication::mouseButtons()), shiftOf(QGuiApplication::keyboardModifiers()),
-                    platform::pxToTwipsX(e->position().x()), platform::pxToTwipsY(e->position().y()));
+    if (onEnter)
+        onEnter(buttonsOf(QGuiApplication::mouseButtons()), shiftOf(QGuiApplication::keyboardModifiers()),
+                platform::pxToTwipsX(e->position().x()), platform::pxToTwipsY(e->position().y()));
 }
 
 void ToolbarStrip::mouseReleaseEvent(QMouseEvent *e) {

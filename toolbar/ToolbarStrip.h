@@ -67,10 +67,13 @@ class ToolbarStrip : public QWidget, public platform::TwipsGeometry {
     void addLine(const StripLine *line) { m_singleLines.append(line); }
 
     /// Mouse events in twips within the strip: button (1 left, 2 right,
-    /// 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt), x, y. The pointer
-    /// coming onto the strip is a move there too (buttons held, shift
-    /// state, the place it came to).
+    /// 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt), x, y.
     std::function<void(int, int, double, double)> onMouseDown, onMouseMove, onMouseUp;
+    /// The pointer coming onto the strip: the buttons held, the shift state
+    /// and the place it came to. The display reports no motion when the
+    /// pointer comes back to the place it was last seen at (from another
+    /// program's window, or a window over it going away), only this.
+    std::function<void(int, int, double, double)> onEnter;
     /// The second press of a double click, with the left button. It comes
     /// instead of a press, never as one too (press, release, double click,
     /// release).
