@@ -89,7 +89,9 @@ class FolderEdit {
     // highest, the others left as they are.
     void appendSingleFile(const QByteArray &record) { m_newSingle = record; }
 
-    kv::staged::Plan plan() const {
+    // The set as one write; none when a single button would need a name
+    // past the last the names hold.
+    std::optional<kv::staged::Plan> plan() const {
         kv::staged::Plan plan;
         for (auto it = m_menus.cbegin(); it != m_menus.cend(); ++it) {
             if (!m_changedMenus.contains(it.key()))
@@ -100,12 +102,17 @@ class FolderEdit {
             plan.files << kv::staged::NewFile{it.key(), bytes};
         }
         if (m_singlesChanged) {
-            const QStringList names = kv::singleButtonNames(int(m_singles.size()), m_unreadSingles);
+            const std::optional<QStringList> names =
+                kv::newMenuFileNames(int(m_singles.size()), kv::BtnExt, m_unreadSingles);
+            if (!names)
+                return std::nullopt;
             for (int i = 0; i < m_singles.size(); ++i)
-                plan.files << kv::staged::NewFile{names[i], m_singles[i]};
+                plan.files << kv::staged::NewFile{names->at(i), m_singles[i]};
             plan.removed << m_singleNames;
         } else if (!m_newSingle.isEmpty()) {
             const int number = kv::nextMenuFileNumber(m_dir, kv::BtnExt);
+            if (!kv::menuFileNumberFits(number))
+                return std::nullopt;
             plan.files << kv::staged::NewFile{kv::menuFileName(number, kv::BtnExt), m_newSingle};
         }
         return plan;
@@ -208,8 +215,11 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
         edit.changed(targetName);
     }
 
+    const std::optional<kv::staged::Plan> plan = edit.plan();
+    if (!plan)
+        return MoveOutcome::Refused; // the strip has no name left for it
     kv::staged::Failure why;
-    if (!kv::staged::commit(menusDir, edit.plan(), &why)) {
+    if (!kv::staged::commit(menusDir, *plan, &why)) {
         if (failure)
             *failure = why;
         return MoveOutcome::Failed;

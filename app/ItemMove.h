@@ -23,7 +23,8 @@ enum class MoveOutcome {
     Moved,
     NotHere,    // the source no longer holds the item: nothing written
     NotMovable, // a source this move does not take (a listed folder item...)
-    Refused,    // the target takes nothing (a full menu): nothing written
+    Refused,    // the target takes nothing (a full menu, a strip whose names are all
+                // taken): nothing written
     Failed,     // nothing changed; `failure` tells which file and why
 };
 

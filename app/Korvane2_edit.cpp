@@ -114,8 +114,11 @@ QString RecoverRewriteLeftover(const QString &menusDir, const QString &rewritten
         }
     }
     // The only copy of a menu whose file is gone or was cut short: keep it
-    // as a menu button of its own, which the user can see and delete.
+    // as a menu button of its own, which the user can see and delete. With
+    // no name left for it, it stays where it is.
     const QString kept = kv::menuFileName(kv::nextMenuFileNumber(menusDir, kv::MnuExt), kv::MnuExt);
+    if (kept.isEmpty())
+        return {};
     return fs::rename(leftover, fs::join(menusDir, kept)) ? kept : QString();
 }
 

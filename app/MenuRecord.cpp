@@ -6,6 +6,7 @@
 #include "platform/FileSeam.h"
 #include "platform/Twips.h"
 
+#include <QSet>
 #include <cstring>
 
 namespace fs = platform::fs;
@@ -272,7 +273,18 @@ Rewrite rewriteMenuFile(const QString &path,
     });
 }
 
+bool menuFileNumberFits(int number) { return number >= 1 && number <= MaxMenuFileNumber; }
+
+QString menuFileLimitMessage(const QString &ext) {
+    const bool singles = ext.compare(BtnExt, Qt::CaseInsensitive) == 0;
+    return QStringLiteral("The toolbar holds at most %1 %2: no more can be added.")
+        .arg(MaxMenuFileNumber)
+        .arg(singles ? QStringLiteral("single buttons") : QStringLiteral("menu buttons"));
+}
+
 QString menuFileName(int number, const QString &ext) {
+    if (!menuFileNumberFits(number))
+        return {};
     return QStringLiteral("BMENU%1.%2").arg(number, 3, 10, QLatin1Char('0')).arg(ext.toUpper());
 }
 
@@ -301,11 +313,18 @@ int nextMenuFileNumber(const QString &menusDir, const QString &ext) {
     return highest + 1;
 }
 
-QStringList singleButtonNames(int count, const QStringList &kept) {
+std::optional<QStringList> newMenuFileNames(int count, const QString &ext, const QStringList &kept) {
+    QSet<int> taken;
+    for (const QString &name : kept)
+        if (name.endsWith(u'.' + ext, Qt::CaseInsensitive) && menuFileNumber(name) > 0)
+            taken.insert(menuFileNumber(name));
     QStringList names;
-    for (int number = 1; names.size() < count; ++number)
-        if (const QString name = menuFileName(number, BtnExt); !kept.contains(name, Qt::CaseInsensitive))
-            names << name;
+    for (int number = 1; names.size() < count; ++number) {
+        if (!menuFileNumberFits(number))
+            return std::nullopt;
+        if (!taken.contains(number))
+            names << menuFileName(number, ext);
+    }
     return names;
 }
 

@@ -108,8 +108,19 @@ Rewrite rewriteMenuFile(const QString &path, const std::function<bool(QVector<QB
 inline const QString MnuExt = QStringLiteral("MNU");
 inline const QString BtnExt = QStringLiteral("BTN");
 
+/// The highest number a menu-file name holds: its three digits. A set's
+/// order is the order of its names, and a longer number would sort among
+/// the shorter ones ("BMENU1000.BTN" before "BMENU101.BTN"), so no file is
+/// named past it: a writer that would need such a name refuses with
+/// menuFileLimitMessage.
+inline constexpr int MaxMenuFileNumber = 999;
+/// Whether file `number` of a kind has a name: 1 to MaxMenuFileNumber.
+bool menuFileNumberFits(int number);
+/// The box that refuses a new file of a kind past MaxMenuFileNumber.
+QString menuFileLimitMessage(const QString &ext);
 /// The canonical name of file `number` of a kind: menuFileName(1, MnuExt)
-/// is "BMENU001.MNU".
+/// is "BMENU001.MNU". A number without a name (menuFileNumberFits) gives
+/// "", which no write takes.
 QString menuFileName(int number, const QString &ext);
 /// The files of a kind ("*.mnu" or "*.btn") in Menus/, ascending ignoring case.
 QStringList menuFiles(const QString &menusDir, const QString &ext);
@@ -118,12 +129,13 @@ QStringList menuFiles(const QString &menusDir, const QString &ext);
 int menuFileNumber(const QString &name);
 /// The number a new file of a kind takes: one more than the highest
 /// number among the names that exist, so a gap never makes a writer
-/// overwrite an existing file.
+/// overwrite an existing file. It may lie past MaxMenuFileNumber.
 int nextMenuFileNumber(const QString &menusDir, const QString &ext);
-/// The names `count` single buttons written anew take, in order: from
-/// BMENU001.BTN on, passing over the names in `kept` (single-button files
-/// left as they are, which no new file may replace).
-QStringList singleButtonNames(int count, const QStringList &kept);
+/// The names `count` files of a kind written anew take, in order: from
+/// BMENU001 on, passing over the numbers that the files of that kind in
+/// `kept` hold (files left as they are, which no new file may replace).
+/// None when the last would lie past MaxMenuFileNumber.
+std::optional<QStringList> newMenuFileNames(int count, const QString &ext, const QStringList &kept);
 
 // Names reserved beside the menu files.
 inline const QString RewriteTempName = QStringLiteral("TTTTTTTT");

@@ -3,27 +3,11 @@
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 
-#include <QSet>
-
 namespace fs = platform::fs;
 
 namespace kvcust {
 
 namespace {
-
-// Numbers 1, 2, ... for `count` files of a kind, skipping the numbers
-// that kept files of that kind already hold.
-QStringList newNames(int count, const QString &ext, const QStringList &kept) {
-    QSet<int> taken;
-    for (const QString &name : kept)
-        if (name.endsWith(u'.' + ext, Qt::CaseInsensitive) && kv::menuFileNumber(name) > 0)
-            taken.insert(kv::menuFileNumber(name));
-    QStringList names;
-    for (int n = 1; names.size() < count; ++n)
-        if (!taken.contains(n))
-            names << kv::menuFileName(n, ext);
-    return names;
-}
 
 QByteArray fileBytes(const QVector<kv::MenuRecord> &records) {
     QByteArray bytes;
@@ -35,13 +19,27 @@ QByteArray fileBytes(const QVector<kv::MenuRecord> &records) {
 
 } // namespace
 
+QString unnamedKind(const MenuSet &set) {
+    if (!kv::newMenuFileNames(int(set.MenuButtons.size()), kv::MnuExt, set.KeptFiles))
+        return kv::MnuExt;
+    if (!kv::newMenuFileNames(int(set.SingleButtons.size()), kv::BtnExt, set.KeptFiles))
+        return kv::BtnExt;
+    return {};
+}
+
 std::optional<kv::staged::ReadSet> writeMenuSet(const QString &menusDir, const MenuSet &set) {
     const QStringList &kept = set.KeptFiles;
     kv::staged::Plan plan;
     plan.backup = true;
     plan.basis = set.Basis;
-    const QStringList mnuNames = newNames(int(set.MenuButtons.size()), kv::MnuExt, kept);
-    const QStringList btnNames = newNames(int(set.SingleButtons.size()), kv::BtnExt, kept);
+    const std::optional<QStringList> mnuNamed =
+        kv::newMenuFileNames(int(set.MenuButtons.size()), kv::MnuExt, kept);
+    const std::optional<QStringList> btnNamed =
+        kv::newMenuFileNames(int(set.SingleButtons.size()), kv::BtnExt, kept);
+    if (!mnuNamed || !btnNamed)
+        throw platform::KvError(platform::err::BadFileName,
+                                kv::menuFileLimitMessage(mnuNamed ? kv::BtnExt : kv::MnuExt));
+    const QStringList &mnuNames = *mnuNamed, &btnNames = *btnNamed;
     for (int i = 0; i < mnuNames.size(); ++i) {
         const MenuButtonFile &button = set.MenuButtons[i];
         plan.files << kv::staged::NewFile{mnuNames[i],

@@ -29,18 +29,23 @@ struct MenuButtonFile {
 };
 
 struct MenuSet {
-    QVector<MenuButtonFile> MenuButtons;   // BMENU001.MNU and on, in order
-    QVector<kv::MenuRecord> SingleButtons; // BMENU001.BTN and on, in order
-    QStringList KeptFiles;                 // names in Menus/ left as they are
+    QVector<MenuButtonFile> MenuButtons;      // BMENU001.MNU and on, in order
+    QVector<kv::MenuRecord> SingleButtons;    // BMENU001.BTN and on, in order
+    QStringList KeptFiles;                    // names in Menus/ left as they are
     std::optional<kv::staged::ReadSet> Basis; // the files as the tree read them
 };
+
+/// The kind (kv::MnuExt or kv::BtnExt) of which `set` holds more files
+/// than the names can number (kv::MaxMenuFileNumber, past the kept files'
+/// numbers), or "" when every file has its name.
+QString unnamedKind(const MenuSet &set);
 
 /// Writes `set` into `menusDir` as described above and answers the menu
 /// files as they now are (the new set and the kept files), or nothing when
 /// they changed since `set.Basis` was read: then nothing was written.
 /// Throws platform::KvError (the failed file and the system's reason in
 /// File and Reason) after the old set has been put back (or was never
-/// touched).
+/// touched), and without writing when unnamedKind(set) names a kind.
 [[nodiscard]] std::optional<kv::staged::ReadSet> writeMenuSet(const QString &menusDir, const MenuSet &set);
 
 } // namespace kvcust

@@ -39,6 +39,15 @@ QString overfullText(const QString &title, qsizetype items) {
         .arg(kv::MaxMenuItems);
 }
 
+// A toolbar holds no more buttons of a kind than their files' names can
+// number: past the limit the files would sort out of the tree's order.
+QString tooManyText(const QString &kind) {
+    return QStringLiteral(
+               "The toolbar holds at most %1 %2. Update Toolbar wrote nothing: take some out first.")
+        .arg(kv::MaxMenuFileNumber)
+        .arg(kind == kv::BtnExt ? QStringLiteral("single buttons") : QStringLiteral("menu buttons"));
+}
+
 } // namespace
 
 void frmCust::restoreMadeShortcuts() {
@@ -87,6 +96,7 @@ frmCust::SaveOutcome frmCust::SaveTree() {
                                           platform::mb::OKOnly | platform::mb::Exclamation);
                     return SaveOutcome::Refused;
                 }
+        const auto dirtyBefore = Dirty;
         Dirty = 0;
 
         kvcust::MenuSet set;
@@ -119,6 +129,12 @@ frmCust::SaveOutcome frmCust::SaveTree() {
                 if (!single->Unreadable)
                     set.SingleButtons << record(single.get());
 
+        if (const QString kind = kvcust::unnamedKind(set); !kind.isEmpty()) {
+            Dirty = dirtyBefore; // nothing was written: the tree keeps its changes
+            QApplication::restoreOverrideCursor();
+            platform::ui().msgBox(tooManyText(kind), platform::mb::OKOnly | platform::mb::Exclamation);
+            return SaveOutcome::Refused;
+        }
         // Shortcuts made for this tree that a clean-up removed meanwhile.
         restoreMadeShortcuts();
         const std::optional<kv::staged::ReadSet> written = kvcust::writeMenuSet(g.MenusDir, set);

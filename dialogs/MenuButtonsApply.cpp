@@ -24,6 +24,8 @@ QStringList recoverUnlocked(const QString &menusDir) {
         QString target = number > 0 ? kv::menuFileName(number, kv::MnuExt) : QString();
         if (target.isEmpty() || !fs::findName(menusDir, target).isEmpty())
             target = kv::menuFileName(kv::nextMenuFileNumber(menusDir, kv::MnuExt), kv::MnuExt);
+        if (target.isEmpty())
+            continue; // no name left: parked until one is free
         if (fs::rename(fs::join(menusDir, name), fs::join(menusDir, target)))
             recovered << target;
     }
@@ -75,6 +77,13 @@ ApplyResult apply(const QString &menusDir, const QVector<ButtonEntry> &entries) 
     // old numbering or the new one. The folder must still hold exactly the
     // listed files, each with the record 1 the list was read from, and,
     // under the lock at the commit, each with the bytes read here.
+    if (entries.size() > kv::MaxMenuFileNumber) {
+        // The list's order is the names' order, which holds no more.
+        ApplyResult refused;
+        refused.outcome = Outcome::Failed;
+        refused.error = kv::menuFileLimitMessage(kv::MnuExt);
+        return refused;
+    }
     kv::staged::Plan plan;
     plan.basis = kv::staged::ReadSet{{QStringLiteral("*.mnu")}, {}};
     ApplyResult result;

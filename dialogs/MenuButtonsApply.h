@@ -35,7 +35,8 @@ QStringList finishInterruptedRenames(const QString &menusDir);
 enum class Outcome { Written, Stale, Failed };
 struct ApplyResult {
     Outcome outcome = Outcome::Written;
-    QString error;        // for Failed: "Error: <description> - <number>", the file and the reason
+    QString error;        // for Failed: "Error: <description> - <number>", the file and the reason;
+                          // or the refusal of more buttons than the names can number
     QStringList newPaths; // for Written: the files in the list's order
 };
 

@@ -3,6 +3,8 @@
 #include "platform/Twips.h"
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -127,6 +129,13 @@ void ToolbarStrip::mousePressEvent(QMouseEvent *e) {
 void ToolbarStrip::mouseMoveEvent(QMouseEvent *e) {
     if (onMouseMove)
         onMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
+}
+
+void ToolbarStrip::enterEvent(QEnterEvent *e) {
+    QWidget::enterEvent(e);
+    if (onEnter)
+        onEnter(buttonsOf(QGuiApplication::mouseButtons()), shiftOf(QGuiApplication::keyboardModifiers()),
+                platform::pxToTwipsX(e->position().x()), platform::pxToTwipsY(e->position().y()));
 }
 
 void ToolbarStrip::mouseReleaseEvent(QMouseEvent *e) {

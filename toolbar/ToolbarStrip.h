@@ -69,6 +69,11 @@ class ToolbarStrip : public QWidget, public platform::TwipsGeometry {
     /// Mouse events in twips within the strip: button (1 left, 2 right,
     /// 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt), x, y.
     std::function<void(int, int, double, double)> onMouseDown, onMouseMove, onMouseUp;
+    /// The pointer coming onto the strip: the buttons held, the shift state
+    /// and the place it came to. The display reports no motion when the
+    /// pointer comes back to the place it was last seen at (from another
+    /// program's window, or a window over it going away), only this.
+    std::function<void(int, int, double, double)> onEnter;
     /// The second press of a double click, with the left button. It comes
     /// instead of a press, never as one too (press, release, double click,
     /// release).
@@ -78,6 +83,7 @@ class ToolbarStrip : public QWidget, public platform::TwipsGeometry {
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 

@@ -183,16 +183,15 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// Op 0 leaves out the button of file dFName, Op 1 puts the clipboard
     /// item in front of it.
     void DeletePasteSB(QString dFName, int16_t Op);
-    /// The path a new single button takes: one above the highest number
-    /// among the single-button files that exist.
-    QString NextSingleButtonFile() const;
     /// The buttons as the strip shows them, `inserted` put in front of the
     /// button of `file`; with `leaveOut` that button is left out.
     QVector<kv::MenuRecord> stripRecords(const QString &file, const QVector<kv::MenuRecord> &inserted,
                                          bool leaveOut) const;
     /// The single-button files written anew as `records`, numbered from
-    /// BMENU001.BTN; or `records` added after the last button. Each is one
-    /// write of the set: on failure (reported) the old set stands.
+    /// BMENU001.BTN; or `records` added after the last button, numbered
+    /// above the highest. Each is one write of the set: on failure
+    /// (reported) the old set stands. Buttons that would need a number
+    /// past the names' last are refused with a box naming the limit.
     bool writeSingleButtons(const QVector<kv::MenuRecord> &records);
     bool addSingleButtons(const QVector<kv::MenuRecord> &records);
 

@@ -10,6 +10,7 @@
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
+#include "platform/UiServices.h"
 
 #include <cmath>
 
@@ -68,8 +69,9 @@ void frmToolbar::DoToolbarButtons() {
     const bool swapPending = fs::exists(fs::join(g.MenusDir, kv::staged::MarkerName));
     for (int k = 0; k < names.size() && !swapPending; ++k) {
         skipOnError([&] {
+            // Past the names' last number a file keeps the name it has.
             const QString target = kv::menuFileName(k + 1, kv::MnuExt);
-            if (names[k].compare(target, Qt::CaseInsensitive) == 0 ||
+            if (target.isEmpty() || names[k].compare(target, Qt::CaseInsensitive) == 0 ||
                 !fs::findName(g.MenusDir, target).isEmpty())
                 return;
             if (fs::rename(fs::join(g.MenusDir, names[k]), fs::join(g.MenusDir, target)))
@@ -167,6 +169,13 @@ void frmToolbar::AddNewButton() {
     // taken nevertheless, a free number is used rather than overwriting.
     if (!fs::findName(menusDir, kv::menuFileName(n, kv::MnuExt)).isEmpty())
         n = kv::nextMenuFileNumber(menusDir, kv::MnuExt);
+    if (!kv::menuFileNumberFits(n)) {
+        // The buttons' order is their names': no name past the last.
+        lock.unlock();
+        platform::ui().msgBox(kv::menuFileLimitMessage(kv::MnuExt),
+                              platform::mb::OKOnly | platform::mb::Exclamation);
+        return;
+    }
     const QVector<kv::MenuRecord> records{
         {QStringLiteral("New Button"), QStringLiteral("Button"), QString()},
         {QStringLiteral("New Menu Item"), QStringLiteral("New"), QString()}};

@@ -62,8 +62,14 @@ void frmToolbar::picSingleButton_MouseMove(int16_t, int16_t, float X, float Y) {
         Timer1.setInterval(100);
 }
 
-void frmToolbar::picSingleButton_MouseDown(int16_t Button, int16_t Shift, float, float) {
+void frmToolbar::picSingleButton_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
     kv::Globals &g = kv::G();
+    // A press acts on the button under it, whatever cleared the last hit
+    // test since the pointer last moved (the zone timer does when the
+    // pointer is away, and its coming back to the same place need bring
+    // no move).
+    if (!g.ItemDragActive)
+        picSingleButton_MouseMove(0, Shift, X, Y);
     if (Button == platform::button::Left && Shift == platform::shift::Ctrl && CurSingleButton >= 1 &&
         !g.ItemDragActive) {
         // Ctrl and the left button pick the button up: it is carried to a

@@ -81,7 +81,11 @@ bool moveAsOneWrite(const ContextItem &source, const Korvane2::MoveTarget &targe
         Korvane2::ReportMoveFailure(failure);
         return true;
     case Korvane2::MoveOutcome::Refused:
-        platform::ui().msgBox(Korvane2::FullMenuMessage(target.file),
+        // A full menu, or a strip whose files have no name left.
+        platform::ui().msgBox(target.kind == Korvane2::MoveTarget::Kind::SingleButton ||
+                                      target.kind == Korvane2::MoveTarget::Kind::SingleEnd
+                                  ? kv::menuFileLimitMessage(kv::BtnExt)
+                                  : Korvane2::FullMenuMessage(target.file),
                               platform::mb::OKOnly | platform::mb::Exclamation);
         return true;
     case Korvane2::MoveOutcome::NotMovable:
@@ -144,16 +148,10 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     if (CurSingleButton == 0) {
         if (moveOnto({Korvane2::MoveTarget::Kind::SingleEnd, {}, 0}))
             return;
-        // After the last button, under a number above every existing one.
+        // After the last button, under a number above every existing one;
+        // a failed write is told as a drop's is.
         if (sourceChecked(source) && clipFits()) {
-            // The free number and the write hold the folder's lock between them.
-            kv::MenusLock lock(kv::G().MenusDir);
-            const QString file = NextSingleButtonFile();
-            const bool written = kv::writeRecords(file, {clipRecord()});
-            lock.unlock();
-            if (!written) {
-                kv::reportError(platform::writeFailure(file));
-            } else {
+            if (addSingleButtons({clipRecord()})) {
                 rebuildStrip();
                 if (!copy) {
                     // The new file comes after every other one: the

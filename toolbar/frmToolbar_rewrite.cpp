@@ -1,6 +1,6 @@
 // Rewriting the single-button files after single buttons were deleted or
 // inserted: the files come out numbered from BMENU001.BTN in the new order,
-// or new ones are added after the last, each change (a whole drop of
+// or new ones are added after the last (never past BMENU999.BTN), each change (a whole drop of
 // several files too) as one write of the set through the staged protocol
 // of app/StagedSet.h, so that a failure or a kill leaves either the old
 // set or the new one.
@@ -38,12 +38,16 @@ bool commitReported(const QString &menusDir, const kv::staged::Plan &plan, kv::M
     return false;
 }
 
-} // namespace
-
-QString frmToolbar::NextSingleButtonFile() const {
-    const QString menusDir = kv::G().MenusDir;
-    return fs::join(menusDir, kv::menuFileName(kv::nextMenuFileNumber(menusDir, kv::BtnExt), kv::BtnExt));
+// The names hold three digits, and the strip's order is theirs: a button
+// that would need a longer number is refused, saying the limit.
+bool refusedPastTheLastName(kv::MenusLock &lock) {
+    lock.unlock();
+    platform::ui().msgBox(kv::menuFileLimitMessage(kv::BtnExt),
+                          platform::mb::OKOnly | platform::mb::Exclamation);
+    return false;
 }
+
+} // namespace
 
 QVector<kv::MenuRecord> frmToolbar::stripRecords(const QString &file, const QVector<kv::MenuRecord> &inserted,
                                                  bool leaveOut) const {
@@ -72,14 +76,17 @@ bool frmToolbar::writeSingleButtons(const QVector<kv::MenuRecord> &records) {
     kv::staged::Plan plan;
     QStringList unread;
     for (const QString &name : fs::list(menusDir, QStringLiteral("*.btn"))) {
-        const bool shown = std::any_of(SingleButtonFile.begin(), SingleButtonFile.end(), [&](const QString &f) {
-            return f.compare(fs::join(menusDir, name), Qt::CaseInsensitive) == 0;
-        });
+        const bool shown =
+            std::any_of(SingleButtonFile.begin(), SingleButtonFile.end(), [&](const QString &f) {
+                return f.compare(fs::join(menusDir, name), Qt::CaseInsensitive) == 0;
+            });
         (shown || name.startsWith(u'.') ? plan.removed : unread) << name;
     }
-    const QStringList names = kv::singleButtonNames(int(records.size()), unread);
+    const std::optional<QStringList> names = kv::newMenuFileNames(int(records.size()), kv::BtnExt, unread);
+    if (!names)
+        return refusedPastTheLastName(lock);
     for (int i = 0; i < records.size(); ++i)
-        plan.files << kv::staged::NewFile{names[i], kv::encodeRecord(records[i])};
+        plan.files << kv::staged::NewFile{names->at(i), kv::encodeRecord(records[i])};
     return commitReported(menusDir, plan, lock);
 }
 
@@ -90,6 +97,8 @@ bool frmToolbar::addSingleButtons(const QVector<kv::MenuRecord> &records) {
     // Numbered above the highest, so that a gap in the numbers never
     // overwrites a button; the others are left as they are.
     int number = kv::nextMenuFileNumber(menusDir, kv::BtnExt);
+    if (!kv::menuFileNumberFits(number + int(records.size()) - 1))
+        return refusedPastTheLastName(lock);
     for (const kv::MenuRecord &r : records)
         plan.files << kv::staged::NewFile{kv::menuFileName(number++, kv::BtnExt), kv::encodeRecord(r)};
     return commitReported(menusDir, plan, lock);

@@ -89,6 +89,15 @@ void frmToolbar::connectTracking() {
         picSingleButton_MouseUp(int16_t(button), int16_t(shift), float(x), float(y));
     };
     picSingleButton->onDoubleClick = [this](int, int, double, double) { picSingleButton_DblClick(); };
+
+    // The pointer's coming onto the single buttons is a move there, so that
+    // a button left and come back to is the button under the pointer again,
+    // with its tip. During an item drag the tracking timer follows the
+    // pointer instead. (A press on a menu button reads the pointer itself.)
+    picSingleButton->onEnter = [this](int button, int shift, double x, double y) {
+        if (!kv::G().ItemDragActive)
+            picSingleButton_MouseMove(int16_t(button), int16_t(shift), float(x), float(y));
+    };
 }
 
 void frmToolbar::GetCurButton() {

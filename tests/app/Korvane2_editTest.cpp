@@ -353,4 +353,12 @@ TEST_F(EditTest, ALeftoverRewriteCopyIsRecoveredNeverDroppedUnread) {
         platform::fs::clearFailureHook();
         EXPECT_EQ(folder.read(QStringLiteral("Menus/TTTTTTTT")), otherMenu);
     }
+    {
+        SCOPED_TRACE("no menu-file name left for it: it stays where it is");
+        folder.write(QStringLiteral("Menus/BMENU999.MNU"), folder.read(QStringLiteral("Menus/BMENU003.MNU")));
+        folder.write(QStringLiteral("Menus/TTTTTTTT"), kv::encodeRecord(rec("Third")));
+        EXPECT_EQ(Korvane2::RecoverRewriteLeftover(kv::G().MenusDir, menu), QString());
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/TTTTTTTT")), kv::encodeRecord(rec("Third")));
+        EXPECT_TRUE(kv::menuFiles(kv::G().MenusDir, kv::MnuExt).filter(QStringLiteral("BMENU1")).isEmpty());
+    }
 }

@@ -245,6 +245,10 @@ TEST(MenuFileSet, NamesAndNumbers) {
     EXPECT_EQ(kv::menuFileName(1, kv::MnuExt), "BMENU001.MNU");
     EXPECT_EQ(kv::menuFileName(12, QStringLiteral("btn")), "BMENU012.BTN");
     EXPECT_EQ(kv::menuFileName(999, kv::BtnExt), "BMENU999.BTN");
+    // Past three digits there is no name: "BMENU1000.BTN" would sort
+    // before "BMENU101.BTN", and a set's order is its names'.
+    EXPECT_EQ(kv::menuFileName(1000, kv::BtnExt), QString());
+    EXPECT_EQ(kv::menuFileName(0, kv::MnuExt), QString());
 
     const struct {
         const char *name;
@@ -288,4 +292,34 @@ TEST(MenuFileSet, NextNumberNeverLandsOnAnExistingFile) {
         EXPECT_EQ(kv::nextMenuFileNumber(kv::G().MenusDir, kv::MnuExt), c.next)
             << c.existing.join(',').toStdString();
     }
+}
+
+TEST(MenuFileSet, NewNamesPassOverKeptNumbersAndStopAtTheLastNumber) {
+    const struct {
+        int count;
+        const char *ext;
+        QStringList kept;
+        std::optional<QStringList> names;
+    } cases[] = {
+        {0, "BTN", {}, QStringList{}},
+        {3, "BTN", {"BMENU002.BTN"}, QStringList{"BMENU001.BTN", "BMENU003.BTN", "BMENU004.BTN"}},
+        {2, "btn", {"bmenu001.btn", "BMENU002.MNU"}, QStringList{"BMENU002.BTN", "BMENU003.BTN"}},
+        {2, "MNU", {"BMENU001.BTN", "notes.mnu"}, QStringList{"BMENU001.MNU", "BMENU002.MNU"}},
+        {1000, "BTN", {}, std::nullopt},
+        {999, "MNU", {"BMENU500.MNU"}, std::nullopt}, // the kept file holds one number
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.ext << " " << c.kept.join(u',').toStdString());
+        const std::optional<QStringList> names =
+            kv::newMenuFileNames(c.count, QString::fromLatin1(c.ext), c.kept);
+        ASSERT_EQ(names.has_value(), c.names.has_value());
+        if (names) {
+            EXPECT_EQ(*names, *c.names);
+        }
+    }
+    // The last number has its name.
+    const std::optional<QStringList> all = kv::newMenuFileNames(999, kv::BtnExt, {});
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->size(), 999);
+    EXPECT_EQ(all->back(), QStringLiteral("BMENU999.BTN"));
 }

@@ -135,6 +135,54 @@ TEST_F(CustSave, TheWindowKeepsTheFocusAfterItsCommandsRebuildTheToolbar) {
     toolbar.onRebuild = nullptr;
 }
 
+TEST_F(CustSave, NoMoreButtonsOfAKindThanTheNamesCanNumber) {
+    // The files' order is their names', and the names hold three digits:
+    // a thousandth single button is refused, the files stay as they are and
+    // the tree keeps its changes for the user to take some out.
+    writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("Menu"), 1));
+    for (int n = 1; n <= kv::MaxMenuFileNumber; ++n)
+        folder.write(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt),
+                     kv::encodeRecord(rec(QString::number(n))));
+    const auto before = snapshot(QStringLiteral("Menus"));
+    frmCust &w = open();
+    select(w, node(w, QStringLiteral("QM2"))->Children.front()->Key);
+    w.mnuPopupInsertButton_Click();
+    ASSERT_EQ(w.Dirty, 1);
+    ui.expectMsgBox(
+        QStringLiteral("The toolbar holds at most 999 single buttons. Update Toolbar wrote nothing: "
+                       "take some out first."));
+    w.cmdSave_Click();
+    EXPECT_EQ(snapshot(QStringLiteral("Menus")), before);
+    EXPECT_EQ(w.Dirty, 1);
+    EXPECT_EQ(toolbar.rebuilds, 0);
+    EXPECT_TRUE(platform::isLoaded<frmCust>());
+}
+
+TEST_F(CustSave, EveryFileOfTheSetHasANameOrTheSetIsNotWritten) {
+    struct Case {
+        int menuButtons, singleButtons;
+        QStringList kept;
+        QString unnamed;
+    };
+    const Case cases[] = {
+        {999, 999, {}, {}},
+        {1000, 1, {}, kv::MnuExt},
+        {1, 1000, {}, kv::BtnExt},
+        // A kept file holds its number: the others pass over it.
+        {998, 1, {"BMENU500.MNU"}, {}},
+        {999, 1, {"BMENU500.MNU"}, kv::MnuExt},
+        {1, 999, {"BMENU500.MNU"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.menuButtons << " " << c.singleButtons << " " << c.kept.size());
+        kvcust::MenuSet set;
+        set.MenuButtons.resize(c.menuButtons);
+        set.SingleButtons.resize(c.singleButtons);
+        set.KeptFiles = c.kept;
+        EXPECT_EQ(kvcust::unnamedKind(set), c.unnamed);
+    }
+}
+
 TEST_F(CustSave, NoButtonsLeftDeletesEveryFileOfThatKind) {
     writeOldSet();
     frmCust &w = open();

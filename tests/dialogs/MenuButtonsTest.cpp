@@ -423,6 +423,30 @@ TEST(MenuButtonsRecovery, ParkedMenusAreRenamedBackNeverDeleted) {
               QStringLiteral("Parked7"));
 }
 
+TEST(MenuButtonsRecovery, NoMenuFileIsNamedPastTheLastNumber) {
+    // A list longer than the names can number is refused, saying the limit;
+    // a parked menu with no name left waits under its parked name.
+    ProgramFolder folder;
+    folder.write(QStringLiteral("Menus/BMENU001.MNU"), menu(QStringLiteral("Kept")));
+    folder.write(QStringLiteral("Menus/BMENU999.MNU"), menu(QStringLiteral("Last")));
+    folder.write(QStringLiteral("Menus/BMENU001.XXX"), menu(QStringLiteral("Parked")));
+    EXPECT_TRUE(mbu::finishInterruptedRenames(kv::G().MenusDir).isEmpty());
+    EXPECT_EQ(fs::list(kv::G().MenusDir),
+              (QStringList{QStringLiteral("BMENU001.MNU"), QStringLiteral("BMENU001.XXX"),
+                           QStringLiteral("BMENU999.MNU")}));
+
+    const QVector<mbu::ButtonEntry> entries(
+        kv::MaxMenuFileNumber + 1, mbu::ButtonEntry{folder.path(QStringLiteral("Menus/BMENU001.MNU")),
+                                                    {QStringLiteral("Kept"), {}, {}},
+                                                    QStringLiteral("Kept"),
+                                                    false});
+    const mbu::ApplyResult result = mbu::apply(kv::G().MenusDir, entries);
+    EXPECT_EQ(result.outcome, mbu::Outcome::Failed);
+    EXPECT_EQ(result.error,
+              QStringLiteral("The toolbar holds at most 999 menu buttons: no more can be added."));
+    EXPECT_EQ(fs::list(kv::G().MenusDir).size(), 3);
+}
+
 TEST(MenuButtonsRecovery, ParkedMenusWaitWhileAnotherCopyHoldsTheFolder) {
     ProgramFolder folder;
     folder.write(QStringLiteral("Menus/BMENU001.XXX"), menu(QStringLiteral("Parked")));

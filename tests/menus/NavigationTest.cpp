@@ -4,6 +4,7 @@
 
 #include "app/MinimizePort.h"
 #include "app/Options.h"
+#include "app/Pointer.h"
 #include "app/ShowForms_mainmenu.h"
 #include "app/ShowForms_windows.h"
 #include "platform/InputCodes.h"
@@ -11,6 +12,7 @@
 #include "tests/support/XdgSandbox.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -257,6 +259,56 @@ TEST_F(MenuInput, LeftClickStartsTheItemAfterClosingTheMenu) {
     EXPECT_TRUE(sandbox.launches().isEmpty());
 }
 
+TEST_F(MenuInput, TheSameItemStartsAgainEachTimeTheMenuOpensAgain) {
+    // The menu opened again and again, the same item clicked each time: the
+    // pointer moved onto it, rested there while the menu opened (no event
+    // before the press), or left the menu and came back to the same place
+    // (its coming reported, no move). Each click starts a process of its
+    // own, however quickly the last one came.
+    kvtest::XdgSandbox &sandbox = kvtest::XdgSandbox::instance();
+    sandbox.clearLaunches();
+    const QString program = sandbox.makeProgram(folder.path("bin"), QStringLiteral("kvagain"));
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"Again", {}, program}});
+    enum class Before { Move, Nothing, AwayAndBack };
+    int starts = 0;
+    for (const Before before : {Before::Move, Before::Move, Before::Nothing, Before::Nothing,
+                                Before::AwayAndBack, Before::AwayAndBack}) {
+        SCOPED_TRACE(testing::Message() << "start " << starts + 1 << ", before " << int(before));
+        frmQMenu &m = open(QStringLiteral("F2"), file);
+        const QPointF at(frmQMenu::FramePx + platform::twipsToPxX(500),
+                         frmQMenu::FramePx + platform::twipsToPxY(m.Lbl[1].Top + m.Lbl[1].Height / 2));
+        const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, at, m.mapToGlobal(at), button, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(&m, &e);
+        };
+        if (before == Before::Move)
+            send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+        if (before == Before::AwayAndBack) {
+            send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+            ASSERT_EQ(m.HighlightedItem, 1);
+            // The focus timer finds the pointer off the menu: no highlight.
+            platform::requestActivation(&m);
+            Korvane2::setCursorPosForTest(QPoint(-500, 3000));
+            m.Timer1_Timer();
+            Korvane2::setCursorPosForTest(std::nullopt);
+            ASSERT_EQ(m.HighlightedItem, 0);
+            ASSERT_EQ(m.PointerLeft, 1);
+            QEnterEvent e(at, at, m.mapToGlobal(at));
+            QCoreApplication::sendEvent(&m, &e);
+            EXPECT_EQ(m.HighlightedItem, 1);
+        }
+        toolbar.clear();
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(toolbar, QStringList{"ResetMenu"});
+        const auto launch = sandbox.waitForLaunch();
+        ASSERT_TRUE(launch.has_value());
+        EXPECT_EQ(launch->program, QStringLiteral("kvagain"));
+        ++starts;
+    }
+    EXPECT_TRUE(sandbox.launches().isEmpty());
+}
+
 TEST_F(MenuInput, RightClickChoosesTheItemMenu) {
     struct Case {
         bool option19, ctrl, programMenu;
@@ -409,8 +461,9 @@ TEST_F(MenuInput, AClickTakesTheItemUnderItWhateverCameBefore) {
             EXPECT_EQ(m.HighlightedItem, 8);
             EXPECT_TRUE(m.Shape1.Visible);
         }
-        for (const auto &[type, held] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
-                                         std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons()}}) {
+        for (const auto &[type, held] :
+             {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+              std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons()}}) {
             QMouseEvent e(type, at, m.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
             QCoreApplication::sendEvent(&m, &e);
         }

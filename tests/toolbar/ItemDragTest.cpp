@@ -198,7 +198,8 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
         releaseAtStrip(tb, stripX(tb, c.onto));
         if (c.onto == -2) {
             // No band reaches the release's pixel; the hover was last on 2.
-            const double x = platform::pxToTwipsX(tb.CursorPoint.x()) - tb.Left() - tb.picSingleButton->Left();
+            const double x =
+                platform::pxToTwipsX(tb.CursorPoint.x()) - tb.Left() - tb.picSingleButton->Left();
             tb.CurSingleButton = 0;
             ASSERT_EQ(tb.SingleButtonAt(x, 50), 0);
             tb.picSingleButton_MouseMove(0, 0, float(stripX(tb, 2)), 50.0f);
@@ -359,8 +360,9 @@ TEST_F(ItemDrag, AFullMenuTakesNothingAndSaysWhich) {
         ASSERT_TRUE(kv::writeRecords(menusPath("BMENU002.MNU"), full));
         drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
         const auto before = snapshot();
-        ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
-                                       "more can be added to it."));
+        ui.expectMsgBox(
+            QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
+                           "more can be added to it."));
         tb.CurButton = 3;
         int16_t s = shift;
         tb.DoButtonDrag(s);
@@ -483,6 +485,52 @@ TEST_F(ItemDrag, NothingLandedNothingRemoved) {
         }
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+TEST_F(ItemDrag, NoSingleButtonIsNamedPastTheLastNumber) {
+    // The last single button is number 999: a menu item moved or copied
+    // after it would need a name that sorts among the others. Refused with
+    // a box naming the limit; nothing changes.
+    for (const int16_t shift : {int16_t(0), int16_t(2)}) {
+        SCOPED_TRACE(shift == 0 ? "a move" : "a copy");
+        platform::unloadAllForms();
+        clearMenus();
+        singles({"BMENU001.BTN", "BMENU999.BTN"});
+        frmToolbar &tb = build(3);
+        ASSERT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"), {MenuTitle, ItemA, ItemB}));
+        drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
+        const auto before = snapshot();
+        ui.expectMsgBox(
+            QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added."));
+        releaseAtStrip(tb, stripX(tb, 0));
+        int16_t s = shift;
+        tb.DoItemDrag(s);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(kv::G().ItemDragActive);
+    }
+}
+
+TEST_F(ItemDrag, ACopyAfterTheLastButtonThatCannotBeWrittenIsToldEachTime) {
+    // As a drop's: at every failure, naming the file and the reason.
+    singles({"BMENU001.BTN", "BMENU002.BTN"});
+    frmToolbar &tb = build(3);
+    ASSERT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"), {MenuTitle, ItemA, ItemB}));
+    const auto before = snapshot();
+    platform::fs::setFailureHook(
+        [](platform::fs::Op op, const QString &) { return op == platform::fs::Op::Write; });
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
+        ui.expectMsgBox(
+            QStringLiteral("Error: Path/File access error - 75\r\nFile \"%1\": Input/output error.")
+                .arg(menusPath(QStringLiteral("BMENU003.BTN"))));
+        releaseAtStrip(tb, stripX(tb, 0));
+        int16_t copy = 2;
+        tb.DoItemDrag(copy);
+        EXPECT_EQ(snapshot(), before);
+    }
+    platform::fs::clearFailureHook();
+    EXPECT_EQ(ui.shownBoxes.size(), 2);
 }
 
 TEST_F(ItemDrag, AButtonFileTheStripLeavesOutIsLeftAsItIsByAMove) {

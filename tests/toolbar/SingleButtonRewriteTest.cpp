@@ -196,5 +196,46 @@ TEST_F(SingleButtonRewrite, APastedPathTooLongForItsFieldIsRefused) {
 
 TEST_F(SingleButtonRewrite, ANewSingleButtonTakesTheNumberAboveTheHighest) {
     frmToolbar &tb = build();
-    EXPECT_EQ(tb.NextSingleButtonFile(), path(QStringLiteral("BMENU008.BTN")));
+    ASSERT_TRUE(
+        tb.addSingleButtons({{QStringLiteral("X"), QStringLiteral("icon"), QStringLiteral("/bin/x")}}));
+    EXPECT_EQ(files(QStringLiteral("*.btn")),
+              (QStringList{"BMENU001.BTN", "BMENU005.BTN", "BMENU007.BTN", "BMENU008.BTN"}));
+    EXPECT_EQ(record1(QStringLiteral("BMENU008.BTN")).FileTitle, QStringLiteral("X"));
+}
+
+TEST_F(SingleButtonRewrite, NoButtonIsNamedPastTheLastNumberTheNamesHold) {
+    // The strip's order is the names' order, and the names hold three
+    // digits: a thousandth name would sort before BMENU101.BTN. A write that
+    // would need one is refused with a box naming the limit; nothing changes.
+    const QString limit =
+        QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added.");
+    const kv::MenuRecord x{QStringLiteral("X"), QStringLiteral("icon"), QStringLiteral("/bin/x")};
+    kv::G().ClipTitle = x.FileTitle;
+    kv::G().ClipFileName = x.FileName;
+    kv::G().ClipFileExe = x.FileExe;
+    {
+        SCOPED_TRACE("after the last, which is number 999");
+        frmToolbar &tb = build({"BMENU001.BTN", "BMENU101.BTN", "BMENU999.BTN"});
+        const QByteArray before = snapshot();
+        ui.expectMsgBox(limit);
+        EXPECT_FALSE(tb.addSingleButtons({x}));
+        EXPECT_EQ(snapshot(), before);
+        // In front of a button: numbered from 001 again, there is room.
+        tb.DeletePasteSB(path(QStringLiteral("BMENU101.BTN")), 1);
+        EXPECT_EQ(titles(), (QStringList{"A", "X", "B", "C"}));
+    }
+    {
+        SCOPED_TRACE("999 buttons, one put in front of another");
+        platform::unloadAllForms();
+        clearMenus();
+        for (int n = 1; n <= kv::MaxMenuFileNumber; ++n)
+            folder.write(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt),
+                         kv::encodeRecord({QString::number(n), {}, {}}));
+        frmToolbar &tb = toolbar();
+        ASSERT_EQ(kv::G().SingleButtonCount, 999);
+        const QByteArray before = snapshot();
+        ui.expectMsgBox(limit);
+        tb.DeletePasteSB(path(QStringLiteral("BMENU101.BTN")), 1);
+        EXPECT_EQ(snapshot(), before);
+    }
 }

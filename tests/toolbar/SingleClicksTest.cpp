@@ -7,6 +7,7 @@
 #include "platform/InputCodes.h"
 #include "platform/ShellExecute.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -108,6 +109,63 @@ TEST_F(SingleClicks, OneOrTwoClicksByOption11) {
         EXPECT_EQ(shell.executed.size(), c.starts) << c.singleClick << c.doubleClick;
         for (const auto &call : shell.executed)
             EXPECT_EQ(call.file, QStringLiteral("/usr/bin/true"));
+    }
+}
+
+TEST_F(SingleClicks, TheSameButtonStartsAgainAtEveryClickOrDoubleClick) {
+    // Between two starts the pointer rests on the button, visits the other
+    // button, or leaves the toolbar (the zone timer lets go of the button)
+    // and comes back to the same place, where the display may report its
+    // coming and no move, or nothing at all before the press.
+    enum class Between { Rest, OtherButton, AwayAndEntry, AwayAndNothing };
+    for (const bool singleClick : {false, true}) {
+        for (const Between between :
+             {Between::Rest, Between::OtherButton, Between::AwayAndEntry, Between::AwayAndNothing}) {
+            SCOPED_TRACE(testing::Message() << "option 11 " << singleClick << ", between " << int(between));
+            platform::unloadAllForms();
+            clearMenus();
+            shell.executed.clear();
+            option(11, singleClick);
+            frmToolbar &tb =
+                buildSingles({{"Terminal", "", "/usr/bin/xterm"}, {"Other", "", "/usr/bin/true"}});
+            kvtoolbar::ToolbarStrip *strip = tb.picSingleButton;
+            const auto px = [&](int n) {
+                return QPointF(platform::twipsToPxX(middle(tb, n)),
+                               platform::twipsToPxY(strip->Height() / 2));
+            };
+            const QPointF at = px(1);
+            send(strip, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+            for (int n = 1; n <= 3; ++n) {
+                if (singleClick)
+                    displayClick(strip, at);
+                else
+                    displayDoubleClick(strip, at);
+                ASSERT_EQ(shell.executed.size(), n) << "start " << n;
+                EXPECT_EQ(shell.executed.back().file, QStringLiteral("/usr/bin/xterm"));
+                switch (between) {
+                case Between::Rest:
+                    break;
+                case Between::OtherButton:
+                    send(strip, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, px(2));
+                    send(strip, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+                    break;
+                case Between::AwayAndEntry:
+                case Between::AwayAndNothing:
+                    pointTo(QPoint(-500, 2000));
+                    tb.Timer1.fire();
+                    ASSERT_EQ(tb.CurSingleButton, 0);
+                    ASSERT_FALSE(tipShown());
+                    if (between == Between::AwayAndEntry) {
+                        QEnterEvent e(at, at, strip->mapToGlobal(at));
+                        QCoreApplication::sendEvent(strip, &e);
+                        // Back on the button: its tip, as after a move.
+                        EXPECT_EQ(tb.CurSingleButton, 1);
+                        EXPECT_TRUE(tipShown());
+                    }
+                    break;
+                }
+            }
+        }
     }
 }
 

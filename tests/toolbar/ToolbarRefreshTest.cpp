@@ -220,6 +220,21 @@ TEST_F(ToolbarRefresh, AddNewButtonNeverOverwritesAnExistingFile) {
     EXPECT_EQ(tb.ButtonTitles.mid(2), (QStringList{"Two", "Three", "New Button", "New Button"}));
 }
 
+TEST_F(ToolbarRefresh, AddNewButtonNeverNamesAFilePastTheLastNumber) {
+    // The buttons' order is their files' names', which hold three digits:
+    // with the name one above the count taken and BMENU999.MNU the highest,
+    // a new button is refused, saying the limit.
+    frmToolbar &tb = build();
+    ASSERT_TRUE(fs::rename(folder.path(QStringLiteral("Menus/BMENU004.MNU")),
+                           folder.path(QStringLiteral("Menus/BMENU999.MNU"))));
+    fs::remove(folder.path(QStringLiteral("Menus/BMENU001.MNU")));
+    fs::remove(folder.path(QStringLiteral("Menus/BMENU002.MNU")));
+    const QStringList before = files(QStringLiteral("*.mnu"));
+    ui.expectMsgBox(QStringLiteral("The toolbar holds at most 999 menu buttons: no more can be added."));
+    tb.AddNewButton();
+    EXPECT_EQ(files(QStringLiteral("*.mnu")), before);
+}
+
 TEST_F(ToolbarRefresh, AddButtonThatCannotBeWrittenNamesTheFileAndReason) {
     frmToolbar &tb = build();
     kvtoolbar::ItemPopup::resetHooks();

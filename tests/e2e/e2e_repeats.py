@@ -1,0 +1,125 @@
+# checks: single_button_again_double_click single_button_again_single_click menu_item_again
+"""The same single button and the same menu item started again and again,
+as users do: a second terminal from one button, the same item from a menu
+opened once more. Each start runs a recording program that appends one line
+to a log, so the log counts the starts.
+
+The pointer comes back to the very place it left, as a script (and now and
+then a hand) brings it: the display then reports the pointer's entry into
+the toolbar or the menu, but no motion there."""
+
+import e2e_menus as menus
+import e2e_singles as singles
+from korvane_e2e import expect, poll
+
+AWAY = (500, 400)  # a place of the desktop, off the toolbar and its menus
+
+
+def tip_at(s, proc, pointer):
+    """The program's hover tip for a pointer resting at `pointer` (2 px left
+    of it, 18 px below), or None."""
+    for w in s.korvane_windows(proc):
+        if w["viewable"] and s.is_tip(w["id"]) and (w["x"], w["y"]) == (pointer[0] - 2, pointer[1] + 18):
+            return w
+    return None
+
+
+def no_tip(s, proc):
+    return not [w for w in s.korvane_windows(proc) if w["viewable"] and s.is_tip(w["id"])]
+
+
+def activate(s, single_click):
+    """One click, or a double click, where the pointer stands."""
+    args = ["xdotool", "click"] + ([] if single_click else ["--repeat", "2", "--delay", "80"])
+    s.run(args + ["1"], check=True)
+
+
+def check_single_button_again(s, single_click):
+    proc, toolbar, log = singles.restart_with(s, single_click)
+    run, marker = singles.single_button_middle(toolbar, 1), singles.single_button_middle(toolbar, 2)
+    s.move_pointer(*run)
+    poll("the button's tip", lambda: tip_at(s, proc, run))
+    starts = 0
+    # Three starts in a row, the pointer resting on the button.
+    for _ in range(3):
+        activate(s, single_click)
+        starts += 1
+        poll("start %d of the button" % starts, lambda: singles.lines(log).count("run") == starts)
+
+    # Twice: away from the toolbar and back to the same place. Hovering the
+    # other button and then this one shows this one's tip again, whose
+    # going tells that the toolbar has seen the pointer leave.
+    for _ in range(2):
+        s.move_pointer(*marker)
+        poll("the other button's tip", lambda: tip_at(s, proc, marker))
+        s.move_pointer(*run)
+        poll("the button's tip again", lambda: tip_at(s, proc, run))
+        s.move_pointer(*AWAY)
+        poll("the tip to go with the pointer", lambda: no_tip(s, proc))
+        s.move_pointer(*run)
+        poll("the button's tip on coming back", lambda: tip_at(s, proc, run))
+        activate(s, single_click)
+        starts += 1
+        poll("start %d of the button" % starts, lambda: singles.lines(log).count("run") == starts)
+
+    # A start of the other button comes after anything the clicks above
+    # started: then the log holds every start, each once.
+    s.move_pointer(*marker)
+    activate(s, single_click)
+    poll("the other button to start", lambda: "marker" in singles.lines(log))
+    expect(singles.lines(log) == ["run"] * starts + ["marker"], "started: %r" % singles.lines(log))
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_single_button_again_double_click(s):
+    check_single_button_again(s, single_click=False)
+
+
+def check_single_button_again_single_click(s):
+    check_single_button_again(s, single_click=True)
+
+
+def highlighted(s, win, y):
+    """Whether the menu's row at y shows the highlight bar (its right end
+    differs from the menu's plain ground)."""
+    x = win["x"] + win["w"] - 12
+    plain = menus.pixels(s, menus.screenshot(s, "ground"), x, win["y"] + menus.FRAME + 2, 1, 1)[0][0]
+    return menus.pixels(s, menus.screenshot(s, "row"), x, y, 1, 1)[0][0] != plain
+
+
+def check_menu_item_again(s):
+    proc, toolbar, log = menus.item_menu(s)
+    expected = []
+    for round_ in range(3):
+        win = menus.open_menu(s, proc, toolbar, 2)
+        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
+        y = menus.item_y(win, 2, pitch)
+        menus.hover(s, win, win["x"] + 40, y)
+        if round_ == 2:
+            # Off the menu and back to the very place: the menu drops the
+            # highlight while the pointer is away and takes it up again on
+            # the pointer's return, without a motion there.
+            spot = s.xdisplay.pointer()
+            s.move_pointer(*AWAY)
+            poll("the highlight to go with the pointer", lambda: not highlighted(s, win, y))
+            s.move_pointer(*spot)
+            poll("the highlight on coming back", lambda: highlighted(s, win, y))
+        s.run(["xdotool", "click", "1"], check=True)
+        expected += ["kvtool", "[--flag]", "[two words]"]
+        poll("start %d of the item" % (round_ + 1), lambda: menus.log_lines(log) == expected)
+        poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
+    # The fence: the first item, after every start above.
+    win = menus.open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
+    menus.hover(s, win, win["x"] + 40, menus.item_y(win, 1, pitch))
+    s.run(["xdotool", "click", "1"], check=True)
+    poll("the first item to start", lambda: "kvother" in menus.log_lines(log))
+    expect(menus.log_lines(log) == expected + ["kvother"], "started: %r" % menus.log_lines(log))
+    expect(proc.poll() is None, "the program ended")
+
+
+CHECKS = {
+    "single_button_again_double_click": check_single_button_again_double_click,
+    "single_button_again_single_click": check_single_button_again_single_click,
+    "menu_item_again": check_menu_item_again,
+}
