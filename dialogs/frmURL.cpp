@@ -183,8 +183,16 @@ bool frmURL::UpdateToolbar() {
         // nor one another copy writes meanwhile.
         const QString folder = fs::withSlash(r.file);
         kv::MenusLock lock(folder);
-        const QString file =
-            fs::join(folder, kv::menuFileName(kv::nextMenuFileNumber(folder, kv::BtnExt), kv::BtnExt));
+        const int number = kv::nextMenuFileNumber(folder, kv::BtnExt);
+        // The strip's order is the names': a button past the last number a
+        // name holds is refused, saying the limit.
+        if (!kv::menuFileNumberFits(number)) {
+            lock.unlock();
+            platform::ui().msgBox(kv::menuFileLimitMessage(kv::BtnExt),
+                                  platform::mb::OKOnly | platform::mb::Exclamation);
+            return false;
+        }
+        const QString file = fs::join(folder, kv::menuFileName(number, kv::BtnExt));
         stored = kv::writeRecords(file, {record});
         if (!stored) {
             const QString message = kv::dropWriteFailureMessage(file);

@@ -182,6 +182,24 @@ TEST_F(WebLink, ANewSingleButtonTakesAFreeNumberAndOverwritesNothing) {
     EXPECT_EQ(frmToolbar::webLinkDialog()(false), QString()); // nothing waits any more
 }
 
+TEST_F(WebLink, NoSingleButtonIsNamedPastTheLastNumber) {
+    // The last name is taken: a thousandth button would sort among the
+    // first ones, so it is refused with the limit, each time, and nothing
+    // is written.
+    folder.write(QStringLiteral("Menus/BMENU999.BTN"), kvtest::records({Item}));
+    const auto before = fs::list(kv::G().MenusDir, QStringLiteral("*"));
+    kvdialogs::installDialogs();
+    for (int drop = 1; drop <= 2; ++drop) {
+        WebLinkRequest r = request(Target::NewSingleButton);
+        r.file = kv::G().MenusDir;
+        kv::setPendingWebLink(r);
+        kvtest::ScriptedUi ui;
+        ui.expectMsgBox(kv::menuFileLimitMessage(kv::BtnExt));
+        EXPECT_EQ(frmToolbar::webLinkDialog()(false), QString());
+    }
+    EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*")), before);
+}
+
 TEST_F(WebLink, AMenuItemLinkGoesWhereTheDropWasNotWhereTheContextPointsLater) {
     folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records({Item, Item, Item}));
     folder.write(QStringLiteral("Menus/BMENU005.MNU"), kvtest::records({Item, Item}));
