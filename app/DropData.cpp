@@ -201,7 +201,8 @@ bool pathsFit(const QStringList &paths) {
     return true;
 }
 
-QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths) {
+QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,
+                           const QString &beforeExe) {
     if (!pathsFit(paths))
         return Korvane2::PathTooLongMessage;
     QVector<QByteArray> added;
@@ -213,6 +214,11 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
     if (!platform::fs::exists(menuFile))
         return platform::formatError(platform::KvError(
             platform::err::FileNotFound, platform::errorDescription(platform::err::FileNotFound)));
+    if (before > kv::ListedItemBase) {
+        if (!Korvane2::ItemStillThere(menuFile, before, {}, {}, beforeExe))
+            return Korvane2::ModifyMismatchMessage;
+        before -= kv::ListedItemBase;
+    }
     QString refusal;
     const kv::Rewrite done = kv::rewriteMenuFile(menuFile, [&](QVector<QByteArray> &records) {
         // A menu takes no more records than it can number: the whole drop

@@ -68,11 +68,15 @@ QStringList foldersFirst(const QStringList &paths);
 
 /// Inserts one item per path (title from the path, icon spec and command
 /// the path), folders first, before record `before` of the menu file
-/// (0: at its end); the file is written whole and safely. A path too long
-/// for its field refuses the whole drop, and so do more files than the
-/// menu has room for (Korvane2::FullMenuMessage). Returns "" on success,
-/// else the message to show.
-QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths);
+/// (0: at its end); the file is written whole and safely. Before a listed
+/// item (`before` above kv::ListedItemBase, the item's command
+/// `beforeExe`) they go in front of its folder entry, while that still
+/// lists it (Korvane2::ItemStillThere; else Korvane2::ModifyMismatchMessage).
+/// A path too long for its field refuses the whole drop, and so do more
+/// files than the menu has room for (Korvane2::FullMenuMessage). Returns ""
+/// on success, else the message to show.
+QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,
+                           const QString &beforeExe = {});
 
 /// Whether every path fits the icon-spec and command fields uncut.
 bool pathsFit(const QStringList &paths);

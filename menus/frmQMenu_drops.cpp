@@ -147,16 +147,16 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     }
     if (item < 1)
         return;
-    int record = GetRecordNum(item);
-    if (record > kv::ListedItemBase)
-        record -= kv::ListedItemBase;
-    const QString file = CurMenuFile, key = CurMenuKey;
+    // A listed item's number names its folder entry, in front of which the
+    // drop goes while that entry still lists the item.
+    const int record = GetRecordNum(item);
+    const QString file = CurMenuFile, key = CurMenuKey, exe = GetExeName(item);
     if (data.offersFiles) {
         const QStringList files = data.files, unreadable = data.unreadable;
-        QTimer::singleShot(0, this, [this, file, key, record, files, unreadable, X, Y] {
+        QTimer::singleShot(0, this, [this, file, key, record, exe, files, unreadable, X, Y] {
             kv::reportUnreadableNames(unreadable);
             if (!files.isEmpty()) {
-                const QString message = kv::insertDroppedFiles(file, record, files);
+                const QString message = kv::insertDroppedFiles(file, record, files, exe);
                 if (!message.isEmpty())
                     platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
                 else if (toolbarPort().RefreshMenu)
@@ -178,6 +178,7 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     request.contextKey = key;
     request.file = file;
     request.record = int16_t(record);
+    request.exe = exe;
     if (tb.QueueWebLink)
         tb.QueueWebLink(request);
 }
@@ -199,8 +200,11 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
     if (sameFile && target.record == source.record)
         return;
     // Whatever the drag found, a source that changed on disk since is not
-    // touched: nothing is pasted or deleted.
-    if (!Korvane2::ItemStillThere(source.file, source.record, source.title, source.icon, source.exe)) {
+    // touched, nor does anything go in front of a listed item whose folder
+    // entry no longer lists it: nothing is pasted or deleted.
+    if (!Korvane2::ItemStillThere(source.file, source.record, source.title, source.icon, source.exe) ||
+        (target.record > kv::ListedItemBase &&
+         !Korvane2::ItemStillThere(target.file, target.record, target.title, target.icon, target.exe))) {
         platform::ui().msgBox(Korvane2::RecordMismatchMessage,
                               platform::mb::OKOnly | platform::mb::Information);
         return;
@@ -226,7 +230,8 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
             return;
         }
         kv::staged::Failure failure;
-        const Korvane2::MoveTarget to{Korvane2::MoveTarget::Kind::MenuItem, target.file, insertion};
+        const Korvane2::MoveTarget to{Korvane2::MoveTarget::Kind::MenuItem, target.file, target.record,
+                                      target.exe};
         switch (Korvane2::MoveItem(source, {g.ClipTitle, g.ClipFileName, g.ClipFileExe}, to, &failure)) {
         case Korvane2::MoveOutcome::Moved:
             Korvane2::ShowItemMoved(source);
