@@ -44,12 +44,10 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
-        if (event->type() == QEvent::DragEnter)
-            m_dragData.enter();
         DragButton = int16_t(platform::buttonsOf(e->buttons()));
         Qt::DropAction action = Qt::IgnoreAction;
         if (!isMainMenu(CurMenuKey) && e->mimeData()) {
-            const kv::DropData data = m_dragData.read(*e->mimeData());
+            const kv::DropData data = kv::dragData().read(*e->mimeData());
             if (data.hoverable)
                 action = kv::dropActionFor(data, e->possibleActions());
             // The data comes from the source, and a read can fail (a source
@@ -74,16 +72,17 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
         return true;
     }
     case QEvent::DragLeave:
+        // The drag's data stays kept: the drag may only be crossing into
+        // the toolbar (kv::dragData forgets it where the drag really ends).
         DragButton = 0;
-        m_dragData.end();
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
         // The buttons the last hover saw: this event's are already up.
         const int16_t button = std::exchange(DragButton, int16_t(0)) == 2 ? int16_t(2) : int16_t(1);
         const kv::DropData data =
-            e->mimeData() && !isMainMenu(CurMenuKey) ? m_dragData.read(*e->mimeData()) : kv::DropData{};
-        m_dragData.end();
+            e->mimeData() && !isMainMenu(CurMenuKey) ? kv::dragData().read(*e->mimeData()) : kv::DropData{};
+        kv::dragData().end();
         if (isMainMenu(CurMenuKey)) {
             e->ignore();
             return true;

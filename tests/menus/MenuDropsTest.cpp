@@ -4,8 +4,10 @@
 // open change no file.
 #include "tests/menus/MenuFixture.h"
 
+#include "app/DropData.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
+#include "app/Pointer.h"
 #include "app/ShowForms_mainmenu.h"
 #include "app/StagedSet.h"
 #include "platform/FileSeam.h"
@@ -531,12 +533,32 @@ TEST_F(MenuDrops, ADragReadsItsDataFromTheSourceOnceItCameThrough) {
     EXPECT_EQ(data.reads(uriList), 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(exes(file), QStringList({"", dropped, "", ""}));
-    // The next drag starts afresh: a leave ends it as a drop does.
-    QDragEnterEvent again(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    m.menuDragEvent(&again);
-    QDragLeaveEvent leave;
-    m.menuDragEvent(&leave);
+    // The next drag, in the same object, is read afresh: the drop ended the
+    // first. Crossing the menu's edge out and back (to the toolbar, the
+    // button held) many times, it is read once.
+    kv::DragDataCache::setButtonsForTest([] { return 1; });
+    QWidget toolbar;
+    toolbar.setGeometry(m.geometry().translated(m.width() + 20, 0));
+    toolbar.show();
+    for (int i = 0; i < 30; ++i) {
+        QDragEnterEvent again(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        m.menuDragEvent(&again);
+        EXPECT_TRUE(again.isAccepted());
+        QDragLeaveEvent leave;
+        m.menuDragEvent(&leave);
+        Korvane2::setCursorPosForTest(toolbar.geometry().center());
+        QDragLeaveEvent windowLeft;
+        QCoreApplication::sendEvent(m.windowHandle(), &windowLeft);
+    }
     EXPECT_EQ(data.reads(uriList), 4);
+    // Released there: the drag has ended, and the next one reads afresh.
+    kv::DragDataCache::setButtonsForTest([] { return 0; });
+    QDragLeaveEvent released;
+    QCoreApplication::sendEvent(toolbar.windowHandle(), &released);
+    Korvane2::setCursorPosForTest(std::nullopt);
+    QDragEnterEvent next(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    m.menuDragEvent(&next);
+    EXPECT_EQ(data.reads(uriList), 5);
 }
 
 TEST_F(MenuDrops, TheMainMenuTakesNoDrops) {
