@@ -4,13 +4,19 @@
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
+#include "app/Pointer.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "platform/PointerButtons.h"
 #include "platform/UiServices.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 
 namespace kv {
@@ -155,6 +161,7 @@ DropData readDropData(const QMimeData &data) {
         for (const QString &url : others)
             takeLink(url);
     }
+    d.text = text;
     d.offersText =
         !d.link.isEmpty() || data.hasText() || data.hasFormat(MozUrl) || data.hasFormat(NetscapeUrl);
     if (!d.offersText && !others.isEmpty())
@@ -167,16 +174,90 @@ DropData readDropData(const QMimeData &data) {
 
 bool acceptableWhileHovering(const QMimeData &data) { return readDropData(data).hoverable; }
 
+namespace {
+
+std::function<int()> &buttonsForTest() {
+    static std::function<int()> buttons;
+    return buttons;
+}
+
+// Watches every window of the program for the end of a drag: the leave and
+// the drop of the toolkit's windows, not those of the widgets inside them,
+// which come at every edge the pointer crosses.
+class DragEndWatch final : public QObject {
+  public:
+    explicit DragEndWatch(QObject *application) : QObject(application) {
+        application->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!watched->isWindowType())
+            return false;
+        if (event->type() == QEvent::DragLeave) {
+            dragData().leftWindow(static_cast<const QWindow *>(watched));
+        } else if (event->type() == QEvent::Drop) {
+            // The drop's handlers read the kept data first; it is forgotten
+            // once they are done, unless another drag was read meanwhile.
+            const quint64 kept = dragData().keptRead();
+            if (kept != 0)
+                QMetaObject::invokeMethod(
+                    this,
+                    [kept] {
+                        if (dragData().keptRead() == kept)
+                            dragData().end();
+                    },
+                    Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+void watchDragEnds() {
+    static QPointer<DragEndWatch> watch;
+    if (!watch && QCoreApplication::instance())
+        watch = new DragEndWatch(QCoreApplication::instance());
+}
+
+} // namespace
+
 DropData DragDataCache::read(const QMimeData &data) {
+    watchDragEnds();
     if (m_kept && m_keptFrom == &data)
         return *m_kept;
     DropData d = readDropData(data);
-    m_kept.reset();
+    end();
     if (d.hoverable) {
         m_kept = d;
         m_keptFrom = &data;
+        ++m_serial;
     }
     return d;
+}
+
+void DragDataCache::end() {
+    m_kept.reset();
+    m_keptFrom = nullptr;
+}
+
+void DragDataCache::leftWindow(const QWindow *window) {
+    if (!m_kept)
+        return;
+    // A drag that crosses into another window of the program still holds
+    // its button there; one released or cancelled over this window, or
+    // gone off the program's windows, has ended for the program.
+    const std::function<int()> &buttons = buttonsForTest();
+    if ((buttons ? buttons() : platform::mouseButtonsDown()) != 0) {
+        const QWindow *under = QGuiApplication::topLevelAt(Korvane2::CursorPos());
+        if (under && under != window)
+            return;
+    }
+    end();
+}
+
+void DragDataCache::setButtonsForTest(std::function<int()> buttons) { buttonsForTest() = std::move(buttons); }
+
+DragDataCache &dragData() {
+    static DragDataCache keeper;
+    return keeper;
 }
 
 bool mayCarryDrop(const QMimeData &data) {
@@ -201,7 +282,8 @@ bool pathsFit(const QStringList &paths) {
     return true;
 }
 
-QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths) {
+QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,
+                           const QString &beforeExe) {
     if (!pathsFit(paths))
         return Korvane2::PathTooLongMessage;
     QVector<QByteArray> added;
@@ -212,6 +294,11 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
     kv::MenusLock lock(kv::menusLockFolder(menuFile));
     if (!platform::fs::exists(menuFile))
         return dropTargetGoneMessage();
+    if (before > kv::ListedItemBase) {
+        if (!Korvane2::ItemStillThere(menuFile, before, {}, {}, beforeExe))
+            return Korvane2::ModifyMismatchMessage;
+        before -= kv::ListedItemBase;
+    }
     QString refusal;
     const kv::Rewrite done = kv::rewriteMenuFile(menuFile, [&](QVector<QByteArray> &records) {
         // A menu takes no more records than it can number: the whole drop

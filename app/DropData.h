@@ -13,6 +13,7 @@
 
 class QMimeData;
 class QUrl;
+class QWindow;
 
 namespace kv {
 
@@ -24,6 +25,8 @@ struct DropData {
     QStringList unreadable;
     QString link;      // a web address (http or https), "" when none
     QString linkTitle; // the title the source sent with it, if any
+    /// The text offered (read only where no file list is, as a link is).
+    QString text;
     bool offersFiles = false;
     bool offersText = false;
     /// What a drag that only hovers brings us: a file list, or text
@@ -68,11 +71,15 @@ QStringList foldersFirst(const QStringList &paths);
 
 /// Inserts one item per path (title from the path, icon spec and command
 /// the path), folders first, before record `before` of the menu file
-/// (0: at its end); the file is written whole and safely. A path too long
-/// for its field refuses the whole drop, and so do more files than the
-/// menu has room for (Korvane2::FullMenuMessage). Returns "" on success,
-/// else the message to show.
-QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths);
+/// (0: at its end); the file is written whole and safely. Before a listed
+/// item (`before` above kv::ListedItemBase, the item's command
+/// `beforeExe`) they go in front of its folder entry, while that still
+/// lists it (Korvane2::ItemStillThere; else Korvane2::ModifyMismatchMessage).
+/// A path too long for its field refuses the whole drop, and so do more
+/// files than the menu has room for (Korvane2::FullMenuMessage). Returns ""
+/// on success, else the message to show.
+QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,
+                           const QString &beforeExe = {});
 
 /// What a drop shows when the menu file it goes to is gone: "Error: File
 /// not found - 53".
@@ -85,26 +92,55 @@ QString dropWriteFailureMessage(const QString &file);
 /// Whether every path fits the icon-spec and command fields uncut.
 bool pathsFit(const QStringList &paths);
 
-/// The data of one drag over a window, read from the source once. The
-/// source hands the data over anew at every read (a file manager's whole
-/// selection each time), so a drag is read at the first position whose
-/// data a hovering drag takes (DropData::hoverable) and kept until it
-/// leaves or drops. A read that brings nothing to take, as from a source
-/// slow to answer, is not kept: the next position reads again. The read is
-/// kept for the data object it came from; another object is another drag.
+/// The data of the drag under way, read from its source once for the whole
+/// drag, whichever of the program's widgets and windows it crosses: the
+/// toolbar's strips, the menu window, the Customize tree all read through
+/// the one keeper, dragData(). The source hands the data over anew at every
+/// read (a file manager's whole selection each time), so a drag is read at
+/// the first position whose data a hovering drag takes (DropData::hoverable)
+/// and kept; a read that brings nothing to take, as from a source slow to
+/// answer, is not kept: the next position reads again. The read is kept for
+/// the data object it came from; another object is another drag.
+///
+/// The toolkit hands every drag from another program over as one and the
+/// same data object, so the object does not tell one drag from the next,
+/// and the toolkit sends a leave and an entry at every edge the pointer
+/// crosses between widgets or windows. The read is therefore forgotten
+/// only where the drag really ends for the program: at its drop (end(),
+/// called by the drop handler that read it; a drop taken by any other
+/// widget of the program forgets it once that drop is handled), or when the
+/// drag leaves a window of the program without going on over another of
+/// its windows: the button released or the drag cancelled over the window
+/// (no button held any more, or the pointer still over that window), or
+/// the pointer gone off the program's windows. A leave at an edge between
+/// two widgets, or from one window of the program into another while the
+/// button stays held, keeps it.
 class DragDataCache {
   public:
-    /// A drag comes in: what an earlier one left is forgotten.
-    void enter() { m_kept.reset(); }
     /// The drag's data: the kept read, else a fresh one.
     DropData read(const QMimeData &data);
-    /// The drag leaves or drops.
-    void end() { m_kept.reset(); }
+    /// The drag ended: the next read reads afresh.
+    void end();
+    /// A window of the program that the drag left (the toolkit's window,
+    /// not a widget inside it): the read is forgotten unless the drag goes
+    /// on over another window of the program.
+    void leftWindow(const QWindow *window);
+    /// The kept read, counted from 1 at each read kept; 0 while none is.
+    quint64 keptRead() const { return m_kept ? m_serial : 0; }
+
+    /// The mouse buttons held (1 left, 2 right, 4 middle, added), asked at
+    /// a window's leave; the pointer's buttons unless a test sets its own.
+    static void setButtonsForTest(std::function<int()> buttons);
 
   private:
     std::optional<DropData> m_kept;
     const QMimeData *m_keptFrom = nullptr;
+    quint64 m_serial = 0;
 };
+
+/// The program's one keeper of the drag's data. Its first use also starts
+/// watching the program's windows for a drag's leave and drop.
+DragDataCache &dragData();
 
 /// Hands a window's drag events (enter, move, leave, drop) to `handler`,
 /// and only those: the window's other events also come while it is being

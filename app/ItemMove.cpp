@@ -150,6 +150,13 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
     if (!ItemStillThere(source.file, isSingleKey(source.key) ? 1 : source.record, source.title, source.icon,
                         source.exe))
         return MoveOutcome::NotHere;
+    // A listed target goes in front of its folder entry, while that still lists it.
+    int targetRecord = target.record;
+    if (target.kind == MoveTarget::Kind::MenuItem && targetRecord > kv::ListedItemBase) {
+        if (!ItemStillThere(target.file, targetRecord, {}, {}, target.exe))
+            return MoveOutcome::NotHere;
+        targetRecord -= kv::ListedItemBase;
+    }
     FolderEdit edit(menusDir);
     auto failedAt = [&](const QString &file) {
         if (failure)
@@ -204,7 +211,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
             return failedAt(target.file);
         int at = int(records->size()); // MenuEnd
         if (target.kind == MoveTarget::Kind::MenuItem) {
-            at = target.record - 1;
+            at = targetRecord - 1;
             if (targetName == sourceName && !isSingleKey(source.key) && at > removedAt)
                 --at;
             at = std::clamp(at, 0, int(records->size()));

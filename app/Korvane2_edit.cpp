@@ -1,5 +1,6 @@
 #include "app/Korvane2_edit.h"
 
+#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
@@ -151,10 +152,38 @@ QString FullMenuMessage(const QString &menuFile, int room) {
     return FullMenuText(name, room);
 }
 
+bool ListsItem(const QString &entryExe, const QString &exe) {
+    const kv::FolderSpec spec = kv::parseFolderSpec(entryExe);
+    if (!spec.isSpec || spec.has(u'X'))
+        return false;
+    if (spec.isSpecial) {
+        const kv::SpecialItem item = kv::parseSpecialItem(exe);
+        return item.isSpecial && item.special.compare(spec.special, Qt::CaseInsensitive) == 0;
+    }
+    // The listing names each file by the entry's folder and its name, with
+    // "S" also by one subfolder between them.
+    const QString folder = fs::withSlash(spec.folder), path = exe.trimmed();
+    if (!path.startsWith(folder))
+        return false;
+    const QStringView rest = QStringView(path).mid(folder.size());
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash < 0)
+        return !rest.isEmpty();
+    return spec.has(u'S') && slash > 0 && rest.indexOf(u'/', slash + 1) < 0 && slash + 1 < rest.size();
+}
+
 bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,
                     const QString &exe) {
-    if (record > kv::ListedItemBase)
-        return true;
+    if (record > kv::ListedItemBase) {
+        // A listed item has no record of its own: its number names the
+        // folder entry whose listing showed it, and that entry must still
+        // list it. A file past the record limit lists no folders.
+        const QString path = existingPath(file);
+        if (kv::recordCount(path) > kv::MaxRecords)
+            return false;
+        const std::optional<kv::MenuRecord> entry = kv::readRecord(path, record - kv::ListedItemBase);
+        return entry && ListsItem(entry->FileExe, exe);
+    }
     const std::optional<kv::MenuRecord> r = kv::readRecord(existingPath(file), record);
     if (!r || !sameText(r->FileTitle, title))
         return false;
@@ -254,6 +283,14 @@ void PasteItem() {
         // The count and the insertion hold the folder's lock between them.
         kv::MenusLock lock(kv::menusLockFolder(g.ContextFile));
         const QString path = prepareRewrite(g.ContextFile);
+        // The folder entry the item's number names must still be the one
+        // that listed it: the file may have changed since the menu was built.
+        if (g.ContextRecord > kv::ListedItemBase &&
+            !ItemStillThere(path, g.ContextRecord, g.ContextTitle, g.ContextFileName, g.ContextFileExe)) {
+            lock.unlock();
+            platform::ui().msgBox(ModifyMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
+            return;
+        }
         const int count = kv::recordCount(path);
         if (target >= 1 && target <= count) {
             const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};

@@ -62,9 +62,17 @@ QString FullMenuMessage(const QString &menuFile, int room = 0);
 /// letter case ignored). A special-folder item taken as "CSIDL_NAME\title"
 /// (icon and command alike) matches the record of its number and folder.
 /// An item listed from a folder (record above kv::ListedItemBase) has no
-/// record of its own and always counts as there.
+/// record of its own: it counts as there while the folder entry its number
+/// names (the record less the base, in a file within kv::MaxRecords) still
+/// lists `exe` (ListsItem); its title and icon are not compared.
 bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,
                     const QString &exe);
+
+/// Whether a folder entry whose command is `entryExe` lists the item whose
+/// command is `exe`: the entry is a folder spec whose listing is on, and the
+/// item lies in its folder (with "S", also in a subfolder of it), or, for a
+/// special folder's spec, is an item of that special folder.
+bool ListsItem(const QString &entryExe, const QString &exe);
 
 /// Removes the context item: a single button, a menu button with its menu,
 /// or one menu item. `NoConfirm` -1 removes without asking (Cut); 0 asks
@@ -72,9 +80,10 @@ bool ItemStillThere(const QString &file, int record, const QString &title, const
 void DeleteItem(int16_t NoConfirm);
 
 /// Inserts the clipboard item in front of the context item: a new single
-/// button, or a new record of a menu. Never asks; a clipboard path too long
-/// for its field is refused with PathTooLongMessage, a full menu with
-/// FullMenuMessage.
+/// button, or a new record of a menu (in front of the folder entry of a
+/// listed item, refused with ModifyMismatchMessage when that entry no
+/// longer lists it). Never asks; a clipboard path too long for its field is
+/// refused with PathTooLongMessage, a full menu with FullMenuMessage.
 void PasteItem();
 
 /// Deals with a Menus/TTTTTTTT that an earlier program left behind after a

@@ -31,7 +31,9 @@ struct WebLinkRequest {
     // The target, as it was at the drop:
     QString contextKey;   // MenuItem: the menu key ("F3"); SingleButton: "SingleButtons"
     QString file;         // MenuItem, SingleButton, MenuButton: the file; NewSingleButton: the folder
-    int16_t record = 0;   // MenuItem: the record the link goes before
+    int16_t record = 0;   // MenuItem: the record the link goes before (a listed item's number:
+                          // before its folder entry, while that still lists `exe`)
+    QString exe;          // MenuItem: the command of the item at `record`
     int buttonNumber = 0; // MenuButton: n, the menu key being "F" and n
 };
 

@@ -1,8 +1,11 @@
 // A file manager's selection of 10,000 files dragged across the toolbar's
 // single-button strip and across an open menu: the drag comes in, moves
-// 25 times and leaves. The source hands its data over at every read (the
-// URL list as bytes, parsed anew each time), so the baseline is one read
-// of the drag's data: the ratio says how many reads a drag costs.
+// 25 times, crosses the edge out and back in 0 or 25 times (as a drag
+// hovering at a strip's edge does: a leave and an entry each time) and
+// leaves the window, which ends it. The source hands its data over at
+// every read (the URL list as bytes, parsed anew each time), so the
+// baseline is one read of the drag's data: the ratio says how many reads
+// a drag costs.
 #include "benchmarks/BenchSupport.h"
 
 #include "app/DropData.h"
@@ -16,11 +19,13 @@
 #include "platform/Twips.h"
 #include "toolbar/frmToolbar.h"
 
+#include <QCoreApplication>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 #include <functional>
 
 namespace {
@@ -59,25 +64,37 @@ struct DragDesk {
         data.setData(QStringLiteral("text/uri-list"), list);
     }
     ~DragDesk() {
+        kv::dragData().end();
         platform::unloadAllForms();
         kv::shell2::resetFunctions();
         platform::setUiServices(nullptr);
         kv::resetGlobals();
     }
 
-    /// The drag comes in at `at`, moves `steps` times about there and
-    /// leaves; whether every move was taken.
-    bool hover(const std::function<void(QEvent *)> &send, QPoint at, int steps) {
+    /// The drag comes in at `at`, moves `steps` times about there, crosses
+    /// the edge `crossings` times (out and back in), and leaves `window`
+    /// with the button up, which ends it; whether every position was taken.
+    bool hover(const std::function<void(QEvent *)> &send, QWindow *window, QPoint at, int steps,
+               int crossings) {
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         send(&enter);
-        bool taken = true;
+        bool taken = enter.isAccepted();
         for (int i = 0; i < steps; ++i) {
             QDragMoveEvent move(at + QPoint(i % 3, 0), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             send(&move);
             taken = taken && move.isAccepted();
         }
+        for (int i = 0; i < crossings; ++i) {
+            QDragLeaveEvent out;
+            send(&out);
+            QDragEnterEvent back(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            send(&back);
+            taken = taken && back.isAccepted();
+        }
         QDragLeaveEvent leave;
         send(&leave);
+        QDragLeaveEvent gone;
+        QCoreApplication::sendEvent(window, &gone);
         return taken;
     }
     /// One read of the drag's data, as a drop handler needs it.
@@ -87,11 +104,19 @@ struct DragDesk {
     }
 };
 
-void run(benchmark::State &state, DragDesk &desk, const std::function<void(QEvent *)> &send, QPoint at) {
+// The toolkit's window of `w`, made when it has none yet.
+QWindow *windowOf(QWidget &w) {
+    (void)w.winId();
+    return w.windowHandle();
+}
+
+void run(benchmark::State &state, DragDesk &desk, const std::function<void(QEvent *)> &send, QWindow *window,
+         QPoint at) {
     kvbench::RatioTimer t;
     for (auto _ : state) {
         bool taken = false;
-        t.measure(state, [&] { taken = desk.hover(send, at, int(state.range(0))); });
+        t.measure(state,
+                  [&] { taken = desk.hover(send, window, at, int(state.range(0)), int(state.range(1))); });
         t.base([&] { desk.readOnce(); });
         if (!taken) {
             state.SkipWithError("the drag was refused");
@@ -106,9 +131,13 @@ void BM_DragOverSingleButtons(benchmark::State &state) {
     frmToolbar &tb = platform::form<frmToolbar>();
     const QPoint free(platform::twipsToPxX(tb.picSingleButton->Width()) - 2, 4);
     run(
-        state, desk, [&](QEvent *e) { tb.stripDragEvent(true, e); }, free);
+        state, desk, [&](QEvent *e) { tb.stripDragEvent(true, e); }, windowOf(tb), free);
 }
-BENCHMARK(BM_DragOverSingleButtons)->Arg(25)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragOverSingleButtons)
+    ->Args({25, 0})
+    ->Args({25, 25})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DragOverMenu(benchmark::State &state) {
     DragDesk desk;
@@ -120,8 +149,8 @@ void BM_DragOverMenu(benchmark::State &state) {
     m.ShowNoActivate();
     const QPoint item(platform::twipsToPxX(m.Lbl[3].Left) + 4, platform::twipsToPxY(m.Lbl[3].Top) + 4);
     run(
-        state, desk, [&](QEvent *e) { m.menuDragEvent(e); }, item);
+        state, desk, [&](QEvent *e) { m.menuDragEvent(e); }, windowOf(m), item);
 }
-BENCHMARK(BM_DragOverMenu)->Arg(25)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragOverMenu)->Args({25, 0})->Args({25, 25})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

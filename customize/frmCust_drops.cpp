@@ -122,11 +122,13 @@ bool frmCust::treeDragEvent(QEvent *event) {
     auto *drag = static_cast<QDropEvent *>(event);
     const QMimeData *data = drag->mimeData();
     const bool node = data->hasFormat(NodeMimeType);
-    // Read as the toolbar reads a drop: a file whose name is no text is
-    // left out, to be named.
-    const kv::DropData dropped = kv::readDropData(*data);
+    // Another program's data is read as the toolbar reads it, once for the
+    // whole drag: a file whose name is no text is left out, to be named.
+    const kv::DropData dropped = node ? kv::DropData{} : kv::dragData().read(*data);
+    if (event->type() == QEvent::Drop)
+        kv::dragData().end();
     const bool files = dropped.offersFiles;
-    const bool web = !WebAddressOf(data->text()).isEmpty();
+    const bool web = !WebAddressOf(dropped.text).isEmpty();
     if (PickerShown == 1 || Timer1.Enabled() || (!node && !files && !web)) {
         drag->ignore();
         return true;
@@ -150,9 +152,9 @@ bool frmCust::treeDragEvent(QEvent *event) {
     }
     drag->setDropAction(Qt::CopyAction);
     drag->accept();
-    const QString text = data->text();
-    QTimer::singleShot(0, this, [this, paths = dropped.files, unreadable = dropped.unreadable, text] {
-        TreeView1_OLEDragDrop(paths, text, unreadable);
-    });
+    QTimer::singleShot(0, this,
+                       [this, paths = dropped.files, unreadable = dropped.unreadable, text = dropped.text] {
+                           TreeView1_OLEDragDrop(paths, text, unreadable);
+                       });
     return true;
 }

@@ -175,6 +175,7 @@ bool frmURL::UpdateToolbar() {
         g.ContextKey = r.target == Target::MenuItem ? r.contextKey : QStringLiteral("SingleButtons");
         g.ContextFile = r.file;
         g.ContextRecord = r.record;
+        g.ContextFileExe = r.exe;
         fillClipboard(title, address);
         stored = skipOnError([] { Korvane2::PasteItem(); });
         break;

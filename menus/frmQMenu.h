@@ -319,6 +319,4 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     std::optional<HeldMove> m_heldMove;
     /// The foot of the work area the last build laid out for.
     std::optional<double> m_layoutAreaBottom;
-    /// The data of the drag from another program over the window.
-    kv::DragDataCache m_dragData;
 };

@@ -44,12 +44,10 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
-        if (event->type() == QEvent::DragEnter)
-            m_dragData.enter();
         DragButton = int16_t(platform::buttonsOf(e->buttons()));
         Qt::DropAction action = Qt::IgnoreAction;
         if (!isMainMenu(CurMenuKey) && e->mimeData()) {
-            const kv::DropData data = m_dragData.read(*e->mimeData());
+            const kv::DropData data = kv::dragData().read(*e->mimeData());
             if (data.hoverable)
                 action = kv::dropActionFor(data, e->possibleActions());
             // The data comes from the source, and a read can fail (a source
@@ -74,16 +72,17 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
         return true;
     }
     case QEvent::DragLeave:
+        // The drag's data stays kept: the drag may only be crossing into
+        // the toolbar (kv::dragData forgets it where the drag really ends).
         DragButton = 0;
-        m_dragData.end();
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
         // The buttons the last hover saw: this event's are already up.
         const int16_t button = std::exchange(DragButton, int16_t(0)) == 2 ? int16_t(2) : int16_t(1);
         const kv::DropData data =
-            e->mimeData() && !isMainMenu(CurMenuKey) ? m_dragData.read(*e->mimeData()) : kv::DropData{};
-        m_dragData.end();
+            e->mimeData() && !isMainMenu(CurMenuKey) ? kv::dragData().read(*e->mimeData()) : kv::DropData{};
+        kv::dragData().end();
         if (isMainMenu(CurMenuKey)) {
             e->ignore();
             return true;
@@ -147,16 +146,16 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     }
     if (item < 1)
         return;
-    int record = GetRecordNum(item);
-    if (record > kv::ListedItemBase)
-        record -= kv::ListedItemBase;
-    const QString file = CurMenuFile, key = CurMenuKey;
+    // A listed item's number names its folder entry, in front of which the
+    // drop goes while that entry still lists the item.
+    const int record = GetRecordNum(item);
+    const QString file = CurMenuFile, key = CurMenuKey, exe = GetExeName(item);
     if (data.offersFiles) {
         const QStringList files = data.files, unreadable = data.unreadable;
-        QTimer::singleShot(0, this, [this, file, key, record, files, unreadable, X, Y] {
+        QTimer::singleShot(0, this, [this, file, key, record, exe, files, unreadable, X, Y] {
             kv::reportUnreadableNames(unreadable);
             if (!files.isEmpty()) {
-                const QString message = kv::insertDroppedFiles(file, record, files);
+                const QString message = kv::insertDroppedFiles(file, record, files, exe);
                 if (!message.isEmpty())
                     platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
                 else if (toolbarPort().RefreshMenu)
@@ -178,6 +177,7 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     request.contextKey = key;
     request.file = file;
     request.record = int16_t(record);
+    request.exe = exe;
     if (tb.QueueWebLink)
         tb.QueueWebLink(request);
 }
@@ -199,8 +199,11 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
     if (sameFile && target.record == source.record)
         return;
     // Whatever the drag found, a source that changed on disk since is not
-    // touched: nothing is pasted or deleted.
-    if (!Korvane2::ItemStillThere(source.file, source.record, source.title, source.icon, source.exe)) {
+    // touched, nor does anything go in front of a listed item whose folder
+    // entry no longer lists it: nothing is pasted or deleted.
+    if (!Korvane2::ItemStillThere(source.file, source.record, source.title, source.icon, source.exe) ||
+        (target.record > kv::ListedItemBase &&
+         !Korvane2::ItemStillThere(target.file, target.record, target.title, target.icon, target.exe))) {
         platform::ui().msgBox(Korvane2::RecordMismatchMessage,
                               platform::mb::OKOnly | platform::mb::Information);
         return;
@@ -226,7 +229,8 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
             return;
         }
         kv::staged::Failure failure;
-        const Korvane2::MoveTarget to{Korvane2::MoveTarget::Kind::MenuItem, target.file, insertion};
+        const Korvane2::MoveTarget to{Korvane2::MoveTarget::Kind::MenuItem, target.file, target.record,
+                                      target.exe};
         switch (Korvane2::MoveItem(source, {g.ClipTitle, g.ClipFileName, g.ClipFileExe}, to, &failure)) {
         case Korvane2::MoveOutcome::Moved:
             Korvane2::ShowItemMoved(source);

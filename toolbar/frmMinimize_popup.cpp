@@ -75,19 +75,19 @@ bool contextStillThere() {
 }
 
 // The record of the folder entry whose listing shows the context item, a
-// listed item, read into `entry`; 0 when no entry lists it now. A file past
-// the record limit lists no folders (its numbers above the base are records
-// of its own, such as the first items after the limit), and the entry must
-// still be a folder spec whose listing is on. A record that is gone is an
-// error naming the file.
+// listed item, read into `entry`; 0 when that entry no longer lists it
+// (Korvane2::ItemStillThere: the file changed since the menu was built). A
+// record that is gone is an error naming the file.
 int listingEntry(kv::MenuRecord &entry) {
     const kv::Globals &g = kv::G();
     const int n = g.ContextRecord - kv::ListedItemBase;
-    if (n < 1 || kv::recordCount(g.ContextFile) > kv::MaxRecords)
+    if (n < 1)
         return 0;
     entry = readContextFile(n);
-    const kv::FolderSpec spec = kv::parseFolderSpec(entry.FileExe);
-    return spec.isSpec && !spec.has(u'X') ? n : 0;
+    return Korvane2::ItemStillThere(g.ContextFile, g.ContextRecord, g.ContextTitle, g.ContextFileName,
+                                    g.ContextFileExe)
+               ? n
+               : 0;
 }
 
 void refuse(const QString &message) {

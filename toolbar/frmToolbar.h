@@ -490,6 +490,4 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     bool m_shown = false;
     QPixmap m_snapshot;
     QWidget *m_client = nullptr; // the client area inside the border
-    /// The data of the drag from another program over a strip.
-    kv::DragDataCache m_dragData;
 };

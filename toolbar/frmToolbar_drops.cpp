@@ -54,11 +54,9 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
-        if (event->type() == QEvent::DragEnter)
-            m_dragData.enter();
         OleDragButton = int16_t(platform::buttonsOf(e->buttons()));
         const kv::DropData data =
-            g.DropsDisabled || !e->mimeData() ? kv::DropData{} : m_dragData.read(*e->mimeData());
+            g.DropsDisabled || !e->mimeData() ? kv::DropData{} : kv::dragData().read(*e->mimeData());
         if (!data.hoverable) {
             g.DropsDisabled = kv::True;
             g.DragSourceKnown = kv::False;
@@ -93,13 +91,15 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
         return true;
     }
     case QEvent::DragLeave:
+        // The pointer left the strip, perhaps only for the window's own
+        // area or the other strip: the drag's data stays kept (kv::dragData
+        // forgets it where the drag really ends).
         OleDragButton = 0;
-        m_dragData.end();
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
-        const kv::DropData data = e->mimeData() ? m_dragData.read(*e->mimeData()) : kv::DropData{};
-        m_dragData.end();
+        const kv::DropData data = e->mimeData() ? kv::dragData().read(*e->mimeData()) : kv::DropData{};
+        kv::dragData().end();
         // The buttons the last hover saw: this event's are already up.
         const int16_t button = std::exchange(OleDragButton, int16_t(0)) == 2 ? int16_t(2) : int16_t(1);
         const Qt::DropAction action = kv::dropActionFor(data, e->possibleActions());
@@ -292,8 +292,9 @@ void frmToolbar::insertDroppedButtons(const QString &before, const QStringList &
                                           : writeSingleButtons(stripRecords(before, dropped, false));
     if (written)
         skipOnError([&] {
-            picSingleButton->setWidth(picSingleButton->Width() + double(files.size()) * IconSize *
-                                                                     platform::screenMetrics().twipsPerPixelX);
+            picSingleButton->setWidth(picSingleButton->Width() +
+                                      double(files.size()) * IconSize *
+                                          platform::screenMetrics().twipsPerPixelX);
         });
     skipOnError([&] { DoSingleButtons(); });
     skipOnError([&] { AdjustSingleButtons(); });

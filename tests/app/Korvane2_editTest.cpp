@@ -206,12 +206,15 @@ TEST_F(EditTest, PasteInsertsInFrontOfTheContextItem) {
         {"beyond the last record", 9, 0, {"Button", "a", "b", "c"}, true},
         {"during a drag", 4, -1, {"Button", "a", "b", "new", "c"}, false},
     };
+    // Entry 3 lists /data, where the listed item lies.
+    const MenuRecord docs{QStringLiteral("b"), QStringLiteral("icon.ico"), QStringLiteral("/data/*.*")};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a"), rec("b"), rec("c")}));
+        ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a"), docs, rec("c")}));
         host.calls.clear();
         kv::G().ItemDragActive = c.dragging;
-        kv::G().ContextRecord = int16_t(c.record);
+        contextIs(c.record,
+                  {QStringLiteral("f.txt"), QStringLiteral("/data/f.txt"), QStringLiteral("/data/f.txt")});
         clipIs(rec("new"));
         Korvane2::PasteItem();
         EXPECT_EQ(titles(menu), c.result);
@@ -220,6 +223,51 @@ TEST_F(EditTest, PasteInsertsInFrontOfTheContextItem) {
     const auto pasted = kv::readRecord(menu, 4);
     ASSERT_TRUE(pasted);
     EXPECT_EQ(pasted->FileExe, QStringLiteral("/usr/bin/new"));
+}
+
+TEST_F(EditTest, PasteInFrontOfAListedItemWantsTheFolderEntryThatListedIt) {
+    // The item was listed from /data by entry 3; another copy of the
+    // program then removed a record before it, and entry 3 now lists /other.
+    ASSERT_TRUE(kv::writeRecords(
+        menu, {rec("Button"),
+               rec("a"),
+               {QStringLiteral("Other"), QStringLiteral("icon.ico"), QStringLiteral("/other/*.*")}}));
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    contextIs(5003, {QStringLiteral("f.txt"), QStringLiteral("/data/f.txt"), QStringLiteral("/data/f.txt")});
+    clipIs(rec("new"));
+    ScriptedUi ui;
+    ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
+    Korvane2::PasteItem();
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+    EXPECT_TRUE(host.refreshes().isEmpty());
+}
+
+TEST(ListsItem, AFolderEntryListsTheItemsOfItsOwnFolder) {
+    struct Case {
+        const char *entry, *item;
+        bool lists;
+    };
+    const Case cases[] = {
+        {"/data/*.*", "/data/f.txt", true},
+        {"/data/*.txt", "  /data/f.txt  ", true},
+        {"/data/*.*", "/other/f.txt", false},
+        {"/data/*.*", "/database/f.txt", false},
+        {"/data/*.*", "/data/sub/f.txt", false},
+        {"/data/*.* /S", "/data/sub/f.txt", true},
+        {"/data/*.* /S", "/data/sub/deeper/f.txt", false},
+        {"/data/*.* /X", "/data/f.txt", false},
+        {"/data/*.* /SX", "/data/sub/f.txt", false},
+        {"/*.*", "/f.txt", true},
+        {"/usr/bin/data", "/usr/bin/data", false},
+        {"CSIDL_DESKTOP /U", "CSIDL_DESKTOP", true},
+        {"CSIDL_DESKTOP", "csidl_desktop\\Trash", true},
+        {"CSIDL_DESKTOP", "CSIDL_PRINTERS\\Trash", false},
+        {"CSIDL_DESKTOP /X", "CSIDL_DESKTOP", false},
+        {"CSIDL_DESKTOP", "/data/f.txt", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Korvane2::ListsItem(QString::fromLatin1(c.entry), QString::fromLatin1(c.item)), c.lists)
+            << c.entry << " | " << c.item;
 }
 
 TEST_F(EditTest, PasteRefusesAPathTooLongForItsField) {

@@ -155,6 +155,32 @@ TEST_F(CustDrop, AFileDragFromAnotherProgramReachesTheSelectedEntry) {
     EXPECT_EQ(w.SelectedItem()->Text, QStringLiteral("notes"));
 }
 
+TEST_F(CustDrop, ADragFromAnotherProgramIsReadOnceWhileItHovers) {
+    // The source hands its data over at every read: the tree reads a drag
+    // once, however long it hovers, as the toolbar and the menus do.
+    folder.write(QStringLiteral("notes.txt"), "x");
+    frmCust &w = openArrangement();
+    select(w, "M5");
+    w.Timer1.fire();
+    kvtest::CountingMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder.path(QStringLiteral("notes.txt")))});
+    const QPoint at = w.TreeView1->visualRect(w.Tree.indexFor(node(w, "M5"))).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.TreeView1->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    for (int i = 0; i < 20; ++i) {
+        QDragMoveEvent move(at + QPoint(i % 3, 0), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.TreeView1->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted());
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.TreeView1->viewport(), &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(data.reads(QStringLiteral("text/uri-list")), 1);
+    EXPECT_EQ(data.reads(QStringLiteral("text/plain")), 0) << "beside a file list no text is read";
+    EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, folder.path(QStringLiteral("notes.txt")));
+}
+
 TEST_F(CustDrop, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
     folder.write(QStringLiteral("dropped/good.txt"), "x");
     const QString dir = folder.path(QStringLiteral("dropped"));

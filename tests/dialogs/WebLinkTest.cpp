@@ -1,4 +1,6 @@
 #include "app/Globals.h"
+#include "app/Korvane2_edit.h"
+#include "app/MenuRecord.h"
 #include "app/WebLinkRequest.h"
 #include "dialogs/InstallDialogs.h"
 #include "dialogs/frmURL.h"
@@ -221,6 +223,38 @@ TEST_F(WebLink, AMenuItemLinkGoesWhereTheDropWasNotWhereTheContextPointsLater) {
     const QVector<MenuRecord> target = kv::readRecords(folder.path(QStringLiteral("Menus/BMENU002.MNU")));
     ASSERT_EQ(target.size(), 4);
     EXPECT_EQ(target[2].FileExe, QStringLiteral("https://example.org/"));
+}
+
+TEST_F(WebLink, ALinkOnAListedItemGoesInFrontOfTheEntryThatListedIt) {
+    // Dropped on an item listed from /data by the entry at record 3; then,
+    // before the link is stored, record 3 is another folder's entry.
+    const MenuRecord data{QStringLiteral("Data"), QString(), QStringLiteral("/data/*.*")},
+        other{QStringLiteral("Other"), QString(), QStringLiteral("/other/*.*")};
+    kv::G().OptionString[17] = u'1'; // stored without the dialog
+    for (const MenuRecord &entry : {data, other}) {
+        SCOPED_TRACE(entry.FileTitle.toStdString());
+        folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records({Item, Item, entry}));
+        const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+        WebLinkRequest r = request(Target::MenuItem);
+        r.contextKey = QStringLiteral("F2");
+        r.file = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+        r.record = int16_t(kv::ListedItemBase + 3);
+        r.exe = QStringLiteral("/data/f.txt");
+        kv::setPendingWebLink(r);
+        kvtest::ScriptedUi ui;
+        if (entry.FileTitle == other.FileTitle)
+            ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
+        kvdialogs::finishWebLink();
+        QCoreApplication::sendPostedEvents();
+        const QVector<MenuRecord> stored = kv::readRecords(folder.path(QStringLiteral("Menus/BMENU002.MNU")));
+        if (entry.FileTitle == other.FileTitle) {
+            EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+        } else {
+            ASSERT_EQ(stored.size(), 4);
+            EXPECT_EQ(stored[2].FileExe, QStringLiteral("https://example.org/"));
+            EXPECT_EQ(stored[3].FileExe, QStringLiteral("/data/*.*"));
+        }
+    }
 }
 
 TEST_F(WebLink, TheDialogShowsAfterTheTickAndOkStoresWhatTheBoxesHold) {

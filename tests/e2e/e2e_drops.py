@@ -1,4 +1,4 @@
-# checks: drop_files_on_menu_button drop_file_on_single_button drop_web_link_titled popup_delete_item popup_delete_read_only_menus
+# checks: drop_files_on_menu_button drop_file_on_single_button drop_web_link_titled popup_delete_item popup_delete_read_only_menus drop_after_a_drag_released_unused
 """Drops from another program and the item pop-up menu on the real program:
 files dragged from a small drag-source program (a real XDND drag driven by
 xdotool) onto a menu button land at the end of its menu file, folders
@@ -164,6 +164,33 @@ def check_drop_files_on_menu_button(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_drop_after_a_drag_released_unused(s):
+    """A drag of one file hovers menu button 2 (its data is read there),
+    goes on to the toolbar's bottom border, where nothing takes it, and is
+    released there: no drop. The next drag, of another file, comes to the
+    program in the same data object; dropped on menu button 2, it adds its
+    own file, read afresh, not the first drag's."""
+    items = [("Alpha", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    first, second = make_files(os.path.join(s.home, "dropped"), ["first.txt", "second.txt"])
+    source = Source(s, [first])
+    start = source.press(1)
+    over = (button_x(toolbar, 2), STRIP_Y)
+    source.glide(start, over)
+    expect(source.answer_at(over) == "1 copy", "over button 2: %r" % source.statuses())
+    border = (over[0], toolbar["y"] + toolbar["h"] - 1)
+    source.move(border)
+    expect(source.answer_at(border) == "0 none", "on the border: %r" % source.statuses())
+    expect(source.release(1) == "none", "the first drag ended in %r" % report_lines(source.report, "result"))
+    expect(len(records(menu_file)) == 2, "the first drag added an item")
+    drop_on(s, Source(s, [second]), over)
+    poll("the dropped item in the menu file", lambda: len(records(menu_file)) == 3)
+    added = records(menu_file)[2][310:].decode("utf-8").strip()
+    expect(added == second, "the second drag added %r" % added)
+    expect(proc.poll() is None, "the program ended")
+
+
 def check_drop_file_on_single_button(s):
     import e2e_singles
     proc, toolbar, _ = e2e_singles.restart_with(s, single_click=False)
@@ -257,6 +284,7 @@ CHECKS = {
     "drop_file_on_single_button": check_drop_file_on_single_button,
     "drop_web_link_titled": check_drop_web_link_titled,
     "drop_files_on_menu_button": check_drop_files_on_menu_button,
+    "drop_after_a_drag_released_unused": check_drop_after_a_drag_released_unused,
     "popup_delete_item": check_popup_delete_item,
     "popup_delete_read_only_menus": check_popup_delete_read_only_menus,
 }

@@ -4,8 +4,10 @@
 // open change no file.
 #include "tests/menus/MenuFixture.h"
 
+#include "app/DropData.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
+#include "app/Pointer.h"
 #include "app/ShowForms_mainmenu.h"
 #include "app/StagedSet.h"
 #include "platform/FileSeam.h"
@@ -271,6 +273,59 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
     }
 }
 
+TEST_F(MenuDrops, WhatGoesInFrontOfAListedItemNeedsTheEntryThatListedIt) {
+    // Files, links and dragged items dropped on an item listed from a
+    // folder go in front of its folder entry, while the record its number
+    // names is still that entry.
+    kvtest::QuietEditHost host;
+    const QString docs = made("docs/f.txt", false).section(u'/', 0, -2);
+    const QString file =
+        menu(QStringLiteral("BMENU002.MNU"),
+             {{"A", {}, "/bin/a"}, {"Docs", {}, docs + QStringLiteral("/*.*")}, {"B", {}, "/bin/b"}});
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    int listed = 0;
+    for (int i = 1; i <= m.ItemCount && !listed; ++i)
+        if (m.GetRecordNum(i) > kv::ListedItemBase)
+            listed = i;
+    ASSERT_GT(listed, 0);
+    ASSERT_EQ(m.GetRecordNum(listed), kv::ListedItemBase + 3);
+    const double y = m.Lbl[listed].Top + m.Lbl[listed].Height / 2;
+    const QString dropped = made("z.txt", false);
+    // The entry still lists the item: the file goes in front of it.
+    dragAndDrop(m, y, *filesData({dropped}));
+    EXPECT_EQ(exes(file), QStringList({"", "/bin/a", dropped, docs + QStringLiteral("/*.*"), "/bin/b"}));
+    // The menu as built still numbers the item by record 3, which now
+    // holds the dropped file: nothing more goes in there.
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    calls.clear();
+    ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
+    dragAndDrop(m, y, *filesData({made("y.txt", false)}));
+    for (const int16_t shift : {int16_t(0), int16_t(2)}) {
+        SCOPED_TRACE(shift);
+        // A Ctrl drag of item A released on the listed item: moved or copied.
+        kv::Globals &g = kv::G();
+        g.ItemDragActive = kv::True;
+        kv::setContextItem(
+            {QStringLiteral("A"), {}, QStringLiteral("/bin/a"), QStringLiteral("F2"), file, 2});
+        g.ClipTitle = QStringLiteral("A");
+        g.ClipFileName.clear();
+        g.ClipFileExe = QStringLiteral("/bin/a");
+        m.Form_MouseMove(0, 0, 50, float(y));
+        ASSERT_EQ(m.HighlightedItem, listed);
+        ui.expectMsgBox(Korvane2::RecordMismatchMessage);
+        m.DoItemDrag(shift);
+        g.ItemDragActive = kv::False;
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+    EXPECT_FALSE(calls.contains(QStringLiteral("Refresh F2")));
+    // A link waits with the item's number and command: its paste checks them.
+    QMimeData link;
+    link.setText(QStringLiteral("https://example.org/x"));
+    dragAndDrop(m, y, link);
+    EXPECT_EQ(calls.last(),
+              QStringLiteral("Link F2 %1 https://example.org/x Page").arg(kv::ListedItemBase + 3));
+}
+
 TEST_F(MenuDrops, AnItemDraggedOntoAFullMenuIsRefusedNamingIt) {
     // The open menu's file has grown to the most records a menu holds since
     // it was built: a move and a copy onto its item write nothing.
@@ -478,12 +533,32 @@ TEST_F(MenuDrops, ADragReadsItsDataFromTheSourceOnceItCameThrough) {
     EXPECT_EQ(data.reads(uriList), 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(exes(file), QStringList({"", dropped, "", ""}));
-    // The next drag starts afresh: a leave ends it as a drop does.
-    QDragEnterEvent again(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    m.menuDragEvent(&again);
-    QDragLeaveEvent leave;
-    m.menuDragEvent(&leave);
+    // The next drag, in the same object, is read afresh: the drop ended the
+    // first. Crossing the menu's edge out and back (to the toolbar, the
+    // button held) many times, it is read once.
+    kv::DragDataCache::setButtonsForTest([] { return 1; });
+    QWidget toolbar;
+    toolbar.setGeometry(m.geometry().translated(m.width() + 20, 0));
+    toolbar.show();
+    for (int i = 0; i < 30; ++i) {
+        QDragEnterEvent again(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        m.menuDragEvent(&again);
+        EXPECT_TRUE(again.isAccepted());
+        QDragLeaveEvent leave;
+        m.menuDragEvent(&leave);
+        Korvane2::setCursorPosForTest(toolbar.geometry().center());
+        QDragLeaveEvent windowLeft;
+        QCoreApplication::sendEvent(m.windowHandle(), &windowLeft);
+    }
     EXPECT_EQ(data.reads(uriList), 4);
+    // Released there: the drag has ended, and the next one reads afresh.
+    kv::DragDataCache::setButtonsForTest([] { return 0; });
+    QDragLeaveEvent released;
+    QCoreApplication::sendEvent(toolbar.windowHandle(), &released);
+    Korvane2::setCursorPosForTest(std::nullopt);
+    QDragEnterEvent next(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    m.menuDragEvent(&next);
+    EXPECT_EQ(data.reads(uriList), 5);
 }
 
 TEST_F(MenuDrops, TheMainMenuTakesNoDrops) {

@@ -1,7 +1,9 @@
 // The main of every unit-test executable: a Qt application on the
 // offscreen platform, and a listener that gives each test a fresh program
-// state (globals, windows, screen metrics, UI services, file failures).
+// state (globals, windows, screen metrics, UI services, file failures, the
+// kept read of a drag's data).
 #include "platform/KvTimer.h"
+#include "app/DropData.h"
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
@@ -25,6 +27,8 @@ class FreshState : public testing::EmptyTestEventListener {
         platform::setUiServices(nullptr);
         platform::fs::clearFailureHook();
         platform::iconindex::reset();
+        kv::dragData().end();
+        kv::DragDataCache::setButtonsForTest(nullptr);
     }
 };
 } // namespace

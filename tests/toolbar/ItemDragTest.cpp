@@ -28,6 +28,8 @@ const MenuRecord ItemA{QStringLiteral("a"), QStringLiteral("a.png"), QStringLite
 const MenuRecord ItemB{QStringLiteral("b"), QStringLiteral("b.png"), QStringLiteral("/bin/b")};
 const MenuRecord ItemC{QStringLiteral("c"), QStringLiteral("c.png"), QStringLiteral("/bin/c")};
 const MenuRecord Listed{QStringLiteral("listed"), QStringLiteral("l.png"), QStringLiteral("/srv/listed")};
+// The folder entry that lists it.
+const MenuRecord SrvEntry{QStringLiteral("srv"), QString(), QStringLiteral("/srv/*.*")};
 
 QByteArray bytesOf(const QVector<MenuRecord> &records) {
     QByteArray out;
@@ -123,7 +125,7 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
         QVector<MenuRecord> buttons;
         QVector<MenuRecord> menu; // the menu file afterwards
     };
-    const QVector<MenuRecord> menuWhole = {MenuTitle, ItemA, ItemB};
+    const QVector<MenuRecord> menuWhole = {MenuTitle, ItemA, ItemB, SrvEntry};
     const Case cases[] = {
         {"move 5 before 2", five, 5, 2, 0, five, {s1, s5, s2, s3, s4}, menuWhole},
         {"move 2 before 5", five, 2, 5, 0, five, {s1, s3, s4, s2, s5}, menuWhole},
@@ -169,7 +171,14 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
         {"gap: move after the last", gap, 1, 0, 0, five.mid(0, 3), {s2, s3, s1}, menuWhole},
         {"gap: move the last before 1", gap, 3, 1, 0, five.mid(0, 3), {s3, s1, s2}, menuWhole},
         {"gap: move 1 before the last", gap, 1, 3, 0, five.mid(0, 3), {s2, s1, s3}, menuWhole},
-        {"menu item before 2", gap, 0, 2, 0, five.mid(0, 4), {s1, ItemA, s2, s3}, {MenuTitle, ItemB}},
+        {"menu item before 2",
+         gap,
+         0,
+         2,
+         0,
+         five.mid(0, 4),
+         {s1, ItemA, s2, s3},
+         {MenuTitle, ItemB, SrvEntry}},
         {"menu item after the last",
          gap,
          0,
@@ -177,7 +186,7 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
          0,
          gap + QStringList{"BMENU005.BTN"},
          {s1, s2, s3, ItemA},
-         {MenuTitle, ItemB}},
+         {MenuTitle, ItemB, SrvEntry}},
         {"menu item copied", gap, 0, 2, 2, five.mid(0, 4), {s1, ItemA, s2, s3}, menuWhole},
         {"listed folder item only copied", gap, -1, 2, 0, five.mid(0, 4), {s1, Listed, s2, s3}, menuWhole},
     };
@@ -194,7 +203,7 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
         else if (c.source == 0)
             drag(menuFile, 2, QStringLiteral("F2"), ItemA);
         else
-            drag(menuFile, kv::MaxRecords + 1, QStringLiteral("F2"), Listed);
+            drag(menuFile, kv::ListedItemBase + 4, QStringLiteral("F2"), Listed);
         releaseAtStrip(tb, stripX(tb, c.onto));
         if (c.onto == -2) {
             // No band reaches the release's pixel; the hover was last on 2.
@@ -269,7 +278,13 @@ TEST_F(ItemDrag, OnAMenuButton) {
         {"copy", 0, 3, 2, menu1, {t2, item, ItemA}, both},
         {"within its own menu", 0, 2, 0, {MenuTitle, ItemB, ItemC, ItemA}, menu2, both},
         {"single button to a menu", 1, 3, 0, menu1, {t2, item, singleRecord(1)}, {"BMENU001.BTN"}},
-        {"listed folder item only copied", -1, 3, 0, menu1, {t2, item, Listed}, both},
+        {"listed folder item only copied",
+         -1,
+         3,
+         0,
+         menu1 + QVector<MenuRecord>{SrvEntry},
+         {t2, item, Listed},
+         both},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,12 +293,14 @@ TEST_F(ItemDrag, OnAMenuButton) {
         fake.reset();
         singles(both);
         frmToolbar &tb = build(3);
-        ASSERT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"), menu1));
+        // A listed item comes from the folder entry after the items.
+        ASSERT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"),
+                                     c.source == -1 ? menu1 + QVector<MenuRecord>{SrvEntry} : menu1));
         ASSERT_EQ(tb.lblButton[2].Tag.section(u'/', -1), QStringLiteral("BMENU001.MNU"));
         if (c.source == 0)
             drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
         else if (c.source == -1)
-            drag(tb.lblButton[2].Tag, kv::MaxRecords + 1, QStringLiteral("F2"), Listed);
+            drag(tb.lblButton[2].Tag, kv::ListedItemBase + 5, QStringLiteral("F2"), Listed);
         else
             dragSingle(tb, c.source);
         tb.CurButton = int16_t(c.button);
@@ -456,10 +473,13 @@ TEST_F(ItemDrag, NothingLandedNothingRemoved) {
         clearMenus();
         singles({"BMENU001.BTN", "BMENU002.BTN"});
         frmToolbar &tb = build(3);
-        ASSERT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"), {MenuTitle, ItemA, ItemB}));
+        ASSERT_TRUE(kv::writeRecords(
+            menusPath("BMENU001.MNU"),
+            {MenuTitle, ItemA, ItemB, {QStringLiteral("root"), QString(), QStringLiteral("/*.*")}}));
         if (c.tooLong) {
-            // Only a listed folder item can carry a path longer than a record holds.
-            drag(tb.lblButton[2].Tag, kv::MaxRecords + 1, QStringLiteral("F2"),
+            // Only a listed folder item can carry a path longer than a record
+            // holds: here one listed by the entry of the root folder.
+            drag(tb.lblButton[2].Tag, kv::ListedItemBase + 4, QStringLiteral("F2"),
                  {QStringLiteral("deep"), QStringLiteral("d.png"), QStringLiteral("/") + QString(300, u'd')});
             ui.expectMsgBox(Korvane2::PathTooLongMessage);
         } else {

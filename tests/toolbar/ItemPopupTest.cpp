@@ -238,13 +238,14 @@ TEST_F(ItemPopupTest, EntriesEnabledByContext) {
 TEST_F(ItemPopupTest, OpenAndCloseFolderRewriteTheFolderEntry) {
     struct Case {
         const char *spec, *opened, *closed;
+        const char *listed; // the command of an item listed from it
     };
     const Case cases[] = {
-        {"/data/*.txt /X", "/data/*.txt", "/data/*.txt /X"},
-        {"/data/*.txt/SX", "/data/*.txt/S", "/data/*.txt/S X"},
-        {"/home/Xavier/*.* /x", "/home/Xavier/*.*", "/home/Xavier/*.* /X"},
-        {"CSIDL_DESKTOP/X", "CSIDL_DESKTOP", "CSIDL_DESKTOP /X"},
-        {"CSIDL_DESKTOP/UX", "CSIDL_DESKTOP/U", "CSIDL_DESKTOP/U X"},
+        {"/data/*.txt /X", "/data/*.txt", "/data/*.txt /X", "/data/file.txt"},
+        {"/data/*.txt/SX", "/data/*.txt/S", "/data/*.txt/S X", "/data/sub/file.txt"},
+        {"/home/Xavier/*.* /x", "/home/Xavier/*.*", "/home/Xavier/*.* /X", "/home/Xavier/file.txt"},
+        {"CSIDL_DESKTOP/X", "CSIDL_DESKTOP", "CSIDL_DESKTOP /X", "CSIDL_DESKTOP"},
+        {"CSIDL_DESKTOP/UX", "CSIDL_DESKTOP/U", "CSIDL_DESKTOP/U X", "CSIDL_DESKTOP\\file.txt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.spec);
@@ -259,8 +260,7 @@ TEST_F(ItemPopupTest, OpenAndCloseFolderRewriteTheFolderEntry) {
 
         // An item listed from it: 5000 + the folder entry's record.
         calls.clear();
-        context(QStringLiteral("F3"), 5003,
-                rec(QStringLiteral("file.txt"), QStringLiteral("/data/file.txt")));
+        context(QStringLiteral("F3"), 5003, rec(QStringLiteral("file.txt"), QString::fromLatin1(c.listed)));
         choose(QStringLiteral("CloseFolder"));
         EXPECT_EQ(kv::readRecord(menu, 3)->FileExe, QString::fromLatin1(c.closed));
         EXPECT_EQ(kv::recordCount(menu), 3);
@@ -398,7 +398,20 @@ TEST_F(ItemPopupTest, ActsOnlyOnTheRecordsItWasOpenedOn) {
     const QVector<MenuRecord> noFolder{button, a, docs}, listingOff{button, closed},
         otherFolder{button, a, rec(QStringLiteral("Other"), QStringLiteral("/other/*.* /X"))},
         noSeparator{button, a, b}, separator{button, sep, a};
+    // The item was listed from /data by the entry at record 3; a record
+    // before it was removed since, and record 3 is now another folder's
+    // entry, its listing on, with a separator above it.
+    const QVector<MenuRecord> anotherListing{
+        button, sep, rec(QStringLiteral("Other"), QStringLiteral("/other/*.*")), docs};
     const Case cases[] = {
+        {"Close Folder, another folder's entry now", anotherListing, 5003, listed, "CloseFolder", modify},
+        {"Folder Properties, another folder's entry now", anotherListing, 5003, listed, "FolderProperties",
+         modify},
+        {"Delete Separator, another folder's entry now", anotherListing, 5003, listed, "DeleteSeparator",
+         remove},
+        {"Paste, another folder's entry now", anotherListing, 5003, listed, "Paste", modify},
+        {"Insert Menu Item, another folder's entry now", anotherListing, 5003, listed, "MenuItem", modify},
+        {"Insert Separator, another folder's entry now", anotherListing, 5003, listed, "Separator", modify},
         {"Close Folder past the limit", overLimit, kv::MaxRecords + 2, last, "CloseFolder", modify},
         {"Folder Properties past the limit", overLimit, kv::MaxRecords + 2, last, "FolderProperties", modify},
         {"Close Folder, the entry no folder now", noFolder, 5002, listed, "CloseFolder", modify},
@@ -417,6 +430,9 @@ TEST_F(ItemPopupTest, ActsOnlyOnTheRecordsItWasOpenedOn) {
         folder.write(QStringLiteral("Menus/BMENU003.MNU"), bytes);
         context(QStringLiteral("F3"), c.record, c.item);
         kv::G().SeparatorAbove = kv::True;
+        kv::G().ClipTitle = QStringLiteral("held");
+        kv::G().ClipFileName = QStringLiteral("held.png");
+        kv::G().ClipFileExe = QStringLiteral("/bin/held");
         calls.clear();
         ui.expectMsgBox(c.message);
         choose(QString::fromLatin1(c.tag));

@@ -522,6 +522,67 @@ TEST_F(ToolbarDrops, ADragReadsItsDataFromTheSourceOnce) {
     EXPECT_EQ(data.reads(uriList), 2);
 }
 
+TEST_F(ToolbarDrops, ADragCrossingTheStripsEdgesReadsItsDataOnce) {
+    // The toolkit sends a leave and an entry each time the pointer crosses
+    // between a strip and the window's own area or the other strip: one
+    // drag, one read, however often it crosses. Two drags in a row, each
+    // with data of its own (the second perhaps at the first one's address).
+    frmToolbar &tb = build(3);
+    const QString uriList = QStringLiteral("text/uri-list");
+    const int free = platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
+    for (int drag = 1; drag <= 2; ++drag) {
+        SCOPED_TRACE(drag);
+        kvtest::CountingMimeData data;
+        data.setUrls({QUrl::fromLocalFile(made(QStringLiteral("drag%1.txt").arg(drag), false))});
+        for (int i = 0; i < 30; ++i) {
+            const bool single = i % 3 != 1; // out to the window's area and back, now and then the other strip
+            const QPoint at = single ? QPoint(free - i % 2, 4) : QPoint(buttonX(tb, 3), 4);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            tb.stripDragEvent(single, &enter);
+            EXPECT_TRUE(enter.isAccepted());
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            tb.stripDragEvent(single, &move);
+            EXPECT_TRUE(move.isAccepted());
+            QDragLeaveEvent leave;
+            tb.stripDragEvent(single, &leave);
+        }
+        QDragEnterEvent enter(QPoint(free, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        tb.stripDragEvent(true, &enter);
+        QDropEvent drop(QPointF(free, 4), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        drop.ignore();
+        tb.stripDragEvent(true, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(data.reads(uriList), 1);
+        settle();
+        EXPECT_EQ(files(QStringLiteral("*.btn")).size(), drag) << "each drag drops its own file";
+    }
+}
+
+TEST_F(ToolbarDrops, ADragReleasedOverTheToolbarWithoutADropLeavesNothingForTheNext) {
+    // Released over the window's own area, where nothing takes it: the
+    // toolkit's window hears the drag leave with the button up. The next
+    // drag comes in the same data object (as every drag from another
+    // program does) and is read afresh.
+    frmToolbar &tb = build(3);
+    const QString uriList = QStringLiteral("text/uri-list");
+    const int free = platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
+    kvtest::CountingMimeData data;
+    data.setUrls({QUrl::fromLocalFile(made(QStringLiteral("first.txt"), false))});
+    QDragEnterEvent enter(QPoint(free, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    tb.stripDragEvent(true, &enter);
+    QDragLeaveEvent leave;
+    tb.stripDragEvent(true, &leave);
+    kv::DragDataCache::setButtonsForTest([] { return 0; });
+    (void)tb.winId();
+    QDragLeaveEvent gone;
+    QCoreApplication::sendEvent(tb.windowHandle(), &gone);
+    data.setUrls({QUrl::fromLocalFile(made(QStringLiteral("second.txt"), false))});
+    dragAndDrop(tb.picSingleButton, free, data, Qt::LeftButton);
+    EXPECT_EQ(data.reads(uriList), 2);
+    settle();
+    EXPECT_EQ(titlesOf(folder.path(QStringLiteral("Menus/BMENU001.BTN"))), QStringList{"second"});
+}
+
 TEST_F(ToolbarDrops, WebLinksWaitForTheEventLoopEachOnce) {
     frmToolbar &tb = build(3);
     drop(tb.picToolbar, buttonX(tb, 2), *textData(QStringLiteral("https://example.org/one")));
