@@ -18,12 +18,10 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 namespace kvcom {
@@ -257,13 +255,7 @@ inline std::optional<QList<StoreSection>> readStore(platform::fs::ReadFailure *w
 /// a run for each store (of the library or of the program that holds this
 /// copy of the header).
 inline void tellUnreadStore(const QString &path, const platform::fs::ReadFailure &why) {
-    static std::mutex guard;
-    static QSet<QString> told;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (told.contains(path))
-        return;
-    told.insert(path);
-    platform::fs::toStandardError(platform::fs::skippedFileText(path, why.text()));
+    platform::fs::tellSkippedOnce(path, why.text());
 }
 
 /// The store's sections for a registration to change; nothing, told, when

@@ -5,8 +5,6 @@
 #include "platform/ShownName.h"
 #include "platform/UiServices.h"
 
-#include <QSet>
-#include <mutex>
 #include <utility>
 
 namespace kv {
@@ -83,13 +81,7 @@ void showExitSaveFailures() {
 }
 
 void reportSkippedFile(const QString &path, const QString &reason) {
-    static std::mutex guard;
-    static QSet<QString> told;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (told.contains(path))
-        return;
-    told.insert(path);
-    toStandardError(platform::fs::skippedFileText(path, reason));
+    platform::fs::tellSkippedOnce(path, reason);
 }
 
 void reportKeptTwins(const QString &folder, const QString &name, const QStringList &keptAs) {

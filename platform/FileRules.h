@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -286,6 +288,18 @@ inline QString skippedFileText(const QString &path, const QString &reason) {
 inline void toStandardError(const QString &line) {
     std::fprintf(stderr, "korvane: %s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+/// Tells once a run for each file that it was left unread (skippedFileText
+/// on standard error): a file read again and again is named only once.
+inline void tellSkippedOnce(const QString &path, const QString &reason) {
+    static std::mutex guard;
+    static QSet<QString> told;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (told.contains(path))
+        return;
+    told.insert(path);
+    toStandardError(skippedFileText(path, reason));
 }
 
 } // namespace platform::fs
