@@ -89,7 +89,7 @@ void DeleteItem(int16_t NoConfirm);
 /// Whether the item was stored. When it was not, a box has told why, save
 /// for a target no longer in its file or strip (a record past the file's
 /// last, a single button the strip no longer shows): nothing is told then
-/// and the menu is reopened all the same.
+/// and the menu or the strip is refreshed all the same.
 bool PasteItem();
 
 /// Deals with a Menus/TTTTTTTT that an earlier program left behind after a
