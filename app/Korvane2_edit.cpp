@@ -66,13 +66,15 @@ void reportError(const std::exception &e) {
         platform::ui().msgBox(QString::fromLocal8Bit(e.what()), platform::mb::OKOnly);
 }
 
-void rebuildSingleButtons(EditHost &host, int16_t op, const QString &file) {
+// `written` tells whether the files were written with the change, even
+// when a redraw after it fails; the strip is redrawn from them either way.
+void rebuildSingleButtons(EditHost &host, int16_t op, const QString &file, bool &written) {
     if (op == 0) {
-        host.DeletePasteSB(file, 0);
+        written = host.DeletePasteSB(file, 0);
         host.SetPicture1();
     } else {
         host.SetPicture1();
-        host.DeletePasteSB(file, 1);
+        written = host.DeletePasteSB(file, 1);
     }
     host.DoSingleButtons();
     host.AdjustSingleButtons();
@@ -217,7 +219,8 @@ void DeleteItem(int16_t NoConfirm) {
         platform::DoEvents();
 
         if (isSingleButtonKey(g.ContextKey)) {
-            rebuildSingleButtons(host, 0, g.ContextFile);
+            bool written = false;
+            rebuildSingleButtons(host, 0, g.ContextFile, written);
             return;
         }
         if (keyStartsWith(g.ContextKey, u'B')) {
@@ -263,18 +266,20 @@ void DeleteItem(int16_t NoConfirm) {
     }
 }
 
-void PasteItem() {
+bool PasteItem() {
     kv::Globals &g = kv::G();
+    // Stored stays stored when a redraw or a refresh after it fails.
+    bool stored = false;
     try {
         // A path cut short by its field would start the wrong thing later.
         if (!kv::fitsField(g.ClipFileName, kv::NameWidth) || !kv::fitsField(g.ClipFileExe, kv::ExeWidth)) {
             platform::ui().msgBox(PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
-            return;
+            return false;
         }
         EditHost &host = editHost();
         if (isSingleButtonKey(g.ContextKey)) {
-            rebuildSingleButtons(host, 1, g.ContextFile);
-            return;
+            rebuildSingleButtons(host, 1, g.ContextFile, stored);
+            return stored;
         }
         // An item listed from a folder: the new item goes in front of the
         // folder entry whose listing held it.
@@ -289,9 +294,10 @@ void PasteItem() {
             !ItemStillThere(path, g.ContextRecord, g.ContextTitle, g.ContextFileName, g.ContextFileExe)) {
             lock.unlock();
             platform::ui().msgBox(ModifyMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
-            return;
+            return false;
         }
         const int count = kv::recordCount(path);
+        // A target past the file's last record takes nothing.
         if (target >= 1 && target <= count) {
             const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
             // A full menu takes no more records: no file operation failed.
@@ -299,10 +305,11 @@ void PasteItem() {
                 const QString full = FullMenuMessage(path);
                 lock.unlock();
                 platform::ui().msgBox(full, platform::mb::OKOnly | platform::mb::Exclamation);
-                return;
+                return false;
             }
             if (!kv::insertRecord(path, target, clip))
                 throw platform::writeFailure(path);
+            stored = true;
         }
         lock.unlock();
         if (g.ItemDragActive == 0)
@@ -310,6 +317,7 @@ void PasteItem() {
     } catch (const std::exception &e) {
         reportError(e);
     }
+    return stored;
 }
 
 } // namespace Korvane2

@@ -19,8 +19,10 @@ class EditHost {
     /// there (the toolbar is shown again).
     virtual void RestoreFromTaskbar() = 0;
     /// Writes the single-button files anew: op 0 leaves out the button of
-    /// `file`, op 1 puts the clipboard item in front of it.
-    virtual void DeletePasteSB(const QString &file, int16_t op) = 0;
+    /// `file`, op 1 puts the clipboard item in front of it. Whether the
+    /// change was written: false when it was refused or failed (a box has
+    /// told why) or when no button of the strip is `file` (nothing changed).
+    virtual bool DeletePasteSB(const QString &file, int16_t op) = 0;
     virtual void SetPicture1() = 0;
     virtual void DoSingleButtons() = 0;
     virtual void AdjustSingleButtons() = 0;
@@ -84,7 +86,11 @@ void DeleteItem(int16_t NoConfirm);
 /// listed item, refused with ModifyMismatchMessage when that entry no
 /// longer lists it). Never asks; a clipboard path too long for its field is
 /// refused with PathTooLongMessage, a full menu with FullMenuMessage.
-void PasteItem();
+/// Whether the item was stored. When it was not, a box has told why, save
+/// for a target no longer in its file or strip (a record past the file's
+/// last, a single button the strip no longer shows): nothing is told then
+/// and the menu or the strip is refreshed all the same.
+bool PasteItem();
 
 /// Deals with a Menus/TTTTTTTT that an earlier program left behind after a
 /// failed rewrite: it may hold the only complete copy of a menu. It is read

@@ -177,7 +177,8 @@ bool frmURL::UpdateToolbar() {
         g.ContextRecord = r.record;
         g.ContextFileExe = r.exe;
         fillClipboard(title, address);
-        stored = skipOnError([] { Korvane2::PasteItem(); });
+        // A paste that stored nothing has told why in its own box.
+        skipOnError([&] { stored = Korvane2::PasteItem(); });
         break;
     case Target::NewSingleButton: {
         // A free number: an existing single button is never written over,

@@ -22,7 +22,9 @@ class frmURL : public QDialog {
     /// Stores the link as the boxes hold it at the request's target. False,
     /// after a message, when the address is refused, the menu is full
     /// (Korvane2::FullMenuMessage), its file is gone, or the file could
-    /// not be written (the drop path's box: the file and the reason).
+    /// not be written (the drop path's box: the file and the reason). On a
+    /// menu item or a single button, false when Korvane2::PasteItem stored
+    /// nothing: its own box has said why.
     bool UpdateToolbar();
     void cmdOK_Click();
     void cmdCancel_Click();

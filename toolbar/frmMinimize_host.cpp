@@ -63,7 +63,7 @@ void ProgramHost::RestoreFromTaskbar() {
         window.Form_Resize();
 }
 
-void ProgramHost::DeletePasteSB(const QString &file, int16_t op) { toolbar().DeletePasteSB(file, op); }
+bool ProgramHost::DeletePasteSB(const QString &file, int16_t op) { return toolbar().DeletePasteSB(file, op); }
 void ProgramHost::SetPicture1() { toolbar().SetPicture1(); }
 void ProgramHost::DoSingleButtons() { toolbar().DoSingleButtons(); }
 void ProgramHost::AdjustSingleButtons() { toolbar().AdjustSingleButtons(); }

@@ -24,7 +24,7 @@ class ProgramHost final : public Korvane2::StartHost, public Korvane2::EditHost 
     // EditHost
     void FocusToolbar() override;
     void RestoreFromTaskbar() override;
-    void DeletePasteSB(const QString &file, int16_t op) override;
+    bool DeletePasteSB(const QString &file, int16_t op) override;
     void SetPicture1() override;
     void DoSingleButtons() override;
     void AdjustSingleButtons() override;

@@ -181,12 +181,15 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void AdjustToolbarHeight();
     /// Writes the single-button files anew from the list of single buttons:
     /// Op 0 leaves out the button of file dFName, Op 1 puts the clipboard
-    /// item in front of it.
-    void DeletePasteSB(QString dFName, int16_t Op);
+    /// item in front of it. Whether the change was written: false when it
+    /// was refused or failed (told by a box) or when no button of the strip
+    /// is dFName (the set is written back as the strip shows it).
+    bool DeletePasteSB(QString dFName, int16_t Op);
     /// The buttons as the strip shows them, `inserted` put in front of the
-    /// button of `file`; with `leaveOut` that button is left out.
+    /// button of `file`; with `leaveOut` that button is left out. `found`,
+    /// when given, is set once a button of `file` is met.
     QVector<kv::MenuRecord> stripRecords(const QString &file, const QVector<kv::MenuRecord> &inserted,
-                                         bool leaveOut) const;
+                                         bool leaveOut, bool *found = nullptr) const;
     /// The single-button files written anew as `records`, numbered from
     /// BMENU001.BTN; or `records` added after the last button, numbered
     /// above the highest. Each is one write of the set: on failure

@@ -50,13 +50,15 @@ bool refusedPastTheLastName(kv::MenusLock &lock) {
 } // namespace
 
 QVector<kv::MenuRecord> frmToolbar::stripRecords(const QString &file, const QVector<kv::MenuRecord> &inserted,
-                                                 bool leaveOut) const {
+                                                 bool leaveOut, bool *found) const {
     const kv::Globals &g = kv::G();
     QVector<kv::MenuRecord> records;
     for (int i = 1; i <= g.SingleButtonCount && i < SingleButtonFile.size(); ++i) {
         const kv::MenuRecord entry{SingleButtonTitle.value(i), SingleButtonIcon.value(i),
                                    SingleButtonExe.value(i)};
         if (SingleButtonFile[i].compare(file, Qt::CaseInsensitive) == 0) {
+            if (found)
+                *found = true;
             records << inserted;
             if (leaveOut)
                 continue;
@@ -104,15 +106,19 @@ bool frmToolbar::addSingleButtons(const QVector<kv::MenuRecord> &records) {
     return commitReported(menusDir, plan, lock);
 }
 
-void frmToolbar::DeletePasteSB(QString dFName, int16_t Op) {
+bool frmToolbar::DeletePasteSB(QString dFName, int16_t Op) {
     const kv::Globals &g = kv::G();
     const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
     if (Op == 1 &&
         (!kv::fitsField(clip.FileName, kv::NameWidth) || !kv::fitsField(clip.FileExe, kv::ExeWidth))) {
         // A path cut short by its field would start the wrong thing later.
         platform::ui().msgBox(Korvane2::PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
-        return;
+        return false;
     }
-    // What the strip showed is what is written back.
-    writeSingleButtons(Op == 1 ? stripRecords(dFName, {clip}, false) : stripRecords(dFName, {}, true));
+    // What the strip showed is what is written back; a button it does not
+    // show takes no change.
+    bool shown = false;
+    const QVector<kv::MenuRecord> records =
+        Op == 1 ? stripRecords(dFName, {clip}, false, &shown) : stripRecords(dFName, {}, true, &shown);
+    return writeSingleButtons(records) && shown;
 }

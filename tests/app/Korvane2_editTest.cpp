@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/MenuRecord.h"
 #include "platform/FileSeam.h"
+#include "platform/KvError.h"
 #include "platform/UiServices.h"
 #include "tests/support/MenuFiles.h"
 #include "tests/support/ProgramFolder.h"
@@ -28,8 +29,10 @@ class RecordingHost : public Korvane2::EditHost {
     QStringList calls;
     void FocusToolbar() override { calls << QStringLiteral("focus"); }
     void RestoreFromTaskbar() override { calls << QStringLiteral("restore"); }
-    void DeletePasteSB(const QString &file, int16_t op) override {
+    bool sbWritten = true; // what the toolbar's rewrite answers
+    bool DeletePasteSB(const QString &file, int16_t op) override {
         calls << QStringLiteral("DeletePasteSB %1 %2").arg(file).arg(op);
+        return sbWritten;
     }
     void SetPicture1() override { calls << QStringLiteral("SetPicture1"); }
     void DoSingleButtons() override { calls << QStringLiteral("DoSingleButtons"); }
@@ -38,7 +41,12 @@ class RecordingHost : public Korvane2::EditHost {
     void ShowToolbar() override { calls << QStringLiteral("ShowToolbar"); }
     void ResetPicture1() override { calls << QStringLiteral("ResetPicture1"); }
     void InitNewButtons() override { calls << QStringLiteral("InitNewButtons"); }
-    void RefreshMenu(const QString &key) override { calls << QStringLiteral("RefreshMenu ") + key; }
+    bool refreshFails = false;
+    void RefreshMenu(const QString &key) override {
+        calls << QStringLiteral("RefreshMenu ") + key;
+        if (refreshFails)
+            throw platform::KvError(platform::err::ObjectRequired, QStringLiteral("Object required"));
+    }
     void RemoveQMenu(const QString &key) override { calls << QStringLiteral("RemoveQMenu ") + key; }
     // The calls after the preliminaries (focus, restore).
     QStringList refreshes() const {
@@ -165,12 +173,17 @@ TEST_F(EditTest, SingleButtonsAreRewrittenBehindTheSnapshot) {
     EXPECT_EQ(host.refreshes(),
               (QStringList{"DeletePasteSB /p/BMENU003.BTN 0", "SetPicture1", "DoSingleButtons",
                            "AdjustSingleButtons", "AdjustToolbarPosition", "ShowToolbar", "ResetPicture1"}));
-    host.calls.clear();
-    clipIs(rec("new"));
-    Korvane2::PasteItem();
-    EXPECT_EQ(host.refreshes(),
-              (QStringList{"SetPicture1", "DeletePasteSB /p/BMENU003.BTN 1", "DoSingleButtons",
-                           "AdjustSingleButtons", "AdjustToolbarPosition", "ResetPicture1"}));
+    // The paste tells what the rewrite answered; the strip is redrawn
+    // from the files either way.
+    for (const bool written : {true, false}) {
+        host.calls.clear();
+        host.sbWritten = written;
+        clipIs(rec("new"));
+        EXPECT_EQ(Korvane2::PasteItem(), written);
+        EXPECT_EQ(host.refreshes(),
+                  (QStringList{"SetPicture1", "DeletePasteSB /p/BMENU003.BTN 1", "DoSingleButtons",
+                               "AdjustSingleButtons", "AdjustToolbarPosition", "ResetPicture1"}));
+    }
 }
 
 TEST_F(EditTest, KeysThatAreNotEditedChangeNothing) {
@@ -199,11 +212,12 @@ TEST_F(EditTest, PasteInsertsInFrontOfTheContextItem) {
         int16_t dragging;
         QStringList result;
         bool refreshed;
+        bool stored = true;
     };
     const Case cases[] = {
         {"first item", 2, 0, {"Button", "new", "a", "b", "c"}, true},
         {"listed from folder entry 3", 5003, 0, {"Button", "a", "new", "b", "c"}, true},
-        {"beyond the last record", 9, 0, {"Button", "a", "b", "c"}, true},
+        {"beyond the last record", 9, 0, {"Button", "a", "b", "c"}, true, false},
         {"during a drag", 4, -1, {"Button", "a", "b", "new", "c"}, false},
     };
     // Entry 3 lists /data, where the listed item lies.
@@ -216,7 +230,7 @@ TEST_F(EditTest, PasteInsertsInFrontOfTheContextItem) {
         contextIs(c.record,
                   {QStringLiteral("f.txt"), QStringLiteral("/data/f.txt"), QStringLiteral("/data/f.txt")});
         clipIs(rec("new"));
-        Korvane2::PasteItem();
+        EXPECT_EQ(Korvane2::PasteItem(), c.stored);
         EXPECT_EQ(titles(menu), c.result);
         EXPECT_EQ(host.refreshes(), c.refreshed ? QStringList{"RefreshMenu F2"} : QStringList());
     }
@@ -237,9 +251,20 @@ TEST_F(EditTest, PasteInFrontOfAListedItemWantsTheFolderEntryThatListedIt) {
     clipIs(rec("new"));
     ScriptedUi ui;
     ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
-    Korvane2::PasteItem();
+    EXPECT_FALSE(Korvane2::PasteItem());
     EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
     EXPECT_TRUE(host.refreshes().isEmpty());
+}
+
+TEST_F(EditTest, AnItemStoredStaysStoredWhenTheRefreshAfterItFails) {
+    // Told as stored, so that no caller stores it a second time.
+    host.refreshFails = true;
+    contextIs(2, rec("a"));
+    clipIs(rec("new"));
+    ScriptedUi ui;
+    ui.expectMsgBox(QStringLiteral("Object required"));
+    EXPECT_TRUE(Korvane2::PasteItem());
+    EXPECT_EQ(titles(menu), (QStringList{"Button", "new", "a", "b", "c"}));
 }
 
 TEST(ListsItem, AFolderEntryListsTheItemsOfItsOwnFolder) {
@@ -280,7 +305,7 @@ TEST_F(EditTest, PasteRefusesAPathTooLongForItsField) {
         kv::G().ContextRecord = 2;
         ScriptedUi ui;
         ui.expectMsgBox(Korvane2::PathTooLongMessage);
-        Korvane2::PasteItem();
+        EXPECT_FALSE(Korvane2::PasteItem());
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
     }
     EXPECT_TRUE(host.refreshes().isEmpty());
@@ -301,9 +326,9 @@ TEST_F(EditTest, AFailedWriteIsReportedWithItsFileAndReasonAndKeepsTheMenu) {
          "Path/File access error"},
         {"delete, the rename fails", fs::Op::Rename, "F2", [] { Korvane2::DeleteItem(-1); },
          "Path/File access error"},
-        {"paste, the write fails", fs::Op::Write, "F2", [] { Korvane2::PasteItem(); },
+        {"paste, the write fails", fs::Op::Write, "F2", [] { EXPECT_FALSE(Korvane2::PasteItem()); },
          "Path/File access error"},
-        {"paste, the rename fails", fs::Op::Rename, "F2", [] { Korvane2::PasteItem(); },
+        {"paste, the rename fails", fs::Op::Rename, "F2", [] { EXPECT_FALSE(Korvane2::PasteItem()); },
          "Path/File access error"},
         {"delete a menu button, the removal fails", fs::Op::Remove, "B2", [] { Korvane2::DeleteItem(-1); },
          "Permission denied"},
@@ -346,7 +371,7 @@ TEST_F(EditTest, PasteIntoAFullMenuSaysSoNamingTheMenu) {
     ScriptedUi ui;
     ui.expectMsgBox(QStringLiteral("The menu \"Tools\" is full: a menu holds at most 4999 items, so nothing "
                                    "more can be added to it."));
-    Korvane2::PasteItem();
+    EXPECT_FALSE(Korvane2::PasteItem());
     EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
 }
 
@@ -356,7 +381,7 @@ TEST_F(EditTest, PasteIntoAMissingMenuFileReportsFileNotFound) {
     clipIs(rec("new"));
     ScriptedUi ui;
     ui.expectMsgBox(QStringLiteral("File not found"));
-    Korvane2::PasteItem();
+    EXPECT_FALSE(Korvane2::PasteItem());
     EXPECT_FALSE(folder.exists(QStringLiteral("Menus/BMENU009.MNU")));
 }
 

@@ -23,7 +23,7 @@ class RecordingToolbar : public Korvane2::EditHost {
     std::function<void()> onRebuild;
     void FocusToolbar() override {}
     void RestoreFromTaskbar() override {}
-    void DeletePasteSB(const QString &, int16_t) override {}
+    bool DeletePasteSB(const QString &, int16_t) override { return true; }
     void SetPicture1() override {}
     void DoSingleButtons() override {}
     void AdjustSingleButtons() override {}

@@ -31,7 +31,13 @@ class RecordingHost : public Korvane2::EditHost {
     QStringList calls;
     void FocusToolbar() override { calls << QStringLiteral("FocusToolbar"); }
     void RestoreFromTaskbar() override { calls << QStringLiteral("RestoreFromTaskbar"); }
-    void DeletePasteSB(const QString &, int16_t) override { calls << QStringLiteral("DeletePasteSB"); }
+    /// The toolbar's rewrite of the single buttons; by default one that
+    /// went through.
+    std::function<bool(const QString &, int16_t)> onDeletePasteSB;
+    bool DeletePasteSB(const QString &file, int16_t op) override {
+        calls << QStringLiteral("DeletePasteSB");
+        return onDeletePasteSB ? onDeletePasteSB(file, op) : true;
+    }
     void SetPicture1() override { calls << QStringLiteral("SetPicture1"); }
     void DoSingleButtons() override { calls << QStringLiteral("DoSingleButtons"); }
     void AdjustSingleButtons() override { calls << QStringLiteral("AdjustSingleButtons"); }

@@ -5,12 +5,14 @@
 #include "dialogs/InstallDialogs.h"
 #include "dialogs/frmURL.h"
 #include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/MenuFiles.h"
 #include "tests/support/MenusLockWatch.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -347,6 +349,109 @@ TEST_F(WebLink, ALinkThatCannotBeStoredIsToldAndTheDialogComesBackWithWhatWasTyp
     EXPECT_EQ(stored[1].FileTitle, QStringLiteral("Typed"));
     EXPECT_EQ(stored[1].FileExe, QStringLiteral("https://example.org/typed"));
     EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F2")), 1);
+}
+
+TEST_F(WebLink, ALinkPastedThatCannotBeStoredIsToldOnceAndTheDialogComesBackWithWhatWasTyped) {
+    // In front of a menu item, or of a single button on the real toolbar:
+    // the paste tells the failure in its own box, the only one; the dialog
+    // comes back; once the folder can be written, OK stores what was typed
+    // and closes the dialog.
+    const QString menuFile = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+    const QString singleFile = folder.path(QStringLiteral("Menus/BMENU002.BTN"));
+    const MenuRecord first{QStringLiteral("First"), QString(), QStringLiteral("/bin/first")},
+        second{QStringLiteral("Second"), QString(), QStringLiteral("/bin/second")};
+    folder.write(QStringLiteral("Menus/BMENU001.BTN"), kvtest::records({first}));
+    folder.write(QStringLiteral("Menus/BMENU002.BTN"), kvtest::records({second}));
+    kvtest::plainIconSource();
+    const auto restore = qScopeGuard([samples = frmToolbar::sampleEntriesWriter()] {
+        platform::unloadAllForms();
+        frmToolbar::sampleEntriesWriter() = samples;
+        fs::clearFailureHook();
+    });
+    frmToolbar::sampleEntriesWriter() = [] {};
+    kv::G().OptionString = QString(32, u'0');
+    kv::G().OptionString[1] = u'1'; // not a first start
+    frmToolbar &toolbar = platform::form<frmToolbar>();
+    ASSERT_EQ(toolbar.SingleButtonFile.value(2), singleFile);
+    host.onDeletePasteSB = [&](const QString &file, int16_t op) { return toolbar.DeletePasteSB(file, op); };
+
+    struct Case {
+        const char *name;
+        Target target;
+        QString told;                        // the paste's box
+        std::function<QStringList()> titles; // where the link goes, in order
+        QStringList stored;                  // those titles once it is stored
+        QString refresh;                     // asked once, after the link is stored
+    };
+    const auto singleTitles = [] {
+        QStringList out;
+        for (const QString &name : fs::list(kv::G().MenusDir, QStringLiteral("*.btn")))
+            out << kv::readRecord(fs::join(kv::G().MenusDir, name), 1).value_or(MenuRecord{}).FileTitle;
+        return out;
+    };
+    const Case cases[] = {
+        {"in front of a menu item", Target::MenuItem,
+         QStringLiteral("Path/File access error\r\nFile \"%1\": Input/output error.").arg(menuFile),
+         [&] { return kvtest::titlesOf(menuFile); }, QStringList{"Item", "Typed", "Item"},
+         QStringLiteral("RefreshMenu F2")},
+        // The set is written anew from its first button on.
+        {"in front of a single button", Target::SingleButton,
+         cannotWrite(fs::join(kv::G().MenusDir, QStringLiteral("BMENU001.BTN"))), singleTitles,
+         QStringList{"First", "Typed", "Second"}, QStringLiteral("DoSingleButtons")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records({Item, Item}));
+        host.calls.clear();
+        const QStringList before = c.titles();
+        WebLinkRequest r = request(c.target);
+        r.contextKey = QStringLiteral("F2");
+        r.file = c.target == Target::MenuItem ? menuFile : singleFile;
+        r.record = c.target == Target::MenuItem ? 2 : 1;
+        // A read-only menu folder.
+        fs::setFailureHook([](fs::Op op, const QString &path) {
+            return op == fs::Op::Write && path.startsWith(kv::G().MenusDir);
+        });
+        kvtest::ScriptedUi ui;
+        const auto failingOk = [&](frmURL &dialog) {
+            EXPECT_EQ(dialog.txtTitle->text(), QStringLiteral("Typed"));
+            EXPECT_EQ(dialog.txtAddress->text(), QStringLiteral("https://example.org/typed"));
+            ui.expectMsgBox(c.told);
+            dialog.cmdOK_Click();
+        };
+        kv::setPendingWebLink(r);
+        kvdialogs::finishWebLink();
+        DialogScript script({
+            [&](frmURL &dialog) {
+                dialog.txtTitle->setText(QStringLiteral("Typed"));
+                dialog.txtAddress->setText(QStringLiteral("https://example.org/typed"));
+                failingOk(dialog);
+            },
+            failingOk, // told again at every try, once
+            [&](frmURL &dialog) {
+                EXPECT_EQ(ui.shownBoxes.size(), 2);
+                EXPECT_EQ(c.titles(), before); // nothing written
+                EXPECT_EQ(host.count(c.refresh), c.target == Target::MenuItem ? 0 : 2);
+                EXPECT_EQ(dialog.txtTitle->text(), QStringLiteral("Typed"));
+                fs::clearFailureHook(); // the folder can be written again
+                dialog.cmdOK_Click();
+            },
+        });
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        fs::clearFailureHook();
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // closed
+        EXPECT_EQ(ui.shownBoxes.size(), 2);
+        EXPECT_EQ(c.titles(), c.stored);
+        if (c.target == Target::MenuItem) {
+            EXPECT_EQ(host.count(c.refresh), 1);
+        } else {
+            // Redrawn after each paste, and once more after the stored link.
+            EXPECT_EQ(host.count(c.refresh), 4);
+            EXPECT_TRUE(kv::G().ClipFileExe.isEmpty());
+        }
+    }
 }
 
 TEST_F(WebLink, ALinkStoredWithoutTheDialogThatCannotBeWrittenIsTold) {

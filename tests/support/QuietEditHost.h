@@ -15,7 +15,8 @@ class QuietEditHost : public Korvane2::EditHost {
     QuietEditHost &operator=(const QuietEditHost &) = delete;
     void FocusToolbar() override {}
     void RestoreFromTaskbar() override {}
-    void DeletePasteSB(const QString &, int16_t) override {}
+    // As a toolbar whose write went through.
+    bool DeletePasteSB(const QString &, int16_t) override { return true; }
     void SetPicture1() override {}
     void DoSingleButtons() override {}
     void AdjustSingleButtons() override {}

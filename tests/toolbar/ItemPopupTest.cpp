@@ -28,8 +28,9 @@ class RecordingEditHost : public kvtest::QuietEditHost {
   public:
     QStringList *calls;
     explicit RecordingEditHost(QStringList *log) : calls(log) {}
-    void DeletePasteSB(const QString &file, int16_t op) override {
+    bool DeletePasteSB(const QString &file, int16_t op) override {
         *calls << QStringLiteral("DeletePasteSB %1 %2").arg(file).arg(op);
+        return true;
     }
     void RefreshMenu(const QString &key) override { *calls << QStringLiteral("RefreshMenu ") + key; }
     void RemoveQMenu(const QString &key) override { *calls << QStringLiteral("RemoveQMenu ") + key; }

@@ -52,13 +52,15 @@ TEST_F(SingleButtonRewrite, DeleteAndInsertRenumberFromOne) {
     struct Case {
         QString target; // the button's file, as the context item names it
         int16_t op;
-        QStringList titles; // of BMENU001.BTN, BMENU002.BTN, ...
+        QStringList titles;  // of BMENU001.BTN, BMENU002.BTN, ...
+        bool changed = true; // what the rewrite answers
     };
     const Case cases[] = {
         {"BMENU005.BTN", 0, {"A", "C"}},
         {"bmenu001.btn", 1, {"X", "A", "B", "C"}}, // names compared ignoring case
         {"BMENU007.BTN", 1, {"A", "B", "X", "C"}},
-        {"BMENU009.BTN", 0, {"A", "B", "C"}}, // matches none: all written back
+        {"BMENU009.BTN", 0, {"A", "B", "C"}, false}, // matches none: all written back
+        {"BMENU009.BTN", 1, {"A", "B", "C"}, false}, // nothing to put the item in front of
     };
     for (const Case &c : cases) {
         clearMenus();
@@ -66,7 +68,7 @@ TEST_F(SingleButtonRewrite, DeleteAndInsertRenumberFromOne) {
         kv::G().ClipTitle = QStringLiteral("X");
         kv::G().ClipFileName = QStringLiteral("x.png");
         kv::G().ClipFileExe = QStringLiteral("/bin/x");
-        tb.DeletePasteSB(path(c.target), c.op);
+        EXPECT_EQ(tb.DeletePasteSB(path(c.target), c.op), c.changed);
         QStringList expected{"BMENU001.MNU"};
         for (int n = 1; n <= c.titles.size(); ++n)
             expected << kv::menuFileName(n, kv::BtnExt);
@@ -128,7 +130,7 @@ TEST_F(SingleButtonRewrite, AFailedWriteLeavesTheOldSetWhole) {
         return op == fs::Op::Write && p.contains(QLatin1String("BMENU002"));
     });
     ui.expectMsgBox(accessError(path(QStringLiteral("BMENU002.BTN"))));
-    tb.DeletePasteSB(path(QStringLiteral("BMENU001.BTN")), 0);
+    EXPECT_FALSE(tb.DeletePasteSB(path(QStringLiteral("BMENU001.BTN")), 0));
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -190,7 +192,7 @@ TEST_F(SingleButtonRewrite, APastedPathTooLongForItsFieldIsRefused) {
     kv::G().ClipFileName = QStringLiteral("icon");
     kv::G().ClipFileExe = QStringLiteral("/") + QString(kv::ExeWidth, u'a');
     ui.expectMsgBox(Korvane2::PathTooLongMessage);
-    tb.DeletePasteSB(path(QStringLiteral("BMENU005.BTN")), 1);
+    EXPECT_FALSE(tb.DeletePasteSB(path(QStringLiteral("BMENU005.BTN")), 1));
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -235,7 +237,7 @@ TEST_F(SingleButtonRewrite, NoButtonIsNamedPastTheLastNumberTheNamesHold) {
         ASSERT_EQ(kv::G().SingleButtonCount, 999);
         const QByteArray before = snapshot();
         ui.expectMsgBox(limit);
-        tb.DeletePasteSB(path(QStringLiteral("BMENU101.BTN")), 1);
+        EXPECT_FALSE(tb.DeletePasteSB(path(QStringLiteral("BMENU101.BTN")), 1));
         EXPECT_EQ(snapshot(), before);
     }
 }
