@@ -181,9 +181,10 @@ std::function<int()> &buttonsForTest() {
     return buttons;
 }
 
-// Watches every window of the program for the end of a drag: the leave and
-// the drop of the toolkit's windows, not those of the widgets inside them,
-// which come at every edge the pointer crosses.
+// Watches every window of the program for the end of a drag: the entry,
+// leave and drop of the toolkit's windows, not those of the widgets inside
+// them, which come at every edge the pointer crosses, and the pointer's own
+// events, which no drag of another program sends.
 class DragEndWatch final : public QObject {
   public:
     explicit DragEndWatch(QObject *application) : QObject(application) {
@@ -192,9 +193,20 @@ class DragEndWatch final : public QObject {
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (!watched->isWindowType())
             return false;
-        if (event->type() == QEvent::DragLeave) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            dragData().pointerEvent();
+            break;
+        case QEvent::DragEnter:
+            dragData().enteredWindow();
+            break;
+        case QEvent::DragLeave:
             dragData().leftWindow(static_cast<const QWindow *>(watched));
-        } else if (event->type() == QEvent::Drop) {
+            break;
+        case QEvent::Drop: {
             // The drop's handlers read the kept data first; it is forgotten
             // once they are done, unless another drag was read meanwhile.
             const quint64 kept = dragData().keptRead();
@@ -206,6 +218,10 @@ class DragEndWatch final : public QObject {
                             dragData().end();
                     },
                     Qt::QueuedConnection);
+            break;
+        }
+        default:
+            break;
         }
         return false;
     }
@@ -236,6 +252,8 @@ DropData DragDataCache::read(const QMimeData &data) {
 void DragDataCache::end() {
     m_kept.reset();
     m_keptFrom = nullptr;
+    m_awaitingEntry = false;
+    m_pointerSeen = false;
 }
 
 void DragDataCache::leftWindow(const QWindow *window) {
@@ -243,14 +261,32 @@ void DragDataCache::leftWindow(const QWindow *window) {
         return;
     // A drag that crosses into another window of the program still holds
     // its button there; one released or cancelled over this window, or
-    // gone off the program's windows, has ended for the program.
+    // gone off the program's windows, has ended for the program, and so has
+    // one whose source has let the pointer go.
     const std::function<int()> &buttons = buttonsForTest();
-    if ((buttons ? buttons() : platform::mouseButtonsDown()) != 0) {
+    if (!m_pointerSeen && (buttons ? buttons() : platform::mouseButtonsDown()) != 0) {
         const QWindow *under = QGuiApplication::topLevelAt(Korvane2::CursorPos());
-        if (under && under != window)
+        if (under && under != window) {
+            m_awaitingEntry = true;
             return;
+        }
     }
     end();
+}
+
+void DragDataCache::enteredWindow() { m_awaitingEntry = false; }
+
+void DragDataCache::pointerEvent() {
+    if (!m_kept)
+        return;
+    // The source no longer holds the pointer: its drag is over. A read that
+    // waits for the next window's entry is forgotten now, since that entry
+    // never comes; any other is forgotten at the window's leave, which such
+    // a source may still send.
+    if (m_awaitingEntry)
+        end();
+    else
+        m_pointerSeen = true;
 }
 
 void DragDataCache::setButtonsForTest(std::function<int()> buttons) { buttonsForTest() = std::move(buttons); }

@@ -115,6 +115,18 @@ bool pathsFit(const QStringList &paths);
 /// the pointer gone off the program's windows. A leave at an edge between
 /// two widgets, or from one window of the program into another while the
 /// button stays held, keeps it.
+///
+/// Kept across such a leave, the read waits for the drag's entry into the
+/// next window, which a drag cancelled just then (Escape, before the source
+/// saw the pointer reach that window) never brings. While another program
+/// drags, it holds the pointer, and the program's windows get none of the
+/// pointer's own events: the pointer's enter, a move, a press or a release
+/// reaching one of them (once the source lets the pointer go, the window
+/// under it gets an enter, then moves) shows the drag is over. One that
+/// comes while the read waits forgets it; one that comes before the leave,
+/// as from a source that lets the pointer go before it tells of the leave,
+/// makes that leave forget it. A drag's own events (entry, move, leave,
+/// drop) never forget it.
 class DragDataCache {
   public:
     /// The drag's data: the kept read, else a fresh one.
@@ -125,6 +137,12 @@ class DragDataCache {
     /// not a widget inside it): the read is forgotten unless the drag goes
     /// on over another window of the program.
     void leftWindow(const QWindow *window);
+    /// A drag entered a window of the program: a read kept across a leave
+    /// waits no more.
+    void enteredWindow();
+    /// One of the pointer's own events (enter, move, press, release), which
+    /// no drag sends, reached a window of the program.
+    void pointerEvent();
     /// The kept read, counted from 1 at each read kept; 0 while none is.
     quint64 keptRead() const { return m_kept ? m_serial : 0; }
 
@@ -136,10 +154,13 @@ class DragDataCache {
     std::optional<DropData> m_kept;
     const QMimeData *m_keptFrom = nullptr;
     quint64 m_serial = 0;
+    bool m_awaitingEntry = false; // kept across a leave into another window
+    bool m_pointerSeen = false;   // a pointer event came since the read
 };
 
 /// The program's one keeper of the drag's data. Its first use also starts
-/// watching the program's windows for a drag's leave and drop.
+/// watching the program's windows for a drag's entry, leave and drop and
+/// for the pointer's own events.
 DragDataCache &dragData();
 
 /// Hands a window's drag events (enter, move, leave, drop) to `handler`,

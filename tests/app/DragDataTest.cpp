@@ -1,8 +1,9 @@
 // One read of a drag's data for the whole drag, whichever of the program's
 // widgets and windows it crosses; a drag that ends (dropped, released or
-// cancelled over a window, or gone off the program's windows) leaves
-// nothing for the next one, even when the next one's data comes in the same
-// object, as the toolkit hands over every drag from another program.
+// cancelled over a window, cancelled while crossing into another window,
+// or gone off the program's windows) leaves nothing for the next one, even
+// when the next one's data comes in the same object, as the toolkit hands
+// over every drag from another program.
 #include "app/DropData.h"
 #include "app/Pointer.h"
 #include "tests/support/DropMime.h"
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -115,4 +118,91 @@ TEST_F(DragData, ADropAnyWidgetTakesEndsTheDragOnceItIsHandled) {
     QCoreApplication::processEvents();
     (void)kv::dragData().read(data);
     EXPECT_EQ(data.reads(DragUriList), 2);
+}
+
+namespace {
+
+// An event of the pointer itself, which no drag sends: while another
+// program drags, it holds the pointer, and the program's windows get none.
+void pointerEvent(QWindow *window, QEvent::Type type) {
+    const QPointF at(20, 20), global = window->mapToGlobal(at.toPoint());
+    if (type == QEvent::Enter) {
+        QEnterEvent enter(at, at, global);
+        QCoreApplication::sendEvent(window, &enter);
+        return;
+    }
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, at, at, global, button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+} // namespace
+
+TEST_F(DragData, ADragCancelledWhileCrossingIntoAnotherWindowLeavesNothingForTheNextDrag) {
+    struct Case {
+        const char *name;
+        QEvent::Type pointer;
+        bool overLeft;    // the event reaches the window left, else the one the pointer is over
+        bool beforeLeave; // the source let the pointer go before it told of the leave
+    };
+    const Case cases[] = {
+        {"the pointer's enter where it is, once the source lets it go", QEvent::Enter, false, false},
+        {"the pointer's enter of the window left", QEvent::Enter, true, false},
+        {"a move", QEvent::MouseMove, false, false},
+        {"a press", QEvent::MouseButtonPress, false, false},
+        {"a release", QEvent::MouseButtonRelease, false, false},
+        {"the pointer's enter before the source's leave", QEvent::Enter, false, true},
+    };
+    const QStringList first{QStringLiteral("/tmp/first.txt")}, second{QStringLiteral("/tmp/second.txt")};
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", round " << round + 1);
+            kvtest::CountingMimeData dragged;
+            dragged.setUrls({QUrl::fromLocalFile(first.front())});
+            held(1);
+            Korvane2::setCursorPosForTest(right.geometry().center());
+            EXPECT_EQ(kv::dragData().read(dragged).files, first);
+            // The drag is cancelled with the button held, the pointer already
+            // over the other window, before the source saw it go there: the
+            // window left is told of the leave, and no window of the program
+            // ever sees the drag enter or drop.
+            QWindow *reached = (c.overLeft ? left : right).windowHandle();
+            if (c.beforeLeave)
+                pointerEvent(reached, c.pointer);
+            windowLeft(left);
+            if (!c.beforeLeave)
+                pointerEvent(reached, c.pointer);
+            // The next drag, of other files, in the same data object.
+            dragged.setUrls({QUrl::fromLocalFile(second.front())});
+            EXPECT_EQ(kv::dragData().read(dragged).files, second);
+            EXPECT_EQ(dragged.reads(DragUriList), 2);
+            QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &dragged, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(right.windowHandle(), &drop);
+            EXPECT_EQ(kv::dragData().read(dragged).files, second) << "what the drop takes";
+            QCoreApplication::processEvents();
+        }
+
+        // A drag that goes on into the other window is told of its entry
+        // there: its own events never end it, and it is read once.
+        SCOPED_TRACE(testing::Message() << "crossing on, round " << round + 1);
+        kvtest::CountingMimeData dragged;
+        dragged.setUrls({QUrl::fromLocalFile(first.front())});
+        held(1);
+        for (int i = 0; i < 4; ++i) {
+            QWidget &from = i % 2 ? right : left, &to = i % 2 ? left : right;
+            EXPECT_EQ(kv::dragData().read(dragged).files, first);
+            Korvane2::setCursorPosForTest(to.geometry().center());
+            windowLeft(from);
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(to.windowHandle(), &enter);
+            QDragMoveEvent move(QPoint(21, 20), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(to.windowHandle(), &move);
+        }
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dragged, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(left.windowHandle(), &drop);
+        EXPECT_EQ(kv::dragData().read(dragged).files, first);
+        EXPECT_EQ(dragged.reads(DragUriList), 1);
+        QCoreApplication::processEvents();
+    }
 }

@@ -79,6 +79,10 @@ class Source:
     def statuses(self):
         return report_lines(self.report, "status")
 
+    def reads(self):
+        """The formats of the drag's data read from the source, one per read."""
+        return report_lines(self.report, "read")
+
     def answer_at(self, point, also=lambda: True):
         """Moves the pointer a pixel to and fro on `point` (XDND sends a
         position per move) until the target has answered two positions

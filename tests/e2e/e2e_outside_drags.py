@@ -1,14 +1,17 @@
-# checks: drag_opens_menu_drop_on_item drop_link_titled_from_desktop
+# checks: drag_opens_menu_drop_on_item drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop
 """Drags from other programs while they cross the toolbar: a file dragged
 over a menu button opens its menu under the pointer and can be dropped on
-one of its items; a web link whose source window gives no title takes the
-page title from another window of the desktop."""
+one of its items, its data read once however often it crosses between the
+toolbar and the menu; a drag cancelled while crossing into the menu leaves
+nothing for the next drag; a web link whose source window gives no title
+takes the page title from another window of the desktop."""
 
 import os
+import signal
 import subprocess
 
 from korvane_e2e import expect, poll
-from e2e_drops import Source, accept_link, records, titles
+from e2e_drops import Source, accept_link, drop_on, records, report_lines, titles
 from e2e_menus import FRAME, STRIP_Y, button_x, item_y, make_files, menu_window, pixels, restart_with, screenshot
 
 
@@ -36,8 +39,19 @@ def check_drag_opens_menu_drop_on_item(s):
     expect(abs(win["x"] - (button2[0] - 12)) <= 24, "the menu is not under button 2: %r" % win)
     screenshot(s, "drag-menu-open")
 
-    # Down into the menu, onto Bravo, which highlights under the drag.
+    # Down into the menu and back onto button 2, twice, with the button
+    # held: the drag crosses from one window of the program into the other
+    # and back, and its data is read from the source once.
     pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 3
+    in_menu = (win["x"] + 40, item_y(win, 3, pitch))
+    for _ in range(2):
+        source.glide(button2, in_menu, steps=4)
+        expect(source.answer_at(in_menu) == "1 copy", "the menu's answer: %r" % source.statuses())
+        source.glide(in_menu, button2, steps=4)
+        expect(source.answer_at(button2) == "1 copy", "button 2's answer: %r" % source.statuses())
+        expect(menu_window(s, proc, toolbar) == win, "the menu of button 2 closed or moved under the drag")
+
+    # Down into the menu, onto Bravo, which highlights under the drag.
     target = (win["x"] + 40, item_y(win, 2, pitch))
     plain = pixels(s, screenshot(s, "drag-plain"), win["x"] + win["w"] - 12, win["y"] + FRAME + 2, 1, 1)[0][0]
     source.glide(button2, target, steps=8)
@@ -45,6 +59,9 @@ def check_drag_opens_menu_drop_on_item(s):
                                                      target[1], 1, 1)[0][0] != plain)
     expect(answer == "1 copy", "the menu's answer over Bravo: %r" % source.statuses())
     expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
+    # Once for the whole drag: the program's windows got none of the
+    # pointer's own events while the source held it.
+    expect(source.reads() == ["text/uri-list"], "the drag's data read: %r" % source.reads())
 
     poll("the dropped file in the menu file", lambda: len(records(menu_file)) == 5)
     expect(titles(menu_file) == ["Tools", "Alpha", "notes", "Bravo", "Charlie"],
@@ -54,6 +71,61 @@ def check_drag_opens_menu_drop_on_item(s):
            "the dropped record: %r" % record)
     expect(open(other_file, "rb").read() == other_before, "the other menu changed")
     screenshot(s, "drag-dropped")
+    expect(proc.poll() is None, "the program ended")
+
+
+def end_source(s, source):
+    """Ends a drag source and waits for its window to go: the next source's
+    window comes at the same place."""
+    source.proc.terminate()
+    source.proc.wait()
+    poll("the drag source's window to go",
+         lambda: not any(w["id"] == source.win["id"] and w["viewable"] for w in s.xdisplay.tree()))
+
+
+def check_drop_after_a_drag_cancelled_while_crossing(s):
+    """A drag of one file opens button 2's menu and is cancelled (Escape,
+    the button still held) while the program is busy (stopped): by the time
+    it hears of the drag's leave of the toolbar, the pointer is over the
+    menu, where the drag seems to go on, but no entry or drop follows. The
+    next drag, of another file, comes in the same data object; dropped on
+    button 2 it adds its own file, not the cancelled drag's. Twice."""
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    button2 = (button_x(toolbar, 2), STRIP_Y)
+    for round in range(2):
+        cancelled, dropped = make_files(os.path.join(s.home, "dropped"),
+                                        ["cancelled%d.txt" % round, "dropped%d.txt" % round])
+        source = Source(s, [cancelled])
+        start = source.press(1)
+        source.glide(start, button2)
+        expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
+               "button 2's answer: %r" % source.statuses())
+        win = s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+        pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 3
+        in_menu = (win["x"] + 40, item_y(win, 2, pitch))
+        os.kill(proc.pid, signal.SIGSTOP)
+        try:
+            s.run(["xdotool", "key", "--window", str(source.win["id"]), "Escape"], check=True)
+            ended = poll("the cancelled drag to end", lambda: report_lines(source.report, "result"))
+            expect(ended == ["none"], "the first drag ended in %r" % ended)
+            source.move(in_menu)
+        finally:
+            os.kill(proc.pid, signal.SIGCONT)
+        screenshot(s, "cancelled-over-menu-%d" % round)
+        # The button let go off the program's windows, where the drag began.
+        source.move(start)
+        s.run(["xdotool", "mouseup", "1"], check=True)
+        expect(len(records(menu_file)) == 4 + round, "the cancelled drag added an item")
+        end_source(s, source)
+
+        next_source = Source(s, [dropped])
+        drop_on(s, next_source, button2, screenshot_name="drop-after-cancel-%d" % round)
+        poll("the dropped item in the menu file", lambda: len(records(menu_file)) == 5 + round)
+        added = records(menu_file)[-1][310:].decode("utf-8").strip()
+        expect(added == dropped, "the drop after the cancelled drag added %r" % added)
+        end_source(s, next_source)
     expect(proc.poll() is None, "the program ended")
 
 
@@ -84,5 +156,6 @@ def check_drop_link_titled_from_desktop(s):
 
 CHECKS = {
     "drag_opens_menu_drop_on_item": check_drag_opens_menu_drop_on_item,
+    "drop_after_a_drag_cancelled_while_crossing": check_drop_after_a_drag_cancelled_while_crossing,
     "drop_link_titled_from_desktop": check_drop_link_titled_from_desktop,
 }

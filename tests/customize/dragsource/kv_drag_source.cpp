@@ -10,8 +10,10 @@
 //                         asks for (copy)
 //   --report FILE         appends a line to FILE for every status the drop
 //                         target sends ("status 1 copy": accepted, as a
-//                         copy; "status 0 none": refused) and one for the
-//                         drag's end ("result copy", "result none", ...)
+//                         copy; "status 0 none": refused), one for every
+//                         read of the drag's data ("read text/uri-list")
+//                         and one for the drag's end ("result copy",
+//                         "result none", ...)
 // As a file manager does, a drag that ends in a move removes its files.
 #include <QApplication>
 #include <QDrag>
@@ -41,7 +43,7 @@ class Source : public QWidget {
         if (event->button() != m_button)
             return;
         auto *drag = new QDrag(this);
-        auto *data = new QMimeData;
+        auto *data = new xdndreport::ReportedMimeData;
         data->setUrls(m_urls);
         drag->setMimeData(data);
         Qt::DropActions offered;

@@ -10,7 +10,8 @@
 //                  titled "kv link owner": a window whose caption gives no
 //                  page title
 //   --report FILE  appends a line to FILE for every answer of the drop
-//                  target and one for the drag's end (xdnd_report.h)
+//                  target, every read of the data and the drag's end
+//                  (xdnd_report.h)
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -35,7 +36,7 @@ class Source : public QWidget {
         if (event->button() != Qt::LeftButton)
             return;
         auto *drag = new QDrag(this);
-        auto *mime = new QMimeData;
+        auto *mime = new xdndreport::ReportedMimeData;
         for (const auto &[type, text] : m_data) {
             if (type == QLatin1String("text/x-moz-url")) {
                 mime->setData(type,

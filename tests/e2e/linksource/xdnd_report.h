@@ -1,12 +1,14 @@
 #pragma once
 // What the drop target answered, for the drag sources of the end-to-end
 // checks: with a report file set, a line for every XdndStatus the target
-// sends ("status 1 copy": accepted, as a copy; "status 0 none": refused)
-// and, from the source, one for the drag's end ("result copy", ...).
+// sends ("status 1 copy": accepted, as a copy; "status 0 none": refused),
+// one for every read of the drag's data ("read text/uri-list") and, from
+// the source, one for the drag's end ("result copy", ...).
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QMimeData>
 
 #include <xcb/xcb.h>
 
@@ -77,6 +79,16 @@ class StatusWatch : public QAbstractNativeEventFilter {
 
   private:
     xcb_atom_t m_status, m_copy, m_move, m_link;
+};
+
+/// The drag's data, each read of a format told to the report: a drop
+/// target that reads the data once for the whole drag makes one line.
+class ReportedMimeData : public QMimeData {
+  protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override {
+        report("read " + format.toUtf8());
+        return QMimeData::retrieveData(format, type);
+    }
 };
 
 /// Starts reporting to `path` on the application's X connection.
