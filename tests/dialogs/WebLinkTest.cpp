@@ -308,54 +308,11 @@ TEST_F(WebLink, CancelStoresNothingAndTheTickBoxStillSetsTheOption) {
     EXPECT_EQ(kv::readRecords(r.file).size(), 1);
 }
 
-TEST_F(WebLink, ALinkThatCannotBeStoredIsToldAndTheDialogComesBackWithWhatWasTyped) {
-    // A read-only program folder: the menu file cannot be replaced.
-    folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records({Item}));
-    WebLinkRequest r = request(Target::MenuButton);
-    r.file = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
-    r.buttonNumber = 2;
-    fs::setFailureHook([](fs::Op op, const QString &path) {
-        return op == fs::Op::Write && path.endsWith(QLatin1String("/BMENU002.MNU"));
-    });
-    kvtest::ScriptedUi ui;
-    const auto failingOk = [&](frmURL &dialog) {
-        EXPECT_EQ(dialog.txtTitle->text(), QStringLiteral("Typed"));
-        EXPECT_EQ(dialog.txtAddress->text(), QStringLiteral("https://example.org/typed"));
-        ui.expectMsgBox(cannotWrite(r.file));
-        dialog.cmdOK_Click();
-    };
-    kv::setPendingWebLink(r);
-    kvdialogs::finishWebLink();
-    DialogScript script({
-        [&](frmURL &dialog) {
-            dialog.txtTitle->setText(QStringLiteral("Typed"));
-            dialog.txtAddress->setText(QStringLiteral("https://example.org/typed"));
-            failingOk(dialog);
-        },
-        failingOk, // told again at every try
-        [&](frmURL &dialog) {
-            EXPECT_EQ(dialog.txtTitle->text(), QStringLiteral("Typed"));
-            fs::clearFailureHook(); // the folder can be written again
-            dialog.cmdOK_Click();
-        },
-    });
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-    fs::clearFailureHook();
-    EXPECT_TRUE(script.done());
-    EXPECT_EQ(ui.shownBoxes.size(), 2);
-    const QVector<MenuRecord> stored = kv::readRecords(r.file);
-    ASSERT_EQ(stored.size(), 2);
-    EXPECT_EQ(stored[1].FileTitle, QStringLiteral("Typed"));
-    EXPECT_EQ(stored[1].FileExe, QStringLiteral("https://example.org/typed"));
-    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F2")), 1);
-}
-
-TEST_F(WebLink, ALinkPastedThatCannotBeStoredIsToldOnceAndTheDialogComesBackWithWhatWasTyped) {
-    // In front of a menu item, or of a single button on the real toolbar:
-    // the paste tells the failure in its own box, the only one; the dialog
-    // comes back; once the folder can be written, OK stores what was typed
-    // and closes the dialog.
+TEST_F(WebLink, ALinkThatCannotBeStoredIsToldOnceAndTheDialogComesBackWithWhatWasTyped) {
+    // Appended to a menu button, in front of a menu item, or of a single
+    // button on the real toolbar: the failure is told in one box a try; the
+    // dialog comes back with what was typed; once the folder can be written,
+    // OK stores it and closes the dialog.
     const QString menuFile = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
     const QString singleFile = folder.path(QStringLiteral("Menus/BMENU002.BTN"));
     const MenuRecord first{QStringLiteral("First"), QString(), QStringLiteral("/bin/first")},
@@ -390,6 +347,9 @@ TEST_F(WebLink, ALinkPastedThatCannotBeStoredIsToldOnceAndTheDialogComesBackWith
         return out;
     };
     const Case cases[] = {
+        {"appended to a menu button", Target::MenuButton, cannotWrite(menuFile),
+         [&] { return kvtest::titlesOf(menuFile); }, QStringList{"Item", "Item", "Typed"},
+         QStringLiteral("RefreshMenu F2")},
         {"in front of a menu item", Target::MenuItem,
          QStringLiteral("Path/File access error\r\nFile \"%1\": Input/output error.").arg(menuFile),
          [&] { return kvtest::titlesOf(menuFile); }, QStringList{"Item", "Typed", "Item"},
@@ -406,8 +366,9 @@ TEST_F(WebLink, ALinkPastedThatCannotBeStoredIsToldOnceAndTheDialogComesBackWith
         const QStringList before = c.titles();
         WebLinkRequest r = request(c.target);
         r.contextKey = QStringLiteral("F2");
-        r.file = c.target == Target::MenuItem ? menuFile : singleFile;
+        r.file = c.target == Target::SingleButton ? singleFile : menuFile;
         r.record = c.target == Target::MenuItem ? 2 : 1;
+        r.buttonNumber = 2;
         // A read-only menu folder.
         fs::setFailureHook([](fs::Op op, const QString &path) {
             return op == fs::Op::Write && path.startsWith(kv::G().MenusDir);
@@ -431,7 +392,7 @@ TEST_F(WebLink, ALinkPastedThatCannotBeStoredIsToldOnceAndTheDialogComesBackWith
             [&](frmURL &dialog) {
                 EXPECT_EQ(ui.shownBoxes.size(), 2);
                 EXPECT_EQ(c.titles(), before); // nothing written
-                EXPECT_EQ(host.count(c.refresh), c.target == Target::MenuItem ? 0 : 2);
+                EXPECT_EQ(host.count(c.refresh), c.target == Target::SingleButton ? 2 : 0);
                 EXPECT_EQ(dialog.txtTitle->text(), QStringLiteral("Typed"));
                 fs::clearFailureHook(); // the folder can be written again
                 dialog.cmdOK_Click();
@@ -444,7 +405,7 @@ TEST_F(WebLink, ALinkPastedThatCannotBeStoredIsToldOnceAndTheDialogComesBackWith
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // closed
         EXPECT_EQ(ui.shownBoxes.size(), 2);
         EXPECT_EQ(c.titles(), c.stored);
-        if (c.target == Target::MenuItem) {
+        if (c.target != Target::SingleButton) {
             EXPECT_EQ(host.count(c.refresh), 1);
         } else {
             // Redrawn after each paste, and once more after the stored link.
