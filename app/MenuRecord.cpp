@@ -275,11 +275,15 @@ Rewrite rewriteMenuFile(const QString &path,
 
 bool menuFileNumberFits(int number) { return number >= 1 && number <= MaxMenuFileNumber; }
 
+QString menuFileKindName(const QString &ext) {
+    return ext.compare(BtnExt, Qt::CaseInsensitive) == 0 ? QStringLiteral("single buttons")
+                                                         : QStringLiteral("menu buttons");
+}
+
 QString menuFileLimitMessage(const QString &ext) {
-    const bool singles = ext.compare(BtnExt, Qt::CaseInsensitive) == 0;
     return QStringLiteral("The toolbar holds at most %1 %2: no more can be added.")
         .arg(MaxMenuFileNumber)
-        .arg(singles ? QStringLiteral("single buttons") : QStringLiteral("menu buttons"));
+        .arg(menuFileKindName(ext));
 }
 
 QString menuFileName(int number, const QString &ext) {

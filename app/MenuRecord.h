@@ -116,6 +116,9 @@ inline const QString BtnExt = QStringLiteral("BTN");
 inline constexpr int MaxMenuFileNumber = 999;
 /// Whether file `number` of a kind has a name: 1 to MaxMenuFileNumber.
 bool menuFileNumberFits(int number);
+/// What the files of a kind are on the toolbar: "single buttons" (BtnExt)
+/// or "menu buttons".
+QString menuFileKindName(const QString &ext);
 /// The box that refuses a new file of a kind past MaxMenuFileNumber.
 QString menuFileLimitMessage(const QString &ext);
 /// The canonical name of file `number` of a kind: menuFileName(1, MnuExt)

@@ -45,7 +45,7 @@ QString tooManyText(const QString &kind) {
     return QStringLiteral(
                "The toolbar holds at most %1 %2. Update Toolbar wrote nothing: take some out first.")
         .arg(kv::MaxMenuFileNumber)
-        .arg(kind == kv::BtnExt ? QStringLiteral("single buttons") : QStringLiteral("menu buttons"));
+        .arg(kv::menuFileKindName(kind));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/FileAttributes.h"
 
+#include "platform/FileSeam.h"
 #include "platform/KvError.h"
 
 #include <QFile>
@@ -24,9 +25,7 @@ int fileAttributes(const QString &path) {
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         throw KvError(err::FileNotFound, errorDescription(err::FileNotFound));
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(u'/'))
-        name.chop(1);
+    const QString name = fs::withoutSlash(path);
     return attributeBits(st.st_mode, name.mid(name.lastIndexOf(u'/') + 1));
 }
 

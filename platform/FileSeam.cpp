@@ -142,6 +142,13 @@ void clearFailureHook() { g_hook = nullptr; }
 
 QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
+QString withoutSlash(const QString &path) {
+    QString name = path;
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    return name;
+}
+
 QString join(const QString &folder, const QString &name) {
     if (folder.isEmpty())
         return name;
@@ -422,12 +429,7 @@ bool remove(const QString &path) {
 namespace {
 
 // The name itself, never what a trailing '/' would resolve through a link.
-QByteArray bareName(const QString &path) {
-    QString bare = path;
-    while (bare.size() > 1 && bare.endsWith(u'/'))
-        bare.chop(1);
-    return native(bare);
-}
+QByteArray bareName(const QString &path) { return native(withoutSlash(path)); }
 
 // Removes everything in the folder open as `folderFd` (named `folder`),
 // each entry looked at where it stands (a link not followed) and removed

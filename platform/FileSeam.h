@@ -40,6 +40,10 @@ void clearFailureHook();
 QString join(const QString &folder, const QString &name);
 /// The folder with one trailing '/'.
 QString withSlash(const QString &folder);
+/// The path without the '/'s at its end ("/" itself stays): the name
+/// itself, which a trailing '/' would make the system resolve through a
+/// link standing there.
+QString withoutSlash(const QString &path);
 
 /// Case-insensitive wildcard match of a whole name: '*' any run, '?' one
 /// character. "*.*" and "*" match every name, with or without a dot.

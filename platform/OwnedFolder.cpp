@@ -13,17 +13,8 @@ namespace {
 
 const QString UntrustedSuffix = QStringLiteral(".untrusted");
 
-// The name itself: a trailing '/' would make the system look through a
-// link standing there.
-QString bare(const QString &path) {
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(u'/'))
-        name.chop(1);
-    return name;
-}
-
 bool standingAt(const QString &path, struct stat &st) {
-    return ::lstat(QFile::encodeName(bare(path)).constData(), &st) == 0;
+    return ::lstat(QFile::encodeName(withoutSlash(path)).constData(), &st) == 0;
 }
 
 } // namespace
@@ -40,13 +31,13 @@ QString whatStands(const QString &path) {
     if (!S_ISLNK(st.st_mode))
         return kindName(st.st_mode);
     struct stat to {};
-    if (::stat(QFile::encodeName(bare(path)).constData(), &to) != 0)
+    if (::stat(QFile::encodeName(withoutSlash(path)).constData(), &to) != 0)
         return QStringLiteral("a link that leads nowhere");
     return QStringLiteral("a link to %1").arg(kindName(to.st_mode));
 }
 
 QString setAside(const QString &path) {
-    const QString name = bare(path);
+    const QString name = withoutSlash(path);
     struct stat st {};
     if (!standingAt(name, st))
         return {};
@@ -75,7 +66,7 @@ bool ownFolder(const QString &path, SetAside *aside) {
         if (kept.isEmpty())
             return false;
         if (aside)
-            *aside = {bare(path), join(QFileInfo(bare(path)).path(), kept), what};
+            *aside = {withoutSlash(path), join(QFileInfo(withoutSlash(path)).path(), kept), what};
     }
     return makeFolder(path) && isOwnFolder(path);
 }

@@ -17,9 +17,7 @@ QString desktopEntryName(const QString &path) {
 QString shellDisplayName(const QString &path) {
     if (path.isEmpty() || !fs::exists(path))
         return {};
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(u'/'))
-        name.chop(1);
+    QString name = fs::withoutSlash(path);
     if (name == QLatin1String("/"))
         return name;
     name = name.mid(name.lastIndexOf(u'/') + 1);

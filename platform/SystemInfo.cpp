@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/FileRules.h"
 #include "platform/MountTable.h"
 
 #include <QDir>
@@ -17,12 +18,11 @@ namespace {
 
 SystemInfo *g_info = nullptr;
 
+// Files under /proc report a size of 0 and are read to their end, by the
+// readers' rule (platform/FileRules.h), as the shell library reads the
+// mount table.
 QByteArray readProcFile(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    // Files under /proc report a size of 0: read to the end.
-    return f.readAll();
+    return fs::readRegularFile(path, fs::DefaultReadLimit).value_or(QByteArray());
 }
 
 QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }

@@ -1,9 +1,9 @@
 // Rewriting the single-button files after single buttons were deleted or
 // inserted: the files come out numbered from BMENU001.BTN in the new order,
-// or new ones are added after the last (never past BMENU999.BTN), each change (a whole drop of
-// several files too) as one write of the set through the staged protocol
-// of app/StagedSet.h, so that a failure or a kill leaves either the old
-// set or the new one.
+// or new ones are added after the last (never past BMENU999.BTN), each
+// change (a whole drop of several files too) as one write of the set
+// through the staged protocol of app/StagedSet.h, so that a failure or a
+// kill leaves either the old set or the new one.
 #include "toolbar/frmToolbar.h"
 
 #include "app/Globals.h"
