@@ -6,6 +6,7 @@
 #include "app/StagedSet.h"
 #include "customize/MenuSetWriter.h"
 #include "platform/FileSeam.h"
+#include "tests/support/FocusTakingToolbar.h"
 #include "tests/support/KillSwitch.h"
 #include "tests/support/StartUpSequence.h"
 
@@ -93,19 +94,10 @@ TEST_F(CustSave, WritesTheTreeAsConsecutiveFilesAndBacksUpTheOldSet) {
 TEST_F(CustSave, TheWindowKeepsTheFocusAfterItsCommandsRebuildTheToolbar) {
     writeOldSet();
     frmCust &w = open();
-    QWidget standIn;
-    toolbar.onRebuild = [&] {
-        standIn.show();
-        standIn.activateWindow();
-        QCoreApplication::processEvents();
-    };
-    const auto settle = [](QWidget *on) {
-        for (int i = 0; i < 20 && QApplication::activeWindow() != on; ++i)
-            QCoreApplication::processEvents();
-    };
-    w.show();
-    w.activateWindow();
-    settle(&w);
+    kvtest::FocusTakingToolbar standIn;
+    toolbar.onRebuild = [&] { standIn.takeFocus(); };
+    const auto settle = &kvtest::FocusTakingToolbar::settle;
+    standIn.showActive(w);
     ASSERT_EQ(QApplication::activeWindow(), &w);
     const struct {
         const char *what;
@@ -127,11 +119,11 @@ TEST_F(CustSave, TheWindowKeepsTheFocusAfterItsCommandsRebuildTheToolbar) {
         }
     // A window that was not active gets nothing back: the focus stays where
     // the rebuild left it.
-    standIn.activateWindow();
-    settle(&standIn);
+    standIn.window.activateWindow();
+    settle(&standIn.window);
     w.cmdSave_Click();
     settle(&w);
-    EXPECT_EQ(QApplication::activeWindow(), &standIn);
+    EXPECT_EQ(QApplication::activeWindow(), &standIn.window);
     toolbar.onRebuild = nullptr;
 }
 

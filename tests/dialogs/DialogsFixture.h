@@ -11,6 +11,7 @@
 #include "dialogs/frmProperties.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
+#include "tests/support/FocusTakingToolbar.h"
 #include "tests/support/ProgramFolder.h"
 #include "toolbar/frmToolbar.h"
 
@@ -83,22 +84,6 @@ inline QByteArray iconBytes(QColor colour) {
     image.save(&buffer, "ICO");
     return bytes;
 }
-
-/// A window standing in for the toolbar, which takes the focus at the end
-/// of every rebuild, and a wait for the toolkit to tell which window is
-/// active.
-struct FocusTakingToolbar {
-    QWidget window;
-    void takeFocus() {
-        window.show();
-        window.activateWindow();
-        QCoreApplication::processEvents();
-    }
-    static void settle(QWidget *on) {
-        for (int i = 0; i < 20 && QApplication::activeWindow() != on; ++i)
-            QCoreApplication::processEvents();
-    }
-};
 
 inline QByteArray records(const QVector<kv::MenuRecord> &list) {
     QByteArray bytes;

@@ -143,9 +143,7 @@ TEST_F(MenuButtons, ApplyLeavesTheFocusOnTheDialog) {
     frmProperties &p = openPage();
     kvtest::FocusTakingToolbar toolbar;
     host.onRebuild = [&] { toolbar.takeFocus(); };
-    p.show();
-    p.activateWindow();
-    toolbar.settle(&p);
+    toolbar.showActive(p);
     ASSERT_EQ(QApplication::activeWindow(), &p);
     for (const Qt::CheckState tick : {Qt::Unchecked, Qt::Checked}) {
         node(p, 1)->setCheckState(0, tick);

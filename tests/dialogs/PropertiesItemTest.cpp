@@ -277,9 +277,7 @@ TEST_F(PropertiesItem, AMenuButtonKeepsItsCommandAndRebuildsTheButtons) {
     // keeps it.
     kvtest::FocusTakingToolbar toolbar;
     host.onRebuild = [&] { toolbar.takeFocus(); };
-    p.show();
-    p.activateWindow();
-    toolbar.settle(&p);
+    toolbar.showActive(p);
     ASSERT_EQ(QApplication::activeWindow(), &p);
     p.txtTitle->setText(QStringLiteral("Work"));
     EXPECT_TRUE(p.cmdApply_Click());
