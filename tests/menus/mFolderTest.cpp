@@ -22,6 +22,14 @@ namespace {
 
 const QChar Nul(0);
 
+// What the reopen check of an entry of `menu` listed as (count, start, end)
+// gives: its count, 0 when the folder changed.
+int16_t watchedCount(const QString &menu, const QString &spec, int16_t count, int16_t start, int16_t end) {
+    QString path = menu;
+    mFolder::FolderChanged(path, count, spec, start, end);
+    return count;
+}
+
 class FolderExpansion : public testing::Test {
   protected:
     QString dir(const QString &name) {
@@ -176,12 +184,7 @@ TEST_F(FolderExpansion, WatchedEntriesAndTheirCheck) {
     ASSERT_EQ(count, 4);
     EXPECT_EQ(watch, kv::True);
 
-    const auto check = [&] {
-        QString path = menu;
-        int16_t c = count, s = start, e = end;
-        mFolder::FolderChanged(path, c, d + QStringLiteral("/*.txt/U"), s, e);
-        return c;
-    };
+    const auto check = [&] { return watchedCount(menu, d + QStringLiteral("/*.txt/U"), count, start, end); };
     // Unchanged, though the shortcut is found only by the second search.
     EXPECT_EQ(check(), 4);
     touch(d + QStringLiteral("/d.txt"));
@@ -217,12 +220,7 @@ TEST_F(FolderExpansion, TheWatchCheckTellsFoldersApart) {
     int16_t count = 0, start = 0, end = 0, watch = 0;
     expand(menu, 2, count, start, end, watch);
     ASSERT_EQ(count, 2);
-    const auto check = [&] {
-        QString path = menu;
-        int16_t c = count, s = start, e = end;
-        mFolder::FolderChanged(path, c, spec, s, e);
-        return c;
-    };
+    const auto check = [&] { return watchedCount(menu, spec, count, start, end); };
     EXPECT_EQ(check(), 2);
     // The same names, but "b" now in the folder itself.
     ASSERT_TRUE(fs::rename(d + QStringLiteral("/sub/b"), d + QStringLiteral("/b")));
@@ -303,12 +301,7 @@ TEST_F(FolderExpansion, AFolderPastTheRecordLimitStopsWithAMessageAndIsNotListed
     ASSERT_EQ(watch, kv::True);
 
     // The check compares what the menu can show with what it shows.
-    const auto check = [&] {
-        QString path = menu;
-        int16_t c = count, s = start, e = end;
-        mFolder::FolderChanged(path, c, spec, s, e);
-        return c;
-    };
+    const auto check = [&] { return watchedCount(menu, spec, count, start, end); };
     EXPECT_EQ(check(), 5);
     touch(d + QStringLiteral("/f99"));
     EXPECT_EQ(check(), 5);
@@ -363,12 +356,7 @@ TEST_F(FolderExpansion, FilesNoEntryHoldsExactlyAreLeftOutAndTheWatchStaysQuiet)
         EXPECT_EQ(out[1].FileExe, d + QStringLiteral("/a.txt"));
         EXPECT_EQ(watch, kv::True);
 
-        const auto check = [&] {
-            QString path = menu;
-            int16_t cnt = count, s = start, e = end;
-            mFolder::FolderChanged(path, cnt, spec, s, e);
-            return cnt;
-        };
+        const auto check = [&] { return watchedCount(menu, spec, count, start, end); };
         EXPECT_EQ(check(), 1);
         EXPECT_EQ(mFolder::CountFolderFiles(d, QStringLiteral("*.*")), 1);
         // Real changes are still seen.
@@ -474,12 +462,7 @@ TEST_F(FolderExpansion, TheWatchComparesWithThisRunsListingWhereItCannotBeWritte
     mFolder::ExpandFolderInto(records, kv::readRecords(menu), count, spec, 1, 1, start, end, watch);
     ASSERT_EQ(count, 1);
     EXPECT_FALSE(mFolder::WriteExpandedFile(expanded, records));
-    const auto check = [&] {
-        QString path = menu;
-        int16_t c = count, s = start, e = end;
-        mFolder::FolderChanged(path, c, spec, s, e);
-        return c;
-    };
+    const auto check = [&] { return watchedCount(menu, spec, count, start, end); };
     EXPECT_EQ(check(), 1);
     EXPECT_EQ(check(), 1);
     touch(d + QStringLiteral("/b.txt"));
