@@ -57,10 +57,16 @@ for target in "$build"/tests/fuzz/fuzz_*; do
   artifacts=$build/artifacts/$name
   mkdir -p "$work" "$artifacts"
   echo "== $name: ${seconds}s"
-  # New inputs go to the work corpus; the seeds and reproducers are read only.
+  # New inputs go to the work corpus; the seeds and reproducers are read
+  # only. libFuzzer stops at once on a corpus folder that does not exist,
+  # and a target need not have kept reproducers yet: pass only the folders
+  # that stand.
+  inputs=("$work")
+  for kept in "$root/tests/fuzz/corpus/$name" "$root/tests/fuzz/reproducers/$name"; do
+    [ -d "$kept" ] && inputs+=("$kept")
+  done
   if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" "$work" "$root/tests/fuzz/corpus/$name" \
-      "$root/tests/fuzz/reproducers/$name" >"$build/$name.log" 2>&1; then
+      -artifact_prefix="$artifacts/" "${inputs[@]}" >"$build/$name.log" 2>&1; then
     failed+=("$name")
     tail -n 30 "$build/$name.log"
   else
