@@ -3,6 +3,8 @@
 // started directly with their arguments, never through a shell).
 #include "kvshell2/Shell2.h"
 
+#include "platform/DesktopEntryFile.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -14,6 +16,7 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <unistd.h>
 
 namespace kvshell2 {
 
@@ -73,6 +76,38 @@ bool launchApp(GAppInfo *app, const QString &withFile) {
     return ok;
 }
 
+// Runs in the child between fork and exec: only async-signal-safe calls.
+void enterStartFolder(gpointer folder) {
+    if (chdir(static_cast<const char *>(folder)) != 0)
+        _exit(127);
+}
+
+// A desktop entry starts where the desktop's own launchers start it, in its
+// Path= or the user's home (the rule the program's shell follows too), not
+// in whatever folder this process happens to stand in.
+bool launchEntry(const QString &entryFile, const QString &withFile) {
+    GDesktopAppInfo *app = g_desktop_app_info_new_from_filename(QFile::encodeName(entryFile).constData());
+    if (!app)
+        return false;
+    const QString start = platform::desktopentry::startFolder(platform::desktopentry::read(entryFile));
+    QByteArray folder = QFileInfo(start).isDir() ? QFile::encodeName(start) : QByteArray();
+    char *uri = nullptr;
+    if (!withFile.isEmpty()) {
+        GFile *file = fileFor(withFile);
+        uri = g_file_get_uri(file);
+        g_object_unref(file);
+    }
+    GList *uris = uri ? g_list_append(nullptr, uri) : nullptr;
+    GErrorFree e;
+    const bool ok = g_desktop_app_info_launch_uris_as_manager(
+        app, uris, nullptr, G_SPAWN_SEARCH_PATH, folder.isEmpty() ? nullptr : enterStartFolder,
+        folder.isEmpty() ? nullptr : folder.data(), nullptr, nullptr, &e.error);
+    g_list_free(uris);
+    g_free(uri);
+    g_object_unref(app);
+    return ok;
+}
+
 bool isProgramFile(const QString &path) {
     const QFileInfo fi(path);
     if (!fi.isFile() || !fi.isExecutable())
@@ -89,14 +124,8 @@ class GioActions final : public DesktopActions {
         const bool isEntry =
             item.kind == Item::Kind::Application ||
             (item.target.endsWith(QLatin1String(".desktop")) && QFileInfo(item.target).isFile());
-        if (isEntry) {
-            GDesktopAppInfo *app =
-                g_desktop_app_info_new_from_filename(QFile::encodeName(item.target).constData());
-            const bool ok = launchApp(G_APP_INFO(app), withFile);
-            if (app)
-                g_object_unref(app);
-            return ok;
-        }
+        if (isEntry)
+            return launchEntry(item.target, withFile);
         if (item.kind == Item::Kind::Path && isProgramFile(item.target)) {
             // A program starts directly; a dropped file is its one argument.
             QByteArray program = QFile::encodeName(item.target);

@@ -52,8 +52,11 @@ class X11AppBars final : public AppBars {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, xcbAtom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32,
                             4, partial.data());
         xcb_flush(c);
+        // The band is the toolbar's, and the toolbar stands on every
+        // workspace: so does the band, or maximised windows on the other
+        // workspaces would lie under the strip.
         if (!window.isVisible())
-            keepOutOfTaskLists(window);
+            keepOutOfTaskLists(window, Workspaces::All);
         window.show();
         return true;
     }

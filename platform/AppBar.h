@@ -26,7 +26,8 @@ class AppBars {
     virtual bool newBar(QWidget &window) = 0;
 
     /// Reserves the top `heightPx` rows across the first `widthPx` columns
-    /// of the screen for `window` (a window newBar took) and maps it.
+    /// of the screen for `window` (a window newBar took) and maps it, on
+    /// every workspace (the band is the toolbar's, which stands on all).
     /// False when the band could not be set.
     virtual bool setTopBand(QWidget &window, int widthPx, int heightPx) = 0;
 

@@ -72,7 +72,7 @@ void setControlPanel(ControlPanel *c) { g_panel = c; }
 bool DesktopControlPanel::open(const QString &applet, const QString &) {
     for (const QString &id : settingsToolsFor(applet))
         if (gio::findApp(id))
-            return gio::launch(id, {}, {});
+            return gio::startEntry(id, {});
     return false;
 }
 

@@ -21,6 +21,7 @@
 //   EntryReadLimit bytes, never a pipe or device standing at its name.
 
 #include "platform/FileRules.h"
+#include "platform/XdgDirs.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -192,6 +193,16 @@ inline constexpr qint64 EntryReadLimit = qint64(4) << 20;
 inline QHash<QString, QString> read(const QString &path) {
     const std::optional<QByteArray> bytes = platform::fs::readRegularFile(path, EntryReadLimit);
     return bytes ? parse(*bytes) : QHash<QString, QString>{};
+}
+
+/// The folder the program of `entry` (a [Desktop Entry] group) starts in,
+/// whoever starts it: its Path= when it has one, else the user's home, as
+/// the desktop's own launchers start it. The folder that holds the entry
+/// (an applications folder) means nothing to its program, nor does the
+/// folder of whatever started it.
+inline QString startFolder(const QHash<QString, QString> &entry) {
+    const QString path = entry.value(QStringLiteral("Path"));
+    return path.isEmpty() ? platform::xdg::home() : path;
 }
 
 /// True when the first line of `bytes` that is neither blank nor a comment

@@ -1,5 +1,6 @@
 #include "platform/GioApps.h"
 
+#include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
 
 #include <QDir>
@@ -214,17 +215,15 @@ std::optional<AppEntry> findApp(const QString &desktopId) {
     return e;
 }
 
-bool launch(const QString &entry, const QStringList &targets, const QString &folder) {
-    const GioCalls &gio = gioCalls();
-    if (!gio.loaded)
-        return false;
-    GDesktopAppInfo *info = entry.startsWith(u'/')
-                                ? gio.g_desktop_app_info_new_from_filename(local(entry).constData())
-                                : gio.g_desktop_app_info_new(entry.toUtf8().constData());
-    if (!info)
-        return false;
-    GPtr<GDesktopAppInfo> owner(info);
+namespace {
 
+GDesktopAppInfo *appInfo(const GioCalls &gio, const QString &entry) {
+    return entry.startsWith(u'/') ? gio.g_desktop_app_info_new_from_filename(local(entry).constData())
+                                  : gio.g_desktop_app_info_new(entry.toUtf8().constData());
+}
+
+bool launchInfo(const GioCalls &gio, GDesktopAppInfo *info, const QStringList &targets,
+                const QString &folder) {
     QList<QByteArray> uris;
     for (const QString &t : targets)
         uris.append(toUri(t).toUtf8());
@@ -241,6 +240,28 @@ bool launch(const QString &entry, const QStringList &targets, const QString &fol
     if (error)
         g_error_free(error);
     return ok;
+}
+
+} // namespace
+
+bool launch(const QString &entry, const QStringList &targets, const QString &folder) {
+    const GioCalls &gio = gioCalls();
+    if (!gio.loaded)
+        return false;
+    GPtr<GDesktopAppInfo> info(appInfo(gio, entry));
+    return info && launchInfo(gio, info.get(), targets, folder);
+}
+
+bool startEntry(const QString &entry, const QStringList &targets) {
+    const GioCalls &gio = gioCalls();
+    if (!gio.loaded)
+        return false;
+    GPtr<GDesktopAppInfo> info(appInfo(gio, entry));
+    if (!info)
+        return false;
+    // A desktop id is read in the file GIO found for it.
+    const QString file = QFile::decodeName(gio.g_desktop_app_info_get_filename(info.get()));
+    return launchInfo(gio, info.get(), targets, desktopentry::startFolder(desktopentry::read(file)));
 }
 
 SpawnResult spawn(const QString &program, const QStringList &arguments, const QString &folder) {

@@ -38,6 +38,12 @@ std::optional<AppEntry> findApp(const QString &desktopId);
 /// False when the entry cannot be read or the program cannot be started.
 bool launch(const QString &entry, const QStringList &targets, const QString &folder);
 
+/// Starts the desktop entry `entry` (a desktop id, or a desktop entry's
+/// full path) itself, with `targets` as launch() hands them over, in the
+/// folder the entry starts in (desktopentry::startFolder: its Path=, else
+/// the user's home), whoever asks. False as for launch().
+bool startEntry(const QString &entry, const QStringList &targets);
+
 enum class SpawnResult { Started, NotFound, NotExecutable, Failed };
 /// Starts `program` (a path) with `arguments`, each one argument, no shell,
 /// in `folder` when that is an existing folder. The child is reaped.

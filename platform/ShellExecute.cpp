@@ -139,6 +139,10 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         return openAddress(address, urlScheme, folder);
     }
 
+    // A desktop entry is this desktop's shortcut: it starts where the
+    // desktop's own launchers start it, in its Path= or the user's home,
+    // never in the folder given, which for an entry is at best the folder
+    // that holds it (an applications folder).
     if (isDesktopEntry(path)) {
         const QHash<QString, QString> entry = desktopEntryValues(path);
         if (entry.value(QStringLiteral("Type")) == QLatin1String("Link")) {
@@ -151,9 +155,9 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
                 return se::NoAssociation;
             if (linksLeft <= 0)
                 return se::AccessDenied;
-            return open(target, arguments, folder, linksLeft - 1);
+            return open(target, arguments, desktopentry::startFolder(entry), linksLeft - 1);
         }
-        return gio::launch(path, arguments, folder) ? se::Started : se::AccessDenied;
+        return gio::startEntry(path, arguments) ? se::Started : se::AccessDenied;
     }
 
     if (isProgram(info)) {

@@ -39,7 +39,9 @@ class Shell {
 
     /// Opens or starts `file` with `arguments` (each one argument, given
     /// to programs only; a document's application gets the document). The
-    /// program starts in `folder` when that is an existing folder. A
+    /// program starts in `folder` when that is an existing folder; a
+    /// desktop entry (a link included) starts where the desktop starts it,
+    /// in its Path= or the user's home, whatever `folder` says. A
     /// relative `file` is looked for in `folder`, then, as a bare name, on
     /// the PATH. Returns > 32 on success, else 2, 5 or 31.
     virtual int execute(const QString &file, const QStringList &arguments, const QString &folder,

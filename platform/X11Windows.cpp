@@ -385,7 +385,7 @@ bool setServerBackground(QWidget *window, const QImage &image) {
     return true;
 }
 
-bool keepOutOfTaskLists(QWidget &window) {
+bool keepOutOfTaskLists(QWidget &window, Workspaces workspaces) {
     xcb_connection_t *c = xcbConnection();
     // A shown window's states belong to the window manager: they change
     // only by request, and every caller asks before the window is mapped.
@@ -400,7 +400,10 @@ bool keepOutOfTaskLists(QWidget &window) {
         const auto *held = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
         atoms.assign(held, held + xcb_get_property_value_length(r.get()) / int(sizeof(xcb_atom_t)));
     }
-    for (const char *name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    std::vector<const char *> wanted{"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+    if (workspaces == Workspaces::All)
+        wanted.push_back("_NET_WM_STATE_STICKY");
+    for (const char *name : wanted) {
         const xcb_atom_t a = xcbAtom(c, name);
         if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
             atoms.push_back(a);
@@ -410,6 +413,13 @@ bool keepOutOfTaskLists(QWidget &window) {
     // these when it maps the window.
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
                         atoms.data());
+    if (workspaces == Workspaces::All) {
+        // The window manager takes the workspace from this property when
+        // it maps the window; 0xFFFFFFFF is every workspace.
+        const uint32_t everyWorkspace = 0xFFFFFFFFu;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, xcbAtom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
+                            32, 1, &everyWorkspace);
+    }
     xcb_flush(c);
     return true;
 }

@@ -116,13 +116,22 @@ QString displayKey(const QString &display);
 /// X11 connection (the offscreen platform) or it fails.
 bool setServerBackground(QWidget *window, const QImage &image);
 
+/// The workspaces a window stands on: the one shown when it is mapped, or
+/// every one (sticky), now and as the window manager adds more.
+enum class Workspaces { Current, All };
+
 /// Keeps `window` (a top-level widget that is not shown) out of task lists
 /// and pagers: _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER
 /// join the states of its native window, which the toolkit keeps when it
-/// maps the window. A window manager drops the states of a window it
-/// unmaps, so this comes before every showing. False where there is no
-/// X11 connection (the offscreen platform) or the window is shown already.
-bool keepOutOfTaskLists(QWidget &window);
+/// maps the window. With Workspaces::All the window also stands on every
+/// workspace: _NET_WM_DESKTOP 0xFFFFFFFF and _NET_WM_STATE_STICKY, which
+/// the window manager reads when it maps the window (without them it puts
+/// the window on the workspace shown then, and a window's struts reserve
+/// the edge on its own workspaces only). A window manager drops the states
+/// and the workspace of a window it unmaps, so this comes before every
+/// showing. False where there is no X11 connection (the offscreen
+/// platform) or the window is shown already.
+bool keepOutOfTaskLists(QWidget &window, Workspaces workspaces = Workspaces::Current);
 
 /// The lock file claimSingleInstance uses for `name` on `display`.
 QString singleInstanceLockPath(const QString &name, const QString &display);

@@ -71,10 +71,11 @@ TEST_F(LauncherTest, EachFormOfCommandReallyStarts) {
          QStringLiteral("tool"),
          {QStringLiteral("one"), QStringLiteral("two words")},
          {}},
+        // The settings tool is a desktop entry: it starts in the home.
         {QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL timedate.cpl,,0"),
          QStringLiteral("kvsettings"),
          {},
-         {}},
+         QDir::homePath()},
         {root + QStringLiteral("/Plain Folder"),
          QStringLiteral("kvfiles"),
          {root + QStringLiteral("/Plain Folder")},
@@ -106,16 +107,59 @@ TEST_F(LauncherTest, EachFormOfCommandReallyStarts) {
     EXPECT_TRUE(box.launches().isEmpty()) << "something started twice";
 }
 
-TEST_F(LauncherTest, ShellLinkStartsInItsTargetsFolder) {
+// A desktop entry is this system's shortcut: whether a single button or a
+// menu item names it, it starts in its own working folder (Path=), or
+// without one in the user's home, as the desktop's launchers start it;
+// never in the folder that holds it. Programs and documents keep their
+// own folder. Each is started twice, as a user clicks again.
+TEST_F(LauncherTest, ADesktopEntryStartsInItsPathOrTheHome) {
     ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
-    const QString program = box.makeProgram(root + QStringLiteral("/Link Target"), QStringLiteral("linked"));
+    const QString program = box.makeProgram(root + QStringLiteral("/Tools"), QStringLiteral("entryprog"));
+    const QString work = root + QStringLiteral("/Work dir");
+    QDir().mkpath(work);
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=E\nExec=" + program.toUtf8() + " %F\n";
+    const QString withPath =
+        write(QStringLiteral("applications/with path.desktop"), head + "Path=" + work.toUtf8() + "\n");
+    const QString withoutPath = write(QStringLiteral("applications/without-path.desktop"), head);
+    // A shortcut the program writes keeps its working folder as Path=.
     const QString link = root + QStringLiteral("/Linked.lnk");
-    ASSERT_EQ(Korvane2::CreateShortcut(link, program, root), kv::True);
-    Korvane2::RunItem(link);
-    const auto launch = box.waitForLaunch();
-    ASSERT_TRUE(launch);
-    EXPECT_EQ(launch->program, QStringLiteral("linked"));
-    EXPECT_EQ(launch->folder, root + QStringLiteral("/Link Target"));
+    ASSERT_EQ(Korvane2::CreateShortcut(link, program, work), kv::True);
+    const QString doc = write(QStringLiteral("My Docs/a.txt"), "text\n");
+    const QString home = QDir::homePath();
+    struct Case {
+        QString command, program, folder;
+    } cases[] = {
+        {withPath, QStringLiteral("entryprog"), work},
+        {withoutPath, QStringLiteral("entryprog"), home},
+        {u'?' + withoutPath, QStringLiteral("entryprog"), home},
+        {link, QStringLiteral("entryprog"), work},
+        {program, QStringLiteral("entryprog"), root + QStringLiteral("/Tools")},
+        {doc, QStringLiteral("kvtext"), root + QStringLiteral("/My Docs")},
+    };
+    for (const Case &c : cases) {
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(c.command.toStdString() + " #" + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            Korvane2::RunItem(c.command);
+            const auto launch = box.waitForLaunch();
+            ASSERT_TRUE(launch);
+            EXPECT_EQ(launch->program, c.program);
+            EXPECT_EQ(launch->folder, c.folder);
+        }
+    }
+    // A file dropped on an entry's button starts the entry there too.
+    const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
+    for (const Case &c : {cases[0], cases[1]}) {
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE("dropped on " + c.command.toStdString() + " #" + std::to_string(turn));
+            Korvane2::RunItemWithFile(c.command, dropped);
+            const auto launch = box.waitForLaunch();
+            ASSERT_TRUE(launch);
+            EXPECT_EQ(launch->arguments, QStringList{dropped});
+            EXPECT_EQ(launch->folder, c.folder);
+        }
+    }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started twice";
 }
 
 TEST_F(LauncherTest, AnUnreadableLinkStartsWithoutAFolderAndFailsSilently) {

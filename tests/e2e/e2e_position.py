@@ -1,4 +1,4 @@
-# checks: main_menu_modes full_screen_reserves_top auto_hide_gives_edge_back normal_restores_saved_left auto_hide_returns_at_top_edge auto_hide_returns_when_idle drag_moves_and_saves date_in_full_screen task_list_entries
+# checks: main_menu_modes full_screen_reserves_top band_on_every_workspace auto_hide_gives_edge_back normal_restores_saved_left auto_hide_returns_at_top_edge auto_hide_returns_when_idle drag_moves_and_saves date_in_full_screen task_list_entries
 """Where the toolbar sits: full screen with its reserved top edge, Auto Hide,
 normal mode at the saved place, dragging the strip, the date label, and
 which of the program's windows task lists and pagers show.
@@ -40,11 +40,21 @@ def restart(s, proc, opts, left_twips=None, drop_single_buttons=False):
     return again, toolbar
 
 
-def workarea_top(s):
+def workarea_tops(s):
+    """The top of the work area on each workspace: _NET_WORKAREA holds x, y,
+    width and height for every one."""
     text = s.run(["xprop", "-root", "_NET_WORKAREA"])
     if "=" not in text:
-        return None
-    return int(text.split("=", 1)[1].split(",")[1])
+        return []
+    return [int(v) for v in text.split("=", 1)[1].split(",")[1::4]]
+
+
+def workarea_top(s):
+    """The top of the work area, the same on every workspace (the toolbar
+    stands on all of them, and so does the band it reserves); None while
+    the workspaces differ."""
+    tops = workarea_tops(s)
+    return tops[0] if tops and len(set(tops)) == 1 else None
 
 
 def maximise(s, wid):
@@ -104,25 +114,32 @@ def check_main_menu_modes(s):
         expect(toolbar["y"] == -6, "%s: toolbar at %r" % (what, toolbar))
 
 
-def check_full_screen_reserves_top(s):
-    proc, toolbar = full_screen(s)
-    expect(toolbar["x"] == 0 and toolbar["w"] == SCREEN_W and toolbar["y"] == -6,
-           "full-screen toolbar at %r" % toolbar)
-    poll("the work area to start below the band", lambda: workarea_top(s) == BAND)
-
-    xterm = spawn(["xterm", "-title", "kv-e2e-max", "-geometry", "60x10+300+300"], env=s.env,
+def maximised_xterm(s, title):
+    """Starts an xterm on the workspace shown, has the window manager
+    maximise it and returns it, with the top of its frame ("frame_top")."""
+    xterm = spawn(["xterm", "-title", title, "-geometry", "60x10+300+300"], env=s.env,
                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     s.procs.append(xterm)
-    win = poll("the maximised xterm", lambda: [
-        w for w in s.windows() if w["title"] == "kv-e2e-max" and s.info(w["id"])["viewable"]])[0]
+    win = poll("the xterm " + title, lambda: [
+        w for w in s.windows() if w["title"] == title and s.info(w["id"])["viewable"]])[0]
     maximise(s, win["id"])
     poll("the xterm to be maximised", lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in s.run(
         ["xprop", "-id", win["id"], "_NET_WM_STATE"]))
     extents = s.run(["xprop", "-id", win["id"], "_NET_FRAME_EXTENTS"]).split("=", 1)[1]
     frame_top_extent = int(extents.split(",")[2])
     win = [w for w in s.windows() if w["id"] == win["id"]][0]
-    frame_top = win["y"] - frame_top_extent
+    win["frame_top"] = win["y"] - frame_top_extent
     expect(win["h"] > 500, "the xterm was not maximised: %r" % win)
+    return win
+
+
+def check_full_screen_reserves_top(s):
+    proc, toolbar = full_screen(s)
+    expect(toolbar["x"] == 0 and toolbar["w"] == SCREEN_W and toolbar["y"] == -6,
+           "full-screen toolbar at %r" % toolbar)
+    poll("the work area to start below the band", lambda: workarea_top(s) == BAND)
+
+    frame_top = maximised_xterm(s, "kv-e2e-max")["frame_top"]
     expect(frame_top == BAND, "the maximised xterm's frame starts at %d, not right below the band" % frame_top)
     # The toolbar still lies over it.
     expect(s.toolbar(proc) is not None, "the toolbar is gone")
@@ -132,6 +149,88 @@ def check_full_screen_reserves_top(s):
     s.send_delete_window(s.minimize_window(proc)["id"])
     expect_ended(proc, "the program")
     poll("the work area to start at the top again", lambda: workarea_top(s) == 0)
+
+
+def workspace_count(s):
+    xd = s.xdisplay
+    value = xd.prop(xd.root, "_NET_NUMBER_OF_DESKTOPS")
+    return value[1][0] if value and value[0] == 32 and value[1] else 0
+
+
+def current_workspace(s):
+    xd = s.xdisplay
+    value = xd.prop(xd.root, "_NET_CURRENT_DESKTOP")
+    return value[1][0] if value and value[0] == 32 and value[1] else None
+
+
+ALL_WORKSPACES = 0xFFFFFFFF
+
+
+def band_window(s, proc):
+    """The program's shown dock window (the one that carries the band) with
+    the workspace the window manager keeps it on (_NET_WM_DESKTOP), or None."""
+    xd = s.xdisplay
+    for w in s.korvane_windows(proc):
+        wid = int(w["id"], 16)
+        if w["viewable"] and "_NET_WM_WINDOW_TYPE_DOCK" in xd.window_types(wid):
+            desktop = xd.prop(wid, "_NET_WM_DESKTOP")
+            # Xlib hands 32-bit items over as C longs, 0xFFFFFFFF as -1.
+            return {"id": w["id"], "desktop": desktop[1][0] & 0xFFFFFFFF if desktop and desktop[1] else None}
+    return None
+
+
+def expect_band_everywhere(s, proc, what):
+    """The band is reserved on each of the window manager's workspaces, by a
+    window it keeps on all of them (openbox answers the sticky state with
+    the workspace alone: its _NET_WM_STATE never lists it)."""
+    poll("the band on every workspace " + what, lambda: workarea_top(s) == BAND)
+    expect(len(workarea_tops(s)) == workspace_count(s), "%s: the work areas %r for %d workspaces"
+           % (what, workarea_tops(s), workspace_count(s)))
+    bar = band_window(s, proc)
+    expect(bar and bar["desktop"] == ALL_WORKSPACES, "%s: the band's window %r" % (what, bar))
+
+
+def check_band_on_every_workspace(s):
+    """The toolbar stands on every workspace, and so does the band that Full
+    Screen reserves for it: chosen twice in a row from the main menu (with
+    Normal in between, which gives the edge back everywhere), kept when
+    the window manager is given more workspaces, and again after a restart
+    in full screen on another workspace; a window maximised on the second
+    workspace lies below the band."""
+    proc, toolbar = first_start(s, "alt+n")
+    count = workspace_count(s)
+    expect(count > 1 and len(workarea_tops(s)) == count,
+           "the window manager's workspaces: %d, work areas %r" % (count, workarea_tops(s)))
+    for turn in (1, 2):
+        main_menu(s, proc, toolbar, "f")
+        expect_band_everywhere(s, proc, "after Full Screen (%d)" % turn)
+        toolbar = poll("the full-screen toolbar (%d)" % turn,
+                       lambda: (lambda t: t if t and t["w"] == SCREEN_W else None)(s.toolbar(proc)))
+        main_menu(s, proc, toolbar, "n")
+        poll("the edge given back on every workspace (%d)" % turn, lambda: workarea_tops(s) == [0] * count)
+        toolbar = poll("the normal toolbar (%d)" % turn,
+                       lambda: (lambda t: t if t and t["w"] < SCREEN_W else None)(s.toolbar(proc)))
+    main_menu(s, proc, toolbar, "f")
+    expect_band_everywhere(s, proc, "after Full Screen (3)")
+
+    # A pager asks for more workspaces: the new ones have the band too.
+    s.run(["xdotool", "set_num_desktops", str(count + 2)], check=True)
+    poll("%d workspaces" % (count + 2), lambda: workspace_count(s) == count + 2)
+    expect_band_everywhere(s, proc, "with %d workspaces" % (count + 2))
+
+    s.run(["xdotool", "set_desktop", "1"], check=True)
+    poll("the second workspace shown", lambda: current_workspace(s) == 1)
+    win = maximised_xterm(s, "kv-e2e-max-2")
+    expect(win["frame_top"] == BAND,
+           "on the second workspace the maximised xterm's frame starts at %d, not right below the band"
+           % win["frame_top"])
+    expect(s.toolbar(proc) is not None, "the toolbar is gone from the second workspace")
+    screenshot(s, "position-band-second-workspace")
+
+    # Started again in full screen while the second workspace is shown.
+    proc, _ = restart(s, proc, BASE + (14,))
+    expect_band_everywhere(s, proc, "after a restart in full screen")
+    expect(proc.poll() is None, "the program ended")
 
 
 def check_auto_hide_gives_edge_back(s):
@@ -422,6 +521,7 @@ def check_task_list_entries(s):
 CHECKS = {
     "main_menu_modes": check_main_menu_modes,
     "full_screen_reserves_top": check_full_screen_reserves_top,
+    "band_on_every_workspace": check_band_on_every_workspace,
     "auto_hide_gives_edge_back": check_auto_hide_gives_edge_back,
     "normal_restores_saved_left": check_normal_restores_saved_left,
     "auto_hide_returns_at_top_edge": check_auto_hide_returns_at_top_edge,

@@ -66,16 +66,37 @@ TEST_F(ShellTest, RelativeNameIsFoundInTheWorkingFolder) {
     EXPECT_EQ(launch->program, QStringLiteral("local"));
 }
 
-TEST_F(ShellTest, DesktopEntryStartsItsProgramWithTheArguments) {
+// The folder given names where the command stood (for an entry, the
+// applications folder); a desktop entry starts where the desktop starts
+// it: in its Path=, else the home. So does what a link opens.
+TEST_F(ShellTest, DesktopEntryStartsItsProgramWithTheArgumentsInItsPathOrTheHome) {
     const QString file = folder + QStringLiteral("/x y.txt");
-    EXPECT_GT(shell.execute(box.desktopFile(QStringLiteral("kvprogram.desktop")), {file}, folder,
-                            platform::sw::ShowNormal),
-              32);
-    const auto launch = box.waitForLaunch();
-    ASSERT_TRUE(launch);
-    EXPECT_EQ(launch->program, QStringLiteral("kvprogram"));
-    EXPECT_EQ(launch->arguments, QStringList{file});
-    EXPECT_EQ(launch->folder, folder);
+    const QString work = folder + QStringLiteral("/Work");
+    QDir().mkpath(work);
+    const QString withPath =
+        write(QStringLiteral("apps/path.desktop"),
+              "[Desktop Entry]\nType=Application\nName=P\nExec=kvonpath %F\nPath=" + work.toUtf8() + "\n");
+    const QString toDoc =
+        write(QStringLiteral("apps/doc.desktop"),
+              "[Desktop Entry]\nType=Link\nName=D\nURL=" + QUrl::fromLocalFile(file).toEncoded() + "\n");
+    write(QStringLiteral("x y.txt"), "text\n");
+    const struct {
+        QString entry, program, folder;
+    } cases[] = {
+        {box.desktopFile(QStringLiteral("kvprogram.desktop")), QStringLiteral("kvprogram"), QDir::homePath()},
+        {withPath, QStringLiteral("kvonpath"), work},
+        {toDoc, QStringLiteral("kvtext"), QDir::homePath()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        EXPECT_GT(shell.execute(c.entry, {file}, folder + QStringLiteral("/apps"), platform::sw::ShowNormal),
+                  32);
+        const auto launch = box.waitForLaunch();
+        ASSERT_TRUE(launch);
+        EXPECT_EQ(launch->program, c.program);
+        EXPECT_EQ(launch->arguments, QStringList{file});
+        EXPECT_EQ(launch->folder, c.folder);
+    }
 }
 
 TEST_F(ShellTest, ShellLinkStoredAsDesktopEntryStarts) {
