@@ -319,7 +319,7 @@ bool pathsFit(const QStringList &paths) {
 }
 
 QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,
-                           const QString &beforeExe) {
+                           const MenuRecord &beforeEntry) {
     if (!pathsFit(paths))
         return Korvane2::PathTooLongMessage;
     QVector<QByteArray> added;
@@ -331,7 +331,7 @@ QString insertDroppedFiles(const QString &menuFile, int before, const QStringLis
     if (!platform::fs::exists(menuFile))
         return dropTargetGoneMessage();
     if (before > kv::ListedItemBase) {
-        if (!Korvane2::ItemStillThere(menuFile, before, {}, {}, beforeExe))
+        if (!Korvane2::ItemStillThere({.file = menuFile, .record = int16_t(before), .entry = beforeEntry}))
             return Korvane2::ModifyMismatchMessage;
         before -= kv::ListedItemBase;
     }

@@ -4,6 +4,8 @@
 // from text/x-moz-url, _NETSCAPE_URL or plain text. Everything the drop
 // then does runs from the event loop after the handler has returned.
 
+#include "app/MenuRecord.h"
+
 #include <QEvent>
 #include <QObject>
 #include <QString>
@@ -72,14 +74,15 @@ QStringList foldersFirst(const QStringList &paths);
 /// Inserts one item per path (title from the path, icon spec and command
 /// the path), folders first, before record `before` of the menu file
 /// (0: at its end); the file is written whole and safely. Before a listed
-/// item (`before` above kv::ListedItemBase, the item's command
-/// `beforeExe`) they go in front of its folder entry, while that still
-/// lists it (Korvane2::ItemStillThere; else Korvane2::ModifyMismatchMessage).
+/// item (`before` above kv::ListedItemBase, `beforeEntry` the folder entry
+/// that listed it) they go in front of that entry, while its record is
+/// still that entry (Korvane2::ItemStillThere; else
+/// Korvane2::ModifyMismatchMessage).
 /// A path too long for its field refuses the whole drop, and so do more
 /// files than the menu has room for (Korvane2::FullMenuMessage). Returns ""
 /// on success, else the message to show.
 QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,
-                           const QString &beforeExe = {});
+                           const MenuRecord &beforeEntry = {});
 
 /// What a drop shows when the menu file it goes to is gone: "Error: File
 /// not found - 53".

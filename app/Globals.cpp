@@ -11,8 +11,8 @@ void resetGlobals() { G() = Globals{}; }
 
 ContextItem contextItem() {
     const Globals &g = G();
-    return {g.ContextTitle, g.ContextFileName, g.ContextFileExe,
-            g.ContextKey,   g.ContextFile,     g.ContextRecord};
+    return {g.ContextTitle, g.ContextFileName, g.ContextFileExe, g.ContextKey,
+            g.ContextFile,  g.ContextRecord,   g.ContextEntry};
 }
 
 void setContextItem(const ContextItem &item) {
@@ -23,6 +23,7 @@ void setContextItem(const ContextItem &item) {
     g.ContextKey = item.key;
     g.ContextFile = item.file;
     g.ContextRecord = item.record;
+    g.ContextEntry = item.entry;
 }
 
 } // namespace kv

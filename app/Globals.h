@@ -6,6 +6,8 @@
 // Flags are 16-bit: -1 for true, 0 for false (UseDde and UseUrlFile hold
 // 1 or 0). Record numbers and counts are 16-bit too.
 
+#include "app/MenuRecord.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,12 @@ struct Globals {
     // Properties dialog acts on.
     QString ContextTitle, ContextFileName, ContextFileExe, ContextKey, ContextFile;
     int16_t ContextRecord = 0;
+    // For an item listed from a folder entry (ContextRecord above
+    // ListedItemBase): that entry's record as the menu read it when it
+    // listed the item. The item's number names the entry's record only
+    // while the file is unchanged; a command acts on the entry only while
+    // that record still holds this one (Korvane2::ItemStillThere).
+    MenuRecord ContextEntry;
 
     // The clipboard item, waiting to be pasted.
     QString ClipTitle, ClipFileName, ClipFileExe;
@@ -93,11 +101,12 @@ struct Globals {
 /// The one instance.
 Globals &G();
 
-/// The six fields of the context item taken together, for the routines
-/// that name one item, then another, then the first again.
+/// The fields of the context item taken together, for the routines that
+/// name one item, then another, then the first again.
 struct ContextItem {
-    QString title, icon, exe, key, file;
+    QString title{}, icon{}, exe{}, key{}, file{};
     int16_t record = 0;
+    MenuRecord entry{}; // a listed item's folder entry, as listed (ContextEntry)
 };
 /// The context item as it stands.
 ContextItem contextItem();

@@ -147,13 +147,16 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
     // the folder's lock: what the move writes back is what it read.
     kv::MenusLock lock(menusDir);
     // The item the drag took, as its record now reads.
-    if (!ItemStillThere(source.file, isSingleKey(source.key) ? 1 : source.record, source.title, source.icon,
-                        source.exe))
+    kv::ContextItem taken = source;
+    if (isSingleKey(source.key))
+        taken.record = 1;
+    if (!ItemStillThere(taken))
         return MoveOutcome::NotHere;
-    // A listed target goes in front of its folder entry, while that still lists it.
+    // A listed target goes in front of its folder entry, while that record
+    // is still the entry that listed it.
     int targetRecord = target.record;
     if (target.kind == MoveTarget::Kind::MenuItem && targetRecord > kv::ListedItemBase) {
-        if (!ItemStillThere(target.file, targetRecord, {}, {}, target.exe))
+        if (!ItemStillThere({.file = target.file, .record = int16_t(targetRecord), .entry = target.entry}))
             return MoveOutcome::NotHere;
         targetRecord -= kv::ListedItemBase;
     }

@@ -15,17 +15,17 @@ namespace Korvane2 {
 struct MoveTarget {
     enum class Kind { MenuItem, MenuEnd, SingleButton, SingleEnd };
     Kind kind = Kind::MenuEnd;
-    QString file;   // the menu file, or the single button the item goes in front of
-    int record = 0; // MenuItem: the record the item goes in front of; for a listed
-                    // item (above kv::ListedItemBase), its folder entry's
-    QString exe{};  // MenuItem: the command of the item at `record`; a listed one's
-                    // folder entry must still list it (Korvane2::ItemStillThere)
+    QString file;           // the menu file, or the single button the item goes in front of
+    int record = 0;         // MenuItem: the record the item goes in front of; for a listed
+                            // item (above kv::ListedItemBase), its folder entry's
+    kv::MenuRecord entry{}; // MenuItem: a listed item's folder entry as its menu listed it;
+                            // that record must still hold it (Korvane2::ItemStillThere)
 };
 
 enum class MoveOutcome {
     Moved,
-    NotHere,    // the source no longer holds the item, or a listed target's folder
-                // entry no longer lists it: nothing written
+    NotHere,    // the source no longer holds the item, or a listed target's number
+                // no longer names the folder entry that listed it: nothing written
     NotMovable, // a source this move does not take (a listed folder item...)
     Refused,    // the target takes nothing (a full menu, a strip whose names are all
                 // taken): nothing written

@@ -1,6 +1,5 @@
 #include "app/Korvane2_edit.h"
 
-#include "app/FolderSpec.h"
 #include "app/Globals.h"
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
@@ -154,39 +153,13 @@ QString FullMenuMessage(const QString &menuFile, int room) {
     return FullMenuText(name, room);
 }
 
-bool ListsItem(const QString &entryExe, const QString &exe) {
-    const kv::FolderSpec spec = kv::parseFolderSpec(entryExe);
-    if (!spec.isSpec || spec.has(u'X'))
-        return false;
-    if (spec.isSpecial) {
-        const kv::SpecialItem item = kv::parseSpecialItem(exe);
-        return item.isSpecial && item.special.compare(spec.special, Qt::CaseInsensitive) == 0;
-    }
-    // The listing names each file by the entry's folder and its name, with
-    // "S" also by one subfolder between them.
-    const QString folder = fs::withSlash(spec.folder), path = exe.trimmed();
-    if (!path.startsWith(folder))
-        return false;
-    const QStringView rest = QStringView(path).mid(folder.size());
-    const qsizetype slash = rest.indexOf(u'/');
-    if (slash < 0)
-        return !rest.isEmpty();
-    return spec.has(u'S') && slash > 0 && rest.indexOf(u'/', slash + 1) < 0 && slash + 1 < rest.size();
-}
+namespace {
 
-bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,
-                    const QString &exe) {
-    if (record > kv::ListedItemBase) {
-        // A listed item has no record of its own: its number names the
-        // folder entry whose listing showed it, and that entry must still
-        // list it. A file past the record limit lists no folders.
-        const QString path = existingPath(file);
-        if (kv::recordCount(path) > kv::MaxRecords)
-            return false;
-        const std::optional<kv::MenuRecord> entry = kv::readRecord(path, record - kv::ListedItemBase);
-        return entry && ListsItem(entry->FileExe, exe);
-    }
-    const std::optional<kv::MenuRecord> r = kv::readRecord(existingPath(file), record);
+// Whether record `record` of the menu file `path` holds the title, icon
+// and command given.
+bool recordHolds(const QString &path, int record, const QString &title, const QString &icon,
+                 const QString &exe) {
+    const std::optional<kv::MenuRecord> r = kv::readRecord(path, record);
     if (!r || !sameText(r->FileTitle, title))
         return false;
     if (sameText(r->FileName, icon) && sameText(r->FileExe, exe))
@@ -198,6 +171,25 @@ bool ItemStillThere(const QString &file, int record, const QString &title, const
         return false;
     const QString carried = r->FileExe.trimmed() + u'\\' + r->FileTitle.trimmed();
     return sameText(icon, carried) && sameText(exe, carried);
+}
+
+} // namespace
+
+bool ItemStillThere(const kv::ContextItem &item) {
+    const QString path = existingPath(item.file);
+    if (item.record <= kv::ListedItemBase)
+        return recordHolds(path, item.record, item.title, item.icon, item.exe);
+    // A listed item has no record of its own: its number names the folder
+    // entry that listed it, and that record must still be the entry as the
+    // menu read it. Whether the record there lists the item would not do:
+    // another entry of the same folder (another pattern, other options)
+    // lists many of the same files. A file past the record limit lists no
+    // folders.
+    const kv::MenuRecord &entry = item.entry;
+    if (entry.FileExe.trimmed().isEmpty() || kv::recordCount(path) > kv::MaxRecords)
+        return false;
+    return recordHolds(path, item.record - kv::ListedItemBase, entry.FileTitle, entry.FileName,
+                       entry.FileExe);
 }
 
 void DeleteItem(int16_t NoConfirm) {
@@ -245,9 +237,7 @@ void DeleteItem(int16_t NoConfirm) {
         // has no record here to remove. The check and the removal hold the
         // folder's lock between them.
         kv::MenusLock lock(kv::menusLockFolder(g.ContextFile));
-        if (g.ContextRecord > kv::ListedItemBase ||
-            !ItemStillThere(g.ContextFile, g.ContextRecord, g.ContextTitle, g.ContextFileName,
-                            g.ContextFileExe)) {
+        if (g.ContextRecord > kv::ListedItemBase || !ItemStillThere(kv::contextItem())) {
             lock.unlock();
             platform::ui().msgBox(RecordMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
             return;
@@ -290,8 +280,7 @@ bool PasteItem() {
         const QString path = prepareRewrite(g.ContextFile);
         // The folder entry the item's number names must still be the one
         // that listed it: the file may have changed since the menu was built.
-        if (g.ContextRecord > kv::ListedItemBase &&
-            !ItemStillThere(path, g.ContextRecord, g.ContextTitle, g.ContextFileName, g.ContextFileExe)) {
+        if (g.ContextRecord > kv::ListedItemBase && !ItemStillThere(kv::contextItem())) {
             lock.unlock();
             platform::ui().msgBox(ModifyMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
             return false;

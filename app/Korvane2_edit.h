@@ -4,6 +4,8 @@
 // and the menus up to date. Both routines take their input from the
 // context item and the clipboard item in kv::G().
 
+#include "app/Globals.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -59,22 +61,18 @@ QString FullMenuText(const QString &title, int room = 0);
 /// name when it has none).
 QString FullMenuMessage(const QString &menuFile, int room = 0);
 
-/// Whether an item still stands where it was taken from: record `record`
-/// of `file` holds `title`, `icon` and `exe` (blanks at either end and
-/// letter case ignored). A special-folder item taken as "CSIDL_NAME\title"
-/// (icon and command alike) matches the record of its number and folder.
-/// An item listed from a folder (record above kv::ListedItemBase) has no
-/// record of its own: it counts as there while the folder entry its number
-/// names (the record less the base, in a file within kv::MaxRecords) still
-/// lists `exe` (ListsItem); its title and icon are not compared.
-bool ItemStillThere(const QString &file, int record, const QString &title, const QString &icon,
-                    const QString &exe);
-
-/// Whether a folder entry whose command is `entryExe` lists the item whose
-/// command is `exe`: the entry is a folder spec whose listing is on, and the
-/// item lies in its folder (with "S", also in a subfolder of it), or, for a
-/// special folder's spec, is an item of that special folder.
-bool ListsItem(const QString &entryExe, const QString &exe);
+/// Whether the item `item` names still stands where it was taken from:
+/// record `record` of `file` holds its title, icon and command (blanks at
+/// either end and letter case ignored). A special-folder item taken as
+/// "CSIDL_NAME\title" (icon and command alike) matches the record of its
+/// number and folder. An item listed from a folder (record above
+/// kv::ListedItemBase) has no record of its own: it counts as there while
+/// the record its number names (the record less the base, in a file within
+/// kv::MaxRecords) still holds `entry`, the folder entry that listed it as
+/// the menu read it, compared the same way; one that carries no entry is
+/// there nowhere. Every command that acts on an item, or in front of one,
+/// asks this first.
+bool ItemStillThere(const kv::ContextItem &item);
 
 /// Removes the context item: a single button, a menu button with its menu,
 /// or one menu item. `NoConfirm` -1 removes without asking (Cut); 0 asks
@@ -83,11 +81,10 @@ void DeleteItem(int16_t NoConfirm);
 
 /// Inserts the clipboard item in front of the context item: a new single
 /// button, or a new record of a menu (in front of the folder entry of a
-/// listed item, refused with ModifyMismatchMessage when that entry no
-/// longer lists it). Never asks; a clipboard path too long for its field is
-/// refused with PathTooLongMessage, a full menu with FullMenuMessage.
-/// Whether the item was stored. When it was not, a box has told why, save
-/// for a target no longer in its file or strip (a record past the file's
+/// listed item, refused with ModifyMismatchMessage when the record there is
+/// no longer the entry that listed it, ItemStillThere). Never asks; a clipboard path too long for its field
+/// is refused with PathTooLongMessage, a full menu with FullMenuMessage. Whether the item was stored. When it
+/// was not, a box has told why, save for a target no longer in its file or strip (a record past the file's
 /// last, a single button the strip no longer shows): nothing is told then
 /// and the menu or the strip is refreshed all the same.
 bool PasteItem();

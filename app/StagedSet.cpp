@@ -83,6 +83,8 @@ bool provenAside(const QString &menusDir, const Marker &m, const QString &name) 
     return identity != m.identities.cend() && fs::isSameFile(aside(menusDir, m, name), *identity);
 }
 
+Disagreement differs(const QString &name) { return {Disagreement::Kind::Differs, name}; }
+
 // The menu-file names that have a staged file ("NAME.new") in the folder.
 QStringList stagedNames(const QString &menusDir) {
     QStringList names;
@@ -312,23 +314,23 @@ std::optional<LegacyMarker> parseLegacy(const QByteArray &text, bool buttons) {
 
 // The states those swaps left: every new name staged or in place, the
 // placed ones first, and no staged file they did not name.
-std::optional<QString> legacyDisagreement(const QString &menusDir, const LegacyMarker &m) {
+std::optional<Disagreement> legacyDisagreement(const QString &menusDir, const LegacyMarker &m) {
     if (const auto stray = strayStaging(menusDir, m.news))
-        return stray;
+        return differs(*stray);
     if (!m.buttons && backupTaken(menusDir))
-        return kv::BackupFolderName;
+        return differs(kv::BackupFolderName);
     bool stagedSeen = false;
     for (const QString &name : m.news) {
         const Staging staging = stagingOf(menusDir, name);
         if (staging == Staging::Other)
-            return name + StagingSuffix;
+            return differs(name + StagingSuffix);
         const bool isStaged = staging == Staging::File;
         if (!isStaged && !fs::exists(path(menusDir, name)))
-            return name;
+            return Disagreement{Disagreement::Kind::Missing, name};
         if (isStaged)
             stagedSeen = true;
         else if (stagedSeen)
-            return name; // placed after one still staged
+            return differs(name); // placed after one still staged
     }
     // These markers carry no proof of their own: only a staged file still
     // standing shows a swap cut while placing. One whose files all stand in
@@ -337,7 +339,7 @@ std::optional<QString> legacyDisagreement(const QString &menusDir, const LegacyM
     // folder; the swap it may have cut leaves at worst files it was about
     // to remove, still in place and shown.
     if (!stagedSeen)
-        return m.news.last() + StagingSuffix;
+        return Disagreement{Disagreement::Kind::NothingStaged};
     return std::nullopt;
 }
 
@@ -396,8 +398,23 @@ bool setAside(const QString &markerFile, const QString &why, QVector<Untrusted> 
     return true;
 }
 
-QString disagreesOn(const QString &name) {
-    return QStringLiteral("it does not agree with \"%1\" in the menu folder").arg(platform::shownName(name));
+// Why a marker the folder disagrees with was set aside: the same words for
+// every kind of marker, naming only a file the user can find, or find
+// missing, in the menu folder.
+QString disagreesOn(const Disagreement &d) {
+    switch (d.kind) {
+    case Disagreement::Kind::Missing:
+        return QStringLiteral("it names \"%1\", which is not in the menu folder")
+            .arg(platform::shownName(d.name));
+    case Disagreement::Kind::NothingStaged:
+        return QStringLiteral(
+                   "no file it names stands staged (with \"%1\" after its name) in the menu folder")
+            .arg(StagingSuffix);
+    case Disagreement::Kind::Differs:
+        break;
+    }
+    return QStringLiteral("it does not agree with \"%1\" in the menu folder")
+        .arg(platform::shownName(d.name));
 }
 
 const QString NotAMarker = QStringLiteral("it is not a record Korvane writes");
@@ -439,15 +456,15 @@ bool recoverMarker(const QString &menusDir, const QString &markerFile, bool butt
     }
     if (!buttons)
         if (const std::optional<Marker> m = parseMarker(*bytes)) {
-            if (const auto name = disagreement(menusDir, *m))
-                return setAside(markerFile, disagreesOn(*name), untrusted);
+            if (const auto why = disagreement(menusDir, *m))
+                return setAside(markerFile, disagreesOn(*why), untrusted);
             return run(menusDir, *m);
         }
     const std::optional<LegacyMarker> legacy = parseLegacy(*bytes, buttons);
     if (!legacy)
         return setAside(markerFile, NotAMarker, untrusted);
-    if (const auto name = legacyDisagreement(menusDir, *legacy))
-        return setAside(markerFile, disagreesOn(*name), untrusted);
+    if (const auto why = legacyDisagreement(menusDir, *legacy))
+        return setAside(markerFile, disagreesOn(*why), untrusted);
     return runLegacy(menusDir, markerFile, *legacy);
 }
 
@@ -687,12 +704,12 @@ QByteArray markerText(const Marker &marker) {
     return text;
 }
 
-std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
+std::optional<Disagreement> disagreement(const QString &menusDir, const Marker &m) {
     if (const auto stray = strayStaging(menusDir, m.news))
-        return stray;
+        return differs(*stray);
     // Its commit made the backup folder a real one before the marker.
     if (m.backup && backupTaken(menusDir))
-        return kv::BackupFolderName;
+        return differs(kv::BackupFolderName);
     const QSet<QString> news = setOf(m.news), olds = setOf(m.olds);
     auto inPlace = [&](const QString &name) { return fs::exists(path(menusDir, name)); };
 
@@ -703,13 +720,13 @@ std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
     for (const QString &name : m.news) {
         const Staging staging = stagingOf(menusDir, name);
         if (staging == Staging::Other)
-            return name + StagingSuffix;
+            return differs(name + StagingSuffix);
         const bool s = staging == Staging::File, p = inPlace(name), replaced = olds.contains(name);
         if (s && p && !replaced)
-            return name;
+            return differs(name);
         // Only an undo removes a new file that had no old one.
         if (!s && !p && (replaced || !m.undo))
-            return name;
+            return Disagreement{Disagreement::Kind::Missing, name};
         allStaged = allStaged && s;
         anyStaged = anyStaged || s;
         if (!s && p && !replaced && placedNew.isEmpty())
@@ -725,12 +742,12 @@ std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
     for (const QString &name : m.olds) {
         const bool a = present(aside(menusDir, m, name));
         if (a && !provenAside(menusDir, m, name))
-            return asideName(m, name);
+            return differs(asideName(m, name));
         const bool p = inPlace(name), replaced = news.contains(name);
         if (p && a && !replaced)
-            return name;
+            return differs(name);
         if (!p && !a && (m.undo || anyStaged))
-            return name;
+            return Disagreement{Disagreement::Kind::Missing, name};
         anyAside = anyAside || a;
         if (p && !replaced && presentRemoved.isEmpty())
             presentRemoved = name;
@@ -741,16 +758,16 @@ std::optional<QString> disagreement(const QString &menusDir, const Marker &m) {
         // removes such files before it puts anything back.
         if (!placedNew.isEmpty()) {
             if (!anyStaged)
-                return placedNew;
+                return differs(placedNew);
             for (const QString &name : m.olds)
                 if (!present(aside(menusDir, m, name)))
-                    return name;
+                    return differs(name);
         }
     } else if (!presentRemoved.isEmpty() && (!allStaged || (m.news.isEmpty() && !anyAside))) {
         // The swap moves the files that leave the set before it places any
         // new one; with no new file at all, only an old file already aside
         // shows that a swap is under way.
-        return presentRemoved;
+        return differs(presentRemoved);
     }
     return std::nullopt;
 }

@@ -122,6 +122,19 @@ struct Failure {
 /// back) and `failure` tells which file failed and why.
 bool commit(const QString &menusDir, const Plan &plan, Failure *failure = nullptr);
 
+/// Where the folder disagrees with a marker, as its report tells it.
+struct Disagreement {
+    enum class Kind {
+        Differs,       // `name` stands in Menus/, but not as the marker's swap can have left it
+        Missing,       // `name`, which the marker names, is nowhere in Menus/
+        NothingStaged, // no file the marker names is staged: an earlier writer's
+                       // marker shows a swap under way only by one
+    };
+    Kind kind = Kind::Differs;
+    QString name{}; // as Menus/ shows it; empty for NothingStaged
+    bool operator==(const Disagreement &) const = default;
+};
+
 /// The first name of `marker` on which the folder disagrees with every
 /// state the marker's swap (or undo) can leave, or nothing when it agrees.
 /// A file at an aside name that is not the one the marker recorded is
@@ -129,7 +142,7 @@ bool commit(const QString &menusDir, const Plan &plan, Failure *failure = nullpt
 /// "BMENU001.MNU.old"), and so is a staged name that holds anything but a
 /// plain file ("BMENU001.MNU.new"); "Temp" when the marker fills the
 /// backup folder and something else than a real folder stands there.
-std::optional<QString> disagreement(const QString &menusDir, const Marker &marker);
+std::optional<Disagreement> disagreement(const QString &menusDir, const Marker &marker);
 
 /// Finishes or undoes what a marker names, then drops staged files that
 /// no marker names. A marker the folder disagrees with, one that is no

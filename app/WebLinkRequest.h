@@ -12,6 +12,8 @@
 // Header-only, so the toolbar and the menu window use it without linking
 // the dialog's library.
 
+#include "app/MenuRecord.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -32,8 +34,8 @@ struct WebLinkRequest {
     QString contextKey;   // MenuItem: the menu key ("F3"); SingleButton: "SingleButtons"
     QString file;         // MenuItem, SingleButton, MenuButton: the file; NewSingleButton: the folder
     int16_t record = 0;   // MenuItem: the record the link goes before (a listed item's number:
-                          // before its folder entry, while that still lists `exe`)
-    QString exe;          // MenuItem: the command of the item at `record`
+                          // before its folder entry, while that record is still `entry`)
+    MenuRecord entry{};   // MenuItem: a listed item's folder entry, as its menu listed it
     int buttonNumber = 0; // MenuButton: n, the menu key being "F" and n
 };
 

@@ -175,7 +175,7 @@ bool frmURL::UpdateToolbar() {
         g.ContextKey = r.target == Target::MenuItem ? r.contextKey : QStringLiteral("SingleButtons");
         g.ContextFile = r.file;
         g.ContextRecord = r.record;
-        g.ContextFileExe = r.exe;
+        g.ContextEntry = r.entry;
         fillClipboard(title, address);
         // A paste that stored nothing has told why in its own box.
         skipOnError([&] { stored = Korvane2::PasteItem(); });

@@ -11,6 +11,8 @@
 // dropping a view empties that part; a key whose description is gone is
 // built again at its next opening.
 
+#include "app/MenuRecord.h"
+
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -57,6 +59,8 @@ struct clsFolder {
     QString FileName;   // the menu file it belongs to
     int RecStart = 0, RecEnd = 0, RecTotal = 0;
     int16_t UpdateFolder = 0; // -1: compared with the disk at every opening
+    int Record = 0;           // the entry's record in the menu file
+    kv::MenuRecord Entry{};   // that record as the build read it: the entry that listed the items
 };
 
 using PageList = std::map<int, std::shared_ptr<clsMenu>>; // by page number from 0

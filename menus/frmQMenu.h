@@ -135,8 +135,12 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     void HideUpDownButton();
     void ClearMenu();
     void DoItemDrag(int16_t Shift);
-    /// Item i of the menu shown, as the context item names an item.
+    /// Item i of the menu shown, as the context item names an item (a
+    /// listed item with the folder entry that listed it).
     kv::ContextItem ItemContext(int i);
+    /// The folder entry at record `record` of the menu shown, as its build
+    /// read it; empty when the build listed no entry there.
+    kv::MenuRecord ListingEntry(int record) const;
     void picDblClick();
     void picMouseDown();
     void picMouseUp();

@@ -133,7 +133,7 @@ void frmQMenu::InitQMenu(QString FName) {
                 end = int16_t(expanded.size());
                 mFolder::ExpandFolderInto(expanded, menu, count, exe, first, last, start, end, watch);
             }
-            CurFolders->append(kvmenus::clsFolder{exe, FName, start, end, count, watch});
+            CurFolders->append(kvmenus::clsFolder{exe, FName, start, end, count, watch, r, menu[r - 1]});
             nextToCopy = r + 1;
         }
         if (refused) {

@@ -147,15 +147,17 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     if (item < 1)
         return;
     // A listed item's number names its folder entry, in front of which the
-    // drop goes while that entry still lists the item.
-    const int record = GetRecordNum(item);
-    const QString file = CurMenuFile, key = CurMenuKey, exe = GetExeName(item);
+    // drop goes while that record is still the entry that listed the item.
+    const kv::ContextItem target = ItemContext(item);
+    const int record = target.record;
+    const QString file = target.file, key = target.key;
+    const kv::MenuRecord entry = target.entry;
     if (data.offersFiles) {
         const QStringList files = data.files, unreadable = data.unreadable;
-        QTimer::singleShot(0, this, [this, file, key, record, exe, files, unreadable, X, Y] {
+        QTimer::singleShot(0, this, [this, file, key, record, entry, files, unreadable, X, Y] {
             kv::reportUnreadableNames(unreadable);
             if (!files.isEmpty()) {
-                const QString message = kv::insertDroppedFiles(file, record, files, exe);
+                const QString message = kv::insertDroppedFiles(file, record, files, entry);
                 if (!message.isEmpty())
                     platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
                 else if (toolbarPort().RefreshMenu)
@@ -177,7 +179,7 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     request.contextKey = key;
     request.file = file;
     request.record = int16_t(record);
-    request.exe = exe;
+    request.entry = entry;
     if (tb.QueueWebLink)
         tb.QueueWebLink(request);
 }
@@ -199,11 +201,11 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
     if (sameFile && target.record == source.record)
         return;
     // Whatever the drag found, a source that changed on disk since is not
-    // touched, nor does anything go in front of a listed item whose folder
-    // entry no longer lists it: nothing is pasted or deleted.
-    if (!Korvane2::ItemStillThere(source.file, source.record, source.title, source.icon, source.exe) ||
-        (target.record > kv::ListedItemBase &&
-         !Korvane2::ItemStillThere(target.file, target.record, target.title, target.icon, target.exe))) {
+    // touched, nor does anything go in front of a listed item whose number
+    // no longer names the folder entry that listed it: nothing is pasted or
+    // deleted.
+    if (!Korvane2::ItemStillThere(source) ||
+        (target.record > kv::ListedItemBase && !Korvane2::ItemStillThere(target))) {
         platform::ui().msgBox(Korvane2::RecordMismatchMessage,
                               platform::mb::OKOnly | platform::mb::Information);
         return;
@@ -230,7 +232,7 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
         }
         kv::staged::Failure failure;
         const Korvane2::MoveTarget to{Korvane2::MoveTarget::Kind::MenuItem, target.file, target.record,
-                                      target.exe};
+                                      target.entry};
         switch (Korvane2::MoveItem(source, {g.ClipTitle, g.ClipFileName, g.ClipFileExe}, to, &failure)) {
         case Korvane2::MoveOutcome::Moved:
             Korvane2::ShowItemMoved(source);

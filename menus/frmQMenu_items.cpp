@@ -8,6 +8,7 @@
 #include "app/Korvane2_launcher.h"
 #include "app/Korvane2_main.h"
 #include "app/Korvane2_text.h"
+#include "app/MenuRecord.h"
 #include "app/MinimizePort.h"
 #include "app/Options.h"
 #include "app/Pointer.h"
@@ -58,7 +59,20 @@ kv::ContextItem frmQMenu::ItemContext(int i) {
     item.record = GetRecordNum(i);
     item.file = CurMenuFile;
     item.key = CurMenuKey;
+    // A listed item's commands act on the folder entry that listed it, and
+    // only while its record is still that entry: the item carries the
+    // entry as this menu's build read it.
+    if (item.record > kv::ListedItemBase)
+        item.entry = ListingEntry(item.record - kv::ListedItemBase);
     return item;
+}
+
+kv::MenuRecord frmQMenu::ListingEntry(int record) const {
+    if (CurFolders)
+        for (const kvmenus::clsFolder &f : *CurFolders)
+            if (f.Record == record)
+                return f.Entry;
+    return {};
 }
 
 void frmQMenu::Form_MouseDown(int16_t Button, int16_t Shift, float, float) {

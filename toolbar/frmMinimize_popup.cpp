@@ -70,24 +70,20 @@ void loadContext(int n) { setContext(n, readContextFile(n)); }
 bool contextStillThere() {
     const kv::Globals &g = kv::G();
     return g.ContextRecord >= 1 && g.ContextRecord <= kv::ListedItemBase &&
-           Korvane2::ItemStillThere(g.ContextFile, g.ContextRecord, g.ContextTitle, g.ContextFileName,
-                                    g.ContextFileExe);
+           Korvane2::ItemStillThere(kv::contextItem());
 }
 
 // The record of the folder entry whose listing shows the context item, a
-// listed item, read into `entry`; 0 when that entry no longer lists it
-// (Korvane2::ItemStillThere: the file changed since the menu was built). A
-// record that is gone is an error naming the file.
+// listed item, read into `entry`; 0 when that record is no longer the entry
+// that listed the item (Korvane2::ItemStillThere: the file changed since
+// the menu was built). A record that is gone is an error naming the file.
 int listingEntry(kv::MenuRecord &entry) {
     const kv::Globals &g = kv::G();
     const int n = g.ContextRecord - kv::ListedItemBase;
     if (n < 1)
         return 0;
     entry = readContextFile(n);
-    return Korvane2::ItemStillThere(g.ContextFile, g.ContextRecord, g.ContextTitle, g.ContextFileName,
-                                    g.ContextFileExe)
-               ? n
-               : 0;
+    return Korvane2::ItemStillThere(kv::contextItem()) ? n : 0;
 }
 
 void refuse(const QString &message) {

@@ -43,7 +43,7 @@ bool sameFile(const QString &a, const QString &b) { return a.compare(b, Qt::Case
 // The source still holds the dragged item; when it does not, the user is
 // told and nothing is written.
 bool sourceChecked(const ContextItem &s) {
-    if (Korvane2::ItemStillThere(s.file, s.record, s.title, s.icon, s.exe))
+    if (Korvane2::ItemStillThere(s))
         return true;
     platform::ui().msgBox(Korvane2::RecordMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
     return false;
@@ -212,7 +212,8 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
                 place >= 1 && place <= g.SingleButtonCount ? SingleButtonFile.value(place) : QString();
             ContextItem moved = source;
             moved.file = file;
-            if (!file.isEmpty() && Korvane2::ItemStillThere(file, 1, source.title, source.icon, source.exe)) {
+            if (!file.isEmpty() &&
+                Korvane2::ItemStillThere({source.title, source.icon, source.exe, {}, file, 1})) {
                 kv::setContextItem(moved);
                 Korvane2::DeleteItem(0);
             } else {

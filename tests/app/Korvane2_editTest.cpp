@@ -77,9 +77,12 @@ class EditTest : public testing::Test {
         g.ContextKey = QStringLiteral("F2");
         g.ContextFile = menu;
     }
-    void contextIs(int n, const MenuRecord &r) {
+    // The context item; a listed one (n above the base) with the folder
+    // entry that listed it.
+    void contextIs(int n, const MenuRecord &r, const MenuRecord &entry = {}) {
         kv::Globals &g = kv::G();
         g.ContextRecord = int16_t(n);
+        g.ContextEntry = entry;
         g.ContextTitle = r.FileTitle;
         g.ContextFileName = r.FileName;
         g.ContextFileExe = r.FileExe;
@@ -228,7 +231,8 @@ TEST_F(EditTest, PasteInsertsInFrontOfTheContextItem) {
         host.calls.clear();
         kv::G().ItemDragActive = c.dragging;
         contextIs(c.record,
-                  {QStringLiteral("f.txt"), QStringLiteral("/data/f.txt"), QStringLiteral("/data/f.txt")});
+                  {QStringLiteral("f.txt"), QStringLiteral("/data/f.txt"), QStringLiteral("/data/f.txt")},
+                  docs);
         clipIs(rec("new"));
         EXPECT_EQ(Korvane2::PasteItem(), c.stored);
         EXPECT_EQ(titles(menu), c.result);
@@ -240,20 +244,42 @@ TEST_F(EditTest, PasteInsertsInFrontOfTheContextItem) {
 }
 
 TEST_F(EditTest, PasteInFrontOfAListedItemWantsTheFolderEntryThatListedIt) {
-    // The item was listed from /data by entry 3; another copy of the
-    // program then removed a record before it, and entry 3 now lists /other.
-    ASSERT_TRUE(kv::writeRecords(
-        menu, {rec("Button"),
-               rec("a"),
-               {QStringLiteral("Other"), QStringLiteral("icon.ico"), QStringLiteral("/other/*.*")}}));
-    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
-    contextIs(5003, {QStringLiteral("f.txt"), QStringLiteral("/data/f.txt"), QStringLiteral("/data/f.txt")});
+    // The item was listed from /data by the entry "Data" at record 3.
+    const MenuRecord data{QStringLiteral("Data"), QStringLiteral("icon.ico"), QStringLiteral("/data/*.*")};
+    const MenuRecord item{QStringLiteral("f.txt"), QStringLiteral("/data/f.txt"),
+                          QStringLiteral("/data/f.txt")};
+    ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a"), data}));
     clipIs(rec("new"));
-    ScriptedUi ui;
-    ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
-    EXPECT_FALSE(Korvane2::PasteItem());
-    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
-    EXPECT_TRUE(host.refreshes().isEmpty());
+    // Pasted twice in a row, each time on the item as the menu built after
+    // the paste before numbers it: in front of the entry, which moves on.
+    for (int n : {3, 4}) {
+        host.calls.clear();
+        contextIs(kv::ListedItemBase + n, item, data);
+        EXPECT_TRUE(Korvane2::PasteItem());
+        EXPECT_EQ(kv::readRecord(menu, n + 1)->FileExe, data.FileExe);
+        EXPECT_EQ(host.refreshes(), QStringList{"RefreshMenu F2"});
+    }
+    EXPECT_EQ(titles(menu), (QStringList{"Button", "a", "new", "new", "Data"}));
+
+    // The number the first menu gave it now names a pasted record: refused.
+    // So is the item when another copy of the program has removed a record
+    // before the entry and another folder's entry stands at its number.
+    const QVector<QVector<MenuRecord>> files{
+        kv::readRecords(menu),
+        {rec("Button"),
+         rec("a"),
+         {QStringLiteral("Other"), QStringLiteral("icon.ico"), QStringLiteral("/other/*.*")}}};
+    for (const QVector<MenuRecord> &records : files) {
+        ASSERT_TRUE(kv::writeRecords(menu, records));
+        const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+        host.calls.clear();
+        contextIs(kv::ListedItemBase + 3, item, data);
+        ScriptedUi ui;
+        ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
+        EXPECT_FALSE(Korvane2::PasteItem());
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+        EXPECT_TRUE(host.refreshes().isEmpty());
+    }
 }
 
 TEST_F(EditTest, AnItemStoredStaysStoredWhenTheRefreshAfterItFails) {
@@ -267,32 +293,55 @@ TEST_F(EditTest, AnItemStoredStaysStoredWhenTheRefreshAfterItFails) {
     EXPECT_EQ(titles(menu), (QStringList{"Button", "new", "a", "b", "c"}));
 }
 
-TEST(ListsItem, AFolderEntryListsTheItemsOfItsOwnFolder) {
+TEST_F(EditTest, AListedItemIsThereWhileItsNumberNamesTheEntryThatListedIt) {
+    // The item /data/f.txt was listed by the entry "Txt" at record 3. Which
+    // records now at 3 still count as that entry.
+    const MenuRecord txt{QStringLiteral("Txt"), QStringLiteral("folder.ico"), QStringLiteral("/data/*.txt")};
+    const auto entry = [](const char *title, const char *icon, const char *exe) {
+        return MenuRecord{QString::fromLatin1(title), QString::fromLatin1(icon), QString::fromLatin1(exe)};
+    };
     struct Case {
-        const char *entry, *item;
-        bool lists;
+        const char *name;
+        MenuRecord now;  // record 3 as the file holds it now
+        MenuRecord kept; // the entry the item carries
+        bool there;
     };
     const Case cases[] = {
-        {"/data/*.*", "/data/f.txt", true},
-        {"/data/*.txt", "  /data/f.txt  ", true},
-        {"/data/*.*", "/other/f.txt", false},
-        {"/data/*.*", "/database/f.txt", false},
-        {"/data/*.*", "/data/sub/f.txt", false},
-        {"/data/*.* /S", "/data/sub/f.txt", true},
-        {"/data/*.* /S", "/data/sub/deeper/f.txt", false},
-        {"/data/*.* /X", "/data/f.txt", false},
-        {"/data/*.* /SX", "/data/sub/f.txt", false},
-        {"/*.*", "/f.txt", true},
-        {"/usr/bin/data", "/usr/bin/data", false},
-        {"CSIDL_DESKTOP /U", "CSIDL_DESKTOP", true},
-        {"CSIDL_DESKTOP", "csidl_desktop\\Trash", true},
-        {"CSIDL_DESKTOP", "CSIDL_PRINTERS\\Trash", false},
-        {"CSIDL_DESKTOP /X", "CSIDL_DESKTOP", false},
-        {"CSIDL_DESKTOP", "/data/f.txt", false},
+        {"the entry unchanged", txt, txt, true},
+        {"the entry with blanks around its fields", entry(" Txt ", "folder.ico  ", "  /data/*.txt"), txt,
+         true},
+        {"another folder's entry", entry("Other", "folder.ico", "/other/*.*"), txt, false},
+        {"an entry of the same folder with another pattern, which lists the file too",
+         entry("All", "folder.ico", "/data/*.*"), txt, false},
+        {"the same title over another pattern of the same folder", entry("Txt", "folder.ico", "/data/*.*"),
+         txt, false},
+        {"the entry with other options", entry("Txt", "folder.ico", "/data/*.txt /S"), txt, false},
+        {"the entry's listing switched off", entry("Txt", "folder.ico", "/data/*.txt /X"), txt, false},
+        {"the entry retitled", entry("Text files", "folder.ico", "/data/*.txt"), txt, false},
+        {"the entry with another icon", entry("Txt", "other.ico", "/data/*.txt"), txt, false},
+        {"no entry carried, a blank record there", {}, {}, false},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(Korvane2::ListsItem(QString::fromLatin1(c.entry), QString::fromLatin1(c.item)), c.lists)
-            << c.entry << " | " << c.item;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a"), c.now, rec("c")}));
+        const kv::ContextItem item{QStringLiteral("f.txt"),
+                                   QStringLiteral("/data/f.txt"),
+                                   QStringLiteral("/data/f.txt"),
+                                   QStringLiteral("F2"),
+                                   menu,
+                                   int16_t(kv::ListedItemBase + 3),
+                                   c.kept};
+        EXPECT_EQ(Korvane2::ItemStillThere(item), c.there);
+    }
+    // A number past the file's last record names nothing.
+    ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a")}));
+    EXPECT_FALSE(Korvane2::ItemStillThere({QStringLiteral("f.txt"),
+                                           {},
+                                           QStringLiteral("/data/f.txt"),
+                                           QStringLiteral("F2"),
+                                           menu,
+                                           int16_t(kv::ListedItemBase + 3),
+                                           txt}));
 }
 
 TEST_F(EditTest, PasteRefusesAPathTooLongForItsField) {

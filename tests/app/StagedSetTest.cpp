@@ -65,6 +65,14 @@ class StagedSet : public testing::Test {
     static QString disagreesOn(const QString &name) {
         return QStringLiteral("it does not agree with \"%1\" in the menu folder").arg(name);
     }
+    static QString missing(const QString &name) {
+        return QStringLiteral("it names \"%1\", which is not in the menu folder").arg(name);
+    }
+    /// The earlier writers' markers, of either kind, with nothing staged.
+    static QString nothingStaged() {
+        return QStringLiteral(
+            "no file it names stands staged (with \".new\" after its name) in the menu folder");
+    }
 };
 
 TEST_F(StagedSet, OnlyMenuFileNamesAreTrusted) {
@@ -217,11 +225,7 @@ TEST_F(StagedSet, AMarkerTheFolderDisagreesWithChangesNothingAndIsToldOnce) {
         QStringList links = {}; // links as "NAME=target"
     } cases[] = {
         // The earlier menu-set swap's form, or something taken for it.
-        {"a new file that is nowhere",
-         ".menu-set-swap",
-         "new BMENU009.MNU\n",
-         {},
-         disagreesOn("BMENU009.MNU")},
+        {"a new file that is nowhere", ".menu-set-swap", "new BMENU009.MNU\n", {}, missing("BMENU009.MNU")},
         {"garbage", ".menu-set-swap", garbage, {}, notAMarker},
         {"an empty marker", ".menu-set-swap", "", {}, notAMarker},
         {"kept files only", ".menu-set-swap", "keep BMENU001.MNU\n", {}, notAMarker},
@@ -246,7 +250,7 @@ TEST_F(StagedSet, AMarkerTheFolderDisagreesWithChangesNothingAndIsToldOnce) {
          ".btn-rewrite",
          "BMENU009.BTN\n",
          {},
-         disagreesOn("BMENU009.BTN")},
+         missing("BMENU009.BTN")},
         {"a menu file among single buttons", ".btn-rewrite", "BMENU001.MNU\n", {}, notAMarker},
         {"a single button staged as a link",
          ".btn-rewrite",
@@ -266,17 +270,13 @@ TEST_F(StagedSet, AMarkerTheFolderDisagreesWithChangesNothingAndIsToldOnce) {
          ".btn-rewrite",
          "BMENU001.BTN\n",
          {"BMENU002.BTN=another"},
-         disagreesOn("BMENU001.BTN.new")},
-        {"a set swap with nothing staged",
-         ".menu-set-swap",
-         "new BMENU001.MNU\n",
-         {},
-         disagreesOn("BMENU001.MNU.new")},
+         nothingStaged()},
+        {"a set swap with nothing staged", ".menu-set-swap", "new BMENU001.MNU\n", {}, nothingStaged()},
         {"a set swap whose placed files all stand, nothing staged",
          ".menu-set-swap",
          "new BMENU001.MNU\nnew BMENU002.MNU\nkeep BMENU001.BTN\n",
          {},
-         disagreesOn("BMENU002.MNU.new")},
+         nothingStaged()},
         // This protocol's.
         {"old files only",
          ".menu-set-swap",
@@ -303,7 +303,7 @@ TEST_F(StagedSet, AMarkerTheFolderDisagreesWithChangesNothingAndIsToldOnce) {
          ".menu-set-swap",
          "staged-set 2\nnew BMENU009.MNU\n" + oldLine("BMENU001.MNU", "one"),
          {},
-         disagreesOn("BMENU009.MNU")},
+         missing("BMENU009.MNU")},
         {"a new file in place while an old one still waits",
          ".menu-set-swap",
          "staged-set 2\nnew BMENU001.MNU\n" + oldLine("BMENU001.MNU", "one") +
@@ -389,7 +389,7 @@ TEST_F(StagedSet, AMarkerTheFolderDisagreesWithChangesNothingAndIsToldOnce) {
          ".menu-set-swap",
          "staged-set 2\nnew " + longName + '\n',
          {},
-         disagreesOn(QString(79, u'A') + QChar(0x2026) + QString(76, u'A') + QStringLiteral(".MNU"))},
+         missing(QString(79, u'A') + QChar(0x2026) + QString(76, u'A') + QStringLiteral(".MNU"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

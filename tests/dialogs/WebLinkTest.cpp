@@ -228,12 +228,14 @@ TEST_F(WebLink, AMenuItemLinkGoesWhereTheDropWasNotWhereTheContextPointsLater) {
 }
 
 TEST_F(WebLink, ALinkOnAListedItemGoesInFrontOfTheEntryThatListedIt) {
-    // Dropped on an item listed from /data by the entry at record 3; then,
-    // before the link is stored, record 3 is another folder's entry.
-    const MenuRecord data{QStringLiteral("Data"), QString(), QStringLiteral("/data/*.*")},
-        other{QStringLiteral("Other"), QString(), QStringLiteral("/other/*.*")};
+    // Dropped on /data/f.txt, listed by the entry "Txt" at record 3; before
+    // the link is stored, record 3 may have become another entry: another
+    // folder's, or one of the same folder that lists f.txt too.
+    const MenuRecord txt{QStringLiteral("Txt"), QString(), QStringLiteral("/data/*.txt")},
+        other{QStringLiteral("Other"), QString(), QStringLiteral("/other/*.*")},
+        all{QStringLiteral("All"), QString(), QStringLiteral("/data/*.*")};
     kv::G().OptionString[17] = u'1'; // stored without the dialog
-    for (const MenuRecord &entry : {data, other}) {
+    for (const MenuRecord &entry : {txt, other, all}) {
         SCOPED_TRACE(entry.FileTitle.toStdString());
         folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records({Item, Item, entry}));
         const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
@@ -241,20 +243,21 @@ TEST_F(WebLink, ALinkOnAListedItemGoesInFrontOfTheEntryThatListedIt) {
         r.contextKey = QStringLiteral("F2");
         r.file = folder.path(QStringLiteral("Menus/BMENU002.MNU"));
         r.record = int16_t(kv::ListedItemBase + 3);
-        r.exe = QStringLiteral("/data/f.txt");
+        r.entry = txt;
         kv::setPendingWebLink(r);
         kvtest::ScriptedUi ui;
-        if (entry.FileTitle == other.FileTitle)
+        const bool same = entry.FileTitle == txt.FileTitle;
+        if (!same)
             ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
         kvdialogs::finishWebLink();
         QCoreApplication::sendPostedEvents();
         const QVector<MenuRecord> stored = kv::readRecords(folder.path(QStringLiteral("Menus/BMENU002.MNU")));
-        if (entry.FileTitle == other.FileTitle) {
+        if (!same) {
             EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
         } else {
             ASSERT_EQ(stored.size(), 4);
             EXPECT_EQ(stored[2].FileExe, QStringLiteral("https://example.org/"));
-            EXPECT_EQ(stored[3].FileExe, QStringLiteral("/data/*.*"));
+            EXPECT_EQ(stored[3].FileExe, QStringLiteral("/data/*.txt"));
         }
     }
 }

@@ -39,6 +39,7 @@ class MenuDrops : public kvtest::MenuFixture {
         port.DeferDropMessage = [this](const QString &tag) { calls << QStringLiteral("Defer ") + tag; };
         port.WindowTitle = [](const QString &) { return QStringLiteral("Page "); };
         port.QueueWebLink = [this](const kv::WebLinkRequest &r) {
+            lastLink = r;
             calls
                 << QStringLiteral("Link %1 %2 %3 %4").arg(r.contextKey).arg(r.record).arg(r.address, r.title);
         };
@@ -46,6 +47,7 @@ class MenuDrops : public kvtest::MenuFixture {
     ~MenuDrops() override { frmQMenu::toolbarPort() = {}; }
 
     QStringList calls;
+    kv::WebLinkRequest lastLink;
 
     // Hovers over the middle of the item at height y (twips) with `held`
     // down, then drops, as the toolkit hands the events over: at the drop
@@ -291,7 +293,7 @@ TEST_F(MenuDrops, WhatGoesInFrontOfAListedItemNeedsTheEntryThatListedIt) {
     ASSERT_EQ(m.GetRecordNum(listed), kv::ListedItemBase + 3);
     const double y = m.Lbl[listed].Top + m.Lbl[listed].Height / 2;
     const QString dropped = made("z.txt", false);
-    // The entry still lists the item: the file goes in front of it.
+    // The entry is still the one that listed the item: the file goes in front of it.
     dragAndDrop(m, y, *filesData({dropped}));
     EXPECT_EQ(exes(file), QStringList({"", "/bin/a", dropped, docs + QStringLiteral("/*.*"), "/bin/b"}));
     // The menu as built still numbers the item by record 3, which now
@@ -324,6 +326,85 @@ TEST_F(MenuDrops, WhatGoesInFrontOfAListedItemNeedsTheEntryThatListedIt) {
     dragAndDrop(m, y, link);
     EXPECT_EQ(calls.last(),
               QStringLiteral("Link F2 %1 https://example.org/x Page").arg(kv::ListedItemBase + 3));
+}
+
+TEST_F(MenuDrops, AListedItemTakesDropsOnlyWhileItsEntryIsTheOneThatListedIt) {
+    // "Txt" lists the text files of a folder, "All" every file of the same
+    // folder, so f.txt is shown twice: once by each entry.
+    kvtest::QuietEditHost host;
+    const QString docs = made("docs/f.txt", false).section(u'/', 0, -2);
+    made("docs/g.doc", false);
+    const MenuRecord txt{QStringLiteral("Txt"), {}, docs + QStringLiteral("/*.txt")},
+        all{QStringLiteral("All"), {}, docs + QStringLiteral("/*.*")},
+        b{QStringLiteral("B"), {}, QStringLiteral("/bin/b")};
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {txt, all, b});
+    const QString f3 = menu(QStringLiteral("BMENU003.MNU"), {{"X", {}, "/bin/x"}});
+    const auto listedByTxt = [&](frmQMenu &m) {
+        for (int i = 1; i <= m.ItemCount; ++i)
+            if (m.GetRecordNum(i) > kv::ListedItemBase && m.GetExeName(i).endsWith(QLatin1String("/f.txt")) &&
+                m.ListingEntry(m.GetRecordNum(i) - kv::ListedItemBase).FileTitle == txt.FileTitle)
+                return i;
+        return 0;
+    };
+    const auto yOf = [](frmQMenu &m, int i) { return m.Lbl[i].Top + m.Lbl[i].Height / 2; };
+
+    // Unchanged, the entry takes a dropped file in front of it, twice in a
+    // row, each time on the menu built after the drop before.
+    QStringList dropped;
+    for (const char *name : {"y.txt", "z.txt"}) {
+        qmenu().Caches.clear();
+        frmQMenu &m = open(QStringLiteral("F2"), file);
+        const int i = listedByTxt(m);
+        ASSERT_GT(i, 0);
+        dropped << made(QString::fromLatin1(name), false);
+        EXPECT_TRUE(dragAndDrop(m, yOf(m, i), *filesData({dropped.last()})));
+        QStringList expected{"", dropped.first()};
+        if (dropped.size() == 2)
+            expected << dropped.last();
+        EXPECT_EQ(exes(file), expected + QStringList({txt.FileExe, all.FileExe, b.FileExe}));
+    }
+
+    // The menu built from Txt and All; then another copy of the program
+    // removes the two dropped records and Txt, so that the number f.txt
+    // carries from Txt names All.
+    ASSERT_TRUE(writeRaw(file, {{QStringLiteral("Button"), {}, {}}, txt, all, b}));
+    qmenu().Caches.clear();
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    const int listed = listedByTxt(m);
+    ASSERT_GT(listed, 0);
+    ASSERT_EQ(m.GetRecordNum(listed), kv::ListedItemBase + 2);
+    ASSERT_TRUE(writeRaw(file, {{QStringLiteral("Button"), {}, {}}, all, b}));
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    const double y = yOf(m, listed);
+    calls.clear();
+    ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
+    EXPECT_TRUE(dragAndDrop(m, y, *filesData({made("w.txt", false)})));
+    for (const int16_t shift : {int16_t(0), int16_t(2)}) {
+        SCOPED_TRACE(shift);
+        // A Ctrl drag of another menu's item released on the listed item.
+        kv::Globals &g = kv::G();
+        g.ItemDragActive = kv::True;
+        kv::setContextItem({QStringLiteral("X"), {}, QStringLiteral("/bin/x"), QStringLiteral("F3"), f3, 2});
+        g.ClipTitle = QStringLiteral("X");
+        g.ClipFileName.clear();
+        g.ClipFileExe = QStringLiteral("/bin/x");
+        m.Form_MouseMove(0, 0, 50, float(y));
+        ASSERT_EQ(m.HighlightedItem, listed);
+        ui.expectMsgBox(Korvane2::RecordMismatchMessage);
+        m.DoItemDrag(shift);
+        g.ItemDragActive = kv::False;
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+    EXPECT_EQ(titlesOf(f3), (QStringList{"Button", "X"}));
+    EXPECT_FALSE(calls.contains(QStringLiteral("Refresh F2")));
+    // A link waits with the entry that listed the item, which its paste
+    // wants at the number.
+    QMimeData link;
+    link.setText(QStringLiteral("https://example.org/x"));
+    dragAndDrop(m, y, link);
+    EXPECT_EQ(lastLink.record, kv::ListedItemBase + 2);
+    EXPECT_EQ(lastLink.entry.FileTitle, txt.FileTitle);
+    EXPECT_EQ(lastLink.entry.FileExe, txt.FileExe);
 }
 
 TEST_F(MenuDrops, AnItemDraggedOntoAFullMenuIsRefusedNamingIt) {

@@ -71,9 +71,11 @@ class ItemDrag : public kvtest::MenuModeFixture {
         drag(tb.SingleButtonFile[n], 1, QStringLiteral("SingleButtons"),
              {tb.SingleButtonTitle[n], tb.SingleButtonIcon[n], tb.SingleButtonExe[n]});
     }
-    /// ... a menu item.
-    static void drag(const QString &file, int16_t record, const QString &key, const MenuRecord &item) {
+    /// ... a menu item (a listed one with the folder entry that listed it).
+    static void drag(const QString &file, int16_t record, const QString &key, const MenuRecord &item,
+                     const MenuRecord &entry = {}) {
         kv::Globals &g = kv::G();
+        g.ContextEntry = entry;
         g.ContextFile = file;
         g.ContextRecord = record;
         g.ContextKey = key;
@@ -203,7 +205,7 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
         else if (c.source == 0)
             drag(menuFile, 2, QStringLiteral("F2"), ItemA);
         else
-            drag(menuFile, kv::ListedItemBase + 4, QStringLiteral("F2"), Listed);
+            drag(menuFile, kv::ListedItemBase + 4, QStringLiteral("F2"), Listed, SrvEntry);
         releaseAtStrip(tb, stripX(tb, c.onto));
         if (c.onto == -2) {
             // No band reaches the release's pixel; the hover was last on 2.
@@ -300,7 +302,7 @@ TEST_F(ItemDrag, OnAMenuButton) {
         if (c.source == 0)
             drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
         else if (c.source == -1)
-            drag(tb.lblButton[2].Tag, kv::ListedItemBase + 5, QStringLiteral("F2"), Listed);
+            drag(tb.lblButton[2].Tag, kv::ListedItemBase + 5, QStringLiteral("F2"), Listed, SrvEntry);
         else
             dragSingle(tb, c.source);
         tb.CurButton = int16_t(c.button);
@@ -473,14 +475,14 @@ TEST_F(ItemDrag, NothingLandedNothingRemoved) {
         clearMenus();
         singles({"BMENU001.BTN", "BMENU002.BTN"});
         frmToolbar &tb = build(3);
-        ASSERT_TRUE(kv::writeRecords(
-            menusPath("BMENU001.MNU"),
-            {MenuTitle, ItemA, ItemB, {QStringLiteral("root"), QString(), QStringLiteral("/*.*")}}));
+        const MenuRecord root{QStringLiteral("root"), QString(), QStringLiteral("/*.*")};
+        ASSERT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"), {MenuTitle, ItemA, ItemB, root}));
         if (c.tooLong) {
             // Only a listed folder item can carry a path longer than a record
             // holds: here one listed by the entry of the root folder.
             drag(tb.lblButton[2].Tag, kv::ListedItemBase + 4, QStringLiteral("F2"),
-                 {QStringLiteral("deep"), QStringLiteral("d.png"), QStringLiteral("/") + QString(300, u'd')});
+                 {QStringLiteral("deep"), QStringLiteral("d.png"), QStringLiteral("/") + QString(300, u'd')},
+                 root);
             ui.expectMsgBox(Korvane2::PathTooLongMessage);
         } else {
             drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);

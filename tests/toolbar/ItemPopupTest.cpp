@@ -75,8 +75,12 @@ class ItemPopupTest : public testing::Test {
         kv::resetGlobals();
     }
 
-    void context(const QString &key, int record, const MenuRecord &r = rec(QStringLiteral("x"))) {
+    // The context item; a listed one (a record above the base) with the
+    // folder entry that listed it.
+    void context(const QString &key, int record, const MenuRecord &r = rec(QStringLiteral("x")),
+                 const MenuRecord &entry = {}) {
         kv::Globals &g = kv::G();
+        g.ContextEntry = entry;
         g.ContextKey = key;
         g.ContextFile = menu;
         g.ContextRecord = int16_t(record);
@@ -261,7 +265,8 @@ TEST_F(ItemPopupTest, OpenAndCloseFolderRewriteTheFolderEntry) {
 
         // An item listed from it: 5000 + the folder entry's record.
         calls.clear();
-        context(QStringLiteral("F3"), 5003, rec(QStringLiteral("file.txt"), QString::fromLatin1(c.listed)));
+        context(QStringLiteral("F3"), 5003, rec(QStringLiteral("file.txt"), QString::fromLatin1(c.listed)),
+                rec(QStringLiteral("Docs"), QString::fromLatin1(c.opened)));
         choose(QStringLiteral("CloseFolder"));
         EXPECT_EQ(kv::readRecord(menu, 3)->FileExe, QString::fromLatin1(c.closed));
         EXPECT_EQ(kv::recordCount(menu), 3);
@@ -280,7 +285,8 @@ TEST_F(ItemPopupTest, AFolderEntryThatCannotBeWrittenIsNamedWithTheReason) {
         ASSERT_TRUE(kv::writeRecords(menu, {rec(QStringLiteral("Button")), rec(QStringLiteral("a")),
                                             rec(QStringLiteral("Docs"), QString::fromLatin1(spec))}));
         const QByteArray before = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
-        context(QStringLiteral("F3"), c.record, rec(QStringLiteral("Docs"), QString::fromLatin1(spec)));
+        const MenuRecord docs = rec(QStringLiteral("Docs"), QString::fromLatin1(spec));
+        context(QStringLiteral("F3"), c.record, docs, docs);
         calls.clear();
         platform::fs::setFailureHook(
             [](platform::fs::Op op, const QString &) { return op == platform::fs::Op::Write; });
@@ -365,7 +371,8 @@ TEST_F(ItemPopupTest, PropertiesOpenOnTheItemOrItsFolderEntry) {
     });
     ASSERT_TRUE(kv::writeRecords(
         menu, {rec(QStringLiteral("Button")), rec(QStringLiteral("Docs"), QStringLiteral("/data/*.txt"))}));
-    context(QStringLiteral("F3"), 5002, rec(QStringLiteral("f.txt"), QStringLiteral("/data/f.txt")));
+    context(QStringLiteral("F3"), 5002, rec(QStringLiteral("f.txt"), QStringLiteral("/data/f.txt")),
+            rec(QStringLiteral("Docs"), QStringLiteral("/data/*.txt")));
     choose(QStringLiteral("Properties"));
     choose(QStringLiteral("FolderProperties"));
     EXPECT_EQ(opened, QStringList({"5002|f.txt|icon.png|/data/f.txt", "2|Docs|icon.png|/data/*.txt"}));
@@ -399,9 +406,9 @@ TEST_F(ItemPopupTest, ActsOnlyOnTheRecordsItWasOpenedOn) {
     const QVector<MenuRecord> noFolder{button, a, docs}, listingOff{button, closed},
         otherFolder{button, a, rec(QStringLiteral("Other"), QStringLiteral("/other/*.* /X"))},
         noSeparator{button, a, b}, separator{button, sep, a};
-    // The item was listed from /data by the entry at record 3; a record
-    // before it was removed since, and record 3 is now another folder's
-    // entry, its listing on, with a separator above it.
+    // The item was listed from /data by the entry docs at record 3; a
+    // record before it was removed since, and record 3 is now another
+    // folder's entry, its listing on, with a separator above it.
     const QVector<MenuRecord> anotherListing{
         button, sep, rec(QStringLiteral("Other"), QStringLiteral("/other/*.*")), docs};
     const Case cases[] = {
@@ -429,7 +436,8 @@ TEST_F(ItemPopupTest, ActsOnlyOnTheRecordsItWasOpenedOn) {
         for (const MenuRecord &r : c.file)
             bytes += kv::encodeRecord(r);
         folder.write(QStringLiteral("Menus/BMENU003.MNU"), bytes);
-        context(QStringLiteral("F3"), c.record, c.item);
+        // A listed item carries the entry that listed it: docs.
+        context(QStringLiteral("F3"), c.record, c.item, docs);
         kv::G().SeparatorAbove = kv::True;
         kv::G().ClipTitle = QStringLiteral("held");
         kv::G().ClipFileName = QStringLiteral("held.png");
@@ -440,6 +448,90 @@ TEST_F(ItemPopupTest, ActsOnlyOnTheRecordsItWasOpenedOn) {
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), bytes);
         EXPECT_FALSE(calls.contains(QStringLiteral("RefreshMenu F3")));
         EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+TEST_F(ItemPopupTest, AListedItemsCommandsActOnlyOnTheEntryThatListedIt) {
+    // The item /data/f.txt was listed by the entry txt at record 3, with a
+    // separator above it. Each command acts on record 3 only while it is
+    // still that entry; another copy of the program may have changed the
+    // file since the menu was built.
+    QStringList opened;
+    kv::setWindowEntry(QStringLiteral("frmProperties"), [&] {
+        const kv::Globals &g = kv::G();
+        opened << QStringLiteral("%1|%2|%3").arg(g.ContextRecord).arg(g.ContextTitle, g.ContextFileExe);
+    });
+    const MenuRecord sep{QStringLiteral("Separator"), QStringLiteral("MenuLineSeparator"), QString()};
+    const MenuRecord button = rec(QStringLiteral("Button")), a = rec(QStringLiteral("a"));
+    const MenuRecord txt = rec(QStringLiteral("Txt"), QStringLiteral("/data/*.txt"));
+    const MenuRecord listed = rec(QStringLiteral("f.txt"), QStringLiteral("/data/f.txt"));
+    const MenuRecord held{QStringLiteral("held"), QStringLiteral("held.png"), QStringLiteral("/bin/held")};
+    const MenuRecord newItem{QStringLiteral("New Menu Item"), QStringLiteral("New"), QString()};
+    const MenuRecord changed[] = {
+        rec(QStringLiteral("Other"), QStringLiteral("/other/*.*")),   // another folder's entry
+        rec(QStringLiteral("All"), QStringLiteral("/data/*.*")),      // the same folder, it lists f.txt too
+        rec(QStringLiteral("Txt"), QStringLiteral("/data/*.txt /S")), // the entry with other options
+        rec(QStringLiteral("Text"), QStringLiteral("/data/*.txt")),   // the entry retitled
+    };
+    struct Command {
+        const char *tag;
+        QString mismatch;
+        bool twice;                // run again on the menu as built after the first run
+        QVector<MenuRecord> acted; // the file after the unchanged entry's run(s)
+        QStringList shown = {};    // the Properties dialogs opened
+    };
+    const QString modify = Korvane2::ModifyMismatchMessage, remove = Korvane2::RecordMismatchMessage;
+    const Command commands[] = {
+        {"CloseFolder",
+         modify,
+         false,
+         {button, sep, rec(QStringLiteral("Txt"), QStringLiteral("/data/*.txt /X")), a}},
+        {"FolderProperties", modify, true, {button, sep, txt, a}, {"3|Txt|/data/*.txt", "3|Txt|/data/*.txt"}},
+        {"DeleteSeparator", remove, false, {button, txt, a}},
+        {"Paste", modify, true, {button, sep, held, held, txt, a}},
+        {"MenuItem", modify, true, {button, sep, newItem, newItem, txt, a}},
+        {"Separator", modify, true, {button, sep, sep, sep, txt, a}},
+    };
+    const auto run = [&](const Command &c, int entryRecord) {
+        context(QStringLiteral("F3"), kv::ListedItemBase + entryRecord, listed, txt);
+        kv::Globals &g = kv::G();
+        g.SeparatorAbove = QLatin1String(c.tag) == QLatin1String("DeleteSeparator") ? kv::True : kv::False;
+        g.ClipTitle = held.FileTitle;
+        g.ClipFileName = held.FileName;
+        g.ClipFileExe = held.FileExe;
+        calls.clear();
+        choose(QString::fromLatin1(c.tag));
+    };
+    for (const Command &c : commands) {
+        SCOPED_TRACE(c.tag);
+        for (const MenuRecord &now : changed) {
+            SCOPED_TRACE(now.FileTitle.toStdString() + " " + now.FileExe.toStdString());
+            ASSERT_TRUE(kv::writeRecords(menu, {button, sep, now, a}));
+            const QByteArray before = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
+            ui.expectMsgBox(c.mismatch);
+            run(c, 3);
+            EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), before);
+            EXPECT_FALSE(calls.contains(QStringLiteral("RefreshMenu F3")));
+            EXPECT_TRUE(opened.isEmpty());
+        }
+        // The entry unchanged: the command acts, and acts again where a user
+        // would run it twice.
+        ASSERT_TRUE(kv::writeRecords(menu, {button, sep, txt, a}));
+        for (int i = 0; i < (c.twice ? 2 : 1); ++i) {
+            int entryRecord = 0;
+            const QVector<MenuRecord> records = kv::readRecords(menu);
+            for (int r = 1; r <= records.size() && !entryRecord; ++r)
+                if (records[r - 1].FileExe == txt.FileExe)
+                    entryRecord = r;
+            ASSERT_GT(entryRecord, 0);
+            if (QLatin1String(c.tag) == QLatin1String("DeleteSeparator"))
+                ui.expectMsgBox(QStringLiteral("Continue deleting the item \"Separator\""),
+                                platform::mb::Yes);
+            run(c, entryRecord);
+        }
+        EXPECT_EQ(fields(kv::readRecords(menu)), fields(c.acted));
+        EXPECT_EQ(opened, c.shown);
+        opened.clear();
     }
 }
 
