@@ -107,6 +107,10 @@ class StripDialogs : public ::testing::Test {
     /// The Properties dialog opened on the strip's button titled `target`,
     /// its title changed to `to` and applied; closed again.
     static bool retitle(const frmToolbar &tb, const QString &target, const QString &to) {
+        if (fileOf(tb, target).isEmpty()) {
+            ADD_FAILURE() << "no button " << target.toStdString();
+            return false;
+        }
         frmProperties &p = kvtest::openPropertiesOn(fileOf(tb, target), 1, QStringLiteral("SingleButtons"));
         p.txtTitle->setText(to);
         const bool applied = p.cmdApply_Click();

@@ -192,6 +192,7 @@ TEST_F(WebLink, ANewSingleButtonPastTheLastNumberWritesTheSetAnewWithItAtTheEnd)
     // its end; the next link takes the free number after it.
     folder.write(QStringLiteral("Menus/BMENU999.BTN"), kvtest::records({Item}));
     kvdialogs::installDialogs();
+    kvtest::ScriptedUi ui; // no box
     for (int drop = 1; drop <= 2; ++drop) {
         WebLinkRequest r = request(Target::NewSingleButton);
         r.file = kv::G().MenusDir;

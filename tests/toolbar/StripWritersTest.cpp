@@ -88,6 +88,10 @@ class StripWriters : public kvtest::MenuModeFixture {
         g.ClipFileExe = item.FileExe;
         g.ItemDragActive = kv::True;
         const int n = onto.isEmpty() ? 0 : numberOf(tb, onto);
+        if (n < 0) {
+            ADD_FAILURE() << "no button " << onto.toStdString();
+            return;
+        }
         const double x = n > 0 ? (tb.SingleButtonLeft[n] + tb.SingleButtonRight[n]) / 2.0
                                : tb.SingleButtonRight[g.SingleButtonCount] + 40.0;
         tb.CursorPoint = {platform::twipsToPxX(tb.Left() + tb.picSingleButton->Left() + x),
@@ -135,7 +139,7 @@ class StripWriters : public kvtest::MenuModeFixture {
              [](const QStringList &titles, const QString &t) { return inFrontOf(titles, t, {"Pasted"}); }},
             {"two files dropped in front",
              [](StripWriters &self, frmToolbar &tb, const QString &t) {
-                 tb.insertDroppedButtons(tb.SingleButtonFile[numberOf(tb, t)], self.dropped());
+                 tb.insertDroppedButtons(tb.SingleButtonFile.value(numberOf(tb, t)), self.dropped());
              },
              [](const QStringList &titles, const QString &t) {
                  return inFrontOf(titles, t, {"one", "two"});
