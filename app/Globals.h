@@ -7,11 +7,13 @@
 // 1 or 0). Record numbers and counts are 16-bit too.
 
 #include "app/MenuRecord.h"
+#include "app/StagedSet.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace kv {
 
@@ -63,6 +65,10 @@ struct Globals {
     int16_t DragSourceKnown = 0;
 
     int16_t SingleButtonCount = 0;
+    // The single-button files the strip was last built from, as read then:
+    // every write of them first checks that they are unchanged
+    // (app/SingleButtonSet.h). None until the strip is built.
+    std::optional<staged::ReadSet> SingleButtonsRead;
 
     // Set once a failed write was shown this run (later ones go to
     // standard error only); set when the settings file exists but cannot

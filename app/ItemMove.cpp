@@ -3,6 +3,7 @@
 #include "app/FileReports.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenusLock.h"
+#include "app/SingleButtonSet.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 
@@ -62,17 +63,10 @@ class FolderEdit {
     void loadSingles() {
         if (m_singlesLoaded)
             return;
-        for (const QString &name : kv::menuFiles(m_dir, kv::BtnExt)) {
-            if (name.startsWith(u'.'))
-                continue;
-            const std::optional<QByteArray> record = kv::readButtonBytes(fs::join(m_dir, name));
-            if (!record) {
-                m_unreadSingles << name;
-                continue;
-            }
-            m_singleNames << name;
-            m_singles << *record;
-        }
+        const SingleButtonFiles set = SingleButtonFilesAsShown(m_dir);
+        m_singleNames = set.names;
+        m_singles = set.records;
+        m_unreadSingles = set.kept;
         m_singlesLoaded = true;
     }
     int singleIndex(const QString &name) const {
@@ -85,8 +79,8 @@ class FolderEdit {
         m_singlesChanged = true;
         return m_singles;
     }
-    // A new single button after every other one, under a number above the
-    // highest, the others left as they are.
+    // A new single button after every other one, under a free number above
+    // the last one's, the others left as they are.
     void appendSingleFile(const QByteArray &record) { m_newSingle = record; }
 
     // The set as one write; none when a single button would need a name
@@ -101,20 +95,28 @@ class FolderEdit {
                 bytes += r;
             plan.files << kv::staged::NewFile{it.key(), bytes};
         }
-        if (m_singlesChanged) {
+        std::optional<QStringList> appended;
+        if (!m_singlesChanged && !m_newSingle.isEmpty()) {
+            appended = kv::appendedMenuFileNames(1, kv::BtnExt, m_singleNames, m_unreadSingles);
+            if (appended)
+                plan.files << kv::staged::NewFile{appended->first(), m_newSingle};
+        }
+        if (m_singlesChanged || (!m_newSingle.isEmpty() && !appended)) {
+            // Where no free number follows the last button, the set is
+            // written anew with the new one at its end.
+            QVector<QByteArray> singles = m_singles;
+            if (!m_singlesChanged)
+                singles << m_newSingle;
             const std::optional<QStringList> names =
-                kv::newMenuFileNames(int(m_singles.size()), kv::BtnExt, m_unreadSingles);
+                kv::newMenuFileNames(int(singles.size()), kv::BtnExt, m_unreadSingles);
             if (!names)
                 return std::nullopt;
-            for (int i = 0; i < m_singles.size(); ++i)
-                plan.files << kv::staged::NewFile{names->at(i), m_singles[i]};
+            for (int i = 0; i < singles.size(); ++i)
+                plan.files << kv::staged::NewFile{names->at(i), singles[i]};
             plan.removed << m_singleNames;
-        } else if (!m_newSingle.isEmpty()) {
-            const int number = kv::nextMenuFileNumber(m_dir, kv::BtnExt);
-            if (!kv::menuFileNumberFits(number))
-                return std::nullopt;
-            plan.files << kv::staged::NewFile{kv::menuFileName(number, kv::BtnExt), m_newSingle};
         }
+        if (m_singlesLoaded)
+            plan.basis = kv::G().SingleButtonsRead;
         return plan;
     }
     void changed(const QString &name) { m_changedMenus.insert(name, true); }
@@ -143,9 +145,15 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
     const QString menusDir = kv::G().MenusDir;
     if (!IsMovableSource(source))
         return MoveOutcome::NotMovable;
+    const bool singleTarget =
+        target.kind == MoveTarget::Kind::SingleButton || target.kind == MoveTarget::Kind::SingleEnd;
     // From the first read to the commit (which takes the lock too) under
-    // the folder's lock: what the move writes back is what it read.
+    // the folder's lock: what the move writes back is what it read. A move
+    // onto the strip or off it goes where the strip showed, so only while
+    // the files are still those it was built from.
     kv::MenusLock lock(menusDir);
+    if ((singleTarget || isSingleKey(source.key)) && !SingleButtonsAsBuilt(lock))
+        return MoveOutcome::StripChanged;
     // The item the drag took, as its record now reads.
     kv::ContextItem taken = source;
     if (isSingleKey(source.key))
@@ -167,8 +175,6 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
         return MoveOutcome::Failed;
     };
     const QByteArray record = kv::encodeRecord(item);
-    const bool singleTarget =
-        target.kind == MoveTarget::Kind::SingleButton || target.kind == MoveTarget::Kind::SingleEnd;
     const QString sourceName = nameInMenus(source.file);
 
     // Out of the source.
@@ -230,6 +236,11 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
         return MoveOutcome::Refused; // the strip has no name left for it
     kv::staged::Failure why;
     if (!kv::staged::commit(menusDir, *plan, &why)) {
+        if (why.changed) {
+            lock.unlock();
+            SingleButtonsChanged();
+            return MoveOutcome::StripChanged;
+        }
         if (failure)
             *failure = why;
         return MoveOutcome::Failed;

@@ -24,12 +24,14 @@ struct MoveTarget {
 
 enum class MoveOutcome {
     Moved,
-    NotHere,    // the source no longer holds the item, or a listed target's number
-                // no longer names the folder entry that listed it: nothing written
-    NotMovable, // a source this move does not take (a listed folder item...)
-    Refused,    // the target takes nothing (a full menu, a strip whose names are all
-                // taken): nothing written
-    Failed,     // nothing changed; `failure` tells which file and why
+    NotHere,      // the source no longer holds the item, or a listed target's number
+                  // no longer names the folder entry that listed it: nothing written
+    NotMovable,   // a source this move does not take (a listed folder item...)
+    Refused,      // the target takes nothing (a full menu, a strip whose names are all
+                  // taken): nothing written
+    Failed,       // nothing changed; `failure` tells which file and why
+    StripChanged, // a move onto the strip or off it, whose files changed since the
+                  // strip was built: nothing written; told, and the strip built again
 };
 
 /// Whether `source` is a record of a menu file or a single button in the

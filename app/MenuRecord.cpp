@@ -186,15 +186,23 @@ std::optional<MenuRecord> readRecord(const QString &path, int n) {
     return decodeRecord(bytes->mid(qsizetype(n - 1) * RecordSize, RecordSize));
 }
 
-std::optional<QByteArray> readButtonBytes(const QString &path) {
-    const auto bytes = fs::read(existing(path), MenuFileLimit);
-    if (!bytes)
-        return std::nullopt;
-    if (countFor(bytes->size()) < 1)
+std::optional<QByteArray> readButtonFile(const QString &path) {
+    return fs::read(existing(path), MenuFileLimit);
+}
+
+QByteArray buttonRecordOf(const QByteArray &file) {
+    if (countFor(file.size()) < 1)
         return QByteArray(RecordSize, Blank);
-    QByteArray record = bytes->left(RecordSize);
+    QByteArray record = file.left(RecordSize);
     record.append(RecordSize - record.size(), Blank);
     return record;
+}
+
+std::optional<QByteArray> readButtonBytes(const QString &path) {
+    const auto bytes = readButtonFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return buttonRecordOf(*bytes);
 }
 
 std::optional<MenuRecord> readButtonRecord(const QString &path) {
@@ -280,10 +288,18 @@ QString menuFileKindName(const QString &ext) {
                                                          : QStringLiteral("menu buttons");
 }
 
-QString menuFileLimitMessage(const QString &ext) {
+QString menuFileLimitMessage(const QString &ext, int room) {
+    const QString kind = menuFileKindName(ext);
+    if (room > 0)
+        return QStringLiteral("The toolbar has room for only %1 more %2: it holds at most %3 %4, so none of "
+                              "them was added.")
+            .arg(room)
+            .arg(room == 1 ? kind.chopped(1) : kind)
+            .arg(MaxMenuFileNumber)
+            .arg(kind);
     return QStringLiteral("The toolbar holds at most %1 %2: no more can be added.")
         .arg(MaxMenuFileNumber)
-        .arg(menuFileKindName(ext));
+        .arg(kind);
 }
 
 QString menuFileName(int number, const QString &ext) {
@@ -317,19 +333,49 @@ int nextMenuFileNumber(const QString &menusDir, const QString &ext) {
     return highest + 1;
 }
 
-std::optional<QStringList> newMenuFileNames(int count, const QString &ext, const QStringList &kept) {
-    QSet<int> taken;
-    for (const QString &name : kept)
+namespace {
+
+QSet<int> numbersOf(const QStringList &names, const QString &ext) {
+    QSet<int> numbers;
+    for (const QString &name : names)
         if (name.endsWith(u'.' + ext, Qt::CaseInsensitive) && menuFileNumber(name) > 0)
-            taken.insert(menuFileNumber(name));
+            numbers.insert(menuFileNumber(name));
+    return numbers;
+}
+
+// The names of `count` files of a kind from `first` on, passing over the
+// numbers `taken`; none past the last number a name holds.
+std::optional<QStringList> freeNamesFrom(int first, int count, const QString &ext, const QSet<int> &taken) {
     QStringList names;
-    for (int number = 1; names.size() < count; ++number) {
+    for (int number = first; names.size() < count; ++number) {
         if (!menuFileNumberFits(number))
             return std::nullopt;
         if (!taken.contains(number))
             names << menuFileName(number, ext);
     }
     return names;
+}
+
+} // namespace
+
+std::optional<QStringList> newMenuFileNames(int count, const QString &ext, const QStringList &kept) {
+    return freeNamesFrom(1, count, ext, numbersOf(kept, ext));
+}
+
+int menuFileRoom(const QString &ext, int files, const QStringList &kept) {
+    return std::max(0, MaxMenuFileNumber - int(numbersOf(kept, ext).size()) - files);
+}
+
+std::optional<QStringList> appendedMenuFileNames(int count, const QString &ext, const QStringList &shown,
+                                                 const QStringList &kept) {
+    int highest = 0;
+    for (const QString &name : shown) {
+        // A name without a number sorts where no number can follow it.
+        if (menuFileNumber(name) < 1)
+            return std::nullopt;
+        highest = std::max(highest, menuFileNumber(name));
+    }
+    return freeNamesFrom(highest + 1, count, ext, numbersOf(kept, ext));
 }
 
 } // namespace kv

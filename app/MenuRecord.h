@@ -68,6 +68,11 @@ std::optional<MenuRecord> readRecord(const QString &path, int n);
 /// larger than MenuFileLimit, no permission): such a file gets no button,
 /// and a rewrite of the set leaves it as it is.
 std::optional<QByteArray> readButtonBytes(const QString &path);
+/// The same reading in two steps, for a writer that keeps what it read:
+/// the whole file (nothing when readButtonBytes gives nothing), and record
+/// 1 of those bytes as readButtonBytes gives it.
+std::optional<QByteArray> readButtonFile(const QString &path);
+QByteArray buttonRecordOf(const QByteArray &file);
 /// The same record decoded, as the toolbar takes it.
 std::optional<MenuRecord> readButtonRecord(const QString &path);
 /// Every record of the file (none when missing or unreadable).
@@ -119,8 +124,10 @@ bool menuFileNumberFits(int number);
 /// What the files of a kind are on the toolbar: "single buttons" (BtnExt)
 /// or "menu buttons".
 QString menuFileKindName(const QString &ext);
-/// The box that refuses a new file of a kind past MaxMenuFileNumber.
-QString menuFileLimitMessage(const QString &ext);
+/// The box that refuses new files of a kind past MaxMenuFileNumber, said
+/// as a full menu's is: with `room` above 0, how many more the toolbar
+/// takes, the limit, and that none of them was added.
+QString menuFileLimitMessage(const QString &ext, int room = 0);
 /// The canonical name of file `number` of a kind: menuFileName(1, MnuExt)
 /// is "BMENU001.MNU". A number without a name (menuFileNumberFits) gives
 /// "", which no write takes.
@@ -139,6 +146,19 @@ int nextMenuFileNumber(const QString &menusDir, const QString &ext);
 /// `kept` hold (files left as they are, which no new file may replace).
 /// None when the last would lie past MaxMenuFileNumber.
 std::optional<QStringList> newMenuFileNames(int count, const QString &ext, const QStringList &kept);
+/// How many more files of a kind the names can number beside `files`
+/// others numbered anew and the files `kept` (left as they are, their
+/// numbers taken): what a box that refuses more says is left.
+int menuFileRoom(const QString &ext, int files, const QStringList &kept);
+/// The names `count` files of a kind added after the last of `shown` (the
+/// files of that kind the toolbar shows, in order) take: the free numbers
+/// above the highest of them, passing over the numbers `kept` hold. None
+/// when the last would lie past MaxMenuFileNumber, or when a shown name
+/// holds no number to follow: the set is then written anew with the new
+/// files at its end (newMenuFileNames), so that only the number of files
+/// limits, never a high number one of them holds.
+std::optional<QStringList> appendedMenuFileNames(int count, const QString &ext, const QStringList &shown,
+                                                 const QStringList &kept);
 
 // Names reserved beside the menu files.
 inline const QString RewriteTempName = QStringLiteral("TTTTTTTT");

@@ -484,25 +484,6 @@ bool recoverLocked(const QString &menusDir, QVector<Untrusted> *untrusted) {
     return true;
 }
 
-// The first name on which the folder differs from `basis`.
-std::optional<QString> changedSince(const QString &menusDir, const ReadSet &basis) {
-    QStringList now;
-    for (const QString &pattern : basis.patterns)
-        for (const QString &name : fs::list(menusDir, pattern))
-            if (!now.contains(name))
-                now << name;
-    for (const QString &name : now)
-        if (!basis.files.contains(name))
-            return name;
-    for (auto it = basis.files.cbegin(); it != basis.files.cend(); ++it) {
-        if (!now.contains(it.key()))
-            return it.key();
-        if (it.value() && fs::read(path(menusDir, it.key()), kv::MenuFileLimit) != it.value())
-            return it.key();
-    }
-    return std::nullopt;
-}
-
 bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure, QVector<Untrusted> *untrusted,
                   std::optional<fs::SetAside> *backupAside) {
     // Taken at once: the clean-up after a failure has its own results.
@@ -623,6 +604,24 @@ bool commitLocked(const QString &menusDir, const Plan &plan, Failure *failure, Q
 }
 
 } // namespace
+
+std::optional<QString> changedSince(const QString &menusDir, const ReadSet &basis) {
+    QStringList now;
+    for (const QString &pattern : basis.patterns)
+        for (const QString &name : fs::list(menusDir, pattern))
+            if (!now.contains(name))
+                now << name;
+    for (const QString &name : now)
+        if (!basis.files.contains(name))
+            return name;
+    for (auto it = basis.files.cbegin(); it != basis.files.cend(); ++it) {
+        if (!now.contains(it.key()))
+            return it.key();
+        if (it.value() && fs::read(path(menusDir, it.key()), kv::MenuFileLimit) != it.value())
+            return it.key();
+    }
+    return std::nullopt;
+}
 
 bool isMenuFileName(const QString &name) {
     if (name.size() < 5 || name.startsWith(u'.') || name.contains(u'/'))

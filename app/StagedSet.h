@@ -72,7 +72,14 @@ struct NewFile {
 struct ReadSet {
     QStringList patterns; // "*.mnu", "*.btn"
     QMap<QString, std::optional<QByteArray>> files;
+    bool operator==(const ReadSet &) const = default;
 };
+
+/// The first name on which the files `basis.patterns` list in `menusDir`
+/// differ from `basis` (a name more or less, other bytes, a file read then
+/// that cannot be read now), or nothing when they are the same. The
+/// caller holds the folder's lock.
+std::optional<QString> changedSince(const QString &menusDir, const ReadSet &basis);
 
 struct Plan {
     QVector<NewFile> files;       // written; an existing file of the name is replaced

@@ -13,6 +13,7 @@
 
 #include "app/IconAsker.h"
 #include "app/MenuRecord.h"
+#include "app/MenusLock.h"
 #include "customize/LabelButton.h"
 #include "platform/FormRegistry.h"
 #include "platform/WindowFrame.h"
@@ -187,6 +188,10 @@ class frmProperties : public platform::Form, public kv::IconAsker {
     void followMenuKey();
     void refreshByKey();
     bool recordHoldsStored();
+    /// For a single button, under the menu folder's lock: whether the files
+    /// are still those the strip was built from (else refused and told,
+    /// `lock` left); true for every other item.
+    bool singleButtonsAsBuilt(kv::MenusLock &lock);
     void drawImages();
     QTreeWidgetItem *addNode(const QString &text, int index);
     void moveNode(QTreeWidgetItem *node, int newIndex);

@@ -9,6 +9,7 @@
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_text.h"
 #include "app/MenusLock.h"
+#include "app/SingleButtonSet.h"
 #include "app/WindowEntries.h"
 #include "platform/FileSeam.h"
 #include "platform/InputState.h"
@@ -169,6 +170,13 @@ bool frmProperties::recordHoldsStored() {
            record->FileName == StoredFileName.trimmed() && record->FileExe == StoredFileExe.trimmed();
 }
 
+bool frmProperties::singleButtonsAsBuilt(kv::MenusLock &lock) {
+    // A single button was opened from the strip: its files must still be
+    // those the strip was built from, or the edit is refused (told, and the
+    // strip built again) as every other write of them is.
+    return ItemKey != QStringLiteral("SingleButtons") || Korvane2::SingleButtonsAsBuilt(lock);
+}
+
 bool frmProperties::UpdateFileItem() {
     // Every refusal keeps the dialog open: its boxes stand over it.
     if (ItemRecord > kv::ListedItemBase) {
@@ -182,6 +190,8 @@ bool frmProperties::UpdateFileItem() {
     // in between, under the folder's lock: nothing else, this copy or
     // another, can change the record meanwhile.
     kv::MenusLock lock(kv::menusLockFolder(ItemFile));
+    if (!singleButtonsAsBuilt(lock))
+        return false;
     if (!recordHoldsStored()) {
         lock.unlock();
         boxOverDialog(MismatchMessage, platform::mb::Information);
@@ -223,6 +233,8 @@ bool frmProperties::CancelFileItem() {
     // Cancel restores only the record this dialog wrote: one that moved or
     // changed since is left alone.
     kv::MenusLock lock(kv::menusLockFolder(ItemFile));
+    if (!singleButtonsAsBuilt(lock))
+        return true;
     if (!recordHoldsStored()) {
         lock.unlock();
         platform::ui().msgBox(MismatchMessage, platform::mb::Information);

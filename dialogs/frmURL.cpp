@@ -5,6 +5,7 @@
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
+#include "app/SingleButtonSet.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
@@ -135,7 +136,7 @@ void frmURL::cmdOK_Click() {
     platform::waitForFocusHandedOn(this);
     // A link that was not stored has been told by a box; the dialog comes
     // back with what the user typed, to try again or to cancel.
-    m_comesBack = !UpdateToolbar();
+    m_comesBack = !UpdateToolbar() && !m_targetGone;
     if (!m_comesBack)
         accept();
 }
@@ -177,32 +178,20 @@ bool frmURL::UpdateToolbar() {
         g.ContextRecord = r.record;
         g.ContextEntry = r.entry;
         fillClipboard(title, address);
-        // A paste that stored nothing has told why in its own box.
-        skipOnError([&] { stored = Korvane2::PasteItem(); });
-        break;
-    case Target::NewSingleButton: {
-        // A free number: an existing single button is never written over,
-        // nor one another copy writes meanwhile.
-        const QString folder = fs::withSlash(r.file);
-        kv::MenusLock lock(folder);
-        const int number = kv::nextMenuFileNumber(folder, kv::BtnExt);
-        // The strip's order is the names': a button past the last number a
-        // name holds is refused, saying the limit.
-        if (!kv::menuFileNumberFits(number)) {
-            lock.unlock();
-            platform::ui().msgBox(kv::menuFileLimitMessage(kv::BtnExt),
-                                  platform::mb::OKOnly | platform::mb::Exclamation);
-            return false;
-        }
-        const QString file = fs::join(folder, kv::menuFileName(number, kv::BtnExt));
-        stored = kv::writeRecords(file, {record});
-        if (!stored) {
-            const QString message = kv::dropWriteFailureMessage(file);
-            lock.unlock();
-            platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
+        {
+            // A paste that stored nothing has told why in its own box. One
+            // refused because the strip's files had changed built the strip
+            // again: the strip it was dropped on is gone.
+            const std::optional<kv::staged::ReadSet> strip = g.SingleButtonsRead;
+            skipOnError([&] { stored = Korvane2::PasteItem(); });
+            m_targetGone = r.target == Target::SingleButton && !stored && g.SingleButtonsRead != strip;
         }
         break;
-    }
+    case Target::NewSingleButton:
+        // After the last button, as every addition there is made; refused
+        // or failed, its box has said why.
+        skipOnError([&] { stored = Korvane2::AddSingleButtons({record}); });
+        break;
     case Target::MenuButton: {
         const QString path =
             fs::resolve(fs::withSlash(QFileInfo(r.file).path()), QFileInfo(r.file).fileName());

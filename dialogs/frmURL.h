@@ -24,7 +24,8 @@ class frmURL : public QDialog {
     /// (Korvane2::FullMenuMessage), its file is gone, or the file could
     /// not be written (the drop path's box: the file and the reason). On a
     /// menu item or a single button, false when Korvane2::PasteItem stored
-    /// nothing: its own box has said why.
+    /// nothing: its own box has said why. A new single button goes through
+    /// Korvane2::AddSingleButtons, refused and told as it is.
     bool UpdateToolbar();
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -34,6 +35,9 @@ class frmURL : public QDialog {
     QString Tag;
     /// Whether the last OK stored nothing (a box said why), so that the
     /// dialog is shown again with what the user typed; asking clears it.
+    /// Not after a link for a single button refused because the strip had
+    /// changed since it was built: the button it was dropped on may be
+    /// another one now.
     bool takeComesBack();
 
     /// The address the boxes give, or "" when it is no web address.
@@ -50,6 +54,7 @@ class frmURL : public QDialog {
   private:
     kv::WebLinkRequest m_request;
     bool m_comesBack = false;
+    bool m_targetGone = false;
 };
 
 namespace kvdialogs {

@@ -249,6 +249,8 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
             platform::ui().msgBox(Korvane2::FullMenuMessage(target.file),
                                   platform::mb::OKOnly | platform::mb::Exclamation);
             return;
+        case Korvane2::MoveOutcome::StripChanged:
+            return; // told, and the strip built again
         case Korvane2::MoveOutcome::NotMovable:
             break;
         }

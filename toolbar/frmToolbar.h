@@ -191,10 +191,12 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     QVector<kv::MenuRecord> stripRecords(const QString &file, const QVector<kv::MenuRecord> &inserted,
                                          bool leaveOut, bool *found = nullptr) const;
     /// The single-button files written anew as `records`, numbered from
-    /// BMENU001.BTN; or `records` added after the last button, numbered
-    /// above the highest. Each is one write of the set: on failure
-    /// (reported) the old set stands. Buttons that would need a number
-    /// past the names' last are refused with a box naming the limit.
+    /// BMENU001.BTN; or `records` added after the last button. Each is one
+    /// write of the set (Korvane2::WriteSingleButtons, AddSingleButtons):
+    /// nothing is written when the files changed since this strip was built
+    /// (told, and the strip built again), and on failure (reported) the old
+    /// set stands. More buttons than the names can number are refused with
+    /// a box naming the room left and the limit.
     bool writeSingleButtons(const QVector<kv::MenuRecord> &records);
     bool addSingleButtons(const QVector<kv::MenuRecord> &records);
 

@@ -18,6 +18,7 @@
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
 #include "app/Pointer.h"
+#include "app/SingleButtonSet.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvError.h"
@@ -88,6 +89,8 @@ bool moveAsOneWrite(const ContextItem &source, const Korvane2::MoveTarget &targe
                                   : Korvane2::FullMenuMessage(target.file),
                               platform::mb::OKOnly | platform::mb::Exclamation);
         return true;
+    case Korvane2::MoveOutcome::StripChanged:
+        return true; // told, and the strip built again
     case Korvane2::MoveOutcome::NotMovable:
         break;
     }
@@ -118,6 +121,16 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     });
     if (!g.ItemDragActive)
         return;
+    // The drop goes where this strip shows: only while its files are still
+    // those it was built from (told otherwise, before anything about the
+    // source, and the strip built again).
+    {
+        kv::MenusLock lock(g.MenusDir);
+        if (!Korvane2::SingleButtonsAsBuilt(lock)) {
+            g.ItemDragActive = kv::False;
+            return;
+        }
+    }
     const bool copy = Shift == CtrlAlone;
 
     auto rebuildStrip = [&] {
@@ -194,12 +207,12 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     in.file = targetFile;
     in.key = QStringLiteral("SingleButtons");
     kv::setContextItem(in);
-    Korvane2::PasteItem();
+    const bool pasted = Korvane2::PasteItem();
     ContextItem after = source;
     after.file = targetFile;
     kv::setContextItem(after);
 
-    if (!copy && g.SingleButtonCount == countBefore + 1) {
+    if (!copy && pasted && g.SingleButtonCount == countBefore + 1) {
         if (!isSingleButton(source)) {
             kv::setContextItem(source);
             Korvane2::DeleteItem(0);

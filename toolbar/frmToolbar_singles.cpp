@@ -4,11 +4,15 @@
 
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
+#include "app/MenusLock.h"
+#include "app/SingleButtonSet.h"
 #include "app/frmStartup.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
+
+#include <QHash>
 
 namespace fs = platform::fs;
 using kvtoolbar::SysColor;
@@ -32,14 +36,22 @@ void frmToolbar::DoSingleButtons() {
         SingleButtonRight = {0};
         SingleButtonIcon = SingleButtonExe = SingleButtonTitle = SingleButtonFile = QStringList{QString()};
     });
-    QStringList names;
+    // The files are listed and read under the folder's lock, so the strip
+    // shows one state of the set, never one another copy is half way
+    // through writing; what it read is the basis every later write of the
+    // set checks first (app/SingleButtonSet.h). Hidden files are no buttons.
+    Korvane2::SingleButtonFiles read;
     skipOnError([&] {
-        for (const QString &name : fs::list(g.MenusDir, QStringLiteral("*.btn")))
-            if (!name.startsWith(u'.')) // hidden files are not listed
-                names << name;
+        kv::MenusLock lock(g.MenusDir);
+        read = Korvane2::ReadSingleButtonFiles(g.MenusDir);
     });
+    g.SingleButtonsRead = read.read;
+    QStringList names = read.names;
     if (names.isEmpty())
         return;
+    QHash<QString, QByteArray> records;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        records.insert(names[i], read.records.value(i));
     skipOnError([&] { ShowForms::SortText(names, 0, int(names.size()) - 1); });
     skipOnError([&] {
         picSingleButton->setVisible(true);
@@ -51,12 +63,9 @@ void frmToolbar::DoSingleButtons() {
     for (const QString &name : names) {
         skipOnError([&] {
             const QString path = fs::join(g.MenusDir, name);
-            // A file that cannot be read (told on standard error by the
-            // file seam) gets no button; one that holds no record an empty one.
-            const std::optional<kv::MenuRecord> record = kv::readButtonRecord(path);
-            if (!record)
-                return;
-            FileRecord = *record;
+            // A file that could not be read (told on standard error by the
+            // file seam) got no button; one that holds no record an empty one.
+            FileRecord = kv::decodeRecord(records.value(name));
             QString icon = FileRecord.FileName.trimmed();
             QString title = FileRecord.FileTitle.trimmed();
             QString exe = FileRecord.FileExe.trimmed();

@@ -294,6 +294,40 @@ TEST(MenuFileSet, NextNumberNeverLandsOnAnExistingFile) {
     }
 }
 
+TEST(MenuFileSet, AddedNamesFollowTheLastShownPassOverKeptNumbersAndStopAtTheLastNumber) {
+    const struct {
+        int count;
+        QStringList shown, kept;
+        std::optional<QStringList> names; // none: the set is written anew
+    } cases[] = {
+        {2, {}, {}, QStringList{"BMENU001.BTN", "BMENU002.BTN"}},
+        {1, {"BMENU001.BTN", "bmenu004.btn"}, {}, QStringList{"BMENU005.BTN"}},
+        {2, {"BMENU001.BTN"}, {"BMENU002.BTN", "BMENU009.BTN"}, QStringList{"BMENU003.BTN", "BMENU004.BTN"}},
+        {1, {"BMENU002.BTN"}, {"BMENU999.BTN"}, QStringList{"BMENU003.BTN"}}, // a kept file shows nowhere
+        {1, {"BMENU001.BTN", "BMENU999.BTN"}, {}, std::nullopt},
+        {2, {"BMENU998.BTN"}, {}, std::nullopt},
+        {1, {"BMENU001.BTN", "notes.btn"}, {}, std::nullopt}, // no number to follow
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown.join(u',').toStdString());
+        EXPECT_EQ(kv::appendedMenuFileNames(c.count, kv::BtnExt, c.shown, c.kept), c.names);
+    }
+}
+
+TEST(MenuFileSet, TheLimitsBoxSaysTheRoomLeftAsAFullMenusDoes) {
+    EXPECT_EQ(kv::menuFileLimitMessage(kv::BtnExt),
+              QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added."));
+    EXPECT_EQ(kv::menuFileLimitMessage(kv::BtnExt, 993),
+              QStringLiteral("The toolbar has room for only 993 more single buttons: it holds at most 999 "
+                             "single buttons, so none of them was added."));
+    EXPECT_EQ(kv::menuFileLimitMessage(kv::MnuExt, 1),
+              QStringLiteral("The toolbar has room for only 1 more menu button: it holds at most 999 menu "
+                             "buttons, so none of them was added."));
+    // The kept files' numbers are taken; a name without a number takes none.
+    EXPECT_EQ(kv::menuFileRoom(kv::BtnExt, 6, {"BMENU500.BTN", "notes.btn", "BMENU002.MNU"}), 992);
+    EXPECT_EQ(kv::menuFileRoom(kv::BtnExt, 999, {}), 0);
+}
+
 TEST(MenuFileSet, NewNamesPassOverKeptNumbersAndStopAtTheLastNumber) {
     const struct {
         int count;

@@ -186,22 +186,26 @@ TEST_F(WebLink, ANewSingleButtonTakesAFreeNumberAndOverwritesNothing) {
     EXPECT_EQ(frmToolbar::webLinkDialog()(false), QString()); // nothing waits any more
 }
 
-TEST_F(WebLink, NoSingleButtonIsNamedPastTheLastNumber) {
-    // The last name is taken: a thousandth button would sort among the
-    // first ones, so it is refused with the limit, each time, and nothing
-    // is written.
+TEST_F(WebLink, ANewSingleButtonPastTheLastNumberWritesTheSetAnewWithItAtTheEnd) {
+    // The last name is taken: a thousandth name would sort among the first
+    // ones, so the set is written anew from BMENU001.BTN with the link at
+    // its end; the next link takes the free number after it.
     folder.write(QStringLiteral("Menus/BMENU999.BTN"), kvtest::records({Item}));
-    const auto before = fs::list(kv::G().MenusDir, QStringLiteral("*"));
     kvdialogs::installDialogs();
+    kvtest::ScriptedUi ui; // no box
     for (int drop = 1; drop <= 2; ++drop) {
         WebLinkRequest r = request(Target::NewSingleButton);
         r.file = kv::G().MenusDir;
         kv::setPendingWebLink(r);
-        kvtest::ScriptedUi ui;
-        ui.expectMsgBox(kv::menuFileLimitMessage(kv::BtnExt));
-        EXPECT_EQ(frmToolbar::webLinkDialog()(false), QString());
+        EXPECT_EQ(frmToolbar::webLinkDialog()(false), QStringLiteral("SingleButtons"));
     }
-    EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*")), before);
+    const QStringList names = fs::list(kv::G().MenusDir, QStringLiteral("*.btn"));
+    ASSERT_EQ(names, (QStringList{"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"}));
+    EXPECT_EQ(kv::readRecords(folder.path(QStringLiteral("Menus/BMENU001.BTN"))).value(0).FileTitle,
+              Item.FileTitle);
+    for (const QString &name : names.mid(1))
+        EXPECT_EQ(kv::readRecords(fs::join(kv::G().MenusDir, name)).value(0).FileExe,
+                  QStringLiteral("https://example.org/"));
 }
 
 TEST_F(WebLink, AMenuItemLinkGoesWhereTheDropWasNotWhereTheContextPointsLater) {

@@ -5,6 +5,7 @@
 #include "tests/toolbar/MenuModeFixture.h"
 
 #include "app/Korvane2_edit.h"
+#include "app/SingleButtonSet.h"
 #include "platform/FileSeam.h"
 #include "platform/InputCodes.h"
 #include "toolbar/frmMinimize.h"
@@ -267,10 +268,11 @@ TEST_F(ItemDragPointer, AMessageTheDropShowsHasThePointerToItself) {
     frmToolbar &tb = buildWithSingles();
     pickUp(tb, 1);
     ASSERT_TRUE(minimize().DragGrabbed());
-    // The source changed on disk meanwhile: the drop says so and writes nothing.
+    // The source, a single button, changed on disk meanwhile: the strip's
+    // files are no longer those it shows, the drop says so and writes nothing.
     single(QStringLiteral("BMENU001.BTN"), QStringLiteral("Renamed"), QString(), QStringLiteral("/bin/run"));
     GrabWatchingUi watching;
-    watching.expectMsgBox(Korvane2::RecordMismatchMessage);
+    watching.expectMsgBox(Korvane2::SingleButtonsChangedMessage);
     pointAtSingle(tb, 2);
     minimize().EndItemDrag(0);
     EXPECT_EQ(watching.grabbedAtBox, QList<bool>{false});

@@ -5,6 +5,7 @@
 
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_main.h"
+#include "app/SingleButtonSet.h"
 #include "platform/KvError.h"
 #include "tests/support/KillSwitch.h"
 #include "tests/support/StartUpSequence.h"
@@ -436,7 +437,10 @@ TEST_F(ItemDrag, ChangedSourceIsLeftAloneEverywhere) {
         ASSERT_TRUE(kv::writeRecord(changed, c.singleSource ? 1 : 2, ItemC));
         const auto before = snapshot();
 
-        ui.expectMsgBox(Korvane2::RecordMismatchMessage);
+        // A single button changed is a strip changed: that is said first,
+        // wherever on the strip the button was dropped.
+        ui.expectMsgBox(c.singleSource && c.target != MenuButton ? Korvane2::SingleButtonsChangedMessage
+                                                                 : Korvane2::RecordMismatchMessage);
         int16_t shift = 0;
         if (c.target == MenuButton) {
             tb.CurButton = 3;
@@ -509,10 +513,10 @@ TEST_F(ItemDrag, NothingLandedNothingRemoved) {
     }
 }
 
-TEST_F(ItemDrag, NoSingleButtonIsNamedPastTheLastNumber) {
-    // The last single button is number 999: a menu item moved or copied
-    // after it would need a name that sorts among the others. Refused with
-    // a box naming the limit; nothing changes.
+TEST_F(ItemDrag, AfterALastButtonNumbered999TheSetIsWrittenAnew) {
+    // The last single button is number 999: no name after it sorts after
+    // it, so a menu item moved or copied after it comes last in the set
+    // written anew from BMENU001.BTN.
     for (const int16_t shift : {int16_t(0), int16_t(2)}) {
         SCOPED_TRACE(shift == 0 ? "a move" : "a copy");
         platform::unloadAllForms();
@@ -521,13 +525,14 @@ TEST_F(ItemDrag, NoSingleButtonIsNamedPastTheLastNumber) {
         frmToolbar &tb = build(3);
         ASSERT_TRUE(kv::writeRecords(menusPath("BMENU001.MNU"), {MenuTitle, ItemA, ItemB}));
         drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
-        const auto before = snapshot();
-        ui.expectMsgBox(
-            QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added."));
         releaseAtStrip(tb, stripX(tb, 0));
         int16_t s = shift;
         tb.DoItemDrag(s);
-        EXPECT_EQ(snapshot(), before);
+        expectSingles({"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+                      {singleRecord(1), singleRecord(2), ItemA});
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.MNU")),
+                  bytesOf(shift == 0 ? QVector<MenuRecord>{MenuTitle, ItemB}
+                                     : QVector<MenuRecord>{MenuTitle, ItemA, ItemB}));
         EXPECT_FALSE(kv::G().ItemDragActive);
     }
 }

@@ -3,6 +3,7 @@
 // is complete.
 #include "tests/toolbar/ToolbarFixture.h"
 
+#include "app/ItemMove.h"
 #include "app/Korvane2_edit.h"
 #include "platform/KvError.h"
 #include "tests/support/KillSwitch.h"
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 using kvtest::ToolbarFixture;
 namespace fs = platform::fs;
@@ -27,10 +29,11 @@ class SingleButtonRewrite : public ToolbarFixture {
     // Buttons A, B, C stored under 001, 005 and 007, and one menu button.
     frmToolbar &build(const QStringList &names = {"BMENU001.BTN", "BMENU005.BTN", "BMENU007.BTN"}) {
         menu(QStringLiteral("BMENU001.MNU"), QStringLiteral("M"), QString());
-        const QStringList titles{"A", "B", "C", "D"};
-        for (int i = 0; i < names.size(); ++i)
-            single(names[i], titles[i], i == 1 ? QStringLiteral("MenuLineSeparator") : QStringLiteral("icon"),
-                   QStringLiteral("/bin/") + titles[i]);
+        for (int i = 0; i < names.size(); ++i) {
+            const QString title(QChar(u'A' + i));
+            single(names[i], title, i == 1 ? QStringLiteral("MenuLineSeparator") : QStringLiteral("icon"),
+                   QStringLiteral("/bin/") + title);
+        }
         return toolbar();
     }
     QString path(const QString &name) const { return fs::join(kv::G().MenusDir, name); }
@@ -205,26 +208,68 @@ TEST_F(SingleButtonRewrite, ANewSingleButtonTakesTheNumberAboveTheHighest) {
     EXPECT_EQ(record1(QStringLiteral("BMENU008.BTN")).FileTitle, QStringLiteral("X"));
 }
 
-TEST_F(SingleButtonRewrite, NoButtonIsNamedPastTheLastNumberTheNamesHold) {
-    // The strip's order is the names' order, and the names hold three
-    // digits: a thousandth name would sort before BMENU101.BTN. A write that
-    // would need one is refused with a box naming the limit; nothing changes.
-    const QString limit =
-        QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added.");
-    const kv::MenuRecord x{QStringLiteral("X"), QStringLiteral("icon"), QStringLiteral("/bin/x")};
-    kv::G().ClipTitle = x.FileTitle;
-    kv::G().ClipFileName = x.FileName;
-    kv::G().ClipFileExe = x.FileExe;
-    {
-        SCOPED_TRACE("after the last, which is number 999");
+TEST_F(SingleButtonRewrite, AHighNumberLeavesRoomAtTheEndOnlyTheNumberOfButtonsLimits) {
+    // A set whose last button is BMENU999.BTN (a file left out keeps its
+    // number; files copied in) still takes buttons after its last one: the
+    // set is written anew with them at its end, as a drop in front of a
+    // button writes it; the next one then takes the free number after it.
+    const kv::MenuRecord x{QStringLiteral("X"), QStringLiteral("icon"), QStringLiteral("/bin/x")},
+        y{QStringLiteral("Y"), QStringLiteral("icon"), QStringLiteral("/bin/y")};
+    struct Case {
+        const char *name;
+        std::function<bool(frmToolbar &, const kv::MenuRecord &)> append;
+    };
+    const Case cases[] = {
+        {"added after the last",
+         [](frmToolbar &tb, const kv::MenuRecord &r) { return tb.addSingleButtons({r}); }},
+        {"a menu item moved after the last",
+         [this](frmToolbar &, const kv::MenuRecord &r) {
+             const QString menu = path(QStringLiteral("BMENU001.MNU"));
+             EXPECT_TRUE(kv::writeRecords(menu, {{QStringLiteral("M"), {}, {}}, r}));
+             const kv::ContextItem item{r.FileTitle, r.FileName, r.FileExe, QStringLiteral("F2"), menu, 2};
+             return Korvane2::MoveItem(item, r, {Korvane2::MoveTarget::Kind::SingleEnd, {}, 0}) ==
+                    Korvane2::MoveOutcome::Moved;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::unloadAllForms();
+        clearMenus();
         frmToolbar &tb = build({"BMENU001.BTN", "BMENU101.BTN", "BMENU999.BTN"});
+        ASSERT_TRUE(c.append(tb, x));
+        tb.DoSingleButtons();
+        EXPECT_EQ(files(QStringLiteral("*.btn")),
+                  (QStringList{"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN", "BMENU004.BTN"}));
+        EXPECT_EQ(titles(), (QStringList{"A", "B", "C", "X"}));
+        ASSERT_TRUE(c.append(tb, y));
+        tb.DoSingleButtons();
+        EXPECT_EQ(files(QStringLiteral("*.btn")).last(), QStringLiteral("BMENU005.BTN"));
+        EXPECT_EQ(titles(), (QStringList{"A", "B", "C", "X", "Y"}));
+    }
+}
+
+TEST_F(SingleButtonRewrite, MoreButtonsThanTheNamesHoldAreRefusedSayingTheRoomLeft) {
+    // The names hold three digits, and the strip's order is theirs: a drop
+    // of more files than there are names left is refused whole, in one box
+    // that says how many more fit, the limit, and that none was added.
+    QStringList names;
+    for (int n = 1; n <= 6; ++n)
+        names << kv::menuFileName(n, kv::BtnExt);
+    QStringList thousand;
+    for (int n = 0; n < 1000; ++n)
+        thousand << folder.path(QStringLiteral("docs/file%1.txt").arg(n));
+    for (const bool atTheEnd : {true, false}) {
+        SCOPED_TRACE(atTheEnd ? "after the last" : "in front of the third");
+        platform::unloadAllForms();
+        clearMenus();
+        frmToolbar &tb = build(names);
         const QByteArray before = snapshot();
-        ui.expectMsgBox(limit);
-        EXPECT_FALSE(tb.addSingleButtons({x}));
+        ui.expectMsgBox(
+            QStringLiteral("The toolbar has room for only 993 more single buttons: it holds at most "
+                           "999 single buttons, so none of them was added."));
+        tb.insertDroppedButtons(atTheEnd ? QString() : path(QStringLiteral("BMENU003.BTN")), thousand);
         EXPECT_EQ(snapshot(), before);
-        // In front of a button: numbered from 001 again, there is room.
-        tb.DeletePasteSB(path(QStringLiteral("BMENU101.BTN")), 1);
-        EXPECT_EQ(titles(), (QStringList{"A", "X", "B", "C"}));
+        EXPECT_EQ(kv::G().SingleButtonCount, 6);
     }
     {
         SCOPED_TRACE("999 buttons, one put in front of another");
@@ -236,7 +281,10 @@ TEST_F(SingleButtonRewrite, NoButtonIsNamedPastTheLastNumberTheNamesHold) {
         frmToolbar &tb = toolbar();
         ASSERT_EQ(kv::G().SingleButtonCount, 999);
         const QByteArray before = snapshot();
-        ui.expectMsgBox(limit);
+        kv::G().ClipTitle = QStringLiteral("X");
+        kv::G().ClipFileName = QStringLiteral("icon");
+        ui.expectMsgBox(
+            QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added."));
         EXPECT_FALSE(tb.DeletePasteSB(path(QStringLiteral("BMENU101.BTN")), 1));
         EXPECT_EQ(snapshot(), before);
     }
