@@ -3,35 +3,53 @@
 program.
 
 two_first_starts: one person's copy starts on a fresh program folder on one
-display; the same person's second copy, on a second display, starts from
-that folder while the first is writing its sample set (its staging folder
-stands). Each copy sees other installed programs, so a set the second
-wrote would show in the Programs menu. The second waits for the first's
-set and writes none: the folder ends with the first copy's whole set under
-the names it wrote them (each kind numbered from 001 without a gap, the
-two built-in buttons first, Settings the last menu), no staging folder and
-no probe file is left, and both toolbars show the same buttons. Before,
-the second dropped the staging folder the first was filling and wrote its
-own, and the folder kept a partial set or menus under each other's names.
-A first start again (its settings lost) keeps the set as it is.
+display; the same person's second copy starts from that folder on a second
+display while the first is writing its sample set. The first is held there
+(stopped in the middle of the write, as a slow disk would hold it) until
+the second has either finished its own start or waits for the first: then
+it goes on. Each copy sees other installed programs (the first very many,
+so that its write takes a while), so a set the second wrote would show in
+the Programs menu. The second waits for the first's set and writes none:
+the folder ends with the first copy's whole set under the names it wrote
+them (each kind numbered from 001 without a gap, the two built-in buttons
+first, Settings the last menu), no staging folder and no probe file is
+left, and both toolbars show the same buttons. Before, the second dropped
+the staging folder the first was filling and wrote its own, and the folder
+kept a partial set or menus under each other's names. A first start again
+(its settings lost) keeps the set as it is.
 """
 
 import os
+import signal
 
 from korvane_e2e import FIRST_START_OPTIONS, Session, expect, expect_ended, poll, started
 from korvane_e2e import menu_records
 
 
-def installed(s, name, title):
-    """A system data folder of the session's own holding one installed
-    application titled `title`, ahead of the machine's."""
+def installed(s, name, title, others=0):
+    """A system data folder of the session's own holding an installed
+    application titled `title` (and `others` more), ahead of the machine's."""
     apps = os.path.join(s.root, "system-" + name, "applications")
     os.makedirs(apps)
     entry = os.path.join(apps, "kv-e2e-%s.desktop" % name)
     with open(entry, "w") as f:
         f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=true\n" % title)
+    for i in range(others):
+        with open(os.path.join(apps, "kv-e2e-%s-%04d.desktop" % (name, i)), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=%s %04d\nExec=true\n" % (title, i))
     s.env["XDG_DATA_DIRS"] = os.path.dirname(apps) + ":/usr/local/share:/usr/share"
     return entry
+
+
+def waits_for_lock(pid):
+    """Whether the process waits for a file lock: the kernel lists each
+    waiter in /proc/locks after "->"."""
+    with open("/proc/locks") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) > 5 and fields[1] == "->" and fields[5] == str(pid):
+                return True
+    return False
 
 
 def sample_set(s):
@@ -67,7 +85,7 @@ def expect_whole_set(s, first_entry, second_entry):
 
 
 def check_two_first_starts(s):
-    first_entry = installed(s, "first", "First Copy Viewer")
+    first_entry = installed(s, "first", "First Copy Viewer", others=1000)
     other = Session(s.prog_source, s.artifacts, s.name + "-second-display", home=s.home)
     failed = True
     try:
@@ -78,8 +96,14 @@ def check_two_first_starts(s):
         first = s.start_korvane()
         poll("the first copy to write its sample set", lambda: os.path.isdir(staging) or first.poll() is not None,
              interval=0.002)
-        expect(os.path.isdir(staging), "the first copy ended")
-        second = other.start_korvane()
+        first.send_signal(signal.SIGSTOP)
+        try:
+            expect(os.path.isdir(staging), "the first copy was not stopped in its sample write")
+            second = other.start_korvane()
+            poll("the second copy to wait for the first or to finish its start",
+                 lambda: waits_for_lock(second.pid) or other.message_box(second) or second.poll() is not None)
+        finally:
+            first.send_signal(signal.SIGCONT)
 
         s.answer(first, "alt+n")
         other.answer(second, "alt+n")
