@@ -105,8 +105,8 @@ class ListingFolder {
             const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
                 continue;
-            struct stat held {
-            }, standing{};
+            struct stat held {};
+            struct stat standing {};
             if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
                 ::lstat(name.constData(), &standing) == 0 && held.st_dev == standing.st_dev &&
                 held.st_ino == standing.st_ino) {

@@ -457,7 +457,8 @@ bool claimSingleInstance(const QString &name) {
     // Only a regular file of the user's is locked. A link is not followed
     // (one to a pipe would be opened read-write, one that leads nowhere
     // would make a file where it leads), nothing waits for a pipe's other
-    // end, and a file another user put there is not theirs to hold for us.
+    // end, and a file another user put there is one they can hold too, to
+    // keep the program from starting.
     const QString quoted = u'"' + path + u'"';
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);

@@ -234,10 +234,11 @@ bool writeSamplesLocked(const QString &menus, const QString &trimmed, const QStr
 // One copy writes the set: the menu folder's lock is held from the first
 // look at Menus/ and the staging folder to the move, so that another copy
 // making its first start on the same folder (on another display) waits,
-// then finds the set this one wrote and writes nothing. Without it, the
-// later copy took the staging folder the first was still filling for one
-// a killed start left and dropped it, or both wrote into it, and the set
-// moved in lacked files or had menus under each other's names.
+// then finds the set this one wrote and writes nothing. Held for the move
+// alone, it would let the later copy take the staging folder the first is
+// still filling for one a killed start left and drop it, or both write
+// into it, and the set moved in would lack files or have menus under each
+// other's names.
 bool writeSampleEntries() {
     if (!frmToolbar::sampleEntriesWriter())
         return true;

@@ -624,22 +624,23 @@ void writeCopysSet(const QString &copy) {
             throw platform::lastFileFailure(platform::err::PathFileAccessError);
 }
 
-// Each file of Menus/ as "NAME: its first title" (whole records only).
-QStringList menuSet(const QString &menus) {
+// Each file of Menus/ as "NAME: its first title" (whole records only),
+// one a line.
+std::string menuSet(const QString &menus) {
     QStringList set;
     const QMap<QString, QByteArray> files = kvtest::folderFiles(menus);
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         set << it.key() + QStringLiteral(": ") +
                    (it->size() == kv::RecordSize ? kv::decodeRecord(*it).FileTitle.trimmed()
                                                  : QStringLiteral("?"));
-    return set;
+    return set.join(u'\n').toStdString();
 }
 
-QStringList copysSet(const QString &copy) {
+std::string copysSet(const QString &copy) {
     QStringList set;
     for (const char *name : CopySetNames)
         set << QLatin1String(name) + QStringLiteral(": ") + copy + u' ' + QLatin1String(name);
-    return set;
+    return set.join(u'\n').toStdString();
 }
 
 } // namespace
@@ -685,11 +686,14 @@ TEST_F(ToolbarStart, TwoCopiesMakingTheirFirstStartAtOnceEndWithTheFirstOnesSet)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(OtherCopyFolder), pf.path());
         second.setProcessEnvironment(env);
-        int step = 0;
+        int steps = 0;
         bool started = false;
-        // The k-th step of the first copy's write in its staging folder.
-        fs::setFailureHook([&](fs::Op, const QString &path) {
-            if (started || !path.startsWith(staging) || ++step < k)
+        // The k-th step of the first copy's write in its staging folder:
+        // the folder made, each file written, the folder moved in.
+        fs::setFailureHook([&](fs::Op op, const QString &path) {
+            const bool step =
+                path.startsWith(staging) && (op != fs::Op::Rename || fs::withoutSlash(path) == staging);
+            if (started || !step || ++steps < k)
                 return false;
             started = true;
             second.start(program, {QStringLiteral("--gtest_filter=") + TwoCopiesTest});
@@ -701,7 +705,7 @@ TEST_F(ToolbarStart, TwoCopiesMakingTheirFirstStartAtOnceEndWithTheFirstOnesSet)
             EXPECT_TRUE(settled) << "the second copy neither ended nor waited";
             return false;
         });
-        const QStringList menus = firstStart(pf);
+        const std::string menus = firstStart(pf);
         fs::clearFailureHook();
         if (!started)
             break; // the write has no k-th step
