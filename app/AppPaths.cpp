@@ -1,11 +1,14 @@
 #include "app/AppPaths.h"
 
 #include "app/Globals.h"
+#include "app/MenusLock.h"
 #include "platform/FileSeam.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <sys/stat.h>
 
 namespace fs = platform::fs;
 
@@ -75,6 +78,38 @@ bool setProgramFolders(const QString &appDir) {
     g.IconsDir = subfolder(g.AppDir, QStringLiteral("Icons"), ok);
     g.ShellLinkDir = subfolder(g.AppDir, QStringLiteral("ShellLink"), ok);
     return ok;
+}
+
+namespace {
+const QString ProbePrefix = QStringLiteral("xyztemp.");
+} // namespace
+
+QString probeFile(const QString &appDir, const QString &extension) {
+    return fs::withSlash(appDir) + ProbePrefix + extension;
+}
+
+QByteArray probeBytes() { return QByteArrayLiteral("Korvane\r\n"); }
+
+QStringList removeStaleProbes(const QString &appDir, const QString &menusDir) {
+    QStringList removed;
+    const MenusLock lock(menusDir, MenusLock::Wait::No);
+    if (lock.busy())
+        return removed;
+    for (const QString &name : fs::list(appDir, ProbePrefix + u'*')) {
+        if (!name.startsWith(ProbePrefix)) // the pattern ignores case
+            continue;
+        const QString path = fs::join(appDir, name);
+        // Only a file itself, of a probe's size, read before it goes: a
+        // link there leads to a file of someone's, whatever it holds.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            (st.st_size != 0 && st.st_size != probeBytes().size()))
+            continue;
+        const std::optional<QByteArray> bytes = fs::read(path, probeBytes().size());
+        if (bytes && (bytes->isEmpty() || *bytes == probeBytes()) && fs::remove(path))
+            removed << name;
+    }
+    return removed;
 }
 
 } // namespace kv

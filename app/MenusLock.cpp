@@ -40,36 +40,49 @@ std::vector<HeldFolder> &heldFolders() {
 MenusLock::MenusLock(const QString &folder, Wait wait) {
     if (folder.isEmpty())
         return;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return;
-    }
-    m_device = st.st_dev;
-    m_inode = st.st_ino;
-    std::lock_guard<std::mutex> guard(heldMutex());
-    for (HeldFolder &h : heldFolders()) {
-        if (h.device == m_device && h.inode == m_inode) {
-            ++h.takers;
+    const QByteArray name = QFile::encodeName(folder);
+    // A taker that waited may find the folder replaced meanwhile: the first
+    // start moves its sample set in by renaming a folder over Menus/. The
+    // lock of the folder that went keeps out nobody who takes the one
+    // standing there now, so it is taken again on that one.
+    for (;;) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
             ::close(fd);
-            m_held = true;
             return;
         }
-    }
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX | (wait == Wait::No ? LOCK_NB : 0));
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        m_busy = errno == EWOULDBLOCK;
-        ::close(fd);
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+        std::lock_guard<std::mutex> guard(heldMutex());
+        for (HeldFolder &h : heldFolders()) {
+            if (h.device == m_device && h.inode == m_inode) {
+                ++h.takers;
+                ::close(fd);
+                m_held = true;
+                return;
+            }
+        }
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX | (wait == Wait::No ? LOCK_NB : 0));
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            m_busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            return;
+        }
+        struct stat now {};
+        if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+            ::close(fd); // replaced (or gone) while this taker waited
+            continue;
+        }
+        heldFolders().push_back({m_device, m_inode, fd, 1});
+        m_held = true;
         return;
     }
-    heldFolders().push_back({m_device, m_inode, fd, 1});
-    m_held = true;
 }
 
 MenusLock::~MenusLock() { unlock(); }

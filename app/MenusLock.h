@@ -28,7 +28,9 @@ class MenusLock {
     /// Takes the lock of `folder`, waiting while another process holds it;
     /// with Wait::No it gives up at once instead (busy()). An empty name,
     /// or a folder that cannot be opened, takes nothing: there is then no
-    /// folder whose files another copy could be writing.
+    /// folder whose files another copy could be writing. The lock is that
+    /// of the folder standing at the name when it is had: one replaced
+    /// while this taker waited is locked again as it stands now.
     explicit MenusLock(const QString &folder, Wait wait = Wait::Yes);
     ~MenusLock();
     MenusLock(const MenusLock &) = delete;

@@ -1,5 +1,6 @@
 #include "app/StagedSet.h"
 
+#include "app/AppPaths.h"
 #include "app/FileReports.h"
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
@@ -804,6 +805,8 @@ void recoverAtStart(const QString &appDir, const QString &menusDir) {
                                   fs::join(appDir, QStringLiteral("ShellLink"))})
         if (fs::isFolder(folder))
             fs::removeStaleTemporaries(folder);
+    // The first start's probe files a kill left; another copy's in use stay.
+    kv::removeStaleProbes(appDir, menusDir);
     // Only Korvane's own backup folder, never where a link there leads.
     if (fs::isOwnFolder(backupFolder(menusDir)))
         fs::removeStaleTemporaries(backupFolder(menusDir));

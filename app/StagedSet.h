@@ -161,7 +161,8 @@ bool recover(const QString &menusDir);
 
 /// What a start does before the toolbar lists Menus/: `recover`, and the
 /// removal of the file seam's stale temporaries in the program folder,
-/// Menus/ (with Temp/), Icons/ and ShellLink/.
+/// Menus/ (with Temp/), Icons/ and ShellLink/, and of the first start's
+/// stale probe files (kv::removeStaleProbes).
 void recoverAtStart(const QString &appDir, const QString &menusDir);
 
 } // namespace kv::staged

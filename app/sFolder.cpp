@@ -13,8 +13,11 @@
 
 #include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryDir>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sFolder {
 
@@ -78,6 +81,59 @@ std::optional<QByteArray> listInto(int folder, const QString &file) {
     return fs::read(file);
 }
 
+// The folders of this user's listings, in the private runtime folder.
+const QString ListingFolderPrefix = QStringLiteral("korvane-listing-");
+
+// A folder of one listing's own (mode 0700), held while in use by an
+// exclusive flock on the folder's own descriptor and removed afterwards.
+// A copy killed meanwhile leaves it; its lock dies with the process, so a
+// later start knows it for stale (RemoveStaleListings), while another live
+// copy's stays.
+class ListingFolder {
+  public:
+    ListingFolder() {
+        const QString runtime = platform::xdg::runtimeDir();
+        if (runtime.isEmpty())
+            return;
+        // A start of another copy may take the new folder for a stale one
+        // before it is locked, and remove it: it is made again.
+        for (int tries = 0; tries < 8; ++tries) {
+            QByteArray name =
+                QFile::encodeName(runtime + u'/' + ListingFolderPrefix + QStringLiteral("XXXXXX"));
+            if (!::mkdtemp(name.data()))
+                return;
+            const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat held {};
+            struct stat standing {};
+            if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+                ::lstat(name.constData(), &standing) == 0 && held.st_dev == standing.st_dev &&
+                held.st_ino == standing.st_ino) {
+                m_fd = fd;
+                m_path = QFile::decodeName(name);
+                return;
+            }
+            ::close(fd);
+        }
+    }
+    ~ListingFolder() {
+        if (m_fd < 0)
+            return;
+        fs::removeTree(m_path);
+        ::close(m_fd);
+    }
+    ListingFolder(const ListingFolder &) = delete;
+    ListingFolder &operator=(const ListingFolder &) = delete;
+
+    /// The folder, "" when none could be had.
+    const QString &path() const { return m_path; }
+
+  private:
+    QString m_path;
+    int m_fd = -1;
+};
+
 // Asks the library for the folder's listing. Nothing when the listing
 // failed; else its lines, each as its upper-case form, the mark and the
 // line itself, sorted.
@@ -92,10 +148,10 @@ std::optional<QStringList> listFolder(int folder) {
         // The program folder's listing file could not be cleared or written
         // (a read-only folder, a file of someone else's): what it holds is
         // another run's listing, perhaps of another person's folder. This
-        // run's goes into a file of its own, read at once and removed.
-        const QTemporaryDir own(platform::xdg::runtimeDir() + QStringLiteral("/korvane-listing-XXXXXX"));
-        if (own.isValid())
-            bytes = listInto(folder, own.filePath(QStringLiteral("sfdata.dat")));
+        // run's goes into a folder of its own, read at once and removed.
+        const ListingFolder own;
+        if (!own.path().isEmpty())
+            bytes = listInto(folder, fs::join(own.path(), QStringLiteral("sfdata.dat")));
     }
     if (!bytes)
         return std::nullopt;
@@ -112,6 +168,30 @@ std::optional<QStringList> listFolder(int folder) {
 }
 
 } // namespace
+
+QStringList RemoveStaleListings() {
+    QStringList removed;
+    const QString runtime = platform::xdg::runtimeDir();
+    if (runtime.isEmpty())
+        return removed;
+    for (const QString &name :
+         fs::list(runtime, ListingFolderPrefix + QStringLiteral("??????"), fs::Kind::Folders)) {
+        if (!name.startsWith(ListingFolderPrefix)) // the pattern ignores case
+            continue;
+        const QString path = fs::join(runtime, name);
+        // Only a real folder of this user's that no live copy holds.
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fs::removeTree(path))
+            removed << name;
+        ::close(fd);
+    }
+    return removed;
+}
 
 QString ExpandedMenuFile(const QString &menuFile) { return expandedMenuFile(menuFile); }
 

@@ -6,6 +6,7 @@
 #include "app/MenuRecord.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <cstdint>
 
@@ -44,6 +45,11 @@ void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t f
 /// -1 when the folder's items differ from the snapshot this run stored of
 /// them, else 0.
 int16_t SpecialFolderChanged(const QString &spec, const QString &menuFile);
+
+/// Removes the folders of listings ("korvane-listing-XXXXXX") that copies of
+/// this user's left in the private runtime folder when they were killed
+/// while listing: those no live copy holds. Returns the names removed.
+QStringList RemoveStaleListings();
 
 /// The expanded menu file beside a menu file: its name upper-cased with
 /// "mfd" for its last three characters ("BMENU001.mfd").

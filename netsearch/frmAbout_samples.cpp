@@ -4,6 +4,7 @@
 // settings (Control Panel).
 #include "netsearch/frmAbout.h"
 
+#include "app/AppPaths.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_links.h"
@@ -213,11 +214,13 @@ QVector<MenuRecord> utilityMenu(const QStringList &entries) {
 
 void frmAbout::GetExe(QString &Exe, QString &sTitle) {
     using platform::skipOnError;
-    const QString probe = kv::G().AppDir + QStringLiteral("xyztemp.") + Exe;
+    // Written while the sample write holds the menu folder's lock, which
+    // keeps a start of another copy from taking it for a killed start's.
+    const QString probe = kv::probeFile(kv::G().AppDir, Exe);
     skipOnError([&] {
         if (fs::exists(probe))
             fs::remove(probe);
-        if (!fs::writeSafely(probe, "Korvane\r\n"))
+        if (!fs::writeSafely(probe, kv::probeBytes()))
             fail();
     });
     QString program;

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -424,9 +426,27 @@ bool keepOutOfTaskLists(QWidget &window, Workspaces workspaces) {
     return true;
 }
 
+namespace {
+
+QString lockPathIn(const QString &folder, const QString &name, const QString &display) {
+    return QDir(folder).filePath(
+        QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
+}
+
+// A copy that runs without the lock cannot tell a second start that it
+// runs: said once, on standard error, where nobody is asked anything.
+void runWithoutLock(const QString &why) {
+    static bool told = false;
+    if (std::exchange(told, true))
+        return;
+    fs::toStandardError(QStringLiteral("Korvane runs without its single-instance lock: %1.").arg(why));
+}
+
+} // namespace
+
 QString singleInstanceLockPath(const QString &name, const QString &display) {
-    return QDir(xdg::runtimeDir())
-        .filePath(QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
+    const QString folder = xdg::runtimeDir();
+    return folder.isEmpty() ? QString() : lockPathIn(folder, name, display);
 }
 
 bool claimSingleInstance(const QString &name) {
@@ -436,14 +456,50 @@ bool claimSingleInstance(const QString &name) {
     static int held = -1;
     if (held >= 0)
         return true;
-    const QString path = singleInstanceLockPath(name, QString::fromLocal8Bit(qgetenv("DISPLAY")));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return true; // no runtime folder to lock in: run rather than refuse
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    QString refusal;
+    const QString folder = xdg::runtimeDir(&refusal);
+    if (folder.isEmpty()) {
+        runWithoutLock(refusal);
+        return true;
+    }
+    const QString path = lockPathIn(folder, name, QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    QDir().mkpath(folder);
+    // Only a regular file of the user's is locked. A link is not followed
+    // (one to a pipe would be opened read-write, one that leads nowhere
+    // would make a file where it leads), nothing waits for a pipe's other
+    // end, and a file another user put there is one they can hold too, to
+    // keep the program from starting.
+    const QString quoted = u'"' + path + u'"';
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        runWithoutLock(error == ELOOP ? quoted + QStringLiteral(" is a link, not a file")
+                                      : QStringLiteral("%1 cannot be opened (%2)")
+                                            .arg(quoted, QString::fromLocal8Bit(std::strerror(error))));
+        return true;
+    }
+    struct stat st {};
+    QString fault;
+    if (::fstat(fd, &st) != 0)
+        fault = QStringLiteral("%1 cannot be looked at (%2)")
+                    .arg(quoted, QString::fromLocal8Bit(std::strerror(errno)));
+    else if (!S_ISREG(st.st_mode))
+        fault = QStringLiteral("%1 is %2, not a file").arg(quoted, fs::kindName(st.st_mode));
+    else if (st.st_uid != geteuid())
+        fault = quoted + QStringLiteral(" belongs to another user");
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            ::close(fd);
+            return false;
+        }
+        fault = QStringLiteral("%1 cannot be locked (%2)")
+                    .arg(quoted, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!fault.isEmpty()) {
         ::close(fd);
-        return false;
+        runWithoutLock(fault);
+        return true;
     }
     held = fd;
     return true;

@@ -101,9 +101,13 @@ class SizeRestoredFilter : public QAbstractNativeEventFilter {
 };
 
 /// Claims the one copy of program `name` for this user on this display
-/// (a lock file in the user's runtime folder, keyed by the display). True
-/// when this process holds it; false when another live process does. A
-/// lock left by a process that died is taken over.
+/// (a lock file in the user's private runtime folder, xdg::runtimeDir,
+/// keyed by the display). True when this process holds it; false when
+/// another live process does. A lock left by a process that died is taken
+/// over. Only a regular file of the user's is locked, never through a
+/// link; where no lock can be had (no private runtime folder, something
+/// else at the lock's name), true: the program runs without it, and says
+/// so once on standard error.
 bool claimSingleInstance(const QString &name);
 
 /// One key per X display, whatever its spelling: the display number for
@@ -133,7 +137,8 @@ enum class Workspaces { Current, All };
 /// platform) or the window is shown already.
 bool keepOutOfTaskLists(QWidget &window, Workspaces workspaces = Workspaces::Current);
 
-/// The lock file claimSingleInstance uses for `name` on `display`.
+/// The lock file claimSingleInstance uses for `name` on `display`; "" when
+/// there is no private runtime folder.
 QString singleInstanceLockPath(const QString &name, const QString &display);
 
 } // namespace platform

@@ -13,8 +13,9 @@
 // - the home folder is $HOME when that is an absolute path, else the home
 //   the password database gives the user, else the temporary folder, so
 //   that no store ever lands at the file system's root ("/.config");
-// - the runtime folder is $XDG_RUNTIME_DIR, else the temporary folder
-//   (callers put the user's id into the names they keep there);
+// - the runtime folder is $XDG_RUNTIME_DIR, else a private folder of the
+//   user's in the temporary folder, taken only when it is one (callers put
+//   the user's id into the names they keep there all the same);
 // - every answer is worked out at the call, so a changed environment takes
 //   effect at once.
 
@@ -26,8 +27,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -91,10 +95,56 @@ inline QString dataHome() { return detail::underHome("XDG_DATA_HOME", "/.local/s
 /// $XDG_CACHE_HOME, else ~/.cache.
 inline QString cacheHome() { return detail::underHome("XDG_CACHE_HOME", "/.cache"); }
 
-/// $XDG_RUNTIME_DIR, else the temporary folder.
-inline QString runtimeDir() {
+namespace detail {
+
+/// Why `path` is no private folder of this user's, "" when it is one: a
+/// real folder (a link is not followed) that the user owns, mode 0700.
+inline QString notPrivate(const QString &path) {
+    struct stat st {};
+    const QString quoted = u'"' + path + u'"';
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        const int error = errno;
+        return QStringLiteral("%1 cannot be looked at (%2)")
+            .arg(quoted, QString::fromLocal8Bit(strerror(error)));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is %2, not a folder").arg(quoted, platform::fs::kindName(st.st_mode));
+    if (st.st_uid != geteuid())
+        return QStringLiteral("%1 belongs to another user").arg(quoted);
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("%1 is not private (mode %2)")
+            .arg(quoted)
+            .arg(st.st_mode & 07777, 4, 8, QChar(u'0'));
+    return {};
+}
+
+} // namespace detail
+
+/// The user's private runtime folder: $XDG_RUNTIME_DIR, which is the
+/// user's own by the base-directory rules; without it, "runtime-UID" in
+/// the temporary folder, made with mode 0700 when missing. That name is
+/// foreseeable in a folder every user writes, so another user may have
+/// put something there first: it is taken only as a real folder of this
+/// user's with mode 0700 (looked at with lstat, a link not followed). ""
+/// when it is not one, or cannot be made; `refusal` then says why.
+inline QString runtimeDir(QString *refusal = nullptr) {
     const QString r = detail::variable("XDG_RUNTIME_DIR");
-    return r.isEmpty() ? QDir::cleanPath(QDir::tempPath()) : r;
+    if (!r.isEmpty())
+        return r;
+    const QString own = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/runtime-%1").arg(getuid());
+    QString fault;
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        fault =
+            QStringLiteral("\"%1\" cannot be made (%2)").arg(own, QString::fromLocal8Bit(strerror(error)));
+    } else {
+        fault = detail::notPrivate(own);
+    }
+    if (fault.isEmpty())
+        return own;
+    if (refusal)
+        *refusal = fault;
+    return {};
 }
 
 /// The system data folders, most important first ($XDG_DATA_DIRS, else

@@ -12,6 +12,7 @@
 #include "app/ShowForms_iconlib.h"
 #include "app/StagedSet.h"
 #include "app/frmStartup.h"
+#include "app/sFolder.h"
 #include "menus/frmQMenu.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
@@ -31,6 +32,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #if defined(KV_HAVE_FRMABOUT)
 #include "netsearch/frmAbout.h"
@@ -107,10 +110,8 @@ bool commitSamplesThroughLink(const QString &staging, const QString &menus) {
 
 // Moves a complete staged set in: whatever else Menus/ holds goes into the
 // staging folder first, so that Menus/ is empty and the rename replaces it
-// at once. Under the folder's lock, so that no other copy writes there
-// meanwhile.
+// at once. The caller holds the folder's lock.
 bool moveSamplesIn(const QString &staging, const QString &menus) {
-    kv::MenusLock lock(menus);
     if (fs::isFolder(menus) && !fs::isOwnFolder(menus))
         return commitSamplesThroughLink(staging, menus);
     for (const QString &name : fs::list(menus, QStringLiteral("*"), fs::Kind::Both))
@@ -122,6 +123,58 @@ bool moveSamplesIn(const QString &staging, const QString &menus) {
     return true;
 }
 
+// The boxes of the sample write wait until the folder's lock is left, so
+// that no other copy starting on the folder waits for the user meanwhile:
+// a box that only tells is kept and shown afterwards, in its order; a
+// question (none is asked there) is put at once, as its answer matters.
+class HeldBoxes final : public platform::UiServices {
+  public:
+    HeldBoxes() : m_shown(platform::ui()) { platform::setUiServices(this); }
+    ~HeldBoxes() override { show(); }
+    HeldBoxes(const HeldBoxes &) = delete;
+    HeldBoxes &operator=(const HeldBoxes &) = delete;
+
+    /// Puts the services back and shows the boxes kept.
+    void show() {
+        if (m_done)
+            return;
+        m_done = true;
+        platform::setUiServices(&m_shown);
+        for (const Box &box : std::exchange(m_kept, {}))
+            m_shown.msgBox(box.prompt, box.style, box.title);
+    }
+
+    int msgBox(const QString &prompt, int style, const QString &title) override {
+        if ((style & 0xF) != platform::mb::OKOnly)
+            return m_shown.msgBox(prompt, style, title);
+        m_kept.push_back({prompt, style, title});
+        return platform::mb::OK;
+    }
+    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override {
+        return m_shown.inputBox(prompt, title, defaultText);
+    }
+    void beep() override { m_shown.beep(); }
+    int popupMenu(const QList<platform::PopupItem> &items, const QPoint &screenPos) override {
+        return m_shown.popupMenu(items, screenPos);
+    }
+    QStringList openFiles(const platform::OpenFileRequest &request) override {
+        return m_shown.openFiles(request);
+    }
+    QString browseFolder(const platform::BrowseFolderRequest &request) override {
+        return m_shown.browseFolder(request);
+    }
+
+  private:
+    struct Box {
+        QString prompt;
+        int style;
+        QString title;
+    };
+    platform::UiServices &m_shown;
+    std::vector<Box> m_kept;
+    bool m_done = false;
+};
+
 // The sample set could not be written into Menus/: told as every failed
 // write (while the program starts, in the one box of the start's
 // failures), with the system's reason for the step that failed.
@@ -130,21 +183,16 @@ bool samplesNotWritten(const QString &menus, const QString &reason = fs::lastErr
     return false;
 }
 
-// True when Menus/ holds a complete sample set (or entries of its own).
-bool writeSampleEntries() {
+// The sample write under the menu folder's lock (writeSampleEntries).
+bool writeSamplesLocked(const QString &menus, const QString &trimmed, const QString &staging) {
     auto &writer = frmToolbar::sampleEntriesWriter();
-    if (!writer)
-        return true;
     kv::Globals &g = kv::G();
-    const QString menus = fs::withSlash(g.MenusDir);
-    QString trimmed = menus;
-    trimmed.chop(1);
-    const QString staging = fs::join(QFileInfo(trimmed).path(), SamplesStagingName) + u'/';
     if (fs::isOwnFolder(staging)) {
-        // A complete set whose move was cut short is finished. One whose
-        // move fails again stays for the next start: Menus/'s other files
-        // may be in it by now. Anything else there is a part of a set and
-        // is written again.
+        // Under the lock no live copy is writing here: this is what a start
+        // that ended left. A complete set whose move was cut short is
+        // finished. One whose move fails again stays for the next start:
+        // Menus/'s other files may be in it by now. Anything else there is
+        // a part of a set and is written again.
         if (fs::exists(fs::join(staging, SamplesCompleteMark)) && !hasMenuEntries(menus))
             return moveSamplesIn(staging, trimmed) || samplesNotWritten(trimmed);
         if (!fs::removeTree(staging))
@@ -180,6 +228,30 @@ bool writeSampleEntries() {
     if (!moveSamplesIn(staging, trimmed))
         return samplesNotWritten(trimmed);
     return true;
+}
+
+// True when Menus/ holds a complete sample set (or entries of its own).
+// One copy writes the set: the menu folder's lock is held from the first
+// look at Menus/ and the staging folder to the move, so that another copy
+// making its first start on the same folder (on another display) waits,
+// then finds the set this one wrote and writes nothing. Held for the move
+// alone, it would let the later copy take the staging folder the first is
+// still filling for one a killed start left and drop it, or both write
+// into it, and the set moved in would lack files or have menus under each
+// other's names.
+bool writeSampleEntries() {
+    if (!frmToolbar::sampleEntriesWriter())
+        return true;
+    const QString menus = fs::withSlash(kv::G().MenusDir);
+    QString trimmed = menus;
+    trimmed.chop(1);
+    const QString staging = fs::join(QFileInfo(trimmed).path(), SamplesStagingName) + u'/';
+    HeldBoxes boxes;
+    kv::MenusLock lock(menus);
+    const bool done = writeSamplesLocked(menus, trimmed, staging);
+    lock.unlock();
+    boxes.show();
+    return done;
 }
 
 } // namespace
@@ -318,6 +390,9 @@ void frmToolbar::Form_Load() {
     // start took): a multi-file write a kill interrupted is finished or
     // undone, and killed safe writes' temporaries go.
     skipOnError([&] { kv::staged::recoverAtStart(g.AppDir, g.MenusDir); });
+    // So do the folders of listings that killed copies left in the user's
+    // private runtime folder; a live copy's stay.
+    skipOnError([] { sFolder::RemoveStaleListings(); });
     skipOnError([&] {
         if (!fs::isFolder(g.ShellLinkDir))
             fs::makeFolder(g.ShellLinkDir);

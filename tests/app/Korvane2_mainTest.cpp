@@ -15,14 +15,19 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QFileInfo>
 #include <QIcon>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using kvtest::ProgramFolder;
 using kvtest::ScriptedUi;
@@ -430,6 +435,148 @@ TEST(SingleInstanceLock, HeldByALiveCopyOnlyAndWrittenNothing) {
     EXPECT_NE(::flock(again, LOCK_EX | LOCK_NB), 0) << "the claim holds no lock";
     ::close(again);
     EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+namespace {
+
+// Sets the environment of the lock for one test and puts it back after.
+class LockEnvironment {
+  public:
+    void set(const char *name, const QString &value) {
+        m_saved.push_back(
+            {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        value.isNull() ? qunsetenv(name) : qputenv(name, QFile::encodeName(value));
+    }
+    ~LockEnvironment() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            it->second ? qputenv(it->first, *it->second) : qunsetenv(it->first);
+    }
+
+  private:
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> m_saved;
+};
+
+// Another local user: a lock file of theirs at `path`, held.
+int othersHeldLock(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && (::fchown(fd, getuid() + 1, getgid()) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+TEST(SingleInstanceLock, AnotherUsersFilesAtTheForeseeableNamesKeepNoCopyFromStarting) {
+    // Without $XDG_RUNTIME_DIR (su, ssh, cron) the lock lay in the shared
+    // temporary folder under a name anyone can foresee: another user who
+    // made it first and held it kept Korvane from starting. Now it lies in
+    // a private folder of the user's; one another user made first is
+    // refused, and the program runs without the lock and says so once.
+    QTemporaryDir temporary;
+    LockEnvironment env;
+    env.set("TMPDIR", temporary.path());
+    env.set("XDG_RUNTIME_DIR", QString());
+    env.set("DISPLAY", QStringLiteral(":4243"));
+    const QString name =
+        QStringLiteral("kvtest-%1-%2.lock").arg(getuid()).arg(platform::displayKey(QStringLiteral(":4243")));
+    const QString folder = temporary.path() + QStringLiteral("/runtime-%1").arg(getuid());
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), getuid() + 1, getgid()), 0);
+    const int inShared = othersHeldLock(temporary.path() + u'/' + name);
+    const int inFolder = othersHeldLock(folder + u'/' + name);
+    ASSERT_GE(inShared, 0);
+    ASSERT_GE(inFolder, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
+    EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
+    EXPECT_EQ(
+        QString::fromStdString(testing::internal::GetCapturedStderr()),
+        QStringLiteral("korvane: Korvane runs without its single-instance lock: \"%1\" belongs to another "
+                       "user.\n")
+            .arg(folder));
+    ::close(inShared);
+    ::close(inFolder);
+}
+
+TEST(SingleInstanceLock, OnlyARegularFileOfTheUsersIsLockedNeverThroughALink) {
+    QTemporaryDir runtime;
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    LockEnvironment env;
+    env.set("XDG_RUNTIME_DIR", runtime.path());
+    env.set("DISPLAY", QStringLiteral(":4244"));
+    const QString path = platform::singleInstanceLockPath(QStringLiteral("kvtest"), QStringLiteral(":4244"));
+    ASSERT_EQ(QFileInfo(path).path(), runtime.path());
+    const QByteArray lockName = QFile::encodeName(path);
+    const QByteArray pipe = QFile::encodeName(runtime.filePath(QStringLiteral("pipe")));
+    const QByteArray nowhere = QFile::encodeName(runtime.filePath(QStringLiteral("made")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    // Whether anyone holds the pipe open to read it: a writer that does
+    // not wait opens it only then.
+    const auto pipeHeldOpen = [&] {
+        const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        return writer >= 0;
+    };
+    enum class At { LinkToPipe, LinkToNothing, Pipe, OthersFile };
+    const struct {
+        const char *what;
+        At at;
+    } cases[] = {{"a link to a pipe", At::LinkToPipe},
+                 {"a link that leads nowhere", At::LinkToNothing},
+                 {"a pipe", At::Pipe},
+                 {"another user's file", At::OthersFile}};
+    testing::internal::CaptureStderr();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(lockName.constData());
+        switch (c.at) {
+        case At::LinkToPipe:
+            ASSERT_EQ(::symlink(pipe.constData(), lockName.constData()), 0);
+            break;
+        case At::LinkToNothing:
+            ASSERT_EQ(::symlink(nowhere.constData(), lockName.constData()), 0);
+            break;
+        case At::Pipe:
+            ASSERT_EQ(::mkfifo(lockName.constData(), 0600), 0);
+            break;
+        case At::OthersFile:
+            ASSERT_EQ(::close(::open(lockName.constData(), O_WRONLY | O_CREAT, 0600)), 0);
+            ASSERT_EQ(::chown(lockName.constData(), getuid() + 1, getgid()), 0);
+            break;
+        }
+        // The program runs, twice in a row, and holds nothing.
+        EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
+        EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
+        EXPECT_FALSE(pipeHeldOpen());
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(nowhere))) << "a file made where a link leads";
+        if (c.at == At::Pipe) {
+            const int writer = ::open(lockName.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            EXPECT_LT(writer, 0) << "the pipe at the lock's name is held open";
+            if (writer >= 0)
+                ::close(writer);
+        }
+        if (c.at == At::OthersFile) {
+            const int other = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(other, 0);
+            EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "another user's file is held";
+            ::close(other);
+        }
+    }
+    EXPECT_EQ(
+        QString::fromStdString(testing::internal::GetCapturedStderr()),
+        QStringLiteral("korvane: Korvane runs without its single-instance lock: \"%1\" is a link, not a "
+                       "file.\n")
+            .arg(path));
+    // Nothing there: the user's own file is made and held.
+    ::unlink(lockName.constData());
+    EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
+    const int again = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    EXPECT_NE(::flock(again, LOCK_EX | LOCK_NB), 0) << "the claim holds no lock";
+    ::close(again);
 }
 
 TEST(SingleInstanceLock, EverySpellingOfOneDisplayGivesOneKey) {

@@ -14,10 +14,14 @@
 #include "tests/support/QuietEditHost.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QDir>
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 using kv::MenuRecord;
@@ -217,4 +221,43 @@ TEST(MenusLock, AWriterLeavesItBeforeItShowsABox) {
         EXPECT_FALSE(lockedWhileShown);
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.MNU")), c.bytes);
     }
+}
+
+TEST(MenusLock, ATakerThatWaitedWhileTheFolderWasReplacedLocksTheOneStandingThere) {
+    // The first start moves its sample set in by renaming a folder over
+    // Menus/. A writer of another copy that waited meanwhile must hold the
+    // folder standing there now: the lock of the one that went keeps out
+    // nobody who takes the new one.
+    ProgramFolder folder;
+    const QString menus = kv::G().MenusDir;
+    // The mover, another copy: a descriptor of its own on the folder of now.
+    const int mover = ::open(QFile::encodeName(menus).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(mover, 0);
+    ASSERT_EQ(::flock(mover, LOCK_EX), 0);
+    std::promise<bool> taken;
+    std::promise<void> leave;
+    std::thread waiter([&] {
+        kv::MenusLock lock(menus);
+        taken.set_value(lock.held());
+        leave.get_future().wait();
+    });
+    bool waiting = false;
+    for (int polls = 0; polls < 30000 && !waiting; ++polls) {
+        waiting = kvtest::waitsForLock(::getpid());
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(waiting) << "the writer never waited for the lock";
+    const QString moved = folder.path(QStringLiteral("Menus.new"));
+    ASSERT_TRUE(QDir().mkdir(moved));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(folder.path("Menus")).constData()),
+        0);
+    ::close(mover);
+    std::future<bool> held = taken.get_future();
+    EXPECT_TRUE(held.get());
+    EXPECT_TRUE(lockedForOthers(menus)) << "the writer holds the folder that went";
+    leave.set_value();
+    waiter.join();
+    EXPECT_FALSE(lockedForOthers(menus));
 }

@@ -6,9 +6,16 @@
 #include "tests/support/MenusLockWatch.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +32,7 @@ struct FakeShell {
     QByteArray listing;
     bool writeListing = true;
     QString readOnlyFolder; // no listing is written under it, as on a read-only mount
+    std::function<void(const QString &file)> whileListing; // runs before the listing is written
 };
 FakeShell *g_fake = nullptr;
 
@@ -39,6 +47,8 @@ int32_t fakeSpecialFolder(int32_t owner, int32_t folder, int32_t mode, int32_t x
     if (mode == 0 && !g_fake->readOnlyFolder.isEmpty() &&
         QString::fromUtf8(text).startsWith(g_fake->readOnlyFolder))
         return 0;
+    if (mode == 0 && g_fake->whileListing)
+        g_fake->whileListing(QString::fromUtf8(text));
     if (mode == 0 && g_fake->writeListing) {
         QFile f(QString::fromUtf8(text));
         if (f.open(QIODevice::WriteOnly))
@@ -322,4 +332,94 @@ TEST_F(SpecialFolders, AProgramFolderThatCannotBeWrittenListsThisPersonsItems) {
     EXPECT_EQ(dir.read(QStringLiteral("Menus/BMENU001.CONTROLS")), theirSnapshot);
     EXPECT_EQ(dir.read(QStringLiteral("Menus/BMENU001.mfd")), theirExpanded);
     platform::fs::clearFailureHook();
+}
+
+namespace {
+
+// A private runtime folder of the test's own, in place of the user's.
+class OwnRuntimeFolder {
+  public:
+    OwnRuntimeFolder()
+        : m_saved(qgetenv("XDG_RUNTIME_DIR")), m_wasSet(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    }
+    ~OwnRuntimeFolder() { m_wasSet ? qputenv("XDG_RUNTIME_DIR", m_saved) : qunsetenv("XDG_RUNTIME_DIR"); }
+    QString path(const QString &name = {}) const { return m_dir.filePath(name); }
+    QStringList entries() const {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+  private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved;
+    bool m_wasSet;
+};
+
+} // namespace
+
+// Where the program folder cannot take the listing, it goes into a folder
+// of its own in the user's private runtime folder. A kill while listing
+// left that folder for good; now the copy holds it while in use, so that a
+// start (of this copy or another) removes the folders killed copies left
+// and never a live copy's.
+TEST_F(SpecialFolders, AListingsOwnFolderIsHeldWhileInUseAndLeftoversGoAtAStart) {
+    OwnRuntimeFolder runtime;
+    // Left by a copy killed while listing; and one a live copy holds.
+    ASSERT_TRUE(QDir().mkpath(runtime.path(QStringLiteral("korvane-listing-Ab12Cd"))));
+    QFile(runtime.path(QStringLiteral("korvane-listing-Ab12Cd/sfdata.dat"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir().mkpath(runtime.path(QStringLiteral("korvane-listing-LiVe01"))));
+    const int live =
+        ::open(QFile::encodeName(runtime.path(QStringLiteral("korvane-listing-LiVe01"))).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    // Not the listing's: a link of that form, and a name of another form.
+    ASSERT_TRUE(QDir().mkpath(runtime.path(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(runtime.path(QStringLiteral("elsewhere")),
+                            runtime.path(QStringLiteral("korvane-listing-LiNk01"))));
+    ASSERT_TRUE(QDir().mkpath(runtime.path(QStringLiteral("korvane-listing-other"))));
+    const QStringList others{"elsewhere", "korvane-listing-LiNk01", "korvane-listing-LiVe01",
+                             "korvane-listing-other"};
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(sFolder::RemoveStaleListings(),
+                  start == 1 ? QStringList{QStringLiteral("korvane-listing-Ab12Cd")} : QStringList());
+        EXPECT_EQ(runtime.entries(), others);
+    }
+
+    const QString root = dir.path();
+    platform::fs::setFailureHook([root](platform::fs::Op op, const QString &path) {
+        return op != platform::fs::Op::Read && op != platform::fs::Op::List && path.startsWith(root);
+    });
+    fake.readOnlyFolder = root;
+    fake.listing = "*Mouse|17\r\n*Display|5\r\n";
+    for (int build = 1; build <= 2; ++build) {
+        SCOPED_TRACE(build);
+        QString listed;
+        bool held = false;
+        QStringList removedMeanwhile{QStringLiteral("not run")};
+        fake.whileListing = [&](const QString &file) {
+            listed = file;
+            held = kvtest::lockedForOthers(QFileInfo(file).path());
+            // Another copy starts meanwhile.
+            removedMeanwhile = sFolder::RemoveStaleListings();
+        };
+        QVector<kv::MenuRecord> records;
+        Expanded e;
+        sFolder::ExpandSpecialFolderInto(records, kv::readRecords(menu), QStringLiteral("CSIDL_CONTROLS/u"),
+                                         menu, 2, 3, e.firstItem, e.lastItem, e.count, e.recheck);
+        EXPECT_TRUE(listed.startsWith(runtime.path(QStringLiteral("korvane-listing-"))))
+            << listed.toStdString();
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(removedMeanwhile.isEmpty());
+        EXPECT_EQ(e.count, 2);
+        EXPECT_EQ(runtime.entries(), others); // and this run's folder is gone again
+    }
+    platform::fs::clearFailureHook();
+
+    ::close(live); // that copy ends, however it ends
+    EXPECT_EQ(sFolder::RemoveStaleListings(), QStringList{QStringLiteral("korvane-listing-LiVe01")});
+    EXPECT_TRUE(QFileInfo(runtime.path(QStringLiteral("korvane-listing-LiNk01"))).isSymLink());
 }

@@ -3,8 +3,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,9 +49,11 @@ TEST(XdgDirs, BaseFoldersFollowAbsoluteVariablesElseTheHome) {
         // relative or empty values do not count
         {"/h/u", "rel/c", "", "./k", "rel", "/h/u/.config", "/h/u/.local/share", "/h/u/.cache"},
     };
+    QTemporaryDir temporary; // the private runtime folder is made here
     for (const auto &c : cases) {
         SCOPED_TRACE(c.home);
         Env env;
+        env.set("TMPDIR", QFile::encodeName(temporary.path()).constData());
         env.set("HOME", c.home);
         env.set("XDG_CONFIG_HOME", c.config);
         env.set("XDG_DATA_HOME", c.data);
@@ -58,10 +62,88 @@ TEST(XdgDirs, BaseFoldersFollowAbsoluteVariablesElseTheHome) {
         EXPECT_EQ(xdg::configHome(), QLatin1String(c.wantConfig));
         EXPECT_EQ(xdg::dataHome(), QLatin1String(c.wantData));
         EXPECT_EQ(xdg::cacheHome(), QLatin1String(c.wantCache));
-        const QString runtime = c.runtime && c.runtime[0] == '/' ? QString::fromLatin1(c.runtime)
-                                                                 : QDir::cleanPath(QDir::tempPath());
+        const QString runtime = c.runtime && c.runtime[0] == '/'
+                                    ? QString::fromLatin1(c.runtime)
+                                    : temporary.path() + QStringLiteral("/runtime-%1").arg(getuid());
         EXPECT_EQ(xdg::runtimeDir(), runtime);
     }
+}
+
+TEST(XdgDirs, WithoutARuntimeVariableOnlyAPrivateFolderOfTheUsersServes) {
+    // The temporary folder is every user's: another may make the folder of
+    // the foreseeable name first, or put a link or a file there. Before,
+    // the temporary folder itself served, and anything of anyone's there
+    // under the names Korvane keeps was taken as its own.
+    QTemporaryDir temporary;
+    Env env;
+    env.set("TMPDIR", QFile::encodeName(temporary.path()).constData());
+    env.set("XDG_RUNTIME_DIR", nullptr);
+    const QString own = temporary.path() + QStringLiteral("/runtime-%1").arg(getuid());
+    const QByteArray ownName = QFile::encodeName(own);
+    QTemporaryDir elsewhere; // where a link may lead: a folder of the user's with mode 0700
+    ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700);
+    const auto modeOf = [&] {
+        struct stat st {};
+        return ::lstat(ownName.constData(), &st) == 0 ? st.st_mode : mode_t(0);
+    };
+    enum class At { Nothing, OwnFolder, Link, OpenFolder, OthersFolder, File };
+    const struct {
+        const char *what;
+        At at;
+        const char *refusal; // nullptr: the folder serves
+    } cases[] = {
+        {"nothing: it is made", At::Nothing, nullptr},
+        {"the user's own private folder", At::OwnFolder, nullptr},
+        {"a link to a private folder", At::Link, "is a link, not a folder"},
+        {"a folder open to others", At::OpenFolder, "is not private (mode 0755)"},
+        {"another user's folder", At::OthersFolder, "belongs to another user"},
+        {"a file", At::File, "is a file, not a folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(ownName.constData());
+        ::rmdir(ownName.constData());
+        switch (c.at) {
+        case At::Nothing:
+            break;
+        case At::OwnFolder:
+            ASSERT_EQ(::mkdir(ownName.constData(), 0700), 0);
+            break;
+        case At::Link:
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), ownName.constData()), 0);
+            break;
+        case At::OpenFolder:
+            ASSERT_EQ(::mkdir(ownName.constData(), 0700), 0);
+            ASSERT_EQ(::chmod(ownName.constData(), 0755), 0);
+            break;
+        case At::OthersFolder:
+            ASSERT_EQ(::mkdir(ownName.constData(), 0700), 0);
+            ASSERT_EQ(::chown(ownName.constData(), getuid() + 1, getgid()), 0);
+            break;
+        case At::File:
+            ASSERT_EQ(::close(::open(ownName.constData(), O_WRONLY | O_CREAT, 0600)), 0);
+            break;
+        }
+        const mode_t before = modeOf();
+        // Asked twice, as the lock and a listing ask in one run.
+        for (int ask = 1; ask <= 2; ++ask) {
+            QString refusal;
+            const QString got = xdg::runtimeDir(&refusal);
+            if (!c.refusal) {
+                EXPECT_EQ(got, own);
+                EXPECT_TRUE(refusal.isEmpty());
+                EXPECT_EQ(modeOf(), mode_t(S_IFDIR | 0700));
+            } else {
+                EXPECT_TRUE(got.isEmpty()) << got.toStdString();
+                EXPECT_EQ(refusal, u'"' + own + QStringLiteral("\" ") + QLatin1String(c.refusal));
+                EXPECT_EQ(modeOf(), before) << "what stood there is left as it was";
+            }
+        }
+    }
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    // With the variable, it is the user's own runtime folder.
+    env.set("XDG_RUNTIME_DIR", "/run/user/7");
+    EXPECT_EQ(xdg::runtimeDir(), QStringLiteral("/run/user/7"));
 }
 
 TEST(XdgDirs, WithoutAUsableHomeTheUsersOwnHomeCountsNeverTheRoot) {

@@ -13,7 +13,9 @@
 #include <QStringList>
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +30,20 @@ inline bool lockedForOthers(const QString &folder) {
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd); // releases the lock if it was had
     return locked;
+}
+
+/// Whether process `pid` waits for a file lock now: the kernel lists each
+/// waiter in /proc/locks after "->". Another copy of the program that
+/// found a folder locked waits so.
+inline bool waitsForLock(qint64 pid) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        const QList<QByteArray> fields = QByteArray::fromStdString(line).simplified().split(' ');
+        if (fields.size() > 5 && fields[1] == "->" && fields[5].toLongLong() == pid)
+            return true;
+    }
+    return false;
 }
 
 class MenusLockWatch {

@@ -4,13 +4,22 @@
 
 #include "app/Options.h"
 #include "platform/KvError.h"
+#include "platform/SystemImageList.h"
 #include "tests/support/KillSwitch.h"
+#include "tests/support/MenusLockWatch.h"
 #include "tests/support/OddFiles.h"
+#include "tests/support/StartUpSequence.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -591,4 +600,185 @@ TEST_F(ToolbarStart, TheToolbarLandsOnThePrimaryScreenWhereverItLies) {
         platform::unloadAllForms();
     }
     platform::resetScreenMetrics();
+}
+
+namespace {
+
+// Another copy of the program making its first start on the same folder:
+// this test program run again for the one test, which reads the folder
+// from this variable.
+constexpr char OtherCopyFolder[] = "KV_TEST_OTHER_COPY_FOLDER";
+const QString TwoCopiesTest =
+    QStringLiteral("ToolbarStart.TwoCopiesMakingTheirFirstStartAtOnceEndWithTheFirstOnesSet");
+const char *const CopySetNames[] = {"BMENU001.BTN", "BMENU001.MNU", "BMENU002.MNU"};
+
+// A copy's sample writer: the same names for both copies, titles of its
+// own, written one by one; like the About window's, it writes nothing
+// where Menus/ holds entries already.
+void writeCopysSet(const QString &copy) {
+    const QString menus = kv::G().MenusDir;
+    if (!fs::list(menus, QStringLiteral("BMENU*")).isEmpty())
+        return;
+    for (const char *name : CopySetNames)
+        if (!kv::writeRecords(menus + QLatin1String(name), {{copy + u' ' + QLatin1String(name), {}, {}}}))
+            throw platform::lastFileFailure(platform::err::PathFileAccessError);
+}
+
+// Each file of Menus/ as "NAME: its first title" (whole records only),
+// one a line.
+std::string menuSet(const QString &menus) {
+    QStringList set;
+    const QMap<QString, QByteArray> files = kvtest::folderFiles(menus);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        set << it.key() + QStringLiteral(": ") +
+                   (it->size() == kv::RecordSize ? kv::decodeRecord(*it).FileTitle.trimmed()
+                                                 : QStringLiteral("?"));
+    return set.join(u'\n').toStdString();
+}
+
+std::string copysSet(const QString &copy) {
+    QStringList set;
+    for (const char *name : CopySetNames)
+        set << QLatin1String(name) + QStringLiteral(": ") + copy + u' ' + QLatin1String(name);
+    return set.join(u'\n').toStdString();
+}
+
+} // namespace
+
+TEST_F(ToolbarStart, TwoCopiesMakingTheirFirstStartAtOnceEndWithTheFirstOnesSet) {
+    // Two copies on two displays share one fresh program folder. The
+    // second starts while the first writes its sample set, at each step of
+    // that write in turn: it must wait, then find the first one's set and
+    // write nothing. Before, it took the staging folder the first was still
+    // filling for a killed start's, dropped it and wrote its own, and the
+    // set left was partial or had menus under each other's names.
+    if (const QByteArray other = qgetenv(OtherCopyFolder); !other.isEmpty()) {
+        kv::Globals &g = kv::G();
+        g.AppDir = QFile::decodeName(other) + u'/';
+        g.MenusDir = g.AppDir + QStringLiteral("Menus/");
+        g.IconsDir = g.AppDir + QStringLiteral("Icons/");
+        g.ShellLinkDir = g.AppDir + QStringLiteral("ShellLink/");
+        platform::useIconTableOf(g.AppDir);
+        g.OptionString = QString(32, u'0');
+        option(4, true);
+        frmToolbar::sampleEntriesWriter() = [] { writeCopysSet(QStringLiteral("second")); };
+        toolbar();
+        platform::unloadAllForms();
+        EXPECT_TRUE(Korvane2::OptionOn(2));
+        return;
+    }
+    const QString program = QCoreApplication::applicationFilePath();
+    const auto firstStart = [this](const kvtest::ProgramFolder &pf) {
+        kv::G().OptionString = QString(32, u'0');
+        option(4, true);
+        frmToolbar::sampleEntriesWriter() = [] { writeCopysSet(QStringLiteral("first")); };
+        toolbar();
+        platform::unloadAllForms();
+        return menuSet(pf.path(QStringLiteral("Menus")));
+    };
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        kvtest::ProgramFolder pf;
+        pf.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+        const QString staging = pf.path(QStringLiteral(".menus-samples"));
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(OtherCopyFolder), pf.path());
+        second.setProcessEnvironment(env);
+        int steps = 0;
+        bool started = false;
+        // The k-th step of the first copy's write in its staging folder:
+        // the folder made, each file written, the folder moved in.
+        fs::setFailureHook([&](fs::Op op, const QString &path) {
+            const bool step =
+                path.startsWith(staging) && (op != fs::Op::Rename || fs::withoutSlash(path) == staging);
+            if (started || !step || ++steps < k)
+                return false;
+            started = true;
+            second.start(program, {QStringLiteral("--gtest_filter=") + TwoCopiesTest});
+            EXPECT_TRUE(second.waitForStarted());
+            // It runs until it ends or waits for the folder's lock.
+            bool settled = false;
+            for (int polls = 0; polls < 3000 && !settled; ++polls)
+                settled = second.waitForFinished(20) || kvtest::waitsForLock(second.processId());
+            EXPECT_TRUE(settled) << "the second copy neither ended nor waited";
+            return false;
+        });
+        const std::string menus = firstStart(pf);
+        fs::clearFailureHook();
+        if (!started)
+            break; // the write has no k-th step
+        if (second.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(second.waitForFinished(60000));
+        }
+        const QByteArray told = second.readAll();
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << told.toStdString();
+        EXPECT_EQ(menus, copysSet(QStringLiteral("first")));
+        EXPECT_FALSE(pf.exists(QStringLiteral(".menus-samples")));
+        EXPECT_TRUE(Korvane2::OptionOn(2));
+        if (k == 1) {
+            // A first start again (its settings lost): the set stays.
+            EXPECT_EQ(firstStart(pf), copysSet(QStringLiteral("first")));
+            EXPECT_TRUE(Korvane2::OptionOn(2));
+        }
+    }
+}
+
+TEST_F(ToolbarStart, TheSampleWriteHoldsTheMenuFoldersLockAndTellsOnlyOnceItIsLeft) {
+    option(2, false);
+    folder.write(QStringLiteral("icon.lib"), iconLibrary("W95MBX02.ICO", "icon"));
+    const QString menus = kv::G().MenusDir;
+    const QString told = QStringLiteral("A sample entry could not be written.");
+    bool lockedWhileWriting = false;
+    frmToolbar::sampleEntriesWriter() = [&] {
+        lockedWhileWriting = kvtest::lockedForOthers(menus);
+        writeTwoSamples();
+        platform::ui().msgBox(told, platform::mb::Information);
+    };
+    bool lockedWhileShown = true;
+    ui.expectMsgBox(told).whileShown([&] { lockedWhileShown = kvtest::lockedForOthers(menus); });
+    toolbar();
+    EXPECT_TRUE(lockedWhileWriting);
+    EXPECT_FALSE(lockedWhileShown);
+    EXPECT_EQ(fs::list(menus, QStringLiteral("BMENU*")), (QStringList{"BMENU001.BTN", "BMENU001.MNU"}));
+}
+
+TEST_F(ToolbarStart, WhatKilledCopiesLeftGoesAtTheNextStartWhatALiveCopyHoldsStays) {
+    // A kill during a first start could leave its probe file in the program
+    // folder, and one during a listing the listing's folder in the private
+    // runtime folder; no later start removed them.
+    QTemporaryDir runtime;
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    const std::optional<QByteArray> savedRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                                                       ? std::optional(qgetenv("XDG_RUNTIME_DIR"))
+                                                       : std::nullopt;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    folder.write(QStringLiteral("xyztemp.txt"), QByteArray());
+    folder.write(QStringLiteral("xyztemp.htm"), "Korvane\r\n");
+    folder.write(QStringLiteral("xyztemp.doc"), "a letter"); // the user's own
+    ASSERT_TRUE(QDir().mkpath(runtime.filePath(QStringLiteral("korvane-listing-k1lled"))));
+    ASSERT_TRUE(QDir().mkpath(runtime.filePath(QStringLiteral("korvane-listing-al1ve0"))));
+    const int live =
+        ::open(QFile::encodeName(runtime.filePath(QStringLiteral("korvane-listing-al1ve0"))).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("A"), QString());
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        toolbar();
+        platform::unloadAllForms();
+        EXPECT_FALSE(folder.exists(QStringLiteral("xyztemp.txt")));
+        EXPECT_FALSE(folder.exists(QStringLiteral("xyztemp.htm")));
+        EXPECT_EQ(folder.read(QStringLiteral("xyztemp.doc")), "a letter");
+        EXPECT_EQ(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("korvane-listing-al1ve0")});
+    }
+    ::close(live); // that copy ends
+    toolbar();
+    platform::unloadAllForms();
+    EXPECT_TRUE(QDir(runtime.path()).isEmpty());
+    savedRuntime ? qputenv("XDG_RUNTIME_DIR", *savedRuntime) : qunsetenv("XDG_RUNTIME_DIR");
 }
