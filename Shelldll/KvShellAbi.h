@@ -284,7 +284,8 @@ inline bool writeStore(const QList<StoreSection> &sections) {
     if (!QDir().mkpath(registrationFolder()))
         return false;
     // A rename over the old store: a failed write never leaves it half
-    // done; through a link to its file, never over a pipe or device.
+    // done; through a link to its file (the user's own config home), never
+    // over a pipe or device.
     return platform::fs::saveFile(registrationStorePath(), out);
 }
 

@@ -198,8 +198,9 @@ bool saveLink(const QString &path, const LinkData &link) {
     const std::optional<QByteArray> bytes = toDesktopEntry(link, name);
     if (!bytes)
         return false;
-    // A safe write by the program's rules: through a link to its file,
-    // never over a pipe, device or folder.
+    // A safe write by the program's rules, which the name decides: the
+    // start-up entry is written through a link to its file (never over a
+    // pipe, device or folder), a shortcut Korvane makes replaces a link.
     return platform::fs::saveFile(path, *bytes);
 }
 

@@ -332,7 +332,9 @@ void InitWebLinkIcon() {
     }
     if (icon.isEmpty()) {
         const QString htm = programFile(HttpIconHtmName);
-        if (!fs::exists(htm))
+        // Korvane's own file: made where no file stands at its name itself
+        // (a link there is replaced, never followed).
+        if (!fs::isOwnFile(htm))
             ShowForms::WriteBlankHtml(htm);
         icon = htm;
     }

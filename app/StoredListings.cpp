@@ -30,7 +30,7 @@ bool storeListing(const QString &path, const QByteArray &bytes) {
 std::optional<QByteArray> storedListing(const QString &path, qint64 limit) {
     if (const auto it = inMemory().constFind(key(path)); it != inMemory().cend())
         return *it;
-    return fs::read(path, limit);
+    return fs::readOwn(path, limit);
 }
 
 void listingOnDisk(const QString &path) { inMemory().remove(key(path)); }

@@ -22,7 +22,9 @@ namespace kv {
 bool storeListing(const QString &path, const QByteArray &bytes);
 /// The listing `path` as this run stored it: the bytes kept in memory when
 /// its file could not be written, else the file's (nothing when it is
-/// missing or cannot be read, as for a read of the seam).
+/// missing or cannot be read, as for a read of the seam). A listing is
+/// Korvane's own file: it is read only where a regular file stands at its
+/// name (fs::readOwn), and its write replaces a link standing there.
 std::optional<QByteArray> storedListing(const QString &path, qint64 limit = platform::fs::DefaultReadLimit);
 /// The file `path` holds this run's listing already: a copy kept in memory
 /// is dropped.

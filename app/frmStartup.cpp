@@ -49,11 +49,12 @@ QByteArray lookHeader(const QSize &size, QByteArrayView pixels) {
 // Read and written through the file seam: a pipe or a device put where
 // the picture is kept is left alone, never waited on. The cache folder is
 // Korvane's own (platform/OwnedFolder.h): a picture is taken only from a
-// real folder there, never through a link.
+// real folder there and a file at the picture's name itself, never through
+// a link.
 QImage readLook(const QString &path, const QSize &expected) {
     if (expected.isEmpty() || !platform::fs::isOwnFolder(QFileInfo(path).absolutePath()))
         return {};
-    const std::optional<QByteArray> bytes = platform::fs::read(path, MaxLookBytes);
+    const std::optional<QByteArray> bytes = platform::fs::readOwn(path, MaxLookBytes);
     const qsizetype pixels = qsizetype(expected.width()) * expected.height() * 4;
     if (!bytes || bytes->size() < pixels)
         return {};
@@ -88,8 +89,7 @@ void writeLook(const QString &path, const QImage &look) {
     if (!ready)
         return;
     platform::fs::removeStaleTemporaries(folder); // of a write killed at an earlier exit
-    platform::fs::writeSafely(path, lookHeader(image.size(), pixels) + pixels, platform::fs::Sync::No,
-                              platform::fs::Links::Replace);
+    platform::fs::writeSafely(path, lookHeader(image.size(), pixels) + pixels, platform::fs::Sync::No);
 }
 
 } // namespace

@@ -78,7 +78,7 @@ std::optional<QByteArray> listInto(int folder, const QString &file) {
         return std::nullopt;
     if (fs::size(file) <= 10)
         return QByteArray();
-    return fs::read(file);
+    return fs::readOwn(file);
 }
 
 // The folders of this user's listings, in the private runtime folder.
@@ -307,7 +307,7 @@ void ExpandSpecialFolder(const QString &spec, const QString &menuFile, int16_t f
     // under the folder's lock.
     kv::MenusLock lock(kv::menusLockFolder(expanded));
     QVector<kv::MenuRecord> records;
-    if (fs::exists(expanded)) {
+    if (fs::isOwnFile(expanded)) {
         const std::optional<QByteArray> bytes = kv::storedListing(expanded, kv::MenuFileLimit);
         if (!bytes)
             return;

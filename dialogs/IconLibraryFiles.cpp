@@ -84,7 +84,7 @@ QStringList allIconNames(const QString &iconsDir) {
 }
 
 std::optional<QStringList> readCacheList(const QString &path) {
-    const auto bytes = fs::read(path);
+    const auto bytes = fs::readOwn(path);
     if (!bytes)
         return std::nullopt;
     return lines(*bytes);
@@ -94,11 +94,11 @@ bool writeCacheList(const QString &path, const QStringList &names) {
     QByteArray bytes;
     for (const QString &name : names)
         bytes += name.toUtf8() + "\r\n";
-    return fs::writeSafely(path, bytes, fs::Sync::No, fs::Links::Replace);
+    return fs::writeSafely(path, bytes, fs::Sync::No);
 }
 
 bool writeCacheBitmap(const QString &path, const QByteArray &bmp) {
-    return fs::writeSafely(path, bmp, fs::Sync::No, fs::Links::Replace);
+    return fs::writeSafely(path, bmp, fs::Sync::No);
 }
 
 void clearLibraryCache(const QString &iconsDir) {

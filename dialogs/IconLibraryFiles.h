@@ -46,7 +46,8 @@ QStringList readCategoryFile(const QString &path);
 QStringList allIconNames(const QString &iconsDir);
 
 /// A name list's lines as they stand (a final CR of each removed); nothing
-/// when the file is missing or unreadable.
+/// when the file is missing or unreadable, or no file stands at its name
+/// itself (a link there is none of the caches, fs::readOwn).
 std::optional<QStringList> readCacheList(const QString &path);
 /// Writes the names, each followed by CR LF. False when it failed. The
 /// caches are Korvane's own files, made again when lost: written without

@@ -239,9 +239,10 @@ void frmLibrary::buildView(int lv, const QString &categoryFile) {
     const QString listFile = fs::resolve(icons, lib::cacheListName(base, ResolutionTag));
     const QString bitmapFile = fs::resolve(icons, lib::cacheBitmapName(base, ResolutionTag));
 
-    // A grid bitmap that cannot be read as a picture counts as missing.
+    // A grid bitmap that cannot be read as a picture counts as missing, and
+    // so does anything but a file at its name itself (a link is replaced).
     QImage cached;
-    if (fs::exists(bitmapFile))
+    if (fs::isOwnFile(bitmapFile))
         cached = pictureFile(bitmapFile, "BMP");
     if (lv == 0 && cached.isNull())
         lib::clearLibraryCache(icons); // every view is painted afresh

@@ -474,8 +474,8 @@ bool writeListing(const QString &file, int32_t folder, const QList<Item> &items)
     // reader skips.
     while (!bytes.isEmpty() && bytes.size() <= 10)
         bytes += "\r\n";
-    // A safe write by the program's rules: through a link to its file,
-    // never over a pipe, device or folder.
+    // A safe write by the program's rules: the listing is the program's own
+    // file, so a link at its name is replaced, never written through.
     return platform::fs::saveFile(file, bytes);
 }
 

@@ -261,10 +261,11 @@ namespace {
 
 // Whether the file holds exactly `records`: compared piece by piece as
 // they are encoded, so an unchanged file of thousands of records is
-// neither held whole nor encoded whole.
+// neither held whole nor encoded whole. Only a file standing at the name
+// itself is the listing: a link there is replaced by the write.
 bool holdsRecords(const QString &path, const QVector<kv::MenuRecord> &records) {
     constexpr qsizetype PieceRecords = 64;
-    if (fs::size(path) != qint64(records.size()) * kv::RecordSize)
+    if (!fs::isOwnFile(path) || fs::size(path) != qint64(records.size()) * kv::RecordSize)
         return false;
     QByteArray expected;
     expected.reserve(PieceRecords * kv::RecordSize);
@@ -467,7 +468,7 @@ void ExpandFolder(QString &menuPath, int16_t &itemCount, const QString &spec, in
     // The read and the write hold the folder's lock between them.
     kv::MenusLock lock(kv::menusLockFolder(expandedFile));
     QVector<kv::MenuRecord> expanded;
-    if (fs::exists(expandedFile)) {
+    if (fs::isOwnFile(expandedFile)) {
         const std::optional<QByteArray> bytes = kv::storedListing(expandedFile, kv::MenuFileLimit);
         if (!bytes) {
             reportFailure(platform::fileFailure(platform::err::PathFileAccessError, expandedFile));

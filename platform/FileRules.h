@@ -6,16 +6,21 @@
 //  - only regular files are read (the seam's reads check the kind); a
 //    named pipe, socket, device or folder is refused with the reason
 //    notAFile gives ("It is a named pipe, not a file"),
-//  - a safe write renames its new file over one name, and that name may
-//    hold only a regular file, or nothing (the new file is then made in
-//    that existing folder). A symbolic link is written through: the name
-//    replaced is the end of its chain of links, so the link stays; a pipe,
-//    socket, device or folder there fails the write with the reason a read
-//    gives, and stays as it was (a link to /dev/zero put where the
-//    toolbar's position is kept must never let a write replace the device),
-//  - a name that is Korvane's own scratch file (a cache) never leads
-//    anywhere else: a link standing there is replaced by the new file,
-//    never followed, and so is anything else there but a folder,
+//  - a safe write renames its new file over one name, and what may stand
+//    there depends on the name alone (linksAt, below, holds the one list):
+//    - a file of the user's set-up (the settings, the menu files, ...) is
+//      written through a symbolic link: the name replaced is the end of
+//      its chain of links, so the link stays. That name may hold only a
+//      regular file, or nothing (the new file is then made in that existing
+//      folder); a pipe, socket, device or folder there fails the write with
+//      the reason a read gives, and stays as it was (a link to /dev/zero
+//      put where the toolbar's position is kept must never let a write
+//      replace the device),
+//    - every other file Korvane writes is its own (a listing, a cache, a
+//      scratch file): a link standing at its name never leads anywhere
+//      else, it is replaced by the new file, and so is anything else there
+//      but a folder. Such a file is read back only where a regular file
+//      stands at the name itself (Reach::NameOnly),
 //  - every read is bounded (readRegularFile, below): the kind is looked at
 //    before a non-blocking open and again on the descriptor, and no read
 //    takes more than a limit that fits its caller.
@@ -23,9 +28,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,19 +39,74 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::fs {
 
-/// How a safe write treats a symbolic link at the name it writes.
+/// How a safe write treats a symbolic link at the name it writes; linksAt
+/// decides it for every name.
 enum class Links {
     /// The link is written through: the file its chain of links ends at
     /// is replaced (or made), in that file's folder; the link stays.
     Follow,
-    /// The name is Korvane's own scratch file: whatever stands there (a
-    /// link, a pipe, ...), a folder aside, is replaced by the new file.
+    /// The name is Korvane's own file: whatever stands there (a link, a
+    /// pipe, ...), a folder aside, is replaced by the new file.
     Replace,
+};
+
+/// How a safe write of `path` treats a link at its name, by the name alone
+/// (ignoring case, as the program folder's names are found). The one list
+/// of the files a link at whose name is the user's set-up, written through:
+/// the user's settings, menus and choices, which a set-up may keep
+/// elsewhere (a read-only install with these files linked into a folder of
+/// the user's, as Menus/ and Icons/ may be links to folders), and the two
+/// files in the user's own config home, where only the user puts links (a
+/// set-up that keeps its dotfiles elsewhere links them in):
+///  - "kvane300.dat" the options, "toolbarp.dat" the toolbar's position,
+///  - "mainmenu.dat" the main button's menu, and every "*.mnu" and "*.btn",
+///    the menu and single-button files,
+///  - "netsrch.ini" the search engines, which the user may edit, and
+///    "nsearch.dat" the Net Search history,
+///  - "openurl.ini" and "httpicon.ini", the browser and the web-link icon
+///    chosen in the Customize window,
+///  - "sysimage.lst" the icon table, whose own writer
+///    (platform/SystemImageList.h) extends only a file that begins with the
+///    table's header, so a link there leads it into nothing but a table,
+///  - "servers.conf" the shell-link library's registration and
+///    "Korvane.desktop" the start-up entry, in the user's config home.
+/// Every other file Korvane writes is its own, made again from what it
+/// stands for or scratch (the menus' listings "*.mfd" and the special
+/// folders' snapshots beside them, "sfdata.dat", "tempurl.url",
+/// "temphtml.htm", "httpicon.htm", the icons unpacked from the library, the
+/// icon Library's caches, the splash picture, the menu sets' stage files
+/// and markers, the shortcuts made for folders without a path, the first
+/// start's probes and marks): anyone who may write the program folder
+/// could put a link there, and the next person to write the file would
+/// replace the file it names, with their own rights.
+inline Links linksAt(const QString &path) {
+    static constexpr const char *WrittenThrough[] = {
+        "kvane300.dat", "toolbarp.dat", "mainmenu.dat", "netsrch.ini",  "nsearch.dat",
+        "openurl.ini",  "httpicon.ini", "sysimage.lst", "servers.conf", "Korvane.desktop",
+    };
+    const QStringView name = QStringView(path).mid(path.lastIndexOf(u'/') + 1);
+    for (const char *through : WrittenThrough)
+        if (name.compare(QLatin1String(through), Qt::CaseInsensitive) == 0)
+            return Links::Follow;
+    const bool menuFile = name.endsWith(QLatin1String(".mnu"), Qt::CaseInsensitive) ||
+                          name.endsWith(QLatin1String(".btn"), Qt::CaseInsensitive);
+    return menuFile ? Links::Follow : Links::Replace;
+}
+
+/// Which file a read takes at a name.
+enum class Reach {
+    /// The regular file a chain of links ends at, or the one at the name.
+    ThroughLinks,
+    /// Only a regular file standing at the name itself: the reads of
+    /// Korvane's own files (linksAt's Links::Replace), where a link is none
+    /// of them and is refused ("It is a link, not a file").
+    NameOnly,
 };
 
 /// What a file of `mode` is, as Korvane's reports name it: "a file", "a
@@ -63,9 +123,12 @@ inline QLatin1String kindName(mode_t mode) {
 
 /// The reason a file of `mode` that is not a regular one is neither read
 /// nor replaced: "It is a named pipe, not a file", "It is a device, not a
-/// file", "It is a socket, not a file", "It is a folder, not a file".
+/// file", "It is a socket, not a file", "It is a folder, not a file", and
+/// for a link where only a file at the name itself is read, "It is a link,
+/// not a file".
 inline QString notAFile(mode_t mode) {
-    const bool named = S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode) || S_ISDIR(mode);
+    const bool named =
+        S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode) || S_ISDIR(mode) || S_ISLNK(mode);
     return QStringLiteral("It is %1, not a file")
         .arg(named ? kindName(mode) : QLatin1String("not a regular file"));
 }
@@ -120,18 +183,39 @@ inline int mayReplace(const QString &target, Links links, QString *reason = null
     return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
 
-/// A safe write for the shell libraries, which keep no copy of the seam:
-/// `bytes` become the contents of `path` by a QSaveFile renamed over the
-/// name writeTarget gives, under the rule of mayReplace (links followed).
-/// False when the write fails or is refused; nothing is changed then.
+/// The start of the names of safe writes' temporary files, six characters
+/// after it; a start of the program removes those a killed write left
+/// (the seam's removeStaleTemporaries), never one a write still holds.
+inline const QString TemporaryPrefix = QStringLiteral(".kvtmp-");
+
+/// A safe write for the shell libraries, which keep no copy of the seam,
+/// by the seam's rules: `bytes` go into a temporary file beside the name
+/// writeTarget gives (with the links linksAt gives for `path`), held locked,
+/// synced and renamed over that name under the rule of mayReplace. The
+/// rename replaces a link standing at that name itself, never the file it
+/// leads to (a QSaveFile would write through it). The replaced file keeps
+/// its permissions; a new one gets 0644. False when the write fails or is
+/// refused; nothing is changed then.
 inline bool saveFile(const QString &path, const QByteArray &bytes) {
-    const QString target = writeTarget(path, Links::Follow);
-    if (target.isEmpty() || mayReplace(target, Links::Follow) != 0)
+    const Links links = linksAt(path);
+    const QString target = writeTarget(path, links);
+    if (target.isEmpty() || mayReplace(target, links) != 0)
         return false;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    QTemporaryFile file(QFileInfo(target).absolutePath() + u'/' + TemporaryPrefix + QStringLiteral("XXXXXX"));
+    if (!file.open())
         return false;
-    return mayReplace(target, Links::Follow) == 0 && file.commit();
+    ::flock(file.handle(), LOCK_EX | LOCK_NB);
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        return false;
+    const QByteArray name = QFile::encodeName(target);
+    struct stat st {};
+    const bool replacesFile = ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    ::fchmod(file.handle(), replacesFile ? (st.st_mode & 07777) : 0644);
+    if (mayReplace(target, links) != 0 ||
+        ::rename(QFile::encodeName(file.fileName()).constData(), name.constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 // ---- bounded reads ----------------------------------------------------------
@@ -189,18 +273,23 @@ inline bool readable(const struct stat &st, qint64 limit, ReadFailure &why) {
 } // namespace detail
 
 /// Opens `path` for reading when it is a regular file of at most `limit`
-/// bytes (its size into `size`), else -1 with `why` set. The caller closes
-/// the descriptor.
-inline int openRegularFile(const QString &path, qint64 limit, ReadFailure &why, qint64 *size = nullptr) {
+/// bytes (its size into `size`), else -1 with `why` set; with
+/// Reach::NameOnly only where that file stands at the name itself (looked
+/// at without following a link, and opened with O_NOFOLLOW, so a link put
+/// there meanwhile fails the open). The caller closes the descriptor.
+inline int openRegularFile(const QString &path, qint64 limit, ReadFailure &why, qint64 *size = nullptr,
+                           Reach reach = Reach::ThroughLinks) {
     const QByteArray name = QFile::encodeName(path);
+    const bool nameOnly = reach == Reach::NameOnly;
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
+    if ((nameOnly ? ::lstat(name.constData(), &st) : ::stat(name.constData(), &st)) != 0) {
         why = {errno, {}, false};
         return -1;
     }
     if (!detail::readable(st, limit, why))
         return -1;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (nameOnly ? O_NOFOLLOW : 0));
     if (fd < 0) {
         why = {errno, {}, false};
         return -1;
@@ -240,13 +329,15 @@ inline qsizetype readUpTo(int fd, char *into, qsizetype count, ReadFailure &why)
 
 /// The whole file at `path`, or nothing, with `why` set, when it is
 /// missing, is no regular file, holds more than `limit` bytes (refused
-/// before anything is read when its size says so) or cannot be read.
+/// before anything is read when its size says so) or cannot be read; with
+/// Reach::NameOnly, also when a link stands at the name.
 inline std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit,
-                                                 ReadFailure *why = nullptr) {
+                                                 ReadFailure *why = nullptr,
+                                                 Reach reach = Reach::ThroughLinks) {
     ReadFailure ignored;
     ReadFailure &failure = why ? *why : ignored;
     qint64 size = 0;
-    const int fd = openRegularFile(path, limit, failure, &size);
+    const int fd = openRegularFile(path, limit, failure, &size, reach);
     if (fd < 0)
         return std::nullopt;
     // The size said at the open is only a hint: a file may grow meanwhile,

@@ -23,8 +23,6 @@ namespace {
 
 FailureHook g_hook;
 SkipHook g_skipHook;
-// The names of safe writes' temporary files: the prefix and six characters.
-const QString TempPrefix = QStringLiteral(".kvtmp-");
 thread_local int g_lastErrno = 0;
 thread_local QString g_lastReason; // a reason no error number names
 thread_local QString g_lastPath;
@@ -110,6 +108,17 @@ int openRegular(const QString &path, qint64 limit, qint64 *size = nullptr) {
     ReadFailure why;
     const int fd = openRegularFile(path, limit, why, size);
     return fd >= 0 ? fd : told(why, path);
+}
+
+// Reads `path` whole by the shared rule and reach; a failure is told.
+std::optional<QByteArray> readWhole(const QString &path, qint64 limit, Reach reach) {
+    if (injectedRead(path))
+        return std::nullopt;
+    ReadFailure why;
+    std::optional<QByteArray> bytes = readRegularFile(path, limit, &why, reach);
+    if (!bytes)
+        told(why, path);
+    return bytes;
 }
 
 // Reads up to `count` bytes, fewer only at the end of the file; -1 on an
@@ -281,13 +290,16 @@ qint64 size(const QString &path) {
 }
 
 std::optional<QByteArray> read(const QString &path, qint64 limit) {
-    if (injectedRead(path))
-        return std::nullopt;
-    ReadFailure why;
-    std::optional<QByteArray> bytes = readRegularFile(path, limit, &why);
-    if (!bytes)
-        told(why, path);
-    return bytes;
+    return readWhole(path, limit, Reach::ThroughLinks);
+}
+
+std::optional<QByteArray> readOwn(const QString &path, qint64 limit) {
+    return readWhole(path, limit, Reach::NameOnly);
+}
+
+bool isOwnFile(const QString &path) {
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::optional<QByteArray> readHead(const QString &path, qsizetype count) {
@@ -346,9 +358,10 @@ bool refusedWrite(const QString &target, Links links, const QString &path) {
 
 } // namespace
 
-bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync, Links links) {
+bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync) {
     if (injected(Op::Write, path))
         return false;
+    const Links links = linksAt(path);
     const QString target = writeTarget(path, links);
     if (target.isEmpty())
         return failed(ELOOP, path);
@@ -357,7 +370,7 @@ bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync, Links 
     if (refusedWrite(target, links, path))
         return false;
     const QFileInfo info(target);
-    QTemporaryFile tmp(info.absolutePath() + u'/' + TempPrefix + QStringLiteral("XXXXXX"));
+    QTemporaryFile tmp(info.absolutePath() + u'/' + TemporaryPrefix + QStringLiteral("XXXXXX"));
     tmp.setAutoRemove(true);
     errno = 0;
     if (!tmp.open())
@@ -544,8 +557,8 @@ bool linkOrCopy(const QString &from, const QString &to) {
 
 QStringList removeStaleTemporaries(const QString &folder) {
     QStringList removed;
-    for (const QString &name : list(folder, TempPrefix + QStringLiteral("??????"))) {
-        if (!name.startsWith(TempPrefix)) // the pattern ignores case
+    for (const QString &name : list(folder, TemporaryPrefix + QStringLiteral("??????"))) {
+        if (!name.startsWith(TemporaryPrefix)) // the pattern ignores case
             continue;
         const QString path = join(folder, name);
         const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

@@ -5,9 +5,12 @@
 //  - wildcards behave the same everywhere ("*.*" matches every name),
 //  - every rewrite is safe: a temporary file in the same folder, flushed,
 //    then renamed over the original, which stays intact on any failure; a
-//    symbolic link is written through (its target is replaced, the link
-//    stays), and only a regular file is ever replaced (platform/FileRules.h
-//    holds that rule and the readers'),
+//    symbolic link at the name of a file of the user's set-up (the settings,
+//    the menu files) is written through (its target is replaced, the link
+//    stays) and only a regular file is ever replaced there, while a link at
+//    the name of any other file Korvane writes (its own listings, caches
+//    and scratch files) is replaced itself; platform/FileRules.h holds the
+//    one list of those names (linksAt), that rule and the readers',
 //  - only regular files are read (a link to one is followed): a named
 //    pipe, socket or device is never opened for reading, so it can neither
 //    block a read nor feed it without end, and every read has a size limit
@@ -101,6 +104,16 @@ bool readInPieces(const QString &path, qsizetype pieceSize, const std::function<
 /// whatever their size.
 std::optional<QByteArray> readHead(const QString &path, qsizetype count);
 
+/// A file Korvane writes itself and replaces whatever stands at its name
+/// (linksAt gives Links::Replace: a listing, a cache, a scratch file), read
+/// back only where a regular file stands at the name itself: a link there
+/// is none of Korvane's, refused as read refuses a pipe ("It is a link, not
+/// a file"), and never followed, even one put there meanwhile.
+std::optional<QByteArray> readOwn(const QString &path, qint64 limit = DefaultReadLimit);
+/// Whether a regular file stands at `path` itself (a link not followed):
+/// whether Korvane's own file there can be read back (readOwn).
+bool isOwnFile(const QString &path);
+
 /// Told of every file a read refused because it is not a regular file or
 /// is larger than the read's limit, and of every file that is there but
 /// could not be read (a failure the test hook injects counts as one), with
@@ -115,14 +128,16 @@ void tellSkipped(const QString &path, const QString &reason);
 /// Whether a safe write waits until its bytes are on the disk before the
 /// rename. Only a cache that is made again when lost is written without.
 enum class Sync { Yes, No };
-/// Writes `bytes` as the new contents of `path` safely (see above); when
-/// `path` is a symbolic link, of the file it leads to, in that file's
-/// folder (with Links::Replace the link itself is replaced). A chain of
-/// links that does not end fails the write, and so does a pipe, socket,
-/// device or folder where the new file would go, with the reason a read of
-/// it gives ("It is a named pipe, not a file"); it stays as it was.
-bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync = Sync::Yes,
-                 Links links = Links::Follow);
+/// Writes `bytes` as the new contents of `path` safely (see above). What
+/// it does with a symbolic link at `path` the name alone decides
+/// (platform/FileRules.h, linksAt): for a file of the user's set-up, the
+/// file it leads to gets the contents, in that file's folder, and the link
+/// stays; a chain of links that does not end fails the write, and so does
+/// a pipe, socket, device or folder where the new file would go, with the
+/// reason a read of it gives ("It is a named pipe, not a file"); it stays
+/// as it was. For every other name, Korvane's own file, the link itself is
+/// replaced, and so is anything else there but a folder.
+bool writeSafely(const QString &path, const QByteArray &bytes, Sync sync = Sync::Yes);
 /// Writes `folder`/`canonicalName` safely, replacing the file that
 /// findName gives for it. A file whose name differs only in case is removed
 /// when it holds exactly the bytes replaced (an old copy under another

@@ -253,15 +253,19 @@ TEST(SpecialFolders, FollowsTheBaseDirectoriesAndTheirDefaults) {
     EXPECT_EQ(mShellLink::specialFolderPath(26), h + "/.config");
 }
 
-TEST(ShellLinkFile, IsWrittenThroughALinkToAFileButNeverOverAPipe) {
+TEST(ShellLinkFile, TheStartUpEntryIsWrittenThroughALinkAShortcutReplacesOne) {
     kvtest::TempHome t;
-    const QString file = t.path(QStringLiteral("real.lnk")), pipe = t.path(QStringLiteral("pipe"));
-    t.write(QStringLiteral("real.lnk"), "old");
+    const QString file = t.path(QStringLiteral("real.desktop")), pipe = t.path(QStringLiteral("pipe"));
+    t.write(QStringLiteral("real.desktop"), "old");
     kvtest::makePipe(pipe);
-    const QString toFile = t.path(QStringLiteral("Korvane.lnk")),
-                  toPipe = t.path(QStringLiteral("Other.lnk"));
+    QDir().mkpath(t.path(QStringLiteral("other")));
+    // The start-up entry is the user's: a link there is their set-up.
+    const QString toFile = t.path(QStringLiteral("Korvane.desktop")),
+                  toPipe = t.path(QStringLiteral("other/Korvane.desktop")),
+                  shortcut = t.path(QStringLiteral("Other.lnk"));
     ASSERT_TRUE(QFile::link(file, toFile));
     ASSERT_TRUE(QFile::link(pipe, toPipe));
+    ASSERT_TRUE(QFile::link(pipe, shortcut));
     const LinkData link{"/usr/bin/korvane", "/opt/korvane", "", "", 0, 1, ""};
     const kvtest::Standing before = kvtest::standing(pipe);
 
@@ -269,6 +273,11 @@ TEST(ShellLinkFile, IsWrittenThroughALinkToAFileButNeverOverAPipe) {
     EXPECT_TRUE(QFileInfo(toFile).isSymLink());
     EXPECT_EQ(mShellLink::loadLink(file).value_or(LinkData{}).Target, link.Target);
     EXPECT_FALSE(mShellLink::saveLink(toPipe, link));
+    EXPECT_TRUE(kvtest::standing(pipe) == before) << "the pipe became a file";
+    // A shortcut Korvane makes is its own file: the link is replaced.
+    ASSERT_TRUE(mShellLink::saveLink(shortcut, link));
+    EXPECT_FALSE(QFileInfo(shortcut).isSymLink());
+    EXPECT_EQ(mShellLink::loadLink(shortcut).value_or(LinkData{}).Target, link.Target);
     EXPECT_TRUE(kvtest::standing(pipe) == before) << "the pipe became a file";
 }
 

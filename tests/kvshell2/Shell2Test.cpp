@@ -257,25 +257,33 @@ TEST_F(Shell2, AListingHoldsNoNumberThatLastsThisRunOnly) {
     }
 }
 
-TEST_F(Shell2, AListingIsWrittenThroughALinkButNeverOverAPipe) {
+TEST_F(Shell2, AListingReplacesALinkAtItsNameAndLeavesWhatItLedTo) {
     QList<Item> items(1);
     items[0].name = QStringLiteral("Mouse");
     items[0].identity = platform::iconindex::UnknownIdentity;
     home.write("real.dat", "old");
     const QString pipe = home.path("pipe"), toFile = home.path("sfdata.dat"),
-                  toPipe = home.path("sfdata2.dat");
+                  toPipe = home.path("other/sfdata.dat");
     kvtest::makePipe(pipe);
+    home.mkdir("other");
     ASSERT_TRUE(QFile::link(home.path("real.dat"), toFile));
     ASSERT_TRUE(QFile::link(pipe, toPipe));
-    const kvtest::Standing before = kvtest::standing(pipe);
+    const kvtest::Standing before = kvtest::standing(pipe), file = kvtest::standing(home.path("real.dat"));
 
-    ASSERT_TRUE(kvshell2::writeListing(toFile, csidl::Controls, items));
-    EXPECT_TRUE(QFileInfo(toFile).isSymLink());
-    QFile f(home.path("real.dat"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "*Mouse|0\r\n\r\n");
-    EXPECT_FALSE(kvshell2::writeListing(toPipe, csidl::Controls, items));
+    for (const QString &listing : {toFile, toPipe}) {
+        ASSERT_TRUE(kvshell2::writeListing(listing, csidl::Controls, items));
+        EXPECT_FALSE(QFileInfo(listing).isSymLink());
+        QFile f(listing);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "*Mouse|0\r\n\r\n");
+    }
+    EXPECT_TRUE(kvtest::standing(home.path("real.dat")) == file);
+    QFile real(home.path("real.dat"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    EXPECT_EQ(real.readAll(), "old");
     EXPECT_TRUE(kvtest::standing(pipe) == before) << "the pipe became a file";
+    for (const QString &folder : {home.root(), home.path("other")})
+        EXPECT_TRUE(QDir(folder).entryList({".kvtmp-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 TEST_F(Shell2, NamesAreMadeSafeAndUniqueForTheListing) {

@@ -309,8 +309,9 @@ TEST(FileSeam, ASafeWriteGoesThroughALinkToItsTarget) {
     const QString target = dir.filePath("real/deeper/kvane300.dat");
     put(target, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    // Names of the user's set-up, whose links are written through.
     const QString relative = dir.filePath("real/link"), absolute = dir.filePath("kvane300.dat"),
-                  dangling = dir.filePath("dangling"), loop = dir.filePath("loop");
+                  dangling = dir.filePath("toolbarp.dat"), loop = dir.filePath("BMENU001.MNU");
     ASSERT_EQ(::symlink("deeper/kvane300.dat", QFile::encodeName(relative).constData()), 0);
     ASSERT_TRUE(QFile::link(relative, absolute)); // a chain: absolute -> relative -> file
     ASSERT_EQ(::symlink("real/new.dat", QFile::encodeName(dangling).constData()), 0);
@@ -417,7 +418,8 @@ TEST(FileSeam, ASafeWriteReplacesOnlyARegularFileOrMakesAMissingOne) {
         for (const bool throughLink : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (throughLink ? " behind a link" : " named directly"));
             QTemporaryDir dir;
-            const QString object = dir.filePath("object"), name = dir.filePath("toolbarp.dat");
+            // Both names of the user's set-up, whose links are written through.
+            const QString object = dir.filePath("kvane300.dat"), name = dir.filePath("toolbarp.dat");
             make(c.object, object);
             if (throughLink) {
                 ASSERT_TRUE(QFile::link(object, name));
@@ -459,7 +461,7 @@ TEST(FileSeam, AWriteOfTheProgramsOwnFileReplacesWhatStandsThereButAFolder) {
             ASSERT_TRUE(QFile::link(elsewhere, name));
         }
         const Standing before = standing(elsewhere);
-        EXPECT_EQ(fs::writeSafely(name, "picture", fs::Sync::No, fs::Links::Replace), c.written);
+        EXPECT_EQ(fs::writeSafely(name, "picture", fs::Sync::No), c.written);
         if (c.written) {
             EXPECT_EQ(fs::read(name), QByteArray("picture"));
         } else {
@@ -467,6 +469,63 @@ TEST(FileSeam, AWriteOfTheProgramsOwnFileReplacesWhatStandsThereButAFolder) {
         }
         EXPECT_TRUE(standing(elsewhere) == before) << "what the link led to is as it was";
     }
+}
+
+TEST(FileSeam, OnlyTheUsersSetUpIsWrittenThroughALink) {
+    const struct {
+        const char *path;
+        fs::Links links;
+    } cases[] = {
+        {"/opt/korvane/kvane300.dat", fs::Links::Follow},
+        {"/opt/korvane/KVANE300.DAT", fs::Links::Follow},
+        {"toolbarp.dat", fs::Links::Follow},
+        {"/k/Menus/bmenu001.mnu", fs::Links::Follow},
+        {"/k/Menus/BMENU001.BTN", fs::Links::Follow},
+        {"/k/mainmenu.dat", fs::Links::Follow},
+        {"/k/netsrch.ini", fs::Links::Follow},
+        {"/k/nsearch.dat", fs::Links::Follow},
+        {"/k/openurl.ini", fs::Links::Follow},
+        {"/k/httpicon.ini", fs::Links::Follow},
+        {"/k/sysimage.lst", fs::Links::Follow},
+        {"/h/.config/korvane/servers.conf", fs::Links::Follow},
+        {"/h/.config/autostart/Korvane.desktop", fs::Links::Follow},
+        // Korvane's own: listings, scratch files, caches, stage files.
+        {"/k/Menus/BMENU001.mfd", fs::Links::Replace},
+        {"/k/Menus/BMENU001.DESKTOP", fs::Links::Replace},
+        {"/k/Menus/BMENU001.MNU.new", fs::Links::Replace},
+        {"/k/Menus/.menu-set-swap", fs::Links::Replace},
+        {"/k/sfdata.dat", fs::Links::Replace},
+        {"/k/tempurl.url", fs::Links::Replace},
+        {"/k/temphtml.htm", fs::Links::Replace},
+        {"/k/httpicon.htm", fs::Links::Replace},
+        {"/k/Icons/CAT15.dat", fs::Links::Replace},
+        {"/k/ShellLink/Trash.lnk", fs::Links::Replace},
+        {"/k/kvane300.dat.bak", fs::Links::Replace},
+        {"/k/xkvane300.dat", fs::Links::Replace},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fs::linksAt(QString::fromLatin1(c.path)), c.links) << c.path;
+}
+
+TEST(FileSeam, KorvanesOwnFileIsReadOnlyWhereItStandsItself) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("BMENU001.mfd"), link = dir.filePath("BMENU002.mfd"),
+                  pipe = dir.filePath("BMENU003.mfd");
+    put(file, "listing");
+    ASSERT_TRUE(QFile::link(file, link));
+    kvtest::makePipe(pipe);
+    QStringList told;
+    fs::setSkipHook([&](const QString &path, const QString &reason) { told << path + u' ' + reason; });
+    EXPECT_EQ(fs::readOwn(file), QByteArray("listing"));
+    EXPECT_TRUE(fs::isOwnFile(file));
+    for (const QString &other : {link, pipe}) {
+        EXPECT_FALSE(fs::readOwn(other).has_value());
+        EXPECT_FALSE(fs::isOwnFile(other));
+    }
+    EXPECT_EQ(fs::read(link), QByteArray("listing")) << "any other read follows a link";
+    fs::setSkipHook(nullptr);
+    EXPECT_EQ(told,
+              QStringList({link + " It is a link, not a file", pipe + " It is a named pipe, not a file"}));
 }
 
 TEST(FileSeam, AFileIsThereWhereAReadFindsItOrTellsIt) {
