@@ -5,6 +5,7 @@
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
 #include "app/Pointer.h"
+#include "platform/DragStarts.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/PointerButtons.h"
@@ -181,6 +182,20 @@ std::function<int()> &buttonsForTest() {
     return buttons;
 }
 
+std::optional<bool> &startsReportedForTest() {
+    static std::optional<bool> reported;
+    return reported;
+}
+
+// Whether the display reports each drag's start, as the watch found when
+// it was set up with the first read.
+bool &startsWatched() {
+    static bool watched = false;
+    return watched;
+}
+
+bool startsReported() { return startsReportedForTest().value_or(startsWatched()); }
+
 // Watches every window of the program for the end of a drag: the entry,
 // leave and drop of the toolkit's windows, not those of the widgets inside
 // them, which come at every edge the pointer crosses, and the pointer's own
@@ -229,8 +244,10 @@ class DragEndWatch final : public QObject {
 
 void watchDragEnds() {
     static QPointer<DragEndWatch> watch;
-    if (!watch && QCoreApplication::instance())
+    if (!watch && QCoreApplication::instance()) {
         watch = new DragEndWatch(QCoreApplication::instance());
+        startsWatched() = platform::watchDragStarts([] { dragData().dragStarted(); });
+    }
 }
 
 } // namespace
@@ -259,10 +276,21 @@ void DragDataCache::end() {
 void DragDataCache::leftWindow(const QWindow *window) {
     if (!m_kept)
         return;
-    // A drag that crosses into another window of the program still holds
-    // its button there; one released or cancelled over this window, or
-    // gone off the program's windows, has ended for the program, and so has
-    // one whose source has let the pointer go.
+    // Where the display tells of each drag's start, the next drag forgets
+    // the read; until then it waits for this drag's entry into the next
+    // window. The pointer's place and the windows shown when the program
+    // gets round to the leave tell nothing: the program lags behind the
+    // pointer while it builds a menu or on a loaded machine, and the
+    // pointer may be back over this window by then, or over a menu that
+    // was not shown yet when the drag went there.
+    if (!m_pointerSeen && startsReported()) {
+        m_awaitingEntry = true;
+        return;
+    }
+    // Otherwise: a drag that crosses into another window of the program
+    // still holds its button there; one released or cancelled over this
+    // window, or gone off the program's windows, has ended for the program,
+    // and so has one whose source has let the pointer go.
     const std::function<int()> &buttons = buttonsForTest();
     if (!m_pointerSeen && (buttons ? buttons() : platform::mouseButtonsDown()) != 0) {
         const QWindow *under = QGuiApplication::topLevelAt(Korvane2::CursorPos());
@@ -273,6 +301,8 @@ void DragDataCache::leftWindow(const QWindow *window) {
     }
     end();
 }
+
+void DragDataCache::dragStarted() { end(); }
 
 void DragDataCache::enteredWindow() { m_awaitingEntry = false; }
 
@@ -290,6 +320,10 @@ void DragDataCache::pointerEvent() {
 }
 
 void DragDataCache::setButtonsForTest(std::function<int()> buttons) { buttonsForTest() = std::move(buttons); }
+
+void DragDataCache::setStartsReportedForTest(std::optional<bool> reported) {
+    startsReportedForTest() = reported;
+}
 
 DragDataCache &dragData() {
     static DragDataCache keeper;

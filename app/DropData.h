@@ -108,26 +108,31 @@ bool pathsFit(const QStringList &paths);
 /// The toolkit hands every drag from another program over as one and the
 /// same data object, so the object does not tell one drag from the next,
 /// and the toolkit sends a leave and an entry at every edge the pointer
-/// crosses between widgets or windows. The read is therefore forgotten
-/// only where the drag really ends for the program: at its drop (end(),
-/// called by the drop handler that read it; a drop taken by any other
-/// widget of the program forgets it once that drop is handled), or when the
-/// drag leaves a window of the program without going on over another of
-/// its windows: the button released or the drag cancelled over the window
-/// (no button held any more, or the pointer still over that window), or
-/// the pointer gone off the program's windows. A leave at an edge between
-/// two widgets, or from one window of the program into another while the
-/// button stays held, keeps it.
+/// crosses between widgets or windows. What tells the drags apart is their
+/// start: every drag source takes the drag's selection as a drag starts,
+/// and where the display reports that (platform::watchDragStarts, on X11),
+/// each start forgets the read (dragStarted()), in order with the events
+/// of the drags before and after it. Then a leave of one of the program's
+/// windows forgets nothing: the program may get round to it only once the
+/// pointer has gone on (a menu being built, a loaded machine), and the
+/// pointer's place then, or the windows shown then, say nothing of where
+/// the drag went. Where the display reports no starts, a leave forgets the
+/// read unless the drag goes on over another window of the program: the
+/// button still held and the pointer over another of its windows when the
+/// leave is handled.
 ///
-/// Kept across such a leave, the read waits for the drag's entry into the
-/// next window, which a drag cancelled just then (Escape, before the source
-/// saw the pointer reach that window) never brings. While another program
-/// drags, it holds the pointer, and the program's windows get none of the
-/// pointer's own events: the pointer's enter, a move, a press or a release
-/// reaching one of them (once the source lets the pointer go, the window
-/// under it gets an enter, then moves) shows the drag is over. One that
-/// comes while the read waits forgets it; one that comes before the leave,
-/// as from a source that lets the pointer go before it tells of the leave,
+/// The read is also forgotten at the drop (end(), called by the drop
+/// handler that read it; a drop taken by any other widget of the program
+/// forgets it once that drop is handled), and once the drag is seen to be
+/// over: while another program drags, it holds the pointer, and the
+/// program's windows get none of the pointer's own events; the pointer's
+/// enter, a move, a press or a release reaching one of them (once the
+/// source lets the pointer go, the window under it gets an enter, then
+/// moves) shows the drag is over. One that comes while the read waits for
+/// the drag's entry into a window after a leave forgets it (a drag
+/// cancelled while crossing, Escape before the source saw the pointer reach
+/// the next window, brings no entry); one that comes before the leave, as
+/// from a source that lets the pointer go before it tells of the leave,
 /// makes that leave forget it. A drag's own events (entry, move, leave,
 /// drop) never forget it.
 class DragDataCache {
@@ -137,9 +142,12 @@ class DragDataCache {
     /// The drag ended: the next read reads afresh.
     void end();
     /// A window of the program that the drag left (the toolkit's window,
-    /// not a widget inside it): the read is forgotten unless the drag goes
-    /// on over another window of the program.
+    /// not a widget inside it): the read waits for the drag's entry into
+    /// another window; where the display reports no drag starts, it is
+    /// forgotten unless the drag goes on over another window of the program.
     void leftWindow(const QWindow *window);
+    /// A drag started on the display: a read kept is an earlier drag's.
+    void dragStarted();
     /// A drag entered a window of the program: a read kept across a leave
     /// waits no more.
     void enteredWindow();
@@ -152,6 +160,9 @@ class DragDataCache {
     /// The mouse buttons held (1 left, 2 right, 4 middle, added), asked at
     /// a window's leave; the pointer's buttons unless a test sets its own.
     static void setButtonsForTest(std::function<int()> buttons);
+    /// Whether the display reports each drag's start (dragStarted): as the
+    /// program's watch found at the first read, unless a test says.
+    static void setStartsReportedForTest(std::optional<bool> reported);
 
   private:
     std::optional<DropData> m_kept;

@@ -2,16 +2,19 @@
 // single-button strip and across an open menu: the drag comes in, moves
 // 25 times, crosses the edge out and back in 0 or 25 times (as a drag
 // hovering at a strip's edge does: a leave and an entry each time) and
-// leaves the window, which ends it. The source hands its data over at
-// every read (the URL list as bytes, parsed anew each time), so the
-// baseline is one read of the drag's data: the ratio says how many reads
-// a drag costs.
+// leaves the window, which ends it. And dragged over a menu button whose
+// menu opens under it, into the menu and back, over to the single buttons
+// (the menu closes) and back (it opens again), 1 or 10 times. The source
+// hands its data over at every read (the URL list as bytes, parsed anew
+// each time), so the baseline is one read of the drag's data: the ratio
+// says how many reads a drag costs.
 #include "benchmarks/BenchSupport.h"
 
 #include "app/DropData.h"
 #include "app/Globals.h"
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
+#include "app/Pointer.h"
 #include "kvshell2/Shell2.h"
 #include "menus/frmQMenu.h"
 #include "platform/FileSeam.h"
@@ -20,6 +23,7 @@
 #include "toolbar/frmToolbar.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QMimeData>
@@ -152,5 +156,88 @@ void BM_DragOverMenu(benchmark::State &state) {
         state, desk, [&](QEvent *e) { m.menuDragEvent(e); }, windowOf(m), item);
 }
 BENCHMARK(BM_DragOverMenu)->Args({25, 0})->Args({25, 25})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The toolkit's events of the drag at `at` (pixels of `widget`) over the
+// window that holds it: an entry where the drag comes from another window,
+// then a move. Whether the window took the position.
+bool overWindow(QWidget &widget, QPoint at, const QMimeData &data, bool entering) {
+    QWidget &window = *widget.window();
+    const QPoint inWindow = widget.mapTo(&window, at);
+    bool taken = true;
+    if (entering) {
+        QDragEnterEvent enter(inWindow, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.windowHandle(), &enter);
+        taken = enter.isAccepted();
+    }
+    QDragMoveEvent move(inWindow, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.windowHandle(), &move);
+    return taken && move.isAccepted();
+}
+
+void leaveWindow(QWidget &window) {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(window.windowHandle(), &leave);
+}
+
+// One drag over menu button 2, whose menu opens under it at the tracking
+// timer's tick: into the menu and back, then over to the single buttons,
+// where the menu closes, and back, where it opens again, range(0) times;
+// then off over the single buttons. The program gets round to each leave of
+// a window only once the pointer has gone on (back over the window left),
+// as while it builds a menu; each drag's start is told, as on X11.
+void BM_DragOverMenuButtonAndItsMenu(benchmark::State &state) {
+    DragDesk desk;
+    kv::DragDataCache::setStartsReportedForTest(true);
+    frmToolbar &tb = platform::form<frmToolbar>();
+    (void)tb.winId();
+    kvtoolbar::zoneProbe().activeWindow = [&tb] { return &tb; };
+    // The offscreen platform's own pointer would tell a window that a hidden
+    // one uncovers of the pointer's entry: it stays off the program's windows.
+    QCursor::setPos(QPoint(-100, -100));
+    QCoreApplication::processEvents();
+    const QPoint button2(platform::twipsToPxX(tb.lblButton[2].Left + tb.lblButton[2].Width / 2), 4);
+    const QPoint single(platform::twipsToPxX((tb.SingleButtonLeft[1] + tb.SingleButtonRight[1]) / 2.0), 4);
+    const QPoint onButton2 = tb.picToolbar->mapToGlobal(button2);
+    const auto inMenu = [] {
+        const frmQMenu &m = platform::form<frmQMenu>();
+        return QPoint(platform::twipsToPxX(m.Lbl[1].Left) + 4, platform::twipsToPxY(m.Lbl[1].Top) + 4);
+    };
+    const auto openUnderTheDrag = [&] {
+        Korvane2::setCursorPosForTest(onButton2);
+        return overWindow(*tb.picToolbar, button2, desk.data, false) && tb.Timer2.fire() &&
+               platform::form<frmQMenu>().isVisible();
+    };
+    kvbench::RatioTimer t;
+    for (auto _ : state) {
+        bool taken = true;
+        t.measure(state, [&] {
+            kv::dragData().dragStarted();
+            Korvane2::setCursorPosForTest(onButton2);
+            taken = overWindow(*tb.picToolbar, button2, desk.data, true) && openUnderTheDrag();
+            for (int i = 0; i < state.range(0); ++i) {
+                frmQMenu &menu = platform::form<frmQMenu>();
+                leaveWindow(tb);
+                taken = overWindow(menu, inMenu(), desk.data, true) && taken;
+                Korvane2::setCursorPosForTest(menu.mapToGlobal(inMenu()));
+                leaveWindow(menu);
+                taken = overWindow(*tb.picToolbar, button2, desk.data, true) && taken;
+                taken = overWindow(*tb.picSingleButton, single, desk.data, false) && taken;
+                taken = openUnderTheDrag() && taken;
+            }
+            taken = overWindow(*tb.picSingleButton, single, desk.data, false) && taken;
+            leaveWindow(tb);
+        });
+        t.base([&] { desk.readOnce(); });
+        if (!taken) {
+            state.SkipWithError("the drag was refused or the menu did not open");
+            break;
+        }
+    }
+    t.report(state);
+    kv::DragDataCache::setStartsReportedForTest(std::nullopt);
+    kvtoolbar::resetZoneProbe();
+    Korvane2::setCursorPosForTest(std::nullopt);
+}
+BENCHMARK(BM_DragOverMenuButtonAndItsMenu)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -33,7 +33,10 @@ class DragData : public testing::Test {
         right.setGeometry(300, 0, 200, 100);
         data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
     }
-    ~DragData() override { Korvane2::setCursorPosForTest(std::nullopt); }
+    ~DragData() override {
+        Korvane2::setCursorPosForTest(std::nullopt);
+        kv::DragDataCache::setStartsReportedForTest(std::nullopt);
+    }
 
     // The toolkit's own leave of a window, as the drag leaves it or ends
     // over it (not a widget's, which comes at every edge inside it).
@@ -79,6 +82,9 @@ TEST_F(DragData, ADragIsReadOnceWhereverItGoesInTheProgram) {
 }
 
 TEST_F(DragData, ALeaveEndsTheDragUnlessItGoesOnOverAnotherWindowOfTheProgram) {
+    // Where the display reports no drag starts, the leave is judged by the
+    // buttons and the pointer's place.
+    kv::DragDataCache::setStartsReportedForTest(false);
     struct Case {
         const char *name;
         int buttons;         // held at the leave
@@ -104,6 +110,56 @@ TEST_F(DragData, ALeaveEndsTheDragUnlessItGoesOnOverAnotherWindowOfTheProgram) {
         (void)kv::dragData().read(dragged);
         EXPECT_EQ(dragged.reads(DragUriList), c.kept ? 1 : 2);
         kv::dragData().end();
+    }
+}
+
+TEST_F(DragData, WhereDragStartsAreReportedALeaveForgetsNothingAndTheNextStartDoes) {
+    // On X11 every drag's start reaches the program in order with the drags'
+    // own events, however far behind it is. A drag leaves the left window
+    // for the right one; the program gets round to the leave only once the
+    // pointer has gone on, and the pointer's place then says nothing of
+    // where the drag went.
+    kv::DragDataCache::setStartsReportedForTest(true);
+    struct Case {
+        const char *name;
+        int buttons;         // held when the leave is handled
+        const QWidget *over; // under the pointer then, null for none of ours
+    };
+    const Case cases[] = {
+        {"the pointer back over the window left", 1, &left},
+        {"the pointer already off the program's windows", 1, nullptr},
+        {"the button let go for the drop that follows", 0, &right},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::CountingMimeData dragged;
+        dragged.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+        kv::dragData().dragStarted();
+        (void)kv::dragData().read(dragged);
+        held(c.buttons);
+        Korvane2::setCursorPosForTest(c.over ? c.over->geometry().center() : QPoint(700, 500));
+        windowLeft(left);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(right.windowHandle(), &enter);
+        EXPECT_EQ(kv::dragData().read(dragged).files, QStringList{QStringLiteral("/tmp/a.txt")});
+        EXPECT_EQ(dragged.reads(DragUriList), 1);
+        kv::dragData().end();
+    }
+
+    // A drag gone off the program's windows and dropped in another program:
+    // nothing the program sees ends it, and the next drag's start forgets
+    // it. Twice, each next drag in the same data object.
+    held(1);
+    kvtest::CountingMimeData dragged;
+    for (int drag = 1; drag <= 3; ++drag) {
+        SCOPED_TRACE(drag);
+        const QStringList files{QStringLiteral("/tmp/drag%1.txt").arg(drag)};
+        dragged.setUrls({QUrl::fromLocalFile(files.front())});
+        kv::dragData().dragStarted();
+        EXPECT_EQ(kv::dragData().read(dragged).files, files);
+        Korvane2::setCursorPosForTest(QPoint(700, 500));
+        windowLeft(left);
+        EXPECT_EQ(dragged.reads(DragUriList), drag);
     }
 }
 
@@ -155,9 +211,14 @@ TEST_F(DragData, ADragCancelledWhileCrossingIntoAnotherWindowLeavesNothingForThe
         {"the pointer's enter before the source's leave", QEvent::Enter, false, true},
     };
     const QStringList first{QStringLiteral("/tmp/first.txt")}, second{QStringLiteral("/tmp/second.txt")};
-    for (int round = 0; round < 2; ++round) {
+    // The pointer's events end the drag whether or not the display reports
+    // drag starts (the next drag's start, which would, is left out here).
+    for (int round = 0; round < 4; ++round) {
+        const bool startsReported = round >= 2;
+        kv::DragDataCache::setStartsReportedForTest(startsReported);
         for (const Case &c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << ", round " << round + 1);
+            SCOPED_TRACE(testing::Message()
+                         << c.name << ", round " << round + 1 << (startsReported ? ", starts reported" : ""));
             kvtest::CountingMimeData dragged;
             dragged.setUrls({QUrl::fromLocalFile(first.front())});
             held(1);

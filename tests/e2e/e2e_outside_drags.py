@@ -1,18 +1,22 @@
-# checks: drag_opens_menu_drop_on_item drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop
+# checks: drag_opens_menu_drop_on_item drag_read_once_while_the_program_lags drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop
 """Drags from other programs while they cross the toolbar: a file dragged
 over a menu button opens its menu under the pointer and can be dropped on
 one of its items, its data read once however often it crosses between the
-toolbar and the menu; a drag cancelled while crossing into the menu leaves
-nothing for the next drag; a web link whose source window gives no title
-takes the page title from another window of the desktop."""
+toolbar and the menu, also while the program lags behind the pointer, and
+again after Full Screen and back to Normal; a drag cancelled while crossing
+into the menu leaves nothing for the next drag; a web link whose source
+window gives no title takes the page title from another window of the
+desktop."""
 
 import os
 import signal
 import subprocess
 
-from korvane_e2e import expect, poll
+from korvane_e2e import SCREEN_W, expect, poll
 from e2e_drops import Source, accept_link, drop_on, records, report_lines, titles
-from e2e_menus import FRAME, STRIP_Y, button_x, item_y, make_files, menu_window, pixels, restart_with, screenshot
+from e2e_menus import (FRAME, STRIP_Y, button_x, item_y, make_files, menu_window, pixels, press, restart_with,
+                       screenshot)
+from e2e_position import BAND, main_menu, workarea_top
 
 
 def check_drag_opens_menu_drop_on_item(s):
@@ -71,6 +75,81 @@ def check_drag_opens_menu_drop_on_item(s):
            "the dropped record: %r" % record)
     expect(open(other_file, "rb").read() == other_before, "the other menu changed")
     screenshot(s, "drag-dropped")
+    expect(proc.poll() is None, "the program ended")
+
+
+def drop_on_bravo_crossing_while_stopped(s, proc, toolbar, menu_file, dropped, name):
+    """A drag of one file opens button 2's menu and crosses from the button
+    into the menu and back, twice, each time while the program is stopped
+    (as busy as it may be while it builds a menu, or on a loaded machine):
+    by the time it handles the drag's leave of the toolbar, the pointer is
+    back over the toolbar, and by the time it handles the leave of the menu,
+    the pointer is over the toolbar again too. Then, the program running,
+    into the menu and back once more, and down onto Bravo, where it drops.
+    The source counts every read of its data: one for the whole drag."""
+    source = Source(s, [dropped])
+    start = source.press(1)
+    button2 = (button_x(toolbar, 2), STRIP_Y)
+    source.glide(start, button2)
+    expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
+           "button 2's answer: %r" % source.statuses())
+    win = s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+    items = titles(menu_file)[1:]
+    pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(items)
+    in_menu = (win["x"] + 40, item_y(win, len(items), pitch))
+    for round in range(2):
+        os.kill(proc.pid, signal.SIGSTOP)
+        try:
+            source.glide(button2, in_menu, steps=4)
+            source.glide(in_menu, button2, steps=4)
+        finally:
+            os.kill(proc.pid, signal.SIGCONT)
+        # The source waits for the answers to what it sent meanwhile; a new
+        # crossing has it send afresh.
+        source.glide(button2, in_menu, steps=4)
+        expect(source.answer_at(in_menu) == "1 copy", "the menu's answer: %r" % source.statuses())
+        source.glide(in_menu, button2, steps=4)
+        expect(source.answer_at(button2) == "1 copy", "button 2's answer: %r" % source.statuses())
+        expect(menu_window(s, proc, toolbar) == win, "the menu of button 2 closed or moved under the drag")
+        screenshot(s, "%s-round-%d" % (name, round))
+    target = (win["x"] + 40, item_y(win, items.index("Bravo") + 1, pitch))
+    source.glide(button2, target, steps=8)
+    expect(source.answer_at(target) == "1 copy", "the menu's answer over Bravo: %r" % source.statuses())
+    expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
+    expect(source.reads() == ["text/uri-list"], "the drag's data read: %r" % source.reads())
+    end_source(s, source)
+    return win
+
+
+def check_drag_read_once_while_the_program_lags(s):
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    first, second = make_files(os.path.join(s.home, "dropped"), ["first.txt", "second.txt"])
+    win = drop_on_bravo_crossing_while_stopped(s, proc, toolbar, menu_file, first, "lagging")
+    poll("the first file in the menu file", lambda: titles(menu_file) == ["Tools", "Alpha", "first", "Bravo",
+                                                                          "Charlie"])
+    # The menu, built again with the new item, stays open: a click on its
+    # button closes it.
+    poll("the menu built again with the new item",
+         lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
+    press(s, button_x(toolbar, 2))
+    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+
+    # Full Screen, then back to Normal: the band window comes and goes and
+    # the toolbar is laid out twice; the next drag, of another file, is read
+    # once, and its own file is dropped.
+    def toolbar_where(wide):
+        return lambda: next((t for t in [s.toolbar(proc)] if t and (t["w"] == SCREEN_W) == wide), None)
+    main_menu(s, proc, toolbar, "f")
+    poll("the full-screen band", lambda: workarea_top(s) == BAND)
+    main_menu(s, proc, s.settled("the full-screen toolbar", toolbar_where(True)), "n")
+    poll("the band given back", lambda: workarea_top(s) == 0)
+    normal = s.settled("the toolbar back in normal mode", toolbar_where(False))
+    drop_on_bravo_crossing_while_stopped(s, proc, normal, menu_file, second, "lagging-after-full-screen")
+    poll("the second file in the menu file",
+         lambda: titles(menu_file) == ["Tools", "Alpha", "first", "second", "Bravo", "Charlie"])
+    expect(records(menu_file)[3][310:].decode().strip() == second, "the second drop's record")
     expect(proc.poll() is None, "the program ended")
 
 
@@ -156,6 +235,7 @@ def check_drop_link_titled_from_desktop(s):
 
 CHECKS = {
     "drag_opens_menu_drop_on_item": check_drag_opens_menu_drop_on_item,
+    "drag_read_once_while_the_program_lags": check_drag_read_once_while_the_program_lags,
     "drop_after_a_drag_cancelled_while_crossing": check_drop_after_a_drag_cancelled_while_crossing,
     "drop_link_titled_from_desktop": check_drop_link_titled_from_desktop,
 }

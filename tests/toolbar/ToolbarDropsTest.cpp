@@ -13,6 +13,7 @@
 #include "tests/support/StartUpSequence.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -175,7 +176,10 @@ class ToolbarDrops : public kvtest::MenuModeFixture {
             return QString();
         };
     }
-    ~ToolbarDrops() override { frmToolbar::webLinkDialog() = nullptr; }
+    ~ToolbarDrops() override {
+        frmToolbar::webLinkDialog() = nullptr;
+        kv::DragDataCache::setStartsReportedForTest(std::nullopt);
+    }
 
     QStringList links;
 
@@ -555,6 +559,105 @@ TEST_F(ToolbarDrops, ADragCrossingTheStripsEdgesReadsItsDataOnce) {
         EXPECT_EQ(data.reads(uriList), 1);
         settle();
         EXPECT_EQ(files(QStringLiteral("*.btn")).size(), drag) << "each drag drops its own file";
+    }
+}
+
+namespace {
+
+// The toolkit's events of a drag at `at` (pixels of `widget`) over the window
+// that holds it: an entry where the drag comes from another window, then a
+// move. Whether the window took the position.
+bool dragOverWindow(QWidget &widget, QPoint at, const QMimeData &data, bool entering) {
+    QWidget &window = *widget.window();
+    const QPoint inWindow = widget.mapTo(&window, at);
+    if (entering) {
+        QDragEnterEvent enter(inWindow, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.windowHandle(), &enter);
+    }
+    QDragMoveEvent move(inWindow, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.windowHandle(), &move);
+    return move.isAccepted();
+}
+
+// The toolkit's leave of the window, as the drag goes on into another.
+void leaveWindow(QWidget &window) {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(window.windowHandle(), &leave);
+}
+
+} // namespace
+
+TEST_F(ToolbarDrops, ADragBackAndForthBetweenAMenuButtonAndTheMenuItOpensReadsItsDataOnce) {
+    // A drag hovers menu button 2, whose menu opens under it, goes down into
+    // the menu and back, over to the single buttons (the menu closes) and
+    // back (it opens again), several times, and drops on an item of the
+    // menu. The program gets round to each leave of a window only once the
+    // pointer has gone on, as while it builds a menu or on a loaded machine:
+    // the pointer is back over the window left, or already off the
+    // program's windows, or the button is up for the drop. Each drag's start
+    // is reported, as on X11. Two drags in a row, in the same data object.
+    kv::DragDataCache::setStartsReportedForTest(true);
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("s"), QString(), QStringLiteral("/bin/true"));
+    frmToolbar &tb = build(3);
+    kvtoolbar::setMenuWindow(nullptr); // the program's menu window
+    (void)tb.winId();
+    // The offscreen platform tells a window that comes out from under its
+    // pointer when a window over it hides, as the pointer's enter; while
+    // another program's drag holds the X pointer, the program hears of no
+    // such entry. Its pointer is kept off the program's windows.
+    QCursor::setPos(QPoint(-100, -100));
+    QCoreApplication::processEvents();
+    const QString uriList = QStringLiteral("text/uri-list");
+    const QPoint button2(buttonX(tb, 2), 4), single1(singleX(tb, 1), 4);
+    const QPoint onButton2 = tb.picToolbar->mapToGlobal(button2);
+    const auto overItem = [this](int n) {
+        const frmQMenu &m = qmenu();
+        return QPoint(platform::twipsToPxX(m.Lbl[n].Left) + 4, platform::twipsToPxY(m.Lbl[n].Top) + 4);
+    };
+    const auto buttonsHeld = [](int held) { kv::DragDataCache::setButtonsForTest([held] { return held; }); };
+    for (int drag = 1; drag <= 2; ++drag) {
+        SCOPED_TRACE(drag);
+        kvtest::CountingMimeData data;
+        const QString file = made(QStringLiteral("drag%1.txt").arg(drag), false);
+        data.setUrls({QUrl::fromLocalFile(file)});
+        kv::dragData().dragStarted();
+        buttonsHeld(1);
+        pointTo(onButton2);
+        ASSERT_TRUE(dragOverWindow(*tb.picToolbar, button2, data, true));
+        ASSERT_TRUE(tb.Timer2.fire());
+        ASSERT_TRUE(qmenu().isVisible()) << "the menu of button 2 opens under the drag";
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            // Into the menu; the pointer is back on the button, or gone off
+            // the program's windows, when the leave is handled.
+            pointTo(round == 1 ? onButton2 + QPoint(0, 400) : onButton2);
+            leaveWindow(tb);
+            EXPECT_TRUE(dragOverWindow(qmenu(), overItem(1), data, true));
+            // Back onto the button; the pointer is in the menu again by then.
+            pointTo(qmenu().mapToGlobal(overItem(1)));
+            leaveWindow(qmenu());
+            EXPECT_TRUE(dragOverWindow(*tb.picToolbar, button2, data, true));
+            // Over to the single buttons, where the menu closes, and back,
+            // where it opens again.
+            EXPECT_TRUE(dragOverWindow(*tb.picSingleButton, single1, data, false));
+            EXPECT_FALSE(qmenu().isVisible());
+            pointTo(onButton2);
+            EXPECT_TRUE(dragOverWindow(*tb.picToolbar, button2, data, false));
+            ASSERT_TRUE(tb.Timer2.fire());
+            ASSERT_TRUE(qmenu().isVisible());
+        }
+        // Into the menu once more, the button let go before the leave is
+        // handled, and dropped on its first item.
+        buttonsHeld(0);
+        leaveWindow(tb);
+        EXPECT_TRUE(dragOverWindow(qmenu(), overItem(1), data, true));
+        QDropEvent drop(overItem(1), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(qmenu().windowHandle(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(data.reads(uriList), 1);
+        settle();
+        const kv::MenuRecord added = kv::readRecord(tb.lblButton[2].Tag, 2).value_or(kv::MenuRecord{});
+        EXPECT_EQ(added.FileExe, file) << "each drag drops its own file, in front of the first item";
     }
 }
 
