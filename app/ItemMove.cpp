@@ -15,10 +15,6 @@ namespace fs = platform::fs;
 namespace Korvane2 {
 namespace {
 
-bool isSingleKey(const QString &key) {
-    return key.compare(QLatin1String("SingleButtons"), Qt::CaseInsensitive) == 0;
-}
-
 bool isMenuItemKey(const QString &key) { return !key.isEmpty() && key.at(0).toUpper() == u'F'; }
 
 QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
@@ -134,7 +130,7 @@ class FolderEdit {
 } // namespace
 
 bool IsMovableSource(const kv::ContextItem &source) {
-    if (isSingleKey(source.key))
+    if (IsSingleButtonKey(source.key))
         return !nameInMenus(source.file).isEmpty();
     return isMenuItemKey(source.key) && source.record >= 1 && source.record <= kv::ListedItemBase &&
            !nameInMenus(source.file).isEmpty();
@@ -152,11 +148,11 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
     // onto the strip or off it goes where the strip showed, so only while
     // the files are still those it was built from.
     kv::MenusLock lock(menusDir);
-    if ((singleTarget || isSingleKey(source.key)) && !SingleButtonsAsBuilt(lock))
+    if ((singleTarget || IsSingleButtonKey(source.key)) && !SingleButtonsAsBuilt(lock))
         return MoveOutcome::StripChanged;
     // The item the drag took, as its record now reads.
     kv::ContextItem taken = source;
-    if (isSingleKey(source.key))
+    if (IsSingleButtonKey(source.key))
         taken.record = 1;
     if (!ItemStillThere(taken))
         return MoveOutcome::NotHere;
@@ -179,7 +175,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
 
     // Out of the source.
     int removedAt = -1; // the source's place, for a target in the same list
-    if (isSingleKey(source.key)) {
+    if (IsSingleButtonKey(source.key)) {
         edit.loadSingles();
         removedAt = edit.singleIndex(sourceName);
         if (removedAt < 0)
@@ -199,7 +195,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
     // In at the target.
     if (singleTarget) {
         edit.loadSingles();
-        if (target.kind == MoveTarget::Kind::SingleEnd && !isSingleKey(source.key)) {
+        if (target.kind == MoveTarget::Kind::SingleEnd && !IsSingleButtonKey(source.key)) {
             edit.appendSingleFile(record);
         } else if (target.kind == MoveTarget::Kind::SingleEnd) {
             edit.singles().append(record);
@@ -207,7 +203,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
             int at = edit.singleIndex(nameOf(target.file));
             if (at < 0)
                 return MoveOutcome::NotHere;
-            if (isSingleKey(source.key) && at > removedAt)
+            if (IsSingleButtonKey(source.key) && at > removedAt)
                 --at; // counted in the list before the source left it
             edit.singles().insert(at, record);
         }
@@ -221,7 +217,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
         int at = int(records->size()); // MenuEnd
         if (target.kind == MoveTarget::Kind::MenuItem) {
             at = targetRecord - 1;
-            if (targetName == sourceName && !isSingleKey(source.key) && at > removedAt)
+            if (targetName == sourceName && !IsSingleButtonKey(source.key) && at > removedAt)
                 --at;
             at = std::clamp(at, 0, int(records->size()));
         }
@@ -251,7 +247,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
 void ShowItemMoved(const kv::ContextItem &source) {
     platform::skipOnError([&] {
         EditHost &host = editHost();
-        if (isSingleKey(source.key)) {
+        if (IsSingleButtonKey(source.key)) {
             host.SetPicture1();
             host.DoSingleButtons();
             host.AdjustSingleButtons();

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
+#include "app/SingleButtonSet.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -19,10 +20,6 @@ namespace {
 EditHost *g_host = nullptr;
 
 [[noreturn]] void fail(int number) { throw KvError(number, platform::errorDescription(number)); }
-
-bool isSingleButtonKey(const QString &key) {
-    return key.compare(QLatin1String("SingleButtons"), Qt::CaseInsensitive) == 0;
-}
 
 bool keyStartsWith(const QString &key, char16_t letter) {
     return !key.isEmpty() && key.at(0).toUpper() == QChar(letter);
@@ -210,7 +207,7 @@ void DeleteItem(int16_t NoConfirm) {
         host.RestoreFromTaskbar();
         platform::DoEvents();
 
-        if (isSingleButtonKey(g.ContextKey)) {
+        if (IsSingleButtonKey(g.ContextKey)) {
             bool written = false;
             rebuildSingleButtons(host, 0, g.ContextFile, written);
             return;
@@ -267,7 +264,7 @@ bool PasteItem() {
             return false;
         }
         EditHost &host = editHost();
-        if (isSingleButtonKey(g.ContextKey)) {
+        if (IsSingleButtonKey(g.ContextKey)) {
             rebuildSingleButtons(host, 1, g.ContextFile, stored);
             return stored;
         }

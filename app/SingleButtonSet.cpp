@@ -101,6 +101,11 @@ bool SingleButtonsAsBuilt(kv::MenusLock &lock) {
     return false;
 }
 
+bool SingleButtonsStillAsBuilt() {
+    kv::MenusLock lock(kv::G().MenusDir);
+    return SingleButtonsAsBuilt(lock);
+}
+
 void SingleButtonsChanged() {
     // The strip first, so that the box stands over what it speaks of.
     platform::skipOnError([] {

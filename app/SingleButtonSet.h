@@ -30,6 +30,13 @@
 
 namespace Korvane2 {
 
+/// The context key that names a single button (a menu item's names its
+/// menu, "F3"); compared ignoring case, as every key is.
+inline const QString SingleButtonsKey = QStringLiteral("SingleButtons");
+inline bool IsSingleButtonKey(const QString &key) {
+    return key.compare(SingleButtonsKey, Qt::CaseInsensitive) == 0;
+}
+
 /// Shown, once, when a write of the single buttons found their files
 /// changed since the strip was built from them.
 inline const QString SingleButtonsChangedMessage = QStringLiteral(
@@ -62,6 +69,11 @@ SingleButtonFiles SingleButtonFilesAsShown(const QString &menusDir);
 /// they are not, the writer must write nothing: `lock` is left, the strip
 /// is built again from the files and SingleButtonsChangedMessage is shown.
 bool SingleButtonsAsBuilt(kv::MenusLock &lock);
+/// The same check under a lock of its own, for a command that goes where
+/// the strip showed before it writes anything (an item drag released on
+/// the strip, or taking a single button from it): false, told and the
+/// strip built again, when the files changed since.
+bool SingleButtonsStillAsBuilt();
 
 /// What a writer does when its commit found the files changed since the
 /// strip's basis (kv::staged::Failure::changed): the strip built again and

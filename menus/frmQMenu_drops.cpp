@@ -15,6 +15,7 @@
 #include "app/Korvane2_launcher.h"
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
+#include "app/SingleButtonSet.h"
 #include "platform/InputCodes.h"
 #include "platform/KvError.h"
 #include "platform/Twips.h"
@@ -199,6 +200,11 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
     const ContextItem target = ItemContext(item);
     const bool sameFile = target.file.compare(source.file, Qt::CaseInsensitive) == 0;
     if (sameFile && target.record == source.record)
+        return;
+    // A single button taken from a strip whose files changed since it was
+    // built is not the button the strip showed: told as every writer of the
+    // strip tells it, and the strip built again, before anything else.
+    if (Korvane2::IsSingleButtonKey(source.key) && !Korvane2::SingleButtonsStillAsBuilt())
         return;
     // Whatever the drag found, a source that changed on disk since is not
     // touched, nor does anything go in front of a listed item whose number

@@ -35,15 +35,17 @@ constexpr int16_t CtrlAlone = 2;
 
 using kv::ContextItem;
 
-bool isSingleButton(const ContextItem &c) {
-    return c.key.compare(QLatin1String("SingleButtons"), Qt::CaseInsensitive) == 0;
-}
+bool isSingleButton(const ContextItem &c) { return Korvane2::IsSingleButtonKey(c.key); }
 
 bool sameFile(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // The source still holds the dragged item; when it does not, the user is
-// told and nothing is written.
+// told and nothing is written. A single button taken from a strip whose
+// files changed since it was built is told as every writer of the strip
+// tells it, and the strip built again.
 bool sourceChecked(const ContextItem &s) {
+    if (isSingleButton(s) && !Korvane2::SingleButtonsStillAsBuilt())
+        return false;
     if (Korvane2::ItemStillThere(s))
         return true;
     platform::ui().msgBox(Korvane2::RecordMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
@@ -124,12 +126,9 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     // The drop goes where this strip shows: only while its files are still
     // those it was built from (told otherwise, before anything about the
     // source, and the strip built again).
-    {
-        kv::MenusLock lock(g.MenusDir);
-        if (!Korvane2::SingleButtonsAsBuilt(lock)) {
-            g.ItemDragActive = kv::False;
-            return;
-        }
+    if (!Korvane2::SingleButtonsStillAsBuilt()) {
+        g.ItemDragActive = kv::False;
+        return;
     }
     const bool copy = Shift == CtrlAlone;
 

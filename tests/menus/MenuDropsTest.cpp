@@ -18,6 +18,7 @@
 #include "tests/support/MenuFiles.h"
 #include "tests/support/QuietEditHost.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SecondCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -273,6 +274,65 @@ TEST_F(MenuDrops, ItemDragMovesAndCopies) {
         for (int n = 1; n <= names.size(); ++n)
             EXPECT_EQ(names[n - 1], kv::menuFileName(n, kv::BtnExt));
     }
+}
+
+TEST_F(MenuDrops, ASingleButtonTakenFromAStripAnotherCopyChangedIsToldAndTheStripBuiltAgain) {
+    // The strip as the toolbar builds it: its basis read from the files.
+    struct StripHost : kvtest::QuietEditHost {
+        int builds = 0;
+        void DoSingleButtons() override {
+            ++builds;
+            kv::G().SingleButtonsRead = Korvane2::ReadSingleButtonFiles(kv::G().MenusDir).read;
+        }
+    } host;
+    const QString f2 =
+        menu(QStringLiteral("BMENU002.MNU"), {{"A", "a.png", "/bin/a"}, {"B", "b.png", "/bin/b"}});
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(writeRaw(
+            folder.path(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt)),
+            {{QStringLiteral("S%1").arg(n), QStringLiteral("s.png"), QStringLiteral("/bin/s%1").arg(n)}}));
+    host.DoSingleButtons();
+    host.builds = 0;
+    const QString first = folder.path(QStringLiteral("Menus/BMENU001.BTN"));
+    const auto singles = [&] {
+        QStringList out;
+        for (const QString &name : platform::fs::list(kv::G().MenusDir, QStringLiteral("*.btn")))
+            out << titlesOf(platform::fs::join(kv::G().MenusDir, name));
+        return out;
+    };
+    // Ctrl-drags the strip's first button, as this copy's strip shows it,
+    // onto the menu's second item.
+    const auto dragFirstButton = [&](const QString &title) {
+        kv::Globals &g = kv::G();
+        g.ItemDragActive = kv::True;
+        kv::setContextItem({title, QStringLiteral("s.png"), QStringLiteral("/bin/") + title.toLower(),
+                            QStringLiteral("SingleButtons"), first, 1});
+        g.ClipTitle = title;
+        g.ClipFileName = QStringLiteral("s.png");
+        g.ClipFileExe = QStringLiteral("/bin/") + title.toLower();
+        frmQMenu &m = open(QStringLiteral("F2"), f2);
+        m.Form_MouseMove(0, 0, 50, float(100 + 300 + 100));
+        ASSERT_EQ(m.HighlightedItem, 2);
+        m.DoItemDrag(0);
+        g.ItemDragActive = kv::False;
+    };
+
+    // The other copy moves S1 to its strip's end; this one still shows S1
+    // first. The drag writes nothing and says why, over the strip built again.
+    ASSERT_TRUE(kvtest::SecondCopy::movesToTheEnd(QStringLiteral("S1")));
+    ASSERT_EQ(singles(), (QStringList{"S2", "S3", "S1"}));
+    ui.expectMsgBox(Korvane2::SingleButtonsChangedMessage).whileShown([&] { EXPECT_EQ(host.builds, 1); });
+    dragFirstButton(QStringLiteral("S1"));
+    EXPECT_EQ(ui.shownBoxes.size(), 1);
+    EXPECT_EQ(titlesOf(f2), (QStringList{"Button", "A", "B"}));
+    EXPECT_EQ(singles(), (QStringList{"S2", "S3", "S1"}));
+
+    // From the strip as it is now, the first button goes in, twice in a row.
+    dragFirstButton(QStringLiteral("S2"));
+    dragFirstButton(QStringLiteral("S3"));
+    EXPECT_EQ(ui.shownBoxes.size(), 1);
+    EXPECT_EQ(titlesOf(f2), (QStringList{"Button", "A", "S3", "S2", "B"}));
+    EXPECT_EQ(singles(), (QStringList{"S1"}));
 }
 
 TEST_F(MenuDrops, WhatGoesInFrontOfAListedItemNeedsTheEntryThatListedIt) {

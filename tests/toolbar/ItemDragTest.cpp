@@ -438,9 +438,9 @@ TEST_F(ItemDrag, ChangedSourceIsLeftAloneEverywhere) {
         const auto before = snapshot();
 
         // A single button changed is a strip changed: that is said first,
-        // wherever on the strip the button was dropped.
-        ui.expectMsgBox(c.singleSource && c.target != MenuButton ? Korvane2::SingleButtonsChangedMessage
-                                                                 : Korvane2::RecordMismatchMessage);
+        // wherever the button was dropped.
+        ui.expectMsgBox(c.singleSource ? Korvane2::SingleButtonsChangedMessage
+                                       : Korvane2::RecordMismatchMessage);
         int16_t shift = 0;
         if (c.target == MenuButton) {
             tb.CurButton = 3;

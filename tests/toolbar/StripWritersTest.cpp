@@ -173,6 +173,25 @@ class StripWriters : public kvtest::MenuModeFixture {
                  dragOnto(tb, EditorItem, {}, 2);
              },
              [](const QStringList &titles, const QString &) { return titles + QStringList{"Editor"}; }},
+            {"moved onto the menu's button",
+             [](StripWriters &self, frmToolbar &tb, const QString &t) {
+                 pointAtButton(tb, t);
+                 const int n = numberOf(tb, t);
+                 kv::Globals &g = kv::G();
+                 g.ClipTitle = tb.SingleButtonTitle[n];
+                 g.ClipFileName = tb.SingleButtonIcon[n];
+                 g.ClipFileExe = tb.SingleButtonExe[n];
+                 g.ItemDragActive = kv::True;
+                 ASSERT_EQ(tb.lblButton[2].Tag, self.menuFile());
+                 tb.CurButton = 2;
+                 int16_t shift = 0;
+                 tb.DoButtonDrag(shift);
+                 g.ItemDragActive = kv::False;
+             },
+             [](QStringList titles, const QString &t) {
+                 titles.removeOne(t);
+                 return titles;
+             }},
         };
     }
 };
