@@ -82,11 +82,13 @@ void DeleteItem(int16_t NoConfirm);
 /// Inserts the clipboard item in front of the context item: a new single
 /// button, or a new record of a menu (in front of the folder entry of a
 /// listed item, refused with ModifyMismatchMessage when the record there is
-/// no longer the entry that listed it, ItemStillThere). Never asks; a clipboard path too long for its field
-/// is refused with PathTooLongMessage, a full menu with FullMenuMessage. Whether the item was stored. When it
-/// was not, a box has told why, save for a target no longer in its file or strip (a record past the file's
-/// last, a single button the strip no longer shows): nothing is told then
-/// and the menu or the strip is refreshed all the same.
+/// no longer the entry that listed it, ItemStillThere). Never asks; a
+/// clipboard path too long for its field is refused with
+/// PathTooLongMessage, a full menu with FullMenuMessage. Whether the item
+/// was stored. When it was not, a box has told why, save for a target no
+/// longer in its file or strip (a record past the file's last, a single
+/// button the strip no longer shows): nothing is told then and the menu or
+/// the strip is refreshed all the same.
 bool PasteItem();
 
 /// Deals with a Menus/TTTTTTTT that an earlier program left behind after a

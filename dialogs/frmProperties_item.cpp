@@ -174,7 +174,7 @@ bool frmProperties::singleButtonsAsBuilt(kv::MenusLock &lock) {
     // A single button was opened from the strip: its files must still be
     // those the strip was built from, or the edit is refused (told, and the
     // strip built again) as every other write of them is.
-    return ItemKey != QStringLiteral("SingleButtons") || Korvane2::SingleButtonsAsBuilt(lock);
+    return !Korvane2::IsSingleButtonKey(ItemKey) || Korvane2::SingleButtonsAsBuilt(lock);
 }
 
 bool frmProperties::UpdateFileItem() {
@@ -264,7 +264,7 @@ void frmProperties::refreshByKey() {
             // keys typed next belong to this dialog.
             const platform::FocusKeeper keepFocus(this);
             host.InitNewButtons();
-        } else if (ItemKey == QStringLiteral("SingleButtons")) {
+        } else if (Korvane2::IsSingleButtonKey(ItemKey)) {
             host.SetPicture1();
             host.DoSingleButtons();
             host.ResetPicture1();

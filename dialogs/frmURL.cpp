@@ -173,7 +173,7 @@ bool frmURL::UpdateToolbar() {
     case Target::MenuItem:
     case Target::SingleButton:
         // The paste works on the target the drop captured.
-        g.ContextKey = r.target == Target::MenuItem ? r.contextKey : QStringLiteral("SingleButtons");
+        g.ContextKey = r.target == Target::MenuItem ? r.contextKey : Korvane2::SingleButtonsKey;
         g.ContextFile = r.file;
         g.ContextRecord = r.record;
         g.ContextEntry = r.entry;

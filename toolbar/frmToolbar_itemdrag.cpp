@@ -204,7 +204,7 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     in.title = SingleButtonTitle.value(target);
     in.exe = SingleButtonExe.value(target);
     in.file = targetFile;
-    in.key = QStringLiteral("SingleButtons");
+    in.key = Korvane2::SingleButtonsKey;
     kv::setContextItem(in);
     const bool pasted = Korvane2::PasteItem();
     ContextItem after = source;
