@@ -48,7 +48,8 @@ std::optional<LinkData> loadLink(const QString &path);
 /// character (then " ` $ and \ are escaped), every "%" doubled.
 QString quoteExecArgument(const QString &argument);
 /// The fields of an Exec value, with field codes (%f, %U, ...) dropped
-/// and "%%" read as "%". Nothing when the quoting is broken.
+/// and "%%" read as "%", by the reader the program's shell shares
+/// (desktopentry::execFields). Nothing when the quoting is broken.
 std::optional<QStringList> parseExec(const QString &exec);
 
 /// The arguments joined into one text again, quoting those that hold

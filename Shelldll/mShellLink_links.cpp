@@ -4,6 +4,7 @@
 #include "Shelldll/mShellLink.h"
 #include "platform/CommandLineWords.h"
 
+#include "platform/DesktopEntryExec.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileRules.h"
 
@@ -59,10 +60,6 @@ bool isReserved(QChar c) {
     return reserved.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f;
 }
 
-/// Field codes a launcher replaces with files, addresses or names; a link
-/// reader has none of those to give.
-bool isFieldCode(QChar c) { return QString::fromLatin1("fFuUdDnNickvm").contains(c); }
-
 } // namespace
 
 QString quoteExecArgument(const QString &argument) {
@@ -84,31 +81,7 @@ QString quoteExecArgument(const QString &argument) {
     return out;
 }
 
-std::optional<QStringList> parseExec(const QString &exec) {
-    QString plain;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        if (exec[i] != u'%' || i + 1 >= exec.size()) {
-            plain += exec[i];
-            continue;
-        }
-        const QChar next = exec[++i];
-        if (next == u'%')
-            plain += QLatin1Char('%');
-        else if (!isFieldCode(next))
-            plain += QLatin1Char('%') + next;
-    }
-    if (plain.trimmed().isEmpty())
-        return QStringList{};
-    gint argc = 0;
-    gchar **argv = nullptr;
-    if (!g_shell_parse_argv(plain.toUtf8().constData(), &argc, &argv, nullptr))
-        return std::nullopt;
-    QStringList fields;
-    for (gint i = 0; i < argc; ++i)
-        fields << QString::fromUtf8(argv[i]);
-    g_strfreev(argv);
-    return fields;
-}
+std::optional<QStringList> parseExec(const QString &exec) { return platform::desktopentry::execFields(exec); }
 
 QString joinArguments(const QStringList &arguments) {
     QStringList parts;

@@ -6,6 +6,7 @@
 #include "app/NetSearchPort.h"
 #include "app/sFolder.h"
 #include "platform/CommandLine.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/Dde.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
@@ -16,6 +17,8 @@
 #include "platform/UiServices.h"
 
 #include <QApplication>
+#include <cerrno>
+#include <cstring>
 
 namespace Korvane2 {
 namespace {
@@ -28,9 +31,14 @@ bool isUnavailable(int number) {
 
 // The handling shared by both launchers: a missing program or a name that
 // cannot be a file is reported, naming the file that was not found when
-// the error knows it; for anything else the user may choose a program for
-// the file, when there is one.
+// the error knows it; so is the missing folder a desktop entry starts in;
+// for anything else the user may choose a program for the file, when
+// there is one.
 void handleFailure(int number, const QString &file, const KvError *error = nullptr) {
+    if (number == platform::err::PathNotFound && error) {
+        platform::ui().msgBox(platform::desktopentry::missingFolderReport(error->File), platform::mb::Critical);
+        return;
+    }
     if (isUnavailable(number)) {
         const QString text = QStringLiteral("File/Device unavailable.");
         platform::ui().msgBox(error ? platform::withFileAndReason(text, *error) : text, platform::mb::Critical);
@@ -38,6 +46,27 @@ void handleFailure(int number, const QString &file, const KvError *error = nullp
     }
     if (!file.isEmpty() && platform::fs::exists(file))
         platform::openWith().openWith(file);
+}
+
+bool isShortcut(const QString &command) { return command.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive); }
+
+// Asks the shell to start `file`. A desktop entry that starts in a missing
+// folder has started nothing and is reported so, with nothing else tried;
+// a shortcut the shell cannot start is reported, naming it, since running
+// it as a command line or offering it to Open With means nothing. Other
+// failures are left to the caller (the result, 32 or less).
+int startThroughShell(const QString &file, const QStringList &arguments, const QString &folder) {
+    const int result = platform::shell().execute(file, arguments, folder, platform::sw::ShowNormal);
+    if (result == platform::se::PathNotFound)
+        throw platform::startFolderMissing(platform::shell().missingFolder());
+    if (result <= 32 && isShortcut(file)) {
+        KvError e(platform::err::FileNotFound, platform::errorDescription(platform::err::FileNotFound));
+        e.File = file;
+        e.Reason = result == platform::se::FileNotFound ? QString::fromLocal8Bit(std::strerror(ENOENT))
+                                                        : QStringLiteral("It could not be started");
+        throw e;
+    }
+    return result;
 }
 
 // The words of a command for the command-line run. A path that names an
@@ -105,15 +134,14 @@ void runCommand(QString &command) {
         return;
     }
 
-    if (command.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive)) {
+    if (isShortcut(command)) {
         QString target;
-        const QString folder = GetShortcutTarget(command, target).trimmed();
-        platform::shell().execute(command, {}, folder, platform::sw::ShowNormal);
+        startThroughShell(command, {}, GetShortcutTarget(command, target).trimmed());
         return;
     }
 
     const QString folder = GetWorkingFolder(command).trimmed();
-    if (platform::shell().execute(command, {}, folder, platform::sw::ShowNormal) <= 32)
+    if (startThroughShell(command, {}, folder) <= 32)
         platform::commandRunner().run(commandWords(command), {}, platform::sw::ShowNormal);
 }
 
@@ -145,7 +173,7 @@ void RunItemWithFile(const QString &command, const QString &droppedFile) {
     try {
         if (kv::parseSpecialItem(cmd).isSpecial) {
             sFolder::OpenSpecialFolderItem(cmd, QString(), 1, 0, 0, 0, 0, u'"' + file + u'"');
-        } else if (platform::shell().execute(cmd, {file}, {}, platform::sw::ShowNormal) <= 32) {
+        } else if (startThroughShell(cmd, {file}, {}) <= 32) {
             // The dropped path is one argument whatever it holds: never
             // spliced into the command's text, where its blanks and quotes
             // would split it.

@@ -35,6 +35,13 @@ class QtPresenter final : public MenuPresenter {
         return chosen ? chosen->data().toInt() : 0;
     }
 
+    void tell(const QString &text) override {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return; // no widgets in this process: nothing to show
+        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text);
+        box.exec();
+    }
+
   private:
     static void fill(QMenu &m, const QList<MenuEntry> &entries) {
         for (const MenuEntry &e : entries) {
@@ -84,13 +91,19 @@ void enterStartFolder(gpointer folder) {
 
 // A desktop entry starts where the desktop's own launchers start it, in its
 // Path= or the user's home (the rule the program's shell follows too), not
-// in whatever folder this process happens to stand in.
+// in whatever folder this process happens to stand in; where its Path= is
+// missing, it starts nothing and the user is told, as the program tells it.
 bool launchEntry(const QString &entryFile, const QString &withFile) {
+    const platform::desktopentry::StartFolder start =
+        platform::desktopentry::startFolder(platform::desktopentry::read(entryFile));
+    if (start.missing) {
+        presenter().tell(platform::desktopentry::missingFolderReport(start.folder));
+        return false;
+    }
     GDesktopAppInfo *app = g_desktop_app_info_new_from_filename(QFile::encodeName(entryFile).constData());
     if (!app)
         return false;
-    const QString start = platform::desktopentry::startFolder(platform::desktopentry::read(entryFile));
-    QByteArray folder = QFileInfo(start).isDir() ? QFile::encodeName(start) : QByteArray();
+    QByteArray folder = QFileInfo(start.folder).isDir() ? QFile::encodeName(start.folder) : QByteArray();
     char *uri = nullptr;
     if (!withFile.isEmpty()) {
         GFile *file = fileFor(withFile);

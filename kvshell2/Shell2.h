@@ -55,11 +55,15 @@ struct MenuEntry {
     QList<MenuEntry> children;
 };
 
-/// Shows a menu at a screen point and returns the chosen id, 0 for none.
+/// What the library shows the user: its menus, and the report of a start
+/// it refused.
 class MenuPresenter {
   public:
     virtual ~MenuPresenter() = default;
+    /// Shows a menu at a screen point and returns the chosen id, 0 for none.
     virtual int choose(const QList<MenuEntry> &menu, const QPoint &screenPos) = 0;
+    /// Tells the user `text` in a message box and waits until it is closed.
+    virtual void tell(const QString &text) = 0;
 };
 
 /// An application that opens a file, for "Open With".
@@ -75,7 +79,9 @@ class DesktopActions {
     virtual ~DesktopActions() = default;
     /// Opens a file or folder with its default application, or starts a
     /// desktop entry / a program file. `withFile` (may be empty) is handed
-    /// to an application as its one file argument.
+    /// to an application as its one file argument. A desktop entry that
+    /// starts in a missing folder starts nothing, and the presenter tells
+    /// the user which folder.
     virtual bool open(const Item &item, const QString &withFile) = 0;
     virtual QList<AppChoice> appsFor(const QString &path) = 0;
     virtual bool openWith(const QString &appId, const QString &path) = 0;

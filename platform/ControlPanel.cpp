@@ -1,6 +1,7 @@
 #include "platform/ControlPanel.h"
 
 #include "platform/GioApps.h"
+#include "platform/ShellExecute.h"
 
 #include <QHash>
 
@@ -70,9 +71,14 @@ ControlPanel &controlPanel() {
 void setControlPanel(ControlPanel *c) { g_panel = c; }
 
 bool DesktopControlPanel::open(const QString &applet, const QString &) {
-    for (const QString &id : settingsToolsFor(applet))
-        if (gio::findApp(id))
-            return gio::startEntry(id, {});
+    for (const QString &id : settingsToolsFor(applet)) {
+        if (!gio::findApp(id))
+            continue;
+        const gio::EntryStart start = gio::startEntry(id, {});
+        if (!start.missingFolder.isEmpty())
+            throw startFolderMissing(start.missingFolder);
+        return start.started;
+    }
     return false;
 }
 

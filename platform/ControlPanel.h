@@ -20,7 +20,9 @@ class ControlPanel {
     virtual ~ControlPanel() = default;
     /// Opens the applet's settings tool. `page` is the applet's page
     /// argument as written after its name (",0"), which the tools ignore.
-    /// False when no tool for it is installed or it cannot be started.
+    /// False when no tool for it is installed or it cannot be started;
+    /// throws startFolderMissing (platform/ShellExecute.h) when the tool
+    /// starts in a folder that is missing, so that the report names it.
     virtual bool open(const QString &applet, const QString &page) = 0;
 };
 

@@ -21,6 +21,7 @@
 //   EntryReadLimit bytes, never a pipe or device standing at its name.
 
 #include "platform/FileRules.h"
+#include "platform/ShownName.h"
 #include "platform/XdgDirs.h"
 
 #include <QByteArray>
@@ -195,14 +196,39 @@ inline QHash<QString, QString> read(const QString &path) {
     return bytes ? parse(*bytes) : QHash<QString, QString>{};
 }
 
+/// Where the program of a desktop entry starts.
+struct StartFolder {
+    QString folder;       // the folder it starts in
+    bool missing = false; // the entry's Path= names no folder (none there, or a file): nothing may start
+};
+
 /// The folder the program of `entry` (a [Desktop Entry] group) starts in,
 /// whoever starts it: its Path= when it has one, else the user's home, as
 /// the desktop's own launchers start it. The folder that holds the entry
 /// (an applications folder) means nothing to its program, nor does the
-/// folder of whatever started it.
-inline QString startFolder(const QHash<QString, QString> &entry) {
+/// folder of whatever started it. A Path= that names no folder is never
+/// passed over for another: the entry starts nothing, and the report
+/// names that folder (missingFolderReport).
+inline StartFolder startFolder(const QHash<QString, QString> &entry) {
     const QString path = entry.value(QStringLiteral("Path"));
-    return path.isEmpty() ? platform::xdg::home() : path;
+    if (path.isEmpty())
+        return {platform::xdg::home(), false};
+    return {path, !QFileInfo(path).isDir()};
+}
+
+/// The folder a shortcut (an entry whose Exec names another entry, as the
+/// shell-link library writes it) starts that entry's program in: the
+/// shortcut's own working folder (Path=) where it names one, else the
+/// entry's by the rule above.
+inline StartFolder startFolder(const QHash<QString, QString> &shortcut, const QHash<QString, QString> &entry) {
+    return shortcut.value(QStringLiteral("Path")).isEmpty() ? startFolder(entry) : startFolder(shortcut);
+}
+
+/// The one report of a start refused because the folder it starts in is
+/// missing, naming that folder in the bounded form of every report.
+inline QString missingFolderReport(const QString &folder) {
+    return QStringLiteral("The program was not started: the folder it starts in is missing.\r\nFolder \"%1\".")
+        .arg(platform::shownName(folder));
 }
 
 /// True when the first line of `bytes` that is neither blank nor a comment

@@ -40,6 +40,7 @@ namespace {
     X(g_desktop_app_info_launch_uris_as_manager)                                                             \
     X(g_desktop_app_info_new)                                                                                \
     X(g_desktop_app_info_new_from_filename)                                                                  \
+    X(g_desktop_app_info_new_from_keyfile)                                                                   \
     X(g_file_get_uri)                                                                                        \
     X(g_file_new_for_path)                                                                                   \
     X(g_object_unref)                                                                                        \
@@ -252,16 +253,43 @@ bool launch(const QString &entry, const QStringList &targets, const QString &fol
     return info && launchInfo(gio, info.get(), targets, folder);
 }
 
-bool startEntry(const QString &entry, const QStringList &targets) {
+EntryStart startEntry(const QString &entry, const QStringList &targets, const QHash<QString, QString> &shortcut) {
     const GioCalls &gio = gioCalls();
     if (!gio.loaded)
-        return false;
-    GPtr<GDesktopAppInfo> info(appInfo(gio, entry));
-    if (!info)
-        return false;
+        return {};
     // A desktop id is read in the file GIO found for it.
-    const QString file = QFile::decodeName(gio.g_desktop_app_info_get_filename(info.get()));
-    return launchInfo(gio, info.get(), targets, desktopentry::startFolder(desktopentry::read(file)));
+    GPtr<GDesktopAppInfo> info;
+    QString file = entry;
+    if (!entry.startsWith(u'/')) {
+        info.reset(appInfo(gio, entry));
+        if (!info)
+            return {};
+        file = QFile::decodeName(gio.g_desktop_app_info_get_filename(info.get()));
+    }
+    const std::optional<QByteArray> bytes = fs::readRegularFile(file, desktopentry::EntryReadLimit);
+    const QHash<QString, QString> values = bytes ? desktopentry::parse(*bytes) : QHash<QString, QString>();
+    const desktopentry::StartFolder start =
+        shortcut.isEmpty() ? desktopentry::startFolder(values) : desktopentry::startFolder(shortcut, values);
+    if (start.missing)
+        return {false, start.folder};
+    if (!shortcut.isEmpty() && bytes) {
+        // GIO enters the entry's own Path= before the child moves on to the
+        // shortcut's folder, and fails where that Path= is missing: the
+        // entry is started as read, with the shortcut's folder as its Path=.
+        GKeyFile *keys = g_key_file_new();
+        if (g_key_file_load_from_data(keys, bytes->constData(), gsize(bytes->size()), G_KEY_FILE_KEEP_TRANSLATIONS,
+                                      nullptr)) {
+            g_key_file_set_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_PATH,
+                                  start.folder.toUtf8().constData());
+            info.reset(gio.g_desktop_app_info_new_from_keyfile(keys));
+        }
+        g_key_file_free(keys);
+    } else if (!info) {
+        info.reset(appInfo(gio, entry));
+    }
+    if (!info)
+        return {};
+    return {launchInfo(gio, info.get(), targets, start.folder), {}};
 }
 
 SpawnResult spawn(const QString &program, const QStringList &arguments, const QString &folder) {

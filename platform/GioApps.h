@@ -3,6 +3,7 @@
 // (desktop entries, mimeapps.list, the shared MIME database). Only the
 // platform stand-ins use this; no GIO type leaks out of it.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,11 +39,22 @@ std::optional<AppEntry> findApp(const QString &desktopId);
 /// False when the entry cannot be read or the program cannot be started.
 bool launch(const QString &entry, const QStringList &targets, const QString &folder);
 
+/// What became of the start of a desktop entry.
+struct EntryStart {
+    bool started = false;
+    QString missingFolder; // not "" when nothing started because the folder it starts in is missing
+};
+
 /// Starts the desktop entry `entry` (a desktop id, or a desktop entry's
 /// full path) itself, with `targets` as launch() hands them over, in the
 /// folder the entry starts in (desktopentry::startFolder: its Path=, else
-/// the user's home), whoever asks. False as for launch().
-bool startEntry(const QString &entry, const QStringList &targets);
+/// the user's home), whoever asks. For a shortcut's target, `shortcut` is
+/// the shortcut's [Desktop Entry] group, whose own working folder goes
+/// first. Nothing starts when that folder is missing: the result names it.
+/// Not started, as for launch(), when the entry cannot be read or its
+/// program cannot be started.
+EntryStart startEntry(const QString &entry, const QStringList &targets,
+                      const QHash<QString, QString> &shortcut = {});
 
 enum class SpawnResult { Started, NotFound, NotExecutable, Failed };
 /// Starts `program` (a path) with `arguments`, each one argument, no shell,

@@ -1,5 +1,6 @@
 #include "platform/ShellExecute.h"
 
+#include "platform/DesktopEntryExec.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
 #include "platform/GioApps.h"
@@ -102,7 +103,14 @@ QString internetShortcutAddress(const QByteArray &contents) {
     return {};
 }
 
+KvError startFolderMissing(const QString &folder) {
+    KvError e(err::PathNotFound, errorDescription(err::PathNotFound));
+    e.File = folder;
+    return e;
+}
+
 int DesktopShell::execute(const QString &file, const QStringList &arguments, const QString &folder, int) {
+    m_missingFolder.clear();
     return open(file, arguments, folder, kMaxLinkHops);
 }
 
@@ -142,7 +150,8 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
     // A desktop entry is this desktop's shortcut: it starts where the
     // desktop's own launchers start it, in its Path= or the user's home,
     // never in the folder given, which for an entry is at best the folder
-    // that holds it (an applications folder).
+    // that holds it (an applications folder). Where its Path= is missing,
+    // nothing starts.
     if (isDesktopEntry(path)) {
         const QHash<QString, QString> entry = desktopEntryValues(path);
         if (entry.value(QStringLiteral("Type")) == QLatin1String("Link")) {
@@ -155,9 +164,25 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
                 return se::NoAssociation;
             if (linksLeft <= 0)
                 return se::AccessDenied;
-            return open(target, arguments, desktopentry::startFolder(entry), linksLeft - 1);
+            const desktopentry::StartFolder start = desktopentry::startFolder(entry);
+            if (start.missing) {
+                m_missingFolder = start.folder;
+                return se::PathNotFound;
+            }
+            return open(target, arguments, start.folder, linksLeft - 1);
         }
-        return gio::startEntry(path, arguments) ? se::Started : se::AccessDenied;
+        // A shortcut to a desktop entry (the shell-link library's link to
+        // an entry file) starts that entry: its own Exec names no program.
+        const std::optional<QStringList> exec = desktopentry::execFields(entry.value(QStringLiteral("Exec")));
+        const bool toEntry = exec && !exec->isEmpty() && QDir::isAbsolutePath(exec->front()) &&
+                             isDesktopEntry(exec->front());
+        const gio::EntryStart started = toEntry ? gio::startEntry(exec->front(), exec->mid(1) + arguments, entry)
+                                                : gio::startEntry(path, arguments);
+        if (!started.missingFolder.isEmpty()) {
+            m_missingFolder = started.missingFolder;
+            return se::PathNotFound;
+        }
+        return started.started ? se::Started : se::AccessDenied;
     }
 
     if (isProgram(info)) {

@@ -9,7 +9,10 @@
 //
 // Results follow the shell's convention, so callers can test "> 32":
 // a value above 32 on success; 2 when the file is missing; 31 when nothing
-// is associated with it; 5 when it could not be started.
+// is associated with it; 5 when it could not be started; 3 when a desktop
+// entry starts in a folder that is missing (missingFolder() names it).
+
+#include "platform/KvError.h"
 
 #include <QList>
 #include <QString>
@@ -29,6 +32,7 @@ constexpr int ShowMaximized = 3;
 namespace se {
 constexpr int Started = 42; // any value above 32 means success
 constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3; // the folder a desktop entry starts in is missing
 constexpr int AccessDenied = 5;
 constexpr int NoAssociation = 31;
 } // namespace se
@@ -41,11 +45,19 @@ class Shell {
     /// to programs only; a document's application gets the document). The
     /// program starts in `folder` when that is an existing folder; a
     /// desktop entry (a link included) starts where the desktop starts it,
-    /// in its Path= or the user's home, whatever `folder` says. A
-    /// relative `file` is looked for in `folder`, then, as a bare name, on
-    /// the PATH. Returns > 32 on success, else 2, 5 or 31.
+    /// in its Path= or the user's home, whatever `folder` says; a shortcut
+    /// whose Exec names a desktop entry starts that entry's program, with
+    /// the shortcut's arguments before `arguments`, in the shortcut's
+    /// working folder (Path=), else where the entry starts. Where that
+    /// folder is missing nothing starts (3). A relative `file` is looked
+    /// for in `folder`, then, as a bare name, on the PATH. Returns > 32 on
+    /// success, else 2, 3, 5 or 31.
     virtual int execute(const QString &file, const QStringList &arguments, const QString &folder,
                         int showCmd) = 0;
+
+    /// The missing folder the last execute() answered 3 for; "" after any
+    /// other answer.
+    const QString &missingFolder() const { return m_missingFolder; }
 
     /// The program that would open `file`: a desktop entry's full path, or
     /// the file itself when it is a program. An Internet shortcut (.url)
@@ -53,6 +65,9 @@ class Shell {
     /// 2 when the file is missing, 31 when nothing opens it (`program`
     /// then empty).
     virtual int findExecutable(const QString &file, QString &program) = 0;
+
+  protected:
+    QString m_missingFolder;
 };
 
 /// The shell in force: the desktop's own unless a test set another.
@@ -105,6 +120,11 @@ class ShellDouble : public Shell {
         return onFind ? onFind(file, program) : se::NoAssociation;
     }
 };
+
+/// The failure of a start refused because the folder it starts in is
+/// missing: error 76 naming the folder, which the launcher reports with
+/// desktopentry::missingFolderReport.
+KvError startFolderMissing(const QString &folder);
 
 /// The address an Internet shortcut's text holds: the value of its first
 /// "URL=" line in the [InternetShortcut] section; "" when there is none.

@@ -3,7 +3,8 @@
 // disk, a listing, a drop): in a bounded form, so that no name can make a
 // message box too long to lay out, and with its control and formatting
 // characters shown escaped, so that no name can break or reorder the
-// lines of the report it stands in.
+// lines of the report it stands in. Header-only, so that the shell
+// libraries, which link nothing of the program, show names the same way.
 
 #include <QString>
 
@@ -13,9 +14,55 @@ namespace platform {
 /// start and its end (where a path keeps its file name) around "…".
 constexpr qsizetype ShownNameLength = 160;
 
+namespace shownname_detail {
+
+inline bool hidden(QChar c) {
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline QString hex(char16_t code, qsizetype digits) {
+    return QString::number(code, 16).toUpper().rightJustified(digits, u'0');
+}
+
+inline QString escaped(QStringView part) {
+    QString out;
+    out.reserve(part.size());
+    for (const QChar c : part) {
+        if (!hidden(c))
+            out += c;
+        else if (c.unicode() <= 0xff)
+            out += QStringLiteral("\\x") + hex(c.unicode(), 2);
+        else
+            out += QStringLiteral("\\u") + hex(c.unicode(), 4);
+    }
+    return out;
+}
+
+} // namespace shownname_detail
+
 /// `name` as a report shows it: at most ShownNameLength characters of it,
 /// each control, formatting, line or paragraph separator character written
 /// as "\xHH" (or "\uHHHH" above 0xFF).
-QString shownName(const QString &name);
+inline QString shownName(const QString &name) {
+    using namespace shownname_detail;
+    if (name.size() <= ShownNameLength)
+        return escaped(name);
+    // Cut between characters, never inside a surrogate pair.
+    qsizetype head = ShownNameLength / 2 - 1;
+    qsizetype tail = ShownNameLength - 1 - head;
+    if (name.at(head - 1).isHighSurrogate())
+        --head;
+    if (name.at(name.size() - tail).isLowSurrogate())
+        --tail;
+    return escaped(QStringView(name).left(head)) + QChar(0x2026) + escaped(QStringView(name).right(tail));
+}
 
 } // namespace platform

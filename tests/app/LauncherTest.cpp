@@ -10,6 +10,7 @@
 #include "platform/Com.h"
 #include "platform/CommandLine.h"
 #include "platform/Dde.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/DoEvents.h"
 #include "platform/FindComputer.h"
 #include "platform/KvError.h"
@@ -124,6 +125,16 @@ TEST_F(LauncherTest, ADesktopEntryStartsInItsPathOrTheHome) {
     // A shortcut the program writes keeps its working folder as Path=.
     const QString link = root + QStringLiteral("/Linked.lnk");
     ASSERT_EQ(Korvane2::CreateShortcut(link, program, work), kv::True);
+    // A shortcut to an entry starts the entry's program: in the shortcut's
+    // working folder where it names one, else where the entry starts.
+    const QString linkDir = root + QStringLiteral("/Link dir");
+    QDir().mkpath(linkDir);
+    const QString toEntry = root + QStringLiteral("/To entry.lnk");
+    const QString toEntryWithPath = root + QStringLiteral("/To entry with path.lnk");
+    const QString toEntryInDir = root + QStringLiteral("/To entry in dir.lnk");
+    ASSERT_EQ(Korvane2::CreateShortcut(toEntry, withoutPath, {}), kv::True);
+    ASSERT_EQ(Korvane2::CreateShortcut(toEntryWithPath, withPath, {}), kv::True);
+    ASSERT_EQ(Korvane2::CreateShortcut(toEntryInDir, withPath, linkDir), kv::True);
     const QString doc = write(QStringLiteral("My Docs/a.txt"), "text\n");
     const QString home = QDir::homePath();
     struct Case {
@@ -131,6 +142,9 @@ TEST_F(LauncherTest, ADesktopEntryStartsInItsPathOrTheHome) {
     } cases[] = {
         {withPath, QStringLiteral("entryprog"), work},
         {withoutPath, QStringLiteral("entryprog"), home},
+        {toEntry, QStringLiteral("entryprog"), home},
+        {toEntryWithPath, QStringLiteral("entryprog"), work},
+        {toEntryInDir, QStringLiteral("entryprog"), linkDir},
         {u'?' + withoutPath, QStringLiteral("entryprog"), home},
         {link, QStringLiteral("entryprog"), work},
         {program, QStringLiteral("entryprog"), root + QStringLiteral("/Tools")},
@@ -147,9 +161,10 @@ TEST_F(LauncherTest, ADesktopEntryStartsInItsPathOrTheHome) {
             EXPECT_EQ(launch->folder, c.folder);
         }
     }
-    // A file dropped on an entry's button starts the entry there too.
+    // A file dropped on an entry's button, or on a shortcut's to one,
+    // starts the entry there too.
     const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
-    for (const Case &c : {cases[0], cases[1]}) {
+    for (const Case &c : {cases[0], cases[1], cases[2], cases[4]}) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE("dropped on " + c.command.toStdString() + " #" + std::to_string(turn));
             Korvane2::RunItemWithFile(c.command, dropped);
@@ -162,17 +177,102 @@ TEST_F(LauncherTest, ADesktopEntryStartsInItsPathOrTheHome) {
     EXPECT_TRUE(box.launches().isEmpty()) << "something started twice";
 }
 
-TEST_F(LauncherTest, AnUnreadableLinkStartsWithoutAFolderAndFailsSilently) {
-    const QString link = write(QStringLiteral("broken.lnk"), "not a link");
+// A shortcut the shell cannot start is told, naming it, whether clicked
+// or given a dropped file; it is never run as a command line nor offered
+// to Open With. One that cannot be read starts without a folder.
+TEST_F(LauncherTest, AShortcutThatDoesNotStartIsTold) {
+    ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+    const QString unreadable = write(QStringLiteral("broken.lnk"), "not a link");
+    const QString toNothing = root + QStringLiteral("/To nothing.lnk");
+    ASSERT_EQ(Korvane2::CreateShortcut(toNothing, root + QStringLiteral("/gone/prog"), {}), kv::True);
+    const QString gone = root + QStringLiteral("/Gone.lnk");
+    const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
+    const auto told = [](const QString &link, const QString &reason) {
+        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(link, reason);
+    };
+    const QString cannot = QStringLiteral("It could not be started");
+    const struct {
+        QString link, dropped, message;
+    } cases[] = {
+        {toNothing, {}, told(toNothing, cannot)},
+        {toNothing, dropped, told(toNothing, cannot)},
+        {gone, {}, told(gone, QString::fromLocal8Bit(std::strerror(ENOENT)))},
+        {gone, dropped, told(gone, QString::fromLocal8Bit(std::strerror(ENOENT)))},
+    };
+    for (const auto &c : cases) {
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(c.link.toStdString() + " [" + c.dropped.toStdString() + "] #" + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(c.message);
+            platform::OpenWithDouble openWith;
+            if (c.dropped.isEmpty())
+                Korvane2::RunItem(c.link);
+            else
+                Korvane2::RunItemWithFile(c.link, c.dropped);
+            ASSERT_EQ(ui.shownBoxes.size(), 1);
+            EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+            EXPECT_TRUE(openWith.files.isEmpty());
+        }
+    }
+    // A link that cannot be read starts without a folder; when the shell
+    // cannot open it either, that is told too.
     kvtest::ScriptedUi ui;
+    ui.expectMsgBox(told(unreadable, cannot));
     platform::CommandRunnerDouble runner;
     ShellDouble shell;
     shell.onExecute = [](const ShellDouble::Call &) { return se::NoAssociation; };
-    Korvane2::RunItem(link);
+    Korvane2::RunItem(unreadable);
     ASSERT_EQ(shell.executed.size(), 1);
-    EXPECT_EQ(shell.executed[0].file, link);
+    EXPECT_EQ(shell.executed[0].file, unreadable);
     EXPECT_EQ(shell.executed[0].folder, QString());
     EXPECT_TRUE(runner.calls.isEmpty());
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
+// An entry whose Path= names a missing folder starts nothing on any route
+// that starts an entry (a menu item or single button, a file dropped on
+// it, a shortcut to it, a shortcut whose own folder is missing, a Control
+// Panel tool): one box names the folder, and neither the command line nor
+// Open With is tried. Each route is taken twice.
+TEST_F(LauncherTest, AnEntryStartingInAMissingFolderIsToldOnEveryRoute) {
+    ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+    const QString program = box.makeProgram(root + QStringLiteral("/Tools"), QStringLiteral("entryprog"));
+    const QString gone = root + QStringLiteral("/Gone dir");
+    const QString entry = write(QStringLiteral("applications/gone.desktop"),
+                                "[Desktop Entry]\nType=Application\nName=E\nExec=" + program.toUtf8() +
+                                    " %F\nPath=" + gone.toUtf8() + "\n");
+    const QString toEntry = root + QStringLiteral("/To gone.lnk");
+    const QString inGone = root + QStringLiteral("/In gone.lnk");
+    ASSERT_EQ(Korvane2::CreateShortcut(toEntry, entry, {}), kv::True);
+    ASSERT_EQ(Korvane2::CreateShortcut(inGone, program, gone), kv::True);
+    const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
+    const struct {
+        QString command, dropped, folder;
+    } cases[] = {
+        {entry, {}, gone},
+        {u'?' + entry, {}, gone},
+        {entry, dropped, gone},
+        {toEntry, {}, gone},
+        {toEntry, dropped, gone},
+        {inGone, {}, gone},
+        {QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL access.cpl,,0"), {}, box.missingFolder()},
+    };
+    for (const auto &c : cases) {
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(c.command.toStdString() + " [" + c.dropped.toStdString() + "] #" + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(platform::desktopentry::missingFolderReport(c.folder));
+            platform::OpenWithDouble openWith;
+            if (c.dropped.isEmpty())
+                Korvane2::RunItem(c.command);
+            else
+                Korvane2::RunItemWithFile(c.command, c.dropped);
+            ASSERT_EQ(ui.shownBoxes.size(), 1);
+            EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+            EXPECT_TRUE(openWith.files.isEmpty());
+        }
+    }
+    EXPECT_TRUE(box.launches().isEmpty());
 }
 
 TEST_F(LauncherTest, TheCommandsTextDecidesTheRoute) {

@@ -1,12 +1,14 @@
-# checks: single_button_again_double_click single_button_again_single_click menu_item_again
+# checks: single_button_again_double_click single_button_again_single_click menu_item_again shortcut_to_entry_again
 """The same single button and the same menu item started again and again,
 as users do: a second terminal from one button, the same item from a menu
-opened once more. Each start runs a recording program that appends one line
+opened once more, a shortcut to a desktop entry chosen again. Each start runs a recording program that appends one line
 to a log, so the log counts the starts.
 
 The pointer comes back to the very place it left, as a script (and now and
 then a hand) brings it: the display then reports the pointer's entry into
 the toolbar or the menu, but no motion there."""
+
+import os
 
 import e2e_menus as menus
 import e2e_singles as singles
@@ -118,8 +120,45 @@ def check_menu_item_again(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_shortcut_to_entry_again(s):
+    """A shortcut as the shell-link library writes it, whose target is a
+    desktop entry, chosen twice from a menu: the entry's program starts
+    each time."""
+    log = os.path.join(s.home, "started.log")
+    tool = menus.arguments_recorder(s, "kvtool", log)
+    other = menus.arguments_recorder(s, "kvother", log)
+    apps = os.path.join(s.home, "apps")
+    os.makedirs(apps, exist_ok=True)
+    entry = os.path.join(apps, "tool.desktop")
+    with open(entry, "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Tool\nExec="%s" --flag\n' % tool)
+    link = os.path.join(s.home, "Tool.lnk")
+    with open(link, "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Tool\nExec="%s"\n' % entry)
+    items = [("Alpha", "", other), ("Tool", "", link), ("Zulu", "", other)]
+    proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    expected = []
+    for round_ in range(2):
+        win = menus.open_menu(s, proc, toolbar, 2)
+        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
+        menus.hover(s, win, win["x"] + 40, menus.item_y(win, 2, pitch))
+        s.run(["xdotool", "click", "1"], check=True)
+        expected += ["kvtool", "[--flag]"]
+        poll("start %d of the shortcut" % (round_ + 1), lambda: menus.log_lines(log) == expected)
+        poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
+    # The fence: the first item, after both starts above.
+    win = menus.open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
+    menus.hover(s, win, win["x"] + 40, menus.item_y(win, 1, pitch))
+    s.run(["xdotool", "click", "1"], check=True)
+    poll("the first item to start", lambda: "kvother" in menus.log_lines(log))
+    expect(menus.log_lines(log) == expected + ["kvother"], "started: %r" % menus.log_lines(log))
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
     "single_button_again_double_click": check_single_button_again_double_click,
     "single_button_again_single_click": check_single_button_again_single_click,
     "menu_item_again": check_menu_item_again,
+    "shortcut_to_entry_again": check_shortcut_to_entry_again,
 }

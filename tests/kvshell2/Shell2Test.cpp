@@ -48,6 +48,8 @@ struct RecordingActions : kvshell2::DesktopActions {
 struct ScriptedPresenter : kvshell2::MenuPresenter {
     QString answer;
     QList<kvshell2::MenuEntry> shown;
+    QStringList told;
+    void tell(const QString &text) override { told << text; }
     int choose(const QList<kvshell2::MenuEntry> &menu, const QPoint &) override {
         shown = menu;
         const QStringList path = answer.split(u'/', Qt::SkipEmptyParts);

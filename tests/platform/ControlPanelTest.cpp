@@ -1,4 +1,5 @@
 #include "platform/ControlPanel.h"
+#include "platform/KvError.h"
 
 #include "tests/support/XdgSandbox.h"
 
@@ -30,6 +31,25 @@ TEST(ControlPanel, OpensTheFirstInstalledToolOnly) {
     EXPECT_EQ(launch->program, QStringLiteral("kvsettings"));
 
     EXPECT_FALSE(panel.open(QStringLiteral("mmsys.cpl"), {}));
+}
+
+// A tool whose entry starts in a missing folder starts nothing; the
+// failure names the folder, for the launcher's report. Asked twice.
+TEST(ControlPanel, AToolStartingInAMissingFolderNamesIt) {
+    auto &box = kvtest::XdgSandbox::instance();
+    box.clearLaunches();
+    platform::DesktopControlPanel panel;
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        try {
+            panel.open(QStringLiteral("access.cpl"), {});
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::KvError &e) {
+            EXPECT_EQ(e.Number, platform::err::PathNotFound);
+            EXPECT_EQ(e.File, box.missingFolder());
+        }
+    }
+    EXPECT_TRUE(box.launches().isEmpty());
 }
 
 } // namespace

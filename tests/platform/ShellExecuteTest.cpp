@@ -68,35 +68,108 @@ TEST_F(ShellTest, RelativeNameIsFoundInTheWorkingFolder) {
 
 // The folder given names where the command stood (for an entry, the
 // applications folder); a desktop entry starts where the desktop starts
-// it: in its Path=, else the home. So does what a link opens.
+// it: in its Path=, else the home. So does what a link opens. A shortcut
+// to an entry (Exec names the entry, as the shell-link library writes it)
+// starts the entry's program with the shortcut's arguments first, in the
+// shortcut's Path=, else where the entry starts. Each is started twice.
 TEST_F(ShellTest, DesktopEntryStartsItsProgramWithTheArgumentsInItsPathOrTheHome) {
     const QString file = folder + QStringLiteral("/x y.txt");
     const QString work = folder + QStringLiteral("/Work");
+    const QString linkWork = folder + QStringLiteral("/Link work");
     QDir().mkpath(work);
+    QDir().mkpath(linkWork);
     const QString withPath =
         write(QStringLiteral("apps/path.desktop"),
               "[Desktop Entry]\nType=Application\nName=P\nExec=kvonpath %F\nPath=" + work.toUtf8() + "\n");
+    const QString goneFolder =
+        write(QStringLiteral("apps/gone.desktop"), "[Desktop Entry]\nType=Application\nName=G\nExec=kvonpath "
+                                                   "%F\nPath=" +
+                                                       folder.toUtf8() + "/gone\n");
     const QString toDoc =
         write(QStringLiteral("apps/doc.desktop"),
               "[Desktop Entry]\nType=Link\nName=D\nURL=" + QUrl::fromLocalFile(file).toEncoded() + "\n");
     write(QStringLiteral("x y.txt"), "text\n");
+    const QString first = write(QStringLiteral("first.txt"), "text\n");
+    const auto shortcut = [&](const QString &name, const QString &entry, const QString &linkPath) {
+        return write(name, "[Desktop Entry]\nType=Application\nName=S\nExec=\"" + entry.toUtf8() + "\" " +
+                               first.toUtf8() + "\n" +
+                               (linkPath.isEmpty() ? QByteArray() : "Path=" + linkPath.toUtf8() + "\n"));
+    };
+    const QString program = box.desktopFile(QStringLiteral("kvprogram.desktop"));
     const struct {
         QString entry, program, folder;
+        QStringList arguments;
     } cases[] = {
-        {box.desktopFile(QStringLiteral("kvprogram.desktop")), QStringLiteral("kvprogram"), QDir::homePath()},
-        {withPath, QStringLiteral("kvonpath"), work},
-        {toDoc, QStringLiteral("kvtext"), QDir::homePath()},
+        {program, QStringLiteral("kvprogram"), QDir::homePath(), {file}},
+        {withPath, QStringLiteral("kvonpath"), work, {file}},
+        {toDoc, QStringLiteral("kvtext"), QDir::homePath(), {file}},
+        {shortcut(QStringLiteral("To program.lnk"), program, {}), QStringLiteral("kvprogram"), QDir::homePath(),
+         {first, file}},
+        {shortcut(QStringLiteral("To path.lnk"), withPath, {}), QStringLiteral("kvonpath"), work, {first, file}},
+        {shortcut(QStringLiteral("In folder.lnk"), withPath, linkWork), QStringLiteral("kvonpath"), linkWork,
+         {first, file}},
+        // The shortcut's folder stands in for the entry's, even a missing one.
+        {shortcut(QStringLiteral("Over gone.lnk"), goneFolder, linkWork), QStringLiteral("kvonpath"), linkWork,
+         {first, file}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.entry.toStdString());
-        EXPECT_GT(shell.execute(c.entry, {file}, folder + QStringLiteral("/apps"), platform::sw::ShowNormal),
-                  32);
-        const auto launch = box.waitForLaunch();
-        ASSERT_TRUE(launch);
-        EXPECT_EQ(launch->program, c.program);
-        EXPECT_EQ(launch->arguments, QStringList{file});
-        EXPECT_EQ(launch->folder, c.folder);
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(c.entry.toStdString() + " #" + std::to_string(turn));
+            EXPECT_GT(
+                shell.execute(c.entry, {file}, folder + QStringLiteral("/apps"), platform::sw::ShowNormal), 32);
+            const auto launch = box.waitForLaunch();
+            ASSERT_TRUE(launch);
+            EXPECT_EQ(launch->program, c.program);
+            EXPECT_EQ(launch->arguments, c.arguments);
+            EXPECT_EQ(launch->folder, c.folder);
+        }
     }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started twice";
+}
+
+// An entry whose Path= names no folder (none there, or a file) starts
+// nothing, whichever way it is reached: directly, through a shortcut, as
+// a link's folder; the shell answers 3 and names the folder. A shortcut's
+// own missing Path= counts the same.
+TEST_F(ShellTest, AnEntryWhoseFolderIsMissingStartsNothingAndNamesIt) {
+    const QString gone = folder + QStringLiteral("/gone");
+    const QString aFile = write(QStringLiteral("a file"), "x");
+    const auto entry = [&](const QString &name, const QByteArray &type, const QString &path) {
+        return write(name, "[Desktop Entry]\nType=" + type + "\nName=E\n" +
+                               (type == "Link" ? QByteArray("URL=") + folder.toUtf8() : "Exec=kvonpath %F") +
+                               "\nPath=" + path.toUtf8() + "\n");
+    };
+    const QString goneEntry = entry(QStringLiteral("apps/gone.desktop"), "Application", gone);
+    const QString program = box.desktopFile(QStringLiteral("kvprogram.desktop"));
+    const QString plain = box.makeProgram(folder + QStringLiteral("/bin"), QStringLiteral("plain"));
+    const struct {
+        QString file, missing;
+    } cases[] = {
+        {goneEntry, gone},
+        {entry(QStringLiteral("apps/file.desktop"), "Application", aFile), aFile},
+        {entry(QStringLiteral("apps/link.desktop"), "Link", gone), gone},
+        {write(QStringLiteral("To gone.lnk"),
+               "[Desktop Entry]\nType=Application\nName=S\nExec=" + goneEntry.toUtf8() + "\n"),
+         gone},
+        {write(QStringLiteral("In gone.lnk"), "[Desktop Entry]\nType=Application\nName=S\nExec=" +
+                                                  program.toUtf8() + "\nPath=" + gone.toUtf8() + "\n"),
+         gone},
+        {write(QStringLiteral("Program in gone.lnk"), "[Desktop Entry]\nType=Application\nName=S\nExec=" +
+                                                          plain.toUtf8() + "\nPath=" + gone.toUtf8() + "\n"),
+         gone},
+    };
+    for (const auto &c : cases) {
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(c.file.toStdString() + " #" + std::to_string(turn));
+            EXPECT_EQ(shell.execute(c.file, {}, folder, platform::sw::ShowNormal), se::PathNotFound);
+            EXPECT_EQ(shell.missingFolder(), c.missing);
+            // The next start answers afresh.
+            EXPECT_EQ(shell.execute(folder + QStringLiteral("/missing.txt"), {}, {}, platform::sw::ShowNormal),
+                      se::FileNotFound);
+            EXPECT_EQ(shell.missingFolder(), QString());
+        }
+    }
+    EXPECT_TRUE(box.launches().isEmpty());
 }
 
 TEST_F(ShellTest, ShellLinkStoredAsDesktopEntryStarts) {

@@ -64,6 +64,9 @@ XdgSandbox::XdgSandbox() {
               entry(QStringLiteral("Kv Search"), bin + QStringLiteral("/kvsearch %f"), {}));
     writeFile(apps + QStringLiteral("gnome-datetime-panel.desktop"),
               entry(QStringLiteral("Kv Date"), bin + QStringLiteral("/kvsettings"), {}, true));
+    writeFile(apps + QStringLiteral("gnome-universal-access-panel.desktop"),
+              entry(QStringLiteral("Kv Access"), bin + QStringLiteral("/kvsettings"), {}, true) + "Path=" +
+                  QFile::encodeName(missingFolder()) + "\n");
     // GIO learns the types of the entries from this cache, as
     // update-desktop-database writes it.
     writeFile(apps + QStringLiteral("mimeinfo.cache"), "[MIME Cache]\n"
@@ -94,6 +97,8 @@ XdgSandbox::XdgSandbox() {
     set("XDG_CACHE_HOME", m_root + QStringLiteral("/cache"));
     set("PATH", m_root + QStringLiteral("/path:") + QString::fromLocal8Bit(qgetenv("PATH")));
 }
+
+QString XdgSandbox::missingFolder() const { return m_root + QStringLiteral("/gone"); }
 
 QString XdgSandbox::desktopFile(const QString &id) const {
     return m_root + QStringLiteral("/data/applications/") + id;

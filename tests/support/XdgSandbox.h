@@ -20,6 +20,8 @@
 //   kvprogram.desktop   (no type)                      Exec=kvprogram %F
 //   catfish.desktop     (file search)                  Exec=kvsearch %f
 //   gnome-datetime-panel.desktop (date settings)       Exec=kvsettings
+//   gnome-universal-access-panel.desktop (access)      Exec=kvsettings, Path= a
+//                                                      folder that is missing
 //   "kvonpath" is a recorder on the PATH.
 
 #include <QList>
@@ -45,6 +47,8 @@ class XdgSandbox {
     static XdgSandbox &instance();
 
     QString root() const { return m_root; }
+    /// The folder the access settings tool starts in, which is missing.
+    QString missingFolder() const;
     /// The full path of a desktop entry of the sandbox ("kvtext.desktop").
     QString desktopFile(const QString &id) const;
     /// Writes a recorder program called `name` into `folder` (created
