@@ -25,9 +25,15 @@ bool keyStartsWith(const QString &key, char16_t letter) {
     return !key.isEmpty() && key.at(0).toUpper() == QChar(letter);
 }
 
-bool sameText(const QString &a, const QString &b) {
+// A record's fields as a check of it compares them, blanks at either end
+// left out: titles ignoring case, as names are; the icon spec and the
+// command (files, folders, folder specs with their patterns) case and all,
+// as the file system tells them apart.
+bool sameTitle(const QString &a, const QString &b) {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
+
+bool samePath(const QString &a, const QString &b) { return a.trimmed() == b.trimmed(); }
 
 // The menu file that a rewrite works on, found whatever the case of its name.
 QString existingPath(const QString &path) {
@@ -157,17 +163,18 @@ namespace {
 bool recordHolds(const QString &path, int record, const QString &title, const QString &icon,
                  const QString &exe) {
     const std::optional<kv::MenuRecord> r = kv::readRecord(path, record);
-    if (!r || !sameText(r->FileTitle, title))
+    if (!r || !sameTitle(r->FileTitle, title))
         return false;
-    if (sameText(r->FileName, icon) && sameText(r->FileExe, exe))
+    if (samePath(r->FileName, icon) && samePath(r->FileExe, exe))
         return true;
-    // A special-folder item names its folder and itself while it is carried.
+    // A special-folder item names its folder and itself (its title as it
+    // was taken) while it is carried.
     bool numericIcon = false;
     (void)r->FileName.trimmed().toInt(&numericIcon);
     if (!numericIcon || !r->FileExe.trimmed().startsWith(QLatin1String("CSIDL_"), Qt::CaseInsensitive))
         return false;
-    const QString carried = r->FileExe.trimmed() + u'\\' + r->FileTitle.trimmed();
-    return sameText(icon, carried) && sameText(exe, carried);
+    const QString carried = r->FileExe.trimmed() + u'\\' + title.trimmed();
+    return samePath(icon, carried) && samePath(exe, carried);
 }
 
 } // namespace

@@ -42,10 +42,9 @@ bool writeAnew(const QString &menusDir, const SingleButtonFiles &now, const QVec
                kv::MenusLock &lock) {
     const std::optional<QStringList> names = kv::newMenuFileNames(int(records.size()), kv::BtnExt, now.kept);
     if (!names) {
-        const int room = kv::menuFileRoom(kv::BtnExt, int(now.names.size()), now.kept);
+        const QString refusal = SingleButtonsLimitMessage(now);
         lock.unlock();
-        platform::ui().msgBox(kv::menuFileLimitMessage(kv::BtnExt, room),
-                              platform::mb::OKOnly | platform::mb::Exclamation);
+        platform::ui().msgBox(refusal, platform::mb::OKOnly | platform::mb::Exclamation);
         return false;
     }
     kv::staged::Plan plan;
@@ -90,6 +89,11 @@ SingleButtonFiles SingleButtonFilesAsShown(const QString &menusDir) {
         }
     }
     return set;
+}
+
+QString SingleButtonsLimitMessage(const SingleButtonFiles &now) {
+    return kv::menuFileLimitMessage(kv::BtnExt,
+                                    kv::menuFileRoom(kv::BtnExt, int(now.names.size()), now.kept));
 }
 
 bool SingleButtonsAsBuilt(kv::MenusLock &lock) {

@@ -80,10 +80,14 @@ bool SingleButtonsStillAsBuilt();
 /// the message shown. The caller holds no lock.
 void SingleButtonsChanged();
 
+/// The box that refuses single buttons past the number the names hold,
+/// saying the room the files `now` leave (kv::menuFileLimitMessage).
+QString SingleButtonsLimitMessage(const SingleButtonFiles &now);
+
 /// The single-button files written anew as `records`, in order, numbered from BMENU001.BTN past the numbers
 /// of the files the strip leaves out (which stay as they are); every other single-button file leaves the set.
 /// One commit: on failure (told by a box naming the file and the reason) the old set stands. More buttons
-/// than the names can number are refused with kv::menuFileLimitMessage naming the room left. Whether the set
+/// than the names can number are refused with SingleButtonsLimitMessage. Whether the set
 /// was written.
 bool WriteSingleButtons(const QVector<kv::MenuRecord> &records);
 

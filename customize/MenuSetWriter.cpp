@@ -27,6 +27,19 @@ QString unnamedKind(const MenuSet &set) {
     return {};
 }
 
+QString nameLimitMessage(const MenuSet &set) {
+    const QString kind = unnamedKind(set);
+    if (kind.isEmpty())
+        return {};
+    int replaced = 0;
+    if (set.Basis)
+        for (auto it = set.Basis->files.cbegin(); it != set.Basis->files.cend(); ++it)
+            if (it.key().endsWith(u'.' + kind, Qt::CaseInsensitive) &&
+                !set.KeptFiles.contains(it.key(), Qt::CaseSensitive))
+                ++replaced;
+    return kv::menuFileLimitMessage(kind, kv::menuFileRoom(kind, replaced, set.KeptFiles));
+}
+
 std::optional<kv::staged::ReadSet> writeMenuSet(const QString &menusDir, const MenuSet &set) {
     const QStringList &kept = set.KeptFiles;
     kv::staged::Plan plan;
@@ -37,8 +50,7 @@ std::optional<kv::staged::ReadSet> writeMenuSet(const QString &menusDir, const M
     const std::optional<QStringList> btnNamed =
         kv::newMenuFileNames(int(set.SingleButtons.size()), kv::BtnExt, kept);
     if (!mnuNamed || !btnNamed)
-        throw platform::KvError(platform::err::BadFileName,
-                                kv::menuFileLimitMessage(mnuNamed ? kv::BtnExt : kv::MnuExt));
+        throw platform::KvError(platform::err::BadFileName, nameLimitMessage(set));
     const QStringList &mnuNames = *mnuNamed, &btnNames = *btnNamed;
     for (int i = 0; i < mnuNames.size(); ++i) {
         const MenuButtonFile &button = set.MenuButtons[i];

@@ -39,13 +39,19 @@ struct MenuSet {
 /// than the names can number (kv::MaxMenuFileNumber, past the kept files'
 /// numbers), or "" when every file has its name.
 QString unnamedKind(const MenuSet &set);
+/// The box that refuses `set` for the kind unnamedKind names, saying the
+/// room left beside the files of that kind the set replaces (those of
+/// `Basis`, the kept ones apart): kv::menuFileLimitMessage. "" when every
+/// file has its name.
+QString nameLimitMessage(const MenuSet &set);
 
 /// Writes `set` into `menusDir` as described above and answers the menu
 /// files as they now are (the new set and the kept files), or nothing when
 /// they changed since `set.Basis` was read: then nothing was written.
 /// Throws platform::KvError (the failed file and the system's reason in
 /// File and Reason) after the old set has been put back (or was never
-/// touched), and without writing when unnamedKind(set) names a kind.
+/// touched), and without writing, with nameLimitMessage(set), when
+/// unnamedKind(set) names a kind.
 [[nodiscard]] std::optional<kv::staged::ReadSet> writeMenuSet(const QString &menusDir, const MenuSet &set);
 
 } // namespace kvcust

@@ -39,15 +39,6 @@ QString overfullText(const QString &title, qsizetype items) {
         .arg(kv::MaxMenuItems);
 }
 
-// A toolbar holds no more buttons of a kind than their files' names can
-// number: past the limit the files would sort out of the tree's order.
-QString tooManyText(const QString &kind) {
-    return QStringLiteral(
-               "The toolbar holds at most %1 %2. Update Toolbar wrote nothing: take some out first.")
-        .arg(kv::MaxMenuFileNumber)
-        .arg(kv::menuFileKindName(kind));
-}
-
 } // namespace
 
 void frmCust::restoreMadeShortcuts() {
@@ -129,10 +120,13 @@ frmCust::SaveOutcome frmCust::SaveTree() {
                 if (!single->Unreadable)
                     set.SingleButtons << record(single.get());
 
-        if (const QString kind = kvcust::unnamedKind(set); !kind.isEmpty()) {
+        // A toolbar holds no more buttons of a kind than their files' names
+        // can number: past the limit the files would sort out of the tree's
+        // order.
+        if (const QString refusal = kvcust::nameLimitMessage(set); !refusal.isEmpty()) {
             Dirty = dirtyBefore; // nothing was written: the tree keeps its changes
             QApplication::restoreOverrideCursor();
-            platform::ui().msgBox(tooManyText(kind), platform::mb::OKOnly | platform::mb::Exclamation);
+            platform::ui().msgBox(refusal, platform::mb::OKOnly | platform::mb::Exclamation);
             return SaveOutcome::Refused;
         }
         // Shortcuts made for this tree that a clean-up removed meanwhile.

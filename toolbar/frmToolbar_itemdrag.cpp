@@ -67,6 +67,14 @@ kv::MenuRecord clipRecord() {
     return {g.ClipTitle, g.ClipFileName, g.ClipFileExe};
 }
 
+// A strip whose files have no name left for one more: the room they leave,
+// said as every refusal of more single buttons says it.
+QString stripFullMessage() {
+    const QString menusDir = kv::G().MenusDir;
+    kv::MenusLock lock(menusDir);
+    return Korvane2::SingleButtonsLimitMessage(Korvane2::SingleButtonFilesAsShown(menusDir));
+}
+
 // A move of `source` to `target` as one write. False when the source is
 // not one a move takes, so that the caller copies instead.
 bool moveAsOneWrite(const ContextItem &source, const Korvane2::MoveTarget &target, bool *landed) {
@@ -87,7 +95,7 @@ bool moveAsOneWrite(const ContextItem &source, const Korvane2::MoveTarget &targe
         // A full menu, or a strip whose files have no name left.
         platform::ui().msgBox(target.kind == Korvane2::MoveTarget::Kind::SingleButton ||
                                       target.kind == Korvane2::MoveTarget::Kind::SingleEnd
-                                  ? kv::menuFileLimitMessage(kv::BtnExt)
+                                  ? stripFullMessage()
                                   : Korvane2::FullMenuMessage(target.file),
                               platform::mb::OKOnly | platform::mb::Exclamation);
         return true;

@@ -131,22 +131,38 @@ TEST_F(EditTest, DeleteAsksUnlessCutOrDragging) {
 }
 
 TEST_F(EditTest, DeleteRefusesARecordThatNoLongerMatches) {
-    ScriptedUi ui;
-    MenuRecord stale = rec("b");
-    stale.FileExe = QStringLiteral("/usr/bin/other");
-    contextIs(3, stale);
-    ui.expectMsgBox(Korvane2::RecordMismatchMessage);
-    Korvane2::DeleteItem(-1);
-    EXPECT_EQ(titles(menu), (QStringList{"Button", "a", "b", "c"}));
-    EXPECT_TRUE(host.refreshes().isEmpty());
-
-    // A difference in letter case alone is no mismatch.
-    MenuRecord upper = rec("b");
-    upper.FileTitle = QStringLiteral("B");
-    upper.FileExe = upper.FileExe.toUpper();
-    contextIs(3, upper);
-    Korvane2::DeleteItem(-1);
-    EXPECT_EQ(titles(menu), (QStringList{"Button", "a", "c"}));
+    // Titles are told apart ignoring case; icon specs and commands name
+    // files, which differ by their letter case alone.
+    const auto item = [](const char *title, const char *icon, const char *exe) {
+        return MenuRecord{QString::fromLatin1(title), QString::fromLatin1(icon), QString::fromLatin1(exe)};
+    };
+    struct Case {
+        const char *name;
+        MenuRecord context; // the item as the menu showed it; record 3 holds rec("b")
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"another command", item("b", "icon.ico", "/usr/bin/other"), false},
+        {"the command in other letters' case", item("b", "icon.ico", "/USR/BIN/B"), false},
+        {"the icon in other letters' case", item("b", "ICON.ICO", "/usr/bin/b"), false},
+        {"the title in other letters' case", item("B", "icon.ico", "/usr/bin/b"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kv::writeRecords(menu, {rec("Button"), rec("a"), rec("b"), rec("c")}));
+        host.calls.clear();
+        contextIs(3, c.context);
+        // Cut twice in a row: the second finds "c" at the number, or "b" still.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ScriptedUi ui;
+            if (attempt == 1 || !c.deleted)
+                ui.expectMsgBox(Korvane2::RecordMismatchMessage);
+            Korvane2::DeleteItem(-1);
+        }
+        EXPECT_EQ(titles(menu),
+                  c.deleted ? (QStringList{"Button", "a", "c"}) : (QStringList{"Button", "a", "b", "c"}));
+        EXPECT_EQ(host.refreshes(), c.deleted ? QStringList{"RefreshMenu F2"} : QStringList());
+    }
 }
 
 TEST_F(EditTest, DeletingTheOnlyItemLeavesTheButtonRecord) {
@@ -319,6 +335,10 @@ TEST_F(EditTest, AListedItemIsThereWhileItsNumberNamesTheEntryThatListedIt) {
         {"the entry's listing switched off", entry("Txt", "folder.ico", "/data/*.txt /X"), txt, false},
         {"the entry retitled", entry("Text files", "folder.ico", "/data/*.txt"), txt, false},
         {"the entry with another icon", entry("Txt", "other.ico", "/data/*.txt"), txt, false},
+        {"the entry retitled in other letters' case", entry("TXT", "folder.ico", "/data/*.txt"), txt, true},
+        {"the entry moved to a folder named so in other letters' case, its title kept",
+         entry("Txt", "folder.ico", "/data/FolderA/*.txt"), entry("Txt", "folder.ico", "/data/folderA/*.txt"),
+         false},
         {"no entry carried, a blank record there", {}, {}, false},
     };
     for (const Case &c : cases) {

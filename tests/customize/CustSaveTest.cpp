@@ -129,25 +129,44 @@ TEST_F(CustSave, TheWindowKeepsTheFocusAfterItsCommandsRebuildTheToolbar) {
 
 TEST_F(CustSave, NoMoreButtonsOfAKindThanTheNamesCanNumber) {
     // The files' order is their names', and the names hold three digits:
-    // a thousandth single button is refused, the files stay as they are and
-    // the tree keeps its changes for the user to take some out.
-    writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("Menu"), 1));
-    for (int n = 1; n <= kv::MaxMenuFileNumber; ++n)
-        folder.write(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt),
-                     kv::encodeRecord(rec(QString::number(n))));
-    const auto before = snapshot(QStringLiteral("Menus"));
-    frmCust &w = open();
-    select(w, node(w, QStringLiteral("QM2"))->Children.front()->Key);
-    w.mnuPopupInsertButton_Click();
-    ASSERT_EQ(w.Dirty, 1);
-    ui.expectMsgBox(
-        QStringLiteral("The toolbar holds at most 999 single buttons. Update Toolbar wrote nothing: "
-                       "take some out first."));
-    w.cmdSave_Click();
-    EXPECT_EQ(snapshot(QStringLiteral("Menus")), before);
-    EXPECT_EQ(w.Dirty, 1);
-    EXPECT_EQ(toolbar.rebuilds, 0);
-    EXPECT_TRUE(platform::isLoaded<frmCust>());
+    // single buttons past the thousandth are refused, saying the room the
+    // files leave; the files stay as they are and the tree keeps its
+    // changes for the user to take some out.
+    const struct {
+        int onDisk, added;
+        QString box;
+    } cases[] = {
+        {997, 3,
+         QStringLiteral("The toolbar has room for only 2 more single buttons: it holds at most 999 single "
+                        "buttons, so none of them was added.")},
+        {999, 1, QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.onDisk);
+        platform::unloadAllForms();
+        QDir(folder.path(QStringLiteral("Menus"))).removeRecursively();
+        QDir().mkpath(folder.path(QStringLiteral("Menus")));
+        writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("Menu"), 1));
+        for (int n = 1; n <= c.onDisk; ++n)
+            folder.write(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt),
+                         kv::encodeRecord(rec(QString::number(n))));
+        const auto before = snapshot(QStringLiteral("Menus"));
+        frmCust &w = open();
+        for (int n = 0; n < c.added; ++n) {
+            select(w, node(w, QStringLiteral("QM2"))->Children.front()->Key);
+            w.mnuPopupInsertButton_Click();
+        }
+        ASSERT_EQ(w.Dirty, 1);
+        // Update Toolbar twice: refused each time, with the same words.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ui.expectMsgBox(c.box);
+            w.cmdSave_Click();
+            EXPECT_EQ(snapshot(QStringLiteral("Menus")), before);
+            EXPECT_EQ(w.Dirty, 1);
+        }
+        EXPECT_EQ(toolbar.rebuilds, 0);
+        EXPECT_TRUE(platform::isLoaded<frmCust>());
+    }
 }
 
 TEST_F(CustSave, EveryFileOfTheSetHasANameOrTheSetIsNotWritten) {
@@ -172,7 +191,21 @@ TEST_F(CustSave, EveryFileOfTheSetHasANameOrTheSetIsNotWritten) {
         set.SingleButtons.resize(c.singleButtons);
         set.KeptFiles = c.kept;
         EXPECT_EQ(kvcust::unnamedKind(set), c.unnamed);
+        EXPECT_EQ(kvcust::nameLimitMessage(set).isEmpty(), c.unnamed.isEmpty());
     }
+    // The room is counted beside the files the tree was read from: 996
+    // single buttons, one of them kept as it is, leave room for 3 more.
+    kvcust::MenuSet set;
+    set.Basis = kv::staged::ReadSet{{QStringLiteral("*.mnu"), QStringLiteral("*.btn")}, {}};
+    for (int n = 1; n <= 996; ++n)
+        set.Basis->files.insert(kv::menuFileName(n, kv::BtnExt), QByteArray());
+    set.Basis->files.insert(QStringLiteral("BMENU001.MNU"), QByteArray());
+    set.KeptFiles = {QStringLiteral("BMENU500.BTN")};
+    set.SingleButtons.resize(999);
+    EXPECT_EQ(
+        kvcust::nameLimitMessage(set),
+        QStringLiteral("The toolbar has room for only 3 more single buttons: it holds at most 999 single "
+                       "buttons, so none of them was added."));
 }
 
 TEST_F(CustSave, NoButtonsLeftDeletesEveryFileOfThatKind) {

@@ -390,6 +390,45 @@ TEST_F(ItemDrag, AFullMenuTakesNothingAndSaysWhich) {
     }
 }
 
+TEST_F(ItemDrag, AFullStripTakesNothingAndSaysTheRoomLeft) {
+    // The strip holds as many buttons as the names number: a menu item
+    // moved or copied onto it, in front of a button or after the last,
+    // writes nothing, and the box says the room left as every refusal of
+    // more single buttons does.
+    QStringList names;
+    for (int n = 1; n <= kv::MaxMenuFileNumber; ++n)
+        names << kv::menuFileName(n, kv::BtnExt);
+    singles(names);
+    frmToolbar &tb = build(1);
+    ASSERT_EQ(kv::G().SingleButtonCount, kv::MaxMenuFileNumber);
+    const QString menuFile = menusPath(QStringLiteral("BMENU001.MNU"));
+    ASSERT_TRUE(kv::writeRecords(menuFile, {MenuTitle, ItemA, ItemB}));
+    const auto before = snapshot();
+    const struct {
+        const char *name;
+        int onto; // button; -1: the left margin, after the last
+        int16_t shift;
+    } cases[] = {
+        {"moved in front of a button", 1, 0},
+        {"moved after the last", -1, 0},
+        {"copied in front of a button", 1, 2},
+        {"copied after the last", -1, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            drag(menuFile, 2, QStringLiteral("F2"), ItemA);
+            releaseAtStrip(tb, stripX(tb, c.onto));
+            ui.expectMsgBox(
+                QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added."));
+            int16_t shift = c.shift;
+            tb.DoItemDrag(shift);
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_FALSE(kv::G().ItemDragActive);
+        }
+    }
+}
+
 TEST_F(ItemDrag, AMoveOutOfAMenuLongerThanAMenuHoldsKeepsEveryOtherRecord) {
     // A menu file of more records than a menu holds (none of Korvane's
     // writers makes one): moving its second record away keeps all others.
