@@ -26,6 +26,11 @@ struct Globals {
 
     // 32 characters of "0"/"1"; position n is OptionString[n - 1].
     QString OptionString = QString(32, u'0');
+    // The option string as this run read it from kvane300.dat, then as it
+    // last saved it: a save applies over what the file holds then only the
+    // positions that differ from it (app/Options.cpp). Empty before the
+    // read.
+    QString OptionsAsRead;
 
     // Mode mirrors of option positions 14, 3, 4, 21 and 22 to 25.
     int16_t FullScreen = 0, AutoHide = 0, ToolbarMovable = 0, ShowDate = 0;

@@ -6,7 +6,10 @@
 // another display) can neither slip a write in between, which the later
 // write would undo, nor change a file while a commit checks and swaps the
 // set. It is an exclusive flock on the folder's own descriptor: the kernel
-// drops it when the process ends, however it ends.
+// drops it when the process ends, however it ends. The program folder's
+// files that copies share and change from what they read (the settings
+// file, the Net Search history) are written under the same lock of the
+// program folder.
 //
 // flock locks taken through different open descriptors exclude each other
 // even within one process, so a writer that holds the lock and calls

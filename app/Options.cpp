@@ -2,6 +2,7 @@
 
 #include "app/FileReports.h"
 #include "app/Globals.h"
+#include "app/MenusLock.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
@@ -22,6 +23,16 @@ QString normalised(const QByteArray &bytes) {
     return options;
 }
 
+// The options to save: this run's own where it changed them since
+// `asRead`, the file's (`now`) everywhere else.
+QString changesOver(const QString &now, const QString &asRead, const QString &mine) {
+    QString merged = now;
+    for (int i = 0; i < OptionCount; ++i)
+        if (mine[i] != asRead[i])
+            merged[i] = mine[i];
+    return merged;
+}
+
 } // namespace
 
 void ReadOptions() {
@@ -34,7 +45,7 @@ void ReadOptions() {
         // too: the file is made where it leads, and the link stays. (A loop
         // of links is a file that is there and cannot be read, below.)
         fs::writeSafely(fs::join(g.AppDir, SettingsFileName), QByteArray());
-        g.OptionString = normalised({});
+        g.OptionString = g.OptionsAsRead = normalised({});
         return;
     }
     // Only the first 32 bytes count, however long the file is.
@@ -53,20 +64,38 @@ void ReadOptions() {
         g.OptionString = normalised({});
         return;
     }
-    g.OptionString = normalised(*bytes);
+    g.OptionString = g.OptionsAsRead = normalised(*bytes);
 }
 
 void SaveOptions() {
     kv::Globals &g = kv::G();
     if (g.SettingsUnreadable)
         return;
-    const QByteArray bytes = normalised(g.OptionString.toLatin1()).toLatin1();
+    const QString mine = normalised(g.OptionString.toLatin1());
+    QString options = mine;
+    // Another copy of the program on this program folder (on another
+    // display) may have saved its options since this run read the file:
+    // only the options this run changed are applied over what the file
+    // holds now, so that neither copy undoes the other's. The read and the
+    // write are one step under the folder's lock. A file gone meanwhile, or
+    // one that cannot be read now, gets this run's options whole.
+    kv::MenusLock lock(g.AppDir);
+    if (g.OptionsAsRead.size() == OptionCount) {
+        const QString path = fs::resolve(g.AppDir, SettingsFileName);
+        if (fs::exists(path))
+            if (const std::optional<QByteArray> now = fs::readHead(path, OptionCount))
+                options = changesOver(normalised(*now), g.OptionsAsRead, mine);
+    }
     // The new file replaces the old one only once it is complete: a failed
     // save keeps the settings, so the next start does not take itself for
     // a first start and rerun the version clean-up.
     QStringList kept;
-    if (!fs::writeCanonical(g.AppDir, SettingsFileName, bytes, &kept))
+    if (!fs::writeCanonical(g.AppDir, SettingsFileName, options.toLatin1(), &kept))
         throw platform::writeFailure(fs::join(g.AppDir, SettingsFileName));
+    lock.unlock();
+    // What this run saved of its own is the next save's basis; the other
+    // copy's options stay in the file, and in memory this run keeps its own.
+    g.OptionsAsRead = mine;
     kv::reportKeptTwins(g.AppDir, SettingsFileName, kept);
 }
 

@@ -17,9 +17,12 @@ inline const QString SettingsFileName = QStringLiteral("kvane300.dat");
 void ReadOptions();
 
 /// Writes the 32 characters safely: the old file stays until the new one
-/// is complete. Throws platform::KvError (a write failure naming the file)
-/// when it cannot be written. Writes nothing in a run whose settings file
-/// could not be read.
+/// is complete. Under the program folder's lock, the options this run
+/// changed since it read the file (or since its last save) are applied
+/// over what the file holds now; the others keep the file's, which another
+/// copy of the program may have saved meanwhile. Throws platform::KvError
+/// (a write failure naming the file) when it cannot be written. Writes
+/// nothing in a run whose settings file could not be read.
 void SaveOptions();
 
 /// Whether option `pos` (1 to 32) is "1".

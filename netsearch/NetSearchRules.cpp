@@ -104,6 +104,20 @@ QStringList ParseHistory(const QByteArray &text) {
     return history;
 }
 
+QStringList MergeHistory(const QStringList &stored, const QStringList &added) {
+    QStringList history = stored;
+    for (const QString &query : added) {
+        if (history.contains(query))
+            continue;
+        if (history.size() >= HistorySize)
+            history.removeFirst();
+        history.append(query);
+    }
+    while (history.size() > HistorySize)
+        history.removeFirst();
+    return history;
+}
+
 QByteArray HistoryText(const QStringList &history) {
     QByteArray text;
     for (const QString &query : history)

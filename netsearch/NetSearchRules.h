@@ -47,6 +47,11 @@ std::optional<QString> SearchAddress(const QString &urlTemplate, const QString &
 /// The history a history file holds, oldest first: every line is one query
 /// (an empty one too), and of more than ten only the last ten remain.
 QStringList ParseHistory(const QByteArray &text);
+/// The history to save when another copy of the program may have saved
+/// its own since this window read the file: what the file holds now
+/// (`stored`, oldest first), then each of `added` that it does not hold,
+/// in order; of more than ten only the last ten remain.
+QStringList MergeHistory(const QStringList &stored, const QStringList &added);
 /// The history file's text: one query per line, oldest first, CR LF.
 QByteArray HistoryText(const QStringList &history);
 

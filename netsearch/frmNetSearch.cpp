@@ -4,6 +4,7 @@
 #include "app/FileReports.h"
 #include "app/Globals.h"
 #include "app/Korvane2_web.h"
+#include "app/MenusLock.h"
 #include "netsearch/FormFont.h"
 #include "netsearch/NetSearchPictures.h"
 #include "netsearch/NetSearchRules.h"
@@ -216,6 +217,7 @@ void frmNetSearch::cmdFind_Click() {
         if (HistoryCount >= HistorySize && !SearchHistory.isEmpty())
             SearchHistory.removeFirst();
         SearchHistory.append(query);
+        AddedQueries.append(query);
         HistoryCount = int16_t(SearchHistory.size());
         FillHistoryList();
     });
@@ -266,11 +268,20 @@ void frmNetSearch::cmdClear_Click() {
     cmbText->clear();
     cmbText->setEditText(QString());
     SearchHistory.clear();
+    AddedQueries.clear();
     HistoryCount = 0;
-    const QString name = fs::findName(kv::G().AppDir, HistoryFileName);
+    const QString appDir = kv::G().AppDir;
+    bool removed = true;
+    {
+        // Not between another copy's read of the history and its write.
+        const kv::MenusLock lock(appDir);
+        const QString name = fs::findName(appDir, HistoryFileName);
+        if (!name.isEmpty())
+            removed = fs::remove(fs::join(appDir, name));
+    }
     // A history file left behind would bring the cleared queries back at
     // the next opening: say so.
-    if (!name.isEmpty() && !fs::remove(fs::join(kv::G().AppDir, name)))
+    if (!removed)
         platform::ui().msgBox(NotDeletedMessage, platform::mb::Exclamation, platform::appTitle());
 }
 
@@ -278,15 +289,33 @@ void frmNetSearch::cmdClear_Click() {
 
 void frmNetSearch::Form_Unload(int &cancel) {
     (void)cancel;
-    const QString history = programFile(HistoryFileName);
-    if (HistoryCount > 0 && !fs::writeSafely(history, HistoryText(SearchHistory)))
-        skipOnError([&] { kv::reportWriteFailure(history, fs::lastError()); });
+    if (!AddedQueries.isEmpty())
+        if (const std::optional<QString> unsaved = SaveHistory())
+            skipOnError([&] { kv::reportWriteFailure(*unsaved, fs::lastError()); });
     skipOnError([] {
         const QString name = fs::findName(kv::G().AppDir, Korvane2::TempHtmlName);
         if (!name.isEmpty())
             fs::remove(fs::join(kv::G().AppDir, name));
     });
     kv::G().NetSearchOpen = kv::False;
+}
+
+std::optional<QString> frmNetSearch::SaveHistory() {
+    // Another copy of the program on this program folder may have saved
+    // its history since this window read the file, or cleared it: the
+    // queries this window stored are put after what the file holds now,
+    // read and written under the folder's lock. A file that is there but
+    // cannot be read now gets this window's history.
+    const kv::MenusLock lock(kv::G().AppDir);
+    const QString path = programFile(HistoryFileName);
+    QStringList stored;
+    if (fs::exists(path)) {
+        const auto text = fs::read(path);
+        stored = text ? ParseHistory(*text) : SearchHistory;
+    }
+    if (fs::writeSafely(path, HistoryText(MergeHistory(stored, AddedQueries))))
+        return std::nullopt;
+    return path;
 }
 
 void frmNetSearch::closeEvent(QCloseEvent *event) {

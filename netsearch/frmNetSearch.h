@@ -2,7 +2,8 @@
 // The Net Search window: a query, an engine from netsrch.ini, and Find,
 // which puts the encoded query into the engine's address and hands it to
 // the browser. The last ten queries are offered in the query box's list
-// and kept in nsearch.dat, which the window writes when it unloads.
+// and kept in nsearch.dat, to which the window adds the queries it stored
+// when it unloads.
 //
 // The window is opened through the launcher (an item "netsearch"); it
 // stays loaded, minimised, after a search, so the next opening restores it
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 class frmNetSearch : public platform::Form, public platform::TwipsGeometry {
     Q_OBJECT
@@ -50,6 +52,9 @@ class frmNetSearch : public platform::Form, public platform::TwipsGeometry {
     QStringList EngineUrls;    // the templates, parallel to cmbEngine
     QStringList SearchHistory; // the stored queries, oldest first
     int16_t HistoryCount = 0;
+    // The queries this window stored, oldest first, since its load or its
+    // last Clear All: what its unload puts after the file's.
+    QStringList AddedQueries;
 
     /// The window's outer size in twips at load, which it keeps.
     static constexpr int LoadWidth = 6075, LoadHeight = 3000;
@@ -63,6 +68,9 @@ class frmNetSearch : public platform::Form, public platform::TwipsGeometry {
     bool LoadEngines(); // false: the engine list is missing and cannot be restored
     void LoadHistory();
     void FillHistoryList();
+    // The history file's path when it cannot be written (fs::lastError
+    // says why), else nothing.
+    std::optional<QString> SaveHistory();
     void applyGeometry() override;
     void placeControl(QWidget *control, double left, double top, double width = -1, double height = -1);
 };

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "tests/support/MenusLockWatch.h"
 #include "tests/support/ProgramFolder.h"
 
 #include "tests/support/ScriptedUi.h"
@@ -15,6 +16,37 @@
 #include <sys/stat.h>
 
 namespace fs = platform::fs;
+
+namespace {
+
+// Another copy of the program on the same program folder: the options it
+// holds and the string its saves apply changes from, put into the globals
+// for each of its saves.
+struct OptionsCopy {
+    QString options, asRead;
+
+    static OptionsCopy started() {
+        Korvane2::ReadOptions();
+        return {kv::G().OptionString, kv::G().OptionsAsRead};
+    }
+    void set(int pos, bool on) { options[pos - 1] = on ? u'1' : u'0'; }
+    void save() {
+        kv::G().OptionString = options;
+        kv::G().OptionsAsRead = asRead;
+        Korvane2::SaveOptions();
+        options = kv::G().OptionString;
+        asRead = kv::G().OptionsAsRead;
+    }
+};
+
+QByteArray optionBytes(std::initializer_list<int> on) {
+    QByteArray bytes(32, '0');
+    for (int pos : on)
+        bytes[pos - 1] = '1';
+    return bytes;
+}
+
+} // namespace
 
 TEST(Options, ReadingRule) {
     const struct {
@@ -181,4 +213,63 @@ TEST(Options, PositionsOutsideOneTo32AreIgnored) {
     EXPECT_FALSE(Korvane2::OptionOn(33));
     Korvane2::SetOption(1, false);
     EXPECT_FALSE(Korvane2::OptionOn(1));
+}
+
+TEST(Options, TwoCopiesSavingFromOneOlderReadKeepEachOthersChanges) {
+    // Copy A unticks option 9, copy B ticks option 3; each saves twice, in
+    // every order. Then A ticks 9 again: a later change of the same run
+    // counts too, and B's next save keeps it.
+    const struct {
+        const char *what, *saves;
+    } cases[] = {{"A first", "AABB"}, {"B first", "BBAA"}, {"in turns", "ABAB"}, {"in turns, B first", "BABA"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::ProgramFolder pf;
+        pf.write("kvane300.dat", optionBytes({1, 9, 32}));
+        OptionsCopy a = OptionsCopy::started(), b = OptionsCopy::started();
+        a.set(9, false);
+        b.set(3, true);
+        for (const char *who = c.saves; *who; ++who)
+            (*who == 'A' ? a : b).save();
+        EXPECT_EQ(pf.read("kvane300.dat"), optionBytes({1, 3, 32}));
+        EXPECT_EQ(a.options, QString::fromLatin1(optionBytes({1, 32}))) << "each run keeps its own in memory";
+        a.set(9, true);
+        a.save();
+        b.save();
+        EXPECT_EQ(pf.read("kvane300.dat"), optionBytes({1, 3, 9, 32}));
+    }
+}
+
+TEST(Options, ASettingsFileGoneOrUnreadableAtTheSaveGetsThisRunsOptionsWhole) {
+    for (const bool gone : {true, false}) {
+        SCOPED_TRACE(gone ? "gone" : "unreadable");
+        kvtest::ProgramFolder pf;
+        pf.write("kvane300.dat", optionBytes({1, 9, 32}));
+        Korvane2::ReadOptions();
+        Korvane2::SetOption(3, true);
+        const QString path = pf.path(QStringLiteral("kvane300.dat"));
+        if (gone)
+            QFile::remove(path);
+        else
+            pf.write("kvane300.dat", optionBytes({5}));
+        fs::setFailureHook([&](fs::Op op, const QString &p) { return !gone && op == fs::Op::Read && p == path; });
+        Korvane2::SaveOptions();
+        Korvane2::SaveOptions();
+        fs::clearFailureHook();
+        EXPECT_EQ(pf.read("kvane300.dat"), optionBytes({1, 3, 9, 32}));
+    }
+}
+
+TEST(Options, TheSaveReadsAndWritesUnderTheProgramFoldersLock) {
+    kvtest::ProgramFolder pf;
+    pf.write("kvane300.dat", optionBytes({1, 32}));
+    Korvane2::ReadOptions();
+    for (int round = 0; round < 2; ++round) {
+        Korvane2::SetOption(3 + round, true);
+        const kvtest::MenusLockWatch watch(pf.path(), {QStringLiteral("kvane300.dat")});
+        Korvane2::SaveOptions();
+        EXPECT_TRUE(watch.lockedFromReadToWrite()) << "round " << round;
+    }
+    EXPECT_EQ(pf.read("kvane300.dat"), optionBytes({1, 3, 4, 32}));
+    EXPECT_FALSE(kvtest::lockedForOthers(pf.path())) << "left after the save";
 }

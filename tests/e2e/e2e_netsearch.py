@@ -1,4 +1,4 @@
-# checks: netsearch_item about_window
+# checks: netsearch_item about_window two_copies_keep_each_others
 """Net Search and About in the real program.
 
 netsearch_item: a menu item whose command is "netsearch" opens Net Search,
@@ -7,6 +7,11 @@ desktop's default browser (a recording program in the session's HOME) with
 exactly the expected address as one argument; closing the window writes
 nsearch.dat, and so does the program's exit while the window is open.
 
+two_copies_keep_each_others: two copies on one program folder, each on a
+display of its own: the query each searched in its Net Search, opened
+before either saved, stays in nsearch.dat, and the Auto Hide the first
+turned on and saved at its exit stays when the second ends.
+
 about_window: the main menu's "About..." opens the window titled "  About"
 on its product page; its System and Drives pages show; "About..." again
 raises it rather than making a second; Esc closes it.
@@ -14,8 +19,9 @@ raises it rather than making a second; Esc closes it.
 
 import os
 
-from korvane_e2e import expect, expect_ended, first_start, poll
+from korvane_e2e import FIRST_START_OPTIONS, Session, expect, expect_ended, first_start, options, poll, started
 from e2e_menus import open_menu_for_keys
+from e2e_position import main_menu
 
 RECORD = (50, 260, 260)  # the menu files' three blank-padded fields
 
@@ -120,12 +126,7 @@ def search(s, proc, window, typed, log, starts_before):
 
 def check_netsearch_item(s):
     log = recording_browser(s)
-    # The user's own entries: a menu button and a single button "netsearch".
-    os.makedirs(s.path("Menus"), exist_ok=True)
-    with open(s.path("Menus", "BMENU001.MNU"), "wb") as f:
-        f.write(menu_file([("Search", "", ""), ("Net Search", "\\icons\\netsrch.ico", "netsearch")]))
-    with open(s.path("Menus", "BMENU001.BTN"), "wb") as f:
-        f.write(menu_file([("Net Search", "\\icons\\netsrch.ico", "netsearch")]))
+    netsearch_entries(s)
     # xdotool types a character missing from the keyboard map by remapping a
     # key just before pressing it, which races with the program reading the
     # new map; with the key mapped before the program starts, "é" is typed
@@ -164,6 +165,56 @@ def check_netsearch_item(s):
     expect(history == (typed + "\r\nsecond\r\n").encode(), "nsearch.dat at exit: %r" % history)
 
 
+def netsearch_entries(s):
+    """The user's own entries: a menu button and a single button "netsearch"."""
+    os.makedirs(s.path("Menus"), exist_ok=True)
+    with open(s.path("Menus", "BMENU001.MNU"), "wb") as f:
+        f.write(menu_file([("Search", "", ""), ("Net Search", "\\icons\\netsrch.ico", "netsearch")]))
+    with open(s.path("Menus", "BMENU001.BTN"), "wb") as f:
+        f.write(menu_file([("Net Search", "\\icons\\netsrch.ico", "netsearch")]))
+
+
+def check_two_copies_keep_each_others(s):
+    log = recording_browser(s)
+    netsearch_entries(s)
+    first, toolbar = first_start(s, "alt+n")
+    other = Session(s.prog_source, s.artifacts, s.name + "-second-display", home=s.home)
+    failed = True
+    try:
+        # The second display's copy runs from the first's program folder.
+        other.prog = s.prog
+        second = other.start_korvane()
+        other_toolbar = started(other, second)
+        expect(other.message_box(second) is None, "the second copy shows a message box")
+
+        # Both windows read the history before either saves.
+        double_click(other, *single_button_middle(other_toolbar, 2, 1))
+        other_window = poll("Net Search of the second copy", lambda: shown_window(other, second, "Net Search"))
+        double_click(s, *single_button_middle(toolbar, 2, 1))
+        window = poll("Net Search of the first copy", lambda: shown_window(s, first, "Net Search"))
+        history = lambda: s.find(s.prog, "nsearch.dat") and s.read("nsearch.dat")
+        search(s, first, window, "from first", log, 0)
+        s.send_delete_window(window["id"])
+        poll("the first copy's query to be saved", lambda: history() == b"from first\r\n")
+        search(other, second, other_window, "from second", log, 1)
+        other.send_delete_window(other_window["id"])
+        poll("both queries to be saved", lambda: history() == b"from first\r\nfrom second\r\n")
+
+        # The first copy turns Auto Hide on and ends, which saves it; the
+        # second copy's exit, which saves its options after, keeps it.
+        auto_hide = options(1, 2, 3, 4, 16, 21, 24, 32)
+        expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options %r" % s.read("kvane300.dat"))
+        main_menu(s, first, toolbar, "a")
+        for session, proc in ((s, first), (other, second)):
+            session.send_delete_window(session.minimize_window(proc)["id"])
+            expect_ended(proc, "a copy")
+            expect(s.read("kvane300.dat") == auto_hide, "options after an exit %r" % s.read("kvane300.dat"))
+        expect(history() == b"from first\r\nfrom second\r\n", "nsearch.dat at the end: %r" % history())
+        failed = False
+    finally:
+        other.close(failed)
+
+
 def choose_about(s, proc, toolbar):
     """Opens the main menu (the first button) and starts "About..." by the
     menu's letter search: the first "a" finds "Auto Hide", the next one
@@ -195,4 +246,5 @@ def check_about_window(s):
 CHECKS = {
     "netsearch_item": check_netsearch_item,
     "about_window": check_about_window,
+    "two_copies_keep_each_others": check_two_copies_keep_each_others,
 }

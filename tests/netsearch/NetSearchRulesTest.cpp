@@ -132,6 +132,21 @@ TEST(NetSearchRules, HistoryFileIsOneQueryPerLineOldestFirstWithCrLf) {
     EXPECT_EQ(ParseHistory(HistoryText(history)), history);
 }
 
+TEST(NetSearchRules, AWindowsQueriesGoAfterTheFilesWithoutDoublesAndTheTenNewestStay) {
+    const auto words = [](const char *text) { return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts); };
+    const struct {
+        const char *what, *stored, *added, *merged;
+    } cases[] = {
+        {"no file", "", "a b", "a b"},
+        {"after the file's, in order", "x y", "a b", "x y a b"},
+        {"one the file holds stays where it is", "x a", "a b", "x a b"},
+        {"letter case counts", "abc", "ABC", "abc ABC"},
+        {"the oldest go past ten", "1 2 3 4 5 6 7 8 9", "a b", "2 3 4 5 6 7 8 9 a b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MergeHistory(words(c.stored), words(c.added)), words(c.merged)) << c.what;
+}
+
 TEST(NetSearchRules, ShippedEngineListOffersWorkingSecureEngines) {
     QFile shipped(QStringLiteral(KV_SHIPPED_ENGINES));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly))

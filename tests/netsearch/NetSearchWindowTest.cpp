@@ -12,6 +12,7 @@
 #include "platform/ShellExecute.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "tests/support/MenusLockWatch.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/XdgSandbox.h"
@@ -398,6 +399,83 @@ TEST_F(NetSearchWindow, UnloadWritesOnlyAHistoryAndSaysWhenItCannot) {
     EXPECT_FALSE(platform::isLoaded<frmNetSearch>());
     EXPECT_EQ(ui.shownBoxes.back().style, mb::Exclamation);
     EXPECT_EQ(historyFile(), QByteArray("old\r\n"));
+}
+
+// Two copies of the program on one program folder, each with Net Search
+// open: copy A's window is the program's, copy B's one of its own.
+TEST_F(NetSearchWindow, TwoWindowsFromOneOlderReadKeepEachOthersQueries) {
+    const struct {
+        const char *what;
+        bool aClosesFirst;
+        const char *afterRound1, *afterRound2;
+    } cases[] = {
+        {"A closes first", true, "h3 h4 h5 h6 h7 h8 h9 a1 both1 b1", "h6 h7 h8 h9 a1 both1 b1 a2 both2 b2"},
+        {"B closes first", false, "h3 h4 h5 h6 h7 h8 h9 b1 both1 a1", "h6 h7 h8 h9 b1 both1 a1 b2 both2 a2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write(QStringLiteral("nsearch.dat"), "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\nh9\r\n");
+        for (const char *expected : {c.afterRound1, c.afterRound2}) {
+            const QString round = QString::number(expected == c.afterRound1 ? 1 : 2);
+            frmNetSearch &a = open();
+            frmNetSearch b;
+            b.Form_Load();
+            search(a, QStringLiteral("a") + round);
+            search(b, QStringLiteral("b") + round);
+            search(a, QStringLiteral("both") + round);
+            search(b, QStringLiteral("both") + round);
+            int cancel = 0;
+            if (c.aClosesFirst)
+                platform::unload<frmNetSearch>();
+            b.Form_Unload(cancel);
+            if (!c.aClosesFirst)
+                platform::unload<frmNetSearch>();
+            EXPECT_EQ(historyFile(), QByteArray(expected).replace(' ', "\r\n") + "\r\n") << "round " << round.toStdString();
+        }
+    }
+}
+
+TEST_F(NetSearchWindow, ClearAllInOneWindowKeepsWhatAnotherWindowStoresAndNothingOlder) {
+    folder.write(QStringLiteral("nsearch.dat"), "old1\r\nold2\r\n");
+    for (const QString round : {QStringLiteral("1"), QStringLiteral("2")}) {
+        frmNetSearch &a = open();
+        frmNetSearch b;
+        b.Form_Load();
+        search(b, QStringLiteral("b") + round);
+        search(a, QStringLiteral("cleared") + round);
+        ui.expectMsgBox(ClearQuestion, mb::Yes);
+        a.cmdClear_Click();
+        EXPECT_FALSE(folder.exists(QStringLiteral("nsearch.dat")));
+        search(a, QStringLiteral("a") + round);
+        int cancel = 0;
+        b.Form_Unload(cancel);
+        EXPECT_EQ(historyFile(), "b" + round.toLatin1() + "\r\n") << "round " << round.toStdString();
+        platform::unload<frmNetSearch>();
+        EXPECT_EQ(historyFile(), "b" + round.toLatin1() + "\r\na" + round.toLatin1() + "\r\n")
+            << "round " << round.toStdString();
+    }
+}
+
+TEST_F(NetSearchWindow, TheHistoryIsReadWrittenAndDeletedUnderTheProgramFoldersLock) {
+    for (int round = 0; round < 2; ++round) {
+        frmNetSearch &w = open();
+        search(w, QStringLiteral("q%1").arg(round));
+        {
+            const kvtest::MenusLockWatch watch(folder.path(), {QStringLiteral("nsearch.dat")});
+            platform::unload<frmNetSearch>();
+            EXPECT_TRUE(watch.lockedFromReadToWrite()) << "the unload, round " << round;
+        }
+        frmNetSearch &again = open();
+        ui.expectMsgBox(ClearQuestion, mb::Yes);
+        {
+            const kvtest::MenusLockWatch watch(folder.path(), {QStringLiteral("nsearch.dat")});
+            again.cmdClear_Click();
+            EXPECT_TRUE(watch.lockedFromReadToWrite()) << "Clear All, round " << round;
+        }
+        EXPECT_FALSE(folder.exists(QStringLiteral("nsearch.dat")));
+        platform::unload<frmNetSearch>();
+    }
+    EXPECT_FALSE(kvtest::lockedForOthers(folder.path()));
 }
 
 TEST_F(NetSearchWindow, LauncherOpensItAndTheExitUnloadsItWithItsHistory) {
