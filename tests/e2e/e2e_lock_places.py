@@ -32,7 +32,6 @@ def check_refused_runtime_folder(s):
     lock_folder = os.path.join(s.env["XDG_CACHE_HOME"], "korvane")
     told = 'korvane: Korvane keeps its single-instance lock in "%s": "%s" is not private (mode 0777).\n' % (
         lock_folder, refused)
-    poll("the first copy to say where its lock lies", lambda: told in open(log).read())
     for attempt in (1, 2):
         second = s.start_korvane()
         expect_ended(second, "second start %d" % attempt)
@@ -42,6 +41,7 @@ def check_refused_runtime_folder(s):
         bars = [w for w in s.korvane_windows(first) if w["viewable"] and w["override"] and w["h"] > 10
                 and w["title"] != "Korvane" and not s.is_tip(w["id"])]
         expect(len(bars) == 1, "the first copy shows %d toolbars" % len(bars))
+    poll("the first copy to say where its lock lies", lambda: told in open(log).read())
     expect(open(log).read().count("single-instance lock") == 1, "the first copy told it more than once")
     st = os.lstat(refused)
     expect(stat.S_ISDIR(st.st_mode) and stat.S_IMODE(st.st_mode) == 0o777 and not os.listdir(refused),
