@@ -31,7 +31,7 @@ std::optional<QString> specialFolderPath(int folder) {
     case csidl::Startup: {
         // Desktops create the autostart folder only when the first program
         // is set to start with the session; the start-up link goes there.
-        const QString autostart = xdg::configHome() + QStringLiteral("/autostart");
+        const QString autostart = xdg::autostartDir();
         QDir().mkpath(autostart);
         return autostart;
     }

@@ -1,5 +1,6 @@
 #include "app/StagedSet.h"
 
+#include "Shelldll/KvShellAbi.h"
 #include "app/AppPaths.h"
 #include "app/FileReports.h"
 #include "app/MenuRecord.h"
@@ -8,6 +9,7 @@
 #include "platform/OwnedFolder.h"
 #include "platform/ShownName.h"
 #include "platform/UiServices.h"
+#include "platform/XdgDirs.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -799,17 +801,30 @@ bool recover(const QString &menusDir) {
     return done;
 }
 
-void recoverAtStart(const QString &appDir, const QString &menusDir) {
-    recover(menusDir);
-    for (const QString &folder : {appDir, menusDir, fs::join(appDir, QStringLiteral("Icons")),
-                                  fs::join(appDir, QStringLiteral("ShellLink"))})
-        if (fs::isFolder(folder))
-            fs::removeStaleTemporaries(folder);
-    // The first start's probe files a kill left; another copy's in use stay.
-    kv::removeStaleProbes(appDir, menusDir);
+QStringList temporaryFolders(const QString &appDir, const QString &menusDir) {
+    // Where the set-up files stand: the program folder, Menus/, and in the
+    // config home the registration store's folder and the autostart folder.
+    const QStringList setUp{appDir, menusDir, kvcom::registrationFolder(), platform::xdg::autostartDir()};
+    QStringList folders = setUp;
+    folders << fs::join(appDir, QStringLiteral("Icons")) << fs::join(appDir, QStringLiteral("ShellLink"));
     // Only Korvane's own backup folder, never where a link there leads.
     if (fs::isOwnFolder(backupFolder(menusDir)))
-        fs::removeStaleTemporaries(backupFolder(menusDir));
+        folders << backupFolder(menusDir);
+    for (const QString &folder : setUp)
+        folders << fs::writtenThroughFolders(folder);
+    QStringList out;
+    for (const QString &folder : folders)
+        if (fs::isFolder(folder) && !out.contains(fs::withSlash(folder)))
+            out << fs::withSlash(folder);
+    return out;
+}
+
+void recoverAtStart(const QString &appDir, const QString &menusDir) {
+    recover(menusDir);
+    for (const QString &folder : temporaryFolders(appDir, menusDir))
+        fs::removeStaleTemporaries(folder);
+    // The first start's probe files a kill left; another copy's in use stay.
+    kv::removeStaleProbes(appDir, menusDir);
 }
 
 } // namespace kv::staged

@@ -159,10 +159,18 @@ std::optional<Disagreement> disagreement(const QString &menusDir, const Marker &
 /// left.
 bool recover(const QString &menusDir);
 
+/// Every folder a safe write of the program can leave a temporary file
+/// in: the program folder, Menus/ (with Temp/ where it is a real folder),
+/// Icons/, ShellLink/, the config home's folder of the registration store
+/// and its autostart folder, and the folders the links of set-up files in
+/// the program folder, Menus/ and those two lead to (fs::writtenThroughFolders).
+/// Only those that are there, each once, with a trailing '/'.
+QStringList temporaryFolders(const QString &appDir, const QString &menusDir);
+
 /// What a start does before the toolbar lists Menus/: `recover`, and the
-/// removal of the file seam's stale temporaries in the program folder,
-/// Menus/ (with Temp/), Icons/ and ShellLink/, and of the first start's
-/// stale probe files (kv::removeStaleProbes).
+/// removal of the file seam's stale temporaries in every folder of
+/// temporaryFolders, and of the first start's stale probe files
+/// (kv::removeStaleProbes).
 void recoverAtStart(const QString &appDir, const QString &menusDir);
 
 } // namespace kv::staged

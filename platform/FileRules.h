@@ -188,6 +188,18 @@ inline int mayReplace(const QString &target, Links links, QString *reason = null
 /// (the seam's removeStaleTemporaries), never one a write still holds.
 inline const QString TemporaryPrefix = QStringLiteral(".kvtmp-");
 
+/// Whether `name` is one a safe write gives its temporary file: exactly
+/// TemporaryPrefix and six letters or digits, as QTemporaryFile fills the
+/// template's "XXXXXX" (the case counts).
+inline bool isTemporaryName(QStringView name) {
+    constexpr qsizetype Filled = 6;
+    if (name.size() != TemporaryPrefix.size() + Filled || !name.startsWith(TemporaryPrefix))
+        return false;
+    return std::all_of(name.end() - Filled, name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+}
+
 /// A safe write for the shell libraries, which keep no copy of the seam,
 /// by the seam's rules: `bytes` go into a temporary file beside the name
 /// writeTarget gives (with the links linksAt gives for `path`), held locked,

@@ -558,21 +558,47 @@ bool linkOrCopy(const QString &from, const QString &to) {
 QStringList removeStaleTemporaries(const QString &folder) {
     QStringList removed;
     for (const QString &name : list(folder, TemporaryPrefix + QStringLiteral("??????"))) {
-        if (!name.startsWith(TemporaryPrefix)) // the pattern ignores case
+        if (!isTemporaryName(name)) // the pattern ignores case and takes any character
             continue;
         const QString path = join(folder, name);
         const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
         struct stat st {};
-        // Only a regular file that no write holds.
-        const bool stale =
-            ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        // Only a regular file of the user's that no write holds: a folder
+        // shared with others (where a set-up file's link leads) may hold
+        // theirs.
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         if (stale && remove(path))
             removed << name;
         ::close(fd);
     }
     return removed;
+}
+
+QStringList writtenThroughFolders(const QString &folder) {
+    QStringList folders;
+    DIR *dir = opendir(native(folder).constData());
+    if (!dir)
+        return folders;
+    const QString here = QDir::cleanPath(QFileInfo(withoutSlash(folder)).absoluteFilePath());
+    while (dirent *e = readdir(dir)) {
+        struct stat st {};
+        const bool link =
+            e->d_type == DT_LNK ||
+            (e->d_type == DT_UNKNOWN && ::fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISLNK(st.st_mode));
+        const QString path = join(folder, QFile::decodeName(e->d_name));
+        if (!link || linksAt(path) != Links::Follow)
+            continue;
+        const QString target = writeTarget(path, Links::Follow);
+        const QString into = target.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(target).absolutePath());
+        if (!into.isEmpty() && into != here && !folders.contains(into))
+            folders << into;
+    }
+    closedir(dir);
+    return folders;
 }
 
 } // namespace platform::fs

@@ -179,8 +179,16 @@ bool copy(const QString &from, const QString &to);
 bool linkOrCopy(const QString &from, const QString &to);
 
 /// Removes the temporary files of safe writes in `folder` that a killed
-/// write left behind. A write in progress holds a lock on its temporary
-/// file, so another copy's write is never touched. Returns the names removed.
+/// write left behind: regular files of the user's named as isTemporaryName
+/// says (platform/FileRules.h). A write in progress holds a lock on its
+/// temporary file, so another copy's write is never touched. Returns the
+/// names removed.
 QStringList removeStaleTemporaries(const QString &folder);
+
+/// The folders that the links in `folder` standing at names of the user's
+/// set-up (linksAt gives Links::Follow) lead a safe write into: the folder
+/// of the end of each chain (writeTarget), where its temporary file lies.
+/// `folder` itself is left out; each folder once.
+QStringList writtenThroughFolders(const QString &folder);
 
 } // namespace platform::fs

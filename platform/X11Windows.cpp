@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSysInfo>
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
@@ -433,20 +434,142 @@ QString lockPathIn(const QString &folder, const QString &name, const QString &di
         QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
 }
 
-// A copy that runs without the lock cannot tell a second start that it
-// runs: said once, on standard error, where nobody is asked anything.
-void runWithoutLock(const QString &why) {
+// The lock's folder where the runtime folder is refused: the user's own
+// cache folder, which no other user writes. A cache folder may be shared
+// by several machines (a home on a network), so the lock there names the
+// machine too.
+QString cacheLockFolder() { return xdg::cacheHome() + QStringLiteral("/korvane"); }
+
+QString cacheLockPath(const QString &name, const QString &display) {
+    return QDir(cacheLockFolder())
+        .filePath(QStringLiteral("%1-%2-%3-%4.lock")
+                      .arg(name)
+                      .arg(getuid())
+                      .arg(QSysInfo::machineHostName(), displayKey(display)));
+}
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why the file of `st` at `path` may not hold the lock, "" when it may:
+// only a regular file of the user's. A link is not followed (one to a pipe
+// would be opened read-write, one that leads nowhere would make a file
+// where it leads), nothing waits for a pipe's other end, and a file
+// another user put there is one they can hold too, to keep the program
+// from starting.
+QString lockFileFault(const QString &path, const struct stat &st) {
+    const QString quoted = u'"' + path + u'"';
+    if (S_ISLNK(st.st_mode))
+        return quoted + QStringLiteral(" is a link, not a file");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1 is %2, not a file").arg(quoted, fs::kindName(st.st_mode));
+    if (st.st_uid != geteuid())
+        return quoted + QStringLiteral(" belongs to another user");
+    return {};
+}
+
+// What stands at `path` (a link not followed) judged by lockFileFault;
+// "" for nothing there too, where the lock file is made.
+QString lockNameFault(const QString &path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return lockFileFault(path, st);
+    const int error = errno;
+    return error == ENOENT ? QString()
+                           : QStringLiteral("\"%1\" cannot be looked at (%2)").arg(path, systemText(error));
+}
+
+// Why the cache folder may not hold the lock, "" when it may: a real
+// folder of the user's (a link not followed) that no one else may write.
+// Made 0700 when missing.
+QString cacheFolderFault(const QString &folder) {
+    QDir().mkpath(QFileInfo(folder).path());
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        return QStringLiteral("\"%1\" cannot be made (%2)").arg(folder, systemText(error));
+    }
+    struct stat st {};
+    const QString quoted = u'"' + folder + u'"';
+    if (::lstat(native.constData(), &st) != 0) {
+        const int error = errno;
+        return QStringLiteral("%1 cannot be looked at (%2)").arg(quoted, systemText(error));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is %2, not a folder").arg(quoted, fs::kindName(st.st_mode));
+    if (st.st_uid != geteuid())
+        return quoted + QStringLiteral(" belongs to another user");
+    if ((st.st_mode & 022) != 0)
+        return QStringLiteral("%1 may be written by others (mode %2)")
+            .arg(quoted)
+            .arg(st.st_mode & 07777, 4, 8, QChar(u'0'));
+    return {};
+}
+
+// Where the lock of `name` on `display` lives, the one choice that the
+// claim and singleInstanceLockPath share: the runtime folder, when it is
+// the user's private one and nothing but a regular file of the user's
+// stands at the lock's name; else the cache folder, by the same rules.
+// What another user puts in the temporary folder is never followed, and
+// a second start that finds it finds the lock of the first all the same.
+struct LockPlace {
+    QString path;       // "" when no folder may hold the lock
+    QString refusal;    // why the runtime folder's lock is not used
+    QString cacheFault; // why the cache folder's is not either
+};
+
+LockPlace lockPlace(const QString &name, const QString &display) {
+    LockPlace place;
+    const QString runtime = xdg::runtimeDir(&place.refusal);
+    if (!runtime.isEmpty()) {
+        const QString path = lockPathIn(runtime, name, display);
+        place.refusal = lockNameFault(path);
+        if (place.refusal.isEmpty()) {
+            place.path = path;
+            return place;
+        }
+    }
+    const QString path = cacheLockPath(name, display);
+    place.cacheFault = cacheFolderFault(cacheLockFolder());
+    if (place.cacheFault.isEmpty())
+        place.cacheFault = lockNameFault(path);
+    if (place.cacheFault.isEmpty())
+        place.path = path;
+    return place;
+}
+
+// Whether a live copy holds the lock in the cache folder: one that began
+// while the runtime folder was refused, which another user may have
+// cleared since. Nothing is made or kept.
+bool cacheLockHeld(const QString &name, const QString &display) {
+    const QString path = cacheLockPath(name, display);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool held = ::fstat(fd, &st) == 0 && lockFileFault(path, st).isEmpty() &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // a lock taken here ends with it
+    return held;
+}
+
+// Said once a run, on standard error, where nobody is asked anything:
+// where the lock lies when the runtime folder is refused, or that the
+// copy runs without it (and so cannot tell a second start that it runs).
+void tellOnce(const QString &line) {
     static bool told = false;
-    if (std::exchange(told, true))
-        return;
-    fs::toStandardError(QStringLiteral("Korvane runs without its single-instance lock: %1.").arg(why));
+    if (!std::exchange(told, true))
+        fs::toStandardError(line);
+}
+
+void runWithoutLock(const QString &why) {
+    tellOnce(QStringLiteral("Korvane runs without its single-instance lock: %1.").arg(why));
 }
 
 } // namespace
 
 QString singleInstanceLockPath(const QString &name, const QString &display) {
-    const QString folder = xdg::runtimeDir();
-    return folder.isEmpty() ? QString() : lockPathIn(folder, name, display);
+    return lockPlace(name, display).path;
 }
 
 bool claimSingleInstance(const QString &name) {
@@ -456,51 +579,51 @@ bool claimSingleInstance(const QString &name) {
     static int held = -1;
     if (held >= 0)
         return true;
-    QString refusal;
-    const QString folder = xdg::runtimeDir(&refusal);
-    if (folder.isEmpty()) {
-        runWithoutLock(refusal);
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    const LockPlace place = lockPlace(name, display);
+    if (place.path.isEmpty()) {
+        runWithoutLock(place.refusal + QStringLiteral("; ") + place.cacheFault);
         return true;
     }
-    const QString path = lockPathIn(folder, name, QString::fromLocal8Bit(qgetenv("DISPLAY")));
-    QDir().mkpath(folder);
-    // Only a regular file of the user's is locked. A link is not followed
-    // (one to a pipe would be opened read-write, one that leads nowhere
-    // would make a file where it leads), nothing waits for a pipe's other
-    // end, and a file another user put there is one they can hold too, to
-    // keep the program from starting.
-    const QString quoted = u'"' + path + u'"';
+    // Opened as lockFileFault allows, looked at again on the descriptor:
+    // the name may have changed since lockPlace looked.
+    const QString &path = place.path;
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        runWithoutLock(error == ELOOP ? quoted + QStringLiteral(" is a link, not a file")
-                                      : QStringLiteral("%1 cannot be opened (%2)")
-                                            .arg(quoted, QString::fromLocal8Bit(std::strerror(error))));
+        runWithoutLock(error == ELOOP
+                           ? u'"' + path + QStringLiteral("\" is a link, not a file")
+                           : QStringLiteral("\"%1\" cannot be opened (%2)").arg(path, systemText(error)));
         return true;
     }
     struct stat st {};
     QString fault;
-    if (::fstat(fd, &st) != 0)
-        fault = QStringLiteral("%1 cannot be looked at (%2)")
-                    .arg(quoted, QString::fromLocal8Bit(std::strerror(errno)));
-    else if (!S_ISREG(st.st_mode))
-        fault = QStringLiteral("%1 is %2, not a file").arg(quoted, fs::kindName(st.st_mode));
-    else if (st.st_uid != geteuid())
-        fault = quoted + QStringLiteral(" belongs to another user");
-    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        fault = QStringLiteral("\"%1\" cannot be looked at (%2)").arg(path, systemText(error));
+    } else
+        fault = lockFileFault(path, st);
+    if (fault.isEmpty() && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             ::close(fd);
             return false;
         }
-        fault = QStringLiteral("%1 cannot be locked (%2)")
-                    .arg(quoted, QString::fromLocal8Bit(std::strerror(errno)));
+        const int error = errno;
+        fault = QStringLiteral("\"%1\" cannot be locked (%2)").arg(path, systemText(error));
     }
     if (!fault.isEmpty()) {
         ::close(fd);
         runWithoutLock(fault);
         return true;
     }
+    if (place.refusal.isEmpty() && cacheLockHeld(name, display)) {
+        ::close(fd);
+        return false;
+    }
+    if (!place.refusal.isEmpty())
+        tellOnce(QStringLiteral("Korvane keeps its single-instance lock in \"%1\": %2.")
+                     .arg(QFileInfo(path).path(), place.refusal));
     held = fd;
     return true;
 }

@@ -101,13 +101,15 @@ class SizeRestoredFilter : public QAbstractNativeEventFilter {
 };
 
 /// Claims the one copy of program `name` for this user on this display
-/// (a lock file in the user's private runtime folder, xdg::runtimeDir,
-/// keyed by the display). True when this process holds it; false when
-/// another live process does. A lock left by a process that died is taken
-/// over. Only a regular file of the user's is locked, never through a
-/// link; where no lock can be had (no private runtime folder, something
-/// else at the lock's name), true: the program runs without it, and says
-/// so once on standard error.
+/// (a lock file keyed by the display in the user's private runtime folder,
+/// xdg::runtimeDir; where that folder is refused, or something other than
+/// a regular file of the user's stands at the lock's name there, in the
+/// user's cache folder "korvane", said once on standard error). True when
+/// this process holds it; false when another live process does, in either
+/// folder. A lock left by a process that died is taken over. Only a
+/// regular file of the user's is locked, never through a link; where no
+/// lock can be had in either folder, true: the program runs without it,
+/// and says so once on standard error.
 bool claimSingleInstance(const QString &name);
 
 /// One key per X display, whatever its spelling: the display number for
@@ -138,7 +140,7 @@ enum class Workspaces { Current, All };
 bool keepOutOfTaskLists(QWidget &window, Workspaces workspaces = Workspaces::Current);
 
 /// The lock file claimSingleInstance uses for `name` on `display`; "" when
-/// there is no private runtime folder.
+/// neither folder may hold it.
 QString singleInstanceLockPath(const QString &name, const QString &display);
 
 } // namespace platform

@@ -94,6 +94,9 @@ inline QString configHome() { return detail::underHome("XDG_CONFIG_HOME", "/.con
 inline QString dataHome() { return detail::underHome("XDG_DATA_HOME", "/.local/share"); }
 /// $XDG_CACHE_HOME, else ~/.cache.
 inline QString cacheHome() { return detail::underHome("XDG_CACHE_HOME", "/.cache"); }
+/// The user's autostart folder, where the start-up entry lies: config
+/// home's "autostart".
+inline QString autostartDir() { return configHome() + QStringLiteral("/autostart"); }
 
 namespace detail {
 

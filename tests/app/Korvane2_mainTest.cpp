@@ -15,11 +15,16 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -468,115 +473,233 @@ int othersHeldLock(const QString &path) {
 
 } // namespace
 
-TEST(SingleInstanceLock, AnotherUsersFilesAtTheForeseeableNamesKeepNoCopyFromStarting) {
-    // Without $XDG_RUNTIME_DIR (su, ssh, cron) the lock lay in the shared
-    // temporary folder under a name anyone can foresee: another user who
-    // made it first and held it kept Korvane from starting. Now it lies in
-    // a private folder of the user's; one another user made first is
-    // refused, and the program runs without the lock and says so once.
-    QTemporaryDir temporary;
-    LockEnvironment env;
-    env.set("TMPDIR", temporary.path());
-    env.set("XDG_RUNTIME_DIR", QString());
-    env.set("DISPLAY", QStringLiteral(":4243"));
-    const QString name =
-        QStringLiteral("kvtest-%1-%2.lock").arg(getuid()).arg(platform::displayKey(QStringLiteral(":4243")));
-    const QString folder = temporary.path() + QStringLiteral("/runtime-%1").arg(getuid());
-    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), getuid() + 1, getgid()), 0);
-    const int inShared = othersHeldLock(temporary.path() + u'/' + name);
-    const int inFolder = othersHeldLock(folder + u'/' + name);
-    ASSERT_GE(inShared, 0);
-    ASSERT_GE(inFolder, 0);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
-    EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
-    EXPECT_EQ(
-        QString::fromStdString(testing::internal::GetCapturedStderr()),
-        QStringLiteral("korvane: Korvane runs without its single-instance lock: \"%1\" belongs to another "
-                       "user.\n")
-            .arg(folder));
-    ::close(inShared);
-    ::close(inFolder);
+namespace {
+
+// A copy's claim in a process of its own: this test program run again for
+// the one test below, which claims, says the answer on its standard output
+// and, while it holds the lock, keeps it until its standard input closes.
+constexpr char ClaimingCopy[] = "KV_TEST_CLAIMING_COPY";
+const QString ClaimTest = QStringLiteral(
+    "SingleInstanceLock.WhatStandsInTheRuntimeFolderNeitherStopsTheFirstCopyNorLetsASecondRun");
+
+class ClaimingCopyProcess {
+  public:
+    ClaimingCopyProcess() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(ClaimingCopy), QFile::decodeName(qgetenv("XDG_CACHE_HOME")));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=") + ClaimTest});
+    }
+    ~ClaimingCopyProcess() { end(); }
+
+    // "held" or "refused", as the copy says; "" when it said neither in time.
+    QString answer() {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000) {
+            m_said += m_process.readAllStandardOutput();
+            for (const char *word : {"held", "refused"})
+                if (m_said.contains(QByteArray("claim: ") + word + '\n'))
+                    return QLatin1String(word);
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+            m_process.waitForReadyRead(100);
+        }
+        return {};
+    }
+    // Ends the copy (it lets go of the lock) and hands back the lines of
+    // the program's own that it told on standard error (the toolkit's
+    // start may tell lines of its own).
+    QString end() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            m_process.waitForFinished(60000);
+        }
+        m_told += QString::fromLocal8Bit(m_process.readAllStandardError());
+        QString own;
+        for (const QString &line : m_told.split(u'\n', Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("korvane: ")))
+                own += line + u'\n';
+        return own;
+    }
+
+  private:
+    QProcess m_process;
+    QByteArray m_said;
+    QString m_told;
+};
+
+// Whether a live process holds the lock at `path`.
+bool lockHeld(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
-TEST(SingleInstanceLock, OnlyARegularFileOfTheUsersIsLockedNeverThroughALink) {
-    QTemporaryDir runtime;
-    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
-    LockEnvironment env;
-    env.set("XDG_RUNTIME_DIR", runtime.path());
-    env.set("DISPLAY", QStringLiteral(":4244"));
-    const QString path = platform::singleInstanceLockPath(QStringLiteral("kvtest"), QStringLiteral(":4244"));
-    ASSERT_EQ(QFileInfo(path).path(), runtime.path());
-    const QByteArray lockName = QFile::encodeName(path);
-    const QByteArray pipe = QFile::encodeName(runtime.filePath(QStringLiteral("pipe")));
-    const QByteArray nowhere = QFile::encodeName(runtime.filePath(QStringLiteral("made")));
-    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
-    // Whether anyone holds the pipe open to read it: a writer that does
-    // not wait opens it only then.
-    const auto pipeHeldOpen = [&] {
-        const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (writer >= 0)
-            ::close(writer);
-        return writer >= 0;
+} // namespace
+
+TEST(SingleInstanceLock, WhatStandsInTheRuntimeFolderNeitherStopsTheFirstCopyNorLetsASecondRun) {
+    // Without $XDG_RUNTIME_DIR the runtime folder is "runtime-UID" in the
+    // shared temporary folder, a name another user can take first. What
+    // stands there is never followed; the copy then ran without a lock,
+    // so every start ran and two toolbars stood at one place. Now the lock
+    // lies in the user's own cache folder then, and a second start finds it.
+    if (qEnvironmentVariableIsSet(ClaimingCopy)) {
+        // The test program's start gave this process a cache of its own.
+        qputenv("XDG_CACHE_HOME", qgetenv(ClaimingCopy));
+        const bool held = platform::claimSingleInstance(QStringLiteral("kvtest"));
+        std::printf("claim: %s\n", held ? "held" : "refused");
+        std::fflush(stdout);
+        for (char c; held && ::read(STDIN_FILENO, &c, 1) > 0;) {
+        }
+        return;
+    }
+    enum class At {
+        OpenFolder,
+        LinkedFolder,
+        OthersFolder,
+        OthersFolderCleared,
+        LinkToPipe,
+        LinkToNothing,
+        Pipe,
+        OthersFile
     };
-    enum class At { LinkToPipe, LinkToNothing, Pipe, OthersFile };
     const struct {
         const char *what;
         At at;
-    } cases[] = {{"a link to a pipe", At::LinkToPipe},
-                 {"a link that leads nowhere", At::LinkToNothing},
-                 {"a pipe", At::Pipe},
-                 {"another user's file", At::OthersFile}};
-    testing::internal::CaptureStderr();
+    } cases[] = {
+        {"a folder anyone may write", At::OpenFolder},
+        {"a link to a folder", At::LinkedFolder},
+        {"another user's folder, holding their locks", At::OthersFolder},
+        {"another user's folder, cleared before the second start", At::OthersFolderCleared},
+        {"a link to a pipe at the lock's name", At::LinkToPipe},
+        {"a link that leads nowhere at the lock's name", At::LinkToNothing},
+        {"a pipe at the lock's name", At::Pipe},
+        {"another user's file at the lock's name", At::OthersFile},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ::unlink(lockName.constData());
+        QTemporaryDir temporary;
+        const QString tmp = temporary.path();
+        LockEnvironment env;
+        env.set("TMPDIR", tmp);
+        env.set("XDG_CACHE_HOME", tmp + QStringLiteral("/cache"));
+        env.set("DISPLAY", QStringLiteral(":4243"));
+        const QString runtime = tmp + QStringLiteral("/runtime-%1").arg(getuid());
+        const QByteArray runtimeName = QFile::encodeName(runtime);
+        const QByteArray elsewhere = QFile::encodeName(tmp + QStringLiteral("/elsewhere"));
+        const QByteArray pipe = QFile::encodeName(tmp + QStringLiteral("/pipe"));
+        const QByteArray nowhere = QFile::encodeName(tmp + QStringLiteral("/made"));
+        ASSERT_EQ(::mkdir(elsewhere.constData(), 0700), 0);
+        ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+        const bool atLockName = c.at >= At::LinkToPipe;
+        env.set("XDG_RUNTIME_DIR", atLockName ? QFile::decodeName(elsewhere) : QString());
+        const QString lockName =
+            platform::singleInstanceLockPath(QStringLiteral("kvtest"), QStringLiteral(":4243"));
+        const QByteArray lockNative = QFile::encodeName(lockName);
+        ASSERT_EQ(QFileInfo(lockName).path(), atLockName ? QFile::decodeName(elsewhere) : runtime);
+        std::vector<int> othersLocks;
+        QString refused = u'"' + runtime + u'"';
         switch (c.at) {
+        case At::OpenFolder:
+            ASSERT_EQ(::chmod(runtimeName.constData(), 0777), 0);
+            refused += QStringLiteral(" is not private (mode 0777)");
+            break;
+        case At::LinkedFolder:
+            ASSERT_EQ(::rmdir(runtimeName.constData()), 0);
+            ASSERT_EQ(::symlink(elsewhere.constData(), runtimeName.constData()), 0);
+            refused += QStringLiteral(" is a link, not a folder");
+            break;
+        case At::OthersFolder:
+        case At::OthersFolderCleared:
+            ASSERT_EQ(::chown(runtimeName.constData(), getuid() + 1, getgid()), 0);
+            othersLocks = {othersHeldLock(lockName),
+                           othersHeldLock(tmp + u'/' + QFileInfo(lockName).fileName())};
+            for (int fd : othersLocks)
+                ASSERT_GE(fd, 0);
+            refused += QStringLiteral(" belongs to another user");
+            break;
         case At::LinkToPipe:
-            ASSERT_EQ(::symlink(pipe.constData(), lockName.constData()), 0);
+            ASSERT_EQ(::symlink(pipe.constData(), lockNative.constData()), 0);
+            refused = u'"' + lockName + QStringLiteral("\" is a link, not a file");
             break;
         case At::LinkToNothing:
-            ASSERT_EQ(::symlink(nowhere.constData(), lockName.constData()), 0);
+            ASSERT_EQ(::symlink(nowhere.constData(), lockNative.constData()), 0);
+            refused = u'"' + lockName + QStringLiteral("\" is a link, not a file");
             break;
         case At::Pipe:
-            ASSERT_EQ(::mkfifo(lockName.constData(), 0600), 0);
+            ASSERT_EQ(::mkfifo(lockNative.constData(), 0600), 0);
+            refused = u'"' + lockName + QStringLiteral("\" is a named pipe, not a file");
             break;
         case At::OthersFile:
-            ASSERT_EQ(::close(::open(lockName.constData(), O_WRONLY | O_CREAT, 0600)), 0);
-            ASSERT_EQ(::chown(lockName.constData(), getuid() + 1, getgid()), 0);
+            ASSERT_EQ(::close(::open(lockNative.constData(), O_WRONLY | O_CREAT, 0600)), 0);
+            ASSERT_EQ(::chown(lockNative.constData(), getuid() + 1, getgid()), 0);
+            refused = u'"' + lockName + QStringLiteral("\" belongs to another user");
             break;
         }
-        // The program runs, twice in a row, and holds nothing.
-        EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
-        EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
-        EXPECT_FALSE(pipeHeldOpen());
-        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(nowhere))) << "a file made where a link leads";
-        if (c.at == At::Pipe) {
-            const int writer = ::open(lockName.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            EXPECT_LT(writer, 0) << "the pipe at the lock's name is held open";
+        // What was refused: the runtime folder, or what stands at the lock's name.
+        const QByteArray standing = atLockName ? lockNative : runtimeName;
+        struct stat before {};
+        ASSERT_EQ(::lstat(standing.constData(), &before), 0);
+        // Where both copies look for the lock now: the cache folder.
+        const QString lock =
+            platform::singleInstanceLockPath(QStringLiteral("kvtest"), QStringLiteral(":4243"));
+        EXPECT_EQ(QFileInfo(lock).path(), tmp + QStringLiteral("/cache/korvane"));
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            ClaimingCopyProcess first;
+            ASSERT_EQ(first.answer(), QStringLiteral("held"));
+            EXPECT_TRUE(lockHeld(lock));
+            if (c.at == At::OthersFolderCleared) {
+                // The other user clears the name: the second start finds a
+                // private runtime folder of its own, and the first's lock.
+                ::close(othersLocks[0]);
+                ::unlink(lockNative.constData());
+                ASSERT_EQ(::rmdir(runtimeName.constData()), 0);
+            }
+            {
+                ClaimingCopyProcess second;
+                EXPECT_EQ(second.answer(), QStringLiteral("refused"));
+                EXPECT_EQ(second.end(), QString());
+            }
+            EXPECT_EQ(first.end(), QStringLiteral("korvane: Korvane keeps its single-instance lock in "
+                                                  "\"%1/cache/korvane\": %2.\n")
+                                       .arg(tmp, refused));
+            EXPECT_FALSE(lockHeld(lock)) << "the lock ends with the copy";
+            if (c.at == At::OthersFolderCleared) {
+                // Taken back for the next round.
+                ::unlink(lockNative.constData());
+                ASSERT_EQ(::rmdir(runtimeName.constData()), 0);
+                ASSERT_EQ(::mkdir(runtimeName.constData(), 0700), 0);
+                ASSERT_EQ(::chown(runtimeName.constData(), getuid() + 1, getgid()), 0);
+                othersLocks[0] = othersHeldLock(lockName);
+                continue;
+            }
+            // What stood there is as it was, followed nowhere.
+            struct stat after {};
+            ASSERT_EQ(::lstat(standing.constData(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(nowhere))) << "a file made where a link leads";
+            const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            EXPECT_LT(writer, 0) << "the pipe is held open";
             if (writer >= 0)
                 ::close(writer);
+            if (!atLockName)
+                EXPECT_EQ(
+                    QDir(QFile::decodeName(elsewhere))
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                    QStringList());
         }
-        if (c.at == At::OthersFile) {
-            const int other = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(other, 0);
-            EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "another user's file is held";
-            ::close(other);
-        }
+        // The other user's locks stay theirs.
+        for (int fd : othersLocks)
+            if (fd >= 0)
+                ::close(fd);
     }
-    EXPECT_EQ(
-        QString::fromStdString(testing::internal::GetCapturedStderr()),
-        QStringLiteral("korvane: Korvane runs without its single-instance lock: \"%1\" is a link, not a "
-                       "file.\n")
-            .arg(path));
-    // Nothing there: the user's own file is made and held.
-    ::unlink(lockName.constData());
-    EXPECT_TRUE(platform::claimSingleInstance(QStringLiteral("kvtest")));
-    const int again = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(again, 0);
-    EXPECT_NE(::flock(again, LOCK_EX | LOCK_NB), 0) << "the claim holds no lock";
-    ::close(again);
 }
 
 TEST(SingleInstanceLock, EverySpellingOfOneDisplayGivesOneKey) {

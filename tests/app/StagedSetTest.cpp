@@ -14,12 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = platform::fs;
 namespace staged = kv::staged;
@@ -873,6 +875,128 @@ TEST_F(StagedSet, TheStartRemovesOnlyTemporariesNoWriteHolds) {
     EXPECT_TRUE(folder.exists(QStringLiteral("Menus/.kvtmp-toolong")));
     EXPECT_TRUE(folder.exists(QStringLiteral("Menus/kvtmp-abcdef")));
     EXPECT_TRUE(fs::isFolder(folder.path(QStringLiteral("Menus/.kvtmp-folder"))));
+}
+
+TEST_F(StagedSet, TheStartRemovesKilledWritesTemporariesWhereverAWriteLeavesThem) {
+    // A kill between a safe write's temporary and its rename left it for
+    // good in the config home's folders and beside a set-up file that a
+    // link leads elsewhere: the start looked only in the program's folders.
+    QTemporaryDir outside;
+    // A config home of this test's own, given back at its end.
+    struct ConfigHome {
+        QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        ~ConfigHome() { qputenv("XDG_CONFIG_HOME", saved); }
+    } restored;
+    const QString config = outside.filePath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const QString store = config + QStringLiteral("/korvane");
+    const QString autostart = config + QStringLiteral("/autostart");
+    const auto at = [&](const QString &name) { return outside.filePath(name); };
+    for (const QString &f :
+         {store, autostart, at("options"), at("menu"), at("chain/end"), at("entry"), at("store"), at("own")})
+        ASSERT_TRUE(QDir().mkpath(f));
+    // Set-up files written through their links, and a file of Korvane's
+    // own, whose link leads a write nowhere.
+    const struct {
+        QString link, target;
+    } links[] = {
+        {folder.path(QStringLiteral("kvane300.dat")), at("options/kvane300.dat")},
+        {folder.path(QStringLiteral("Menus/BMENU001.MNU")), at("menu/BMENU001.MNU")},
+        {folder.path(QStringLiteral("mainmenu.dat")), at("chain/hop")},
+        {at("chain/hop"), at("chain/end/mainmenu.dat")},
+        {store + QStringLiteral("/servers.conf"), at("store/servers.conf")},
+        {autostart + QStringLiteral("/Korvane.desktop"), at("entry/Korvane.desktop")},
+        {folder.path(QStringLiteral("tempurl.url")), at("own/tempurl.url")},
+    };
+    for (const auto &l : links)
+        ASSERT_EQ(::symlink(QFile::encodeName(l.target).constData(), QFile::encodeName(l.link).constData()),
+                  0);
+    const QStringList cleaned{folder.path(QString()),
+                              folder.path(QStringLiteral("Menus")),
+                              store,
+                              autostart,
+                              at("options"),
+                              at("menu"),
+                              at("chain/end"),
+                              at("store"),
+                              at("entry")};
+    const QStringList expected = [&] {
+        QStringList out;
+        for (const QString &f : cleaned)
+            out << fs::withSlash(f);
+        return out;
+    }();
+    const QStringList folders = staged::temporaryFolders(kv::G().AppDir, menus());
+    for (const QString &f : expected)
+        EXPECT_TRUE(folders.contains(f)) << f.toStdString();
+    EXPECT_FALSE(folders.contains(fs::withSlash(at("own"))));
+    EXPECT_FALSE(folders.contains(fs::withSlash(at("chain"))));
+
+    enum class Kind { Killed, Held, OthersFile, Folder, Pipe, Link };
+    const struct {
+        const char *name;
+        Kind kind;
+        bool removed;
+    } plants[] = {
+        {".kvtmp-AbC123", Kind::Killed, true},      {".kvtmp-held00", Kind::Held, false},
+        {".kvtmp-theirs", Kind::OthersFile, false}, {".kvtmp-folder", Kind::Folder, false},
+        {".kvtmp-pipe00", Kind::Pipe, false},       {".kvtmp-link00", Kind::Link, false},
+        {".kvtmp-toolong", Kind::Killed, false},    {".kvtmp-ab_c12", Kind::Killed, false},
+        {".KVTMP-abcdef", Kind::Killed, false},     {"kvtmp-abcdef", Kind::Killed, false},
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<int> held;
+        for (const QString &f : cleaned + QStringList{at("own")})
+            for (const auto &p : plants) {
+                const QByteArray path = QFile::encodeName(f + u'/' + QLatin1String(p.name));
+                struct stat seen {};
+                if (p.kind != Kind::Held && ::lstat(path.constData(), &seen) == 0)
+                    continue; // kept from the round before
+                switch (p.kind) {
+                case Kind::Killed:
+                case Kind::Held:
+                case Kind::OthersFile: {
+                    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                    ASSERT_GE(fd, 0);
+                    if (p.kind == Kind::OthersFile)
+                        ASSERT_EQ(::fchown(fd, getuid() + 1, getgid()), 0);
+                    // Another copy's write in progress holds its temporary.
+                    if (p.kind == Kind::Held) {
+                        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+                        held.push_back(fd);
+                    } else {
+                        ::close(fd);
+                    }
+                    break;
+                }
+                case Kind::Folder:
+                    ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+                    break;
+                case Kind::Pipe:
+                    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+                    break;
+                case Kind::Link:
+                    ASSERT_EQ(
+                        ::symlink(QFile::encodeName(at("own/tempurl.url")).constData(), path.constData()), 0);
+                    break;
+                }
+            }
+        staged::recoverAtStart(kv::G().AppDir, menus());
+        for (int fd : held)
+            ::close(fd);
+        for (const QString &f : cleaned + QStringList{at("own")})
+            for (const auto &p : plants) {
+                SCOPED_TRACE(f.toStdString() + '/' + p.name);
+                struct stat st {};
+                const bool there =
+                    ::lstat(QFile::encodeName(f + u'/' + QLatin1String(p.name)).constData(), &st) == 0;
+                EXPECT_EQ(there, !(p.removed && f != at("own")));
+            }
+        // The links stay, and so do the files they lead to.
+        for (const auto &l : links)
+            EXPECT_TRUE(QFileInfo(l.link).isSymLink()) << l.link.toStdString();
+    }
 }
 
 TEST_F(StagedSet, ASafeWriteLeavesNoTemporaryBehind) {
