@@ -39,8 +39,8 @@ constexpr qint64 MaxLookBytes = 8 << 20;
 
 // A checksum of the pixels (FNV-1a over 64-bit words): it tells a damaged
 // picture, where nobody forges one, and costs the start a few microseconds.
-// A cryptographic hash of the some 75 KB cost it more than the rest of the
-// splash. A word changed anywhere always changes the sum: each step (an
+// A cryptographic hash of its some 75 KB cost more than the rest of the
+// splash. One word changed anywhere always changes the sum: each step (an
 // exclusive or, a product with an odd number) maps sums one to one.
 quint64 pixelSum(QByteArrayView pixels) {
     constexpr quint64 Prime = 0x100000001b3ULL;
