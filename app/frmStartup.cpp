@@ -37,13 +37,36 @@ constexpr int LookVersion = 1;
 // A cached picture is some 100 KB; anything much larger is not one of ours.
 constexpr qint64 MaxLookBytes = 8 << 20;
 
+// A checksum of the pixels (FNV-1a over 64-bit words): it tells a damaged
+// picture, where nobody forges one, and costs the start a few microseconds.
+// A cryptographic hash of its some 75 KB cost more than the rest of the
+// splash. One word changed anywhere always changes the sum: each step (an
+// exclusive or, a product with an odd number) maps sums one to one.
+quint64 pixelSum(QByteArrayView pixels) {
+    constexpr quint64 Prime = 0x100000001b3ULL;
+    quint64 sum = 0xcbf29ce484222325ULL;
+    const char *p = pixels.data();
+    qsizetype left = pixels.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        quint64 word;
+        memcpy(&word, p, 8);
+        sum = (sum ^ word) * Prime;
+    }
+    for (; left > 0; ++p, --left)
+        sum = (sum ^ uchar(*p)) * Prime;
+    return sum;
+}
+
 // The picture is kept raw (a header line, then the 32-bit pixels row by
 // row): reading it needs neither an image plugin nor a decoder. The header
-// names the size and a hash of the pixels, so that a damaged picture of the
-// right length is drawn afresh instead of shown.
+// names the size and the pixels' checksum, so that a damaged picture of
+// the right length is drawn afresh instead of shown.
 QByteArray lookHeader(const QSize &size, QByteArrayView pixels) {
-    const QByteArray hash = QCryptographicHash::hash(pixels, QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("KVSPLASH 2 %1 %2 ").arg(size.width()).arg(size.height()).toLatin1() + hash + '\n';
+    return QStringLiteral("KVSPLASH 3 %1 %2 %3\n")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(pixelSum(pixels), 16, 16, QLatin1Char('0'))
+        .toLatin1();
 }
 
 // Read and written through the file seam: a pipe or a device put where
@@ -137,17 +160,17 @@ void frmStartup::Form_Load() {
     setGeometry(
         platform::onDesktop(QRect(twipsToPxX(left), twipsToPxY(top), twipsToPxX(width), twipsToPxY(height))));
 
-    const int imagePx = twipsToPxX(ImageSize);
-    Image1->setPixmap(Korvane2::ProgramPixmap(imagePx));
     const int edge = imageEdge(m);
-    Image1->setGeometry(twipsToPxX(edge), twipsToPxY(edge), imagePx, twipsToPxY(ImageSize));
-    // The labels are laid out when first needed (layOutLabels).
+    Image1->setGeometry(twipsToPxX(edge), twipsToPxY(edge), twipsToPxX(ImageSize), twipsToPxY(ImageSize));
+    // The icon is drawn and the labels laid out when first needed
+    // (layOutLabels): a start that shows the kept picture needs neither.
 }
 
 void frmStartup::layOutLabels() {
     if (m_laidOut)
         return;
     m_laidOut = true;
+    Image1->setPixmap(Korvane2::ProgramPixmap(twipsToPxX(ImageSize)));
     const int width = SplashWidth;
     const int imageTop = imageEdge(platform::screenMetrics());
     const int imageLeft = imageTop;
