@@ -56,10 +56,13 @@ class Source:
         self.proc = subprocess.Popen([drag_source_path(program), *before, "--report", self.report, *args],
                                      env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         s.procs.append(self.proc)
-        # Pressed where the window manager has put it: a place read before
-        # that is the window's first one, and the press would go to the desktop.
+        # Its own window (by _NET_WM_PID): an earlier source's window of the
+        # same title may still stand at the same place. Pressed where the
+        # window manager has put it: a place read before that is the
+        # window's first one, and the press would go to the desktop.
         self.win = s.settled("the drag source", lambda: next(
-            (w for w in s.xdisplay.tree() if w["title"] == title and w["w"] == 120 and w["viewable"]), None))
+            (w for w in s.xdisplay.tree() if w["title"] == title and w["w"] == 120 and w["viewable"]
+             and s.xdisplay.pid(int(w["id"], 16)) == self.proc.pid), None))
 
     def move(self, point):
         self.s.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True)
@@ -118,6 +121,14 @@ class Source:
         """Lets the button go; the drag's end as the source tells it."""
         self.s.run(["xdotool", "mouseup", str(button)], check=True)
         return poll("the drag to end", lambda: report_lines(self.report, "result"))[-1]
+
+    def end(self):
+        """Ends the source and waits for its window to go: the next source's
+        window comes at the same place, and must be the one on top."""
+        self.proc.terminate()
+        self.proc.wait()
+        poll("the drag source's window to go",
+             lambda: not any(w["id"] == self.win["id"] and w["viewable"] for w in self.s.xdisplay.tree()))
 
     def never_told_moved(self):
         told = self.statuses() + report_lines(self.report, "result")
@@ -188,6 +199,7 @@ def check_drop_after_a_drag_released_unused(s):
     expect(source.answer_at(border) == "0 none", "on the border: %r" % source.statuses())
     expect(source.release(1) == "none", "the first drag ended in %r" % report_lines(source.report, "result"))
     expect(len(records(menu_file)) == 2, "the first drag added an item")
+    source.end()
     drop_on(s, Source(s, [second]), over)
     poll("the dropped item in the menu file", lambda: len(records(menu_file)) == 3)
     added = records(menu_file)[2][310:].decode("utf-8").strip()

@@ -117,7 +117,7 @@ def drop_on_bravo_crossing_while_stopped(s, proc, toolbar, menu_file, dropped, n
     expect(source.answer_at(target) == "1 copy", "the menu's answer over Bravo: %r" % source.statuses())
     expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
     expect(source.reads() == ["text/uri-list"], "the drag's data read: %r" % source.reads())
-    end_source(s, source)
+    source.end()
     return win
 
 
@@ -151,15 +151,6 @@ def check_drag_read_once_while_the_program_lags(s):
          lambda: titles(menu_file) == ["Tools", "Alpha", "first", "second", "Bravo", "Charlie"])
     expect(records(menu_file)[3][310:].decode().strip() == second, "the second drop's record")
     expect(proc.poll() is None, "the program ended")
-
-
-def end_source(s, source):
-    """Ends a drag source and waits for its window to go: the next source's
-    window comes at the same place."""
-    source.proc.terminate()
-    source.proc.wait()
-    poll("the drag source's window to go",
-         lambda: not any(w["id"] == source.win["id"] and w["viewable"] for w in s.xdisplay.tree()))
 
 
 def check_drop_after_a_drag_cancelled_while_crossing(s):
@@ -197,14 +188,14 @@ def check_drop_after_a_drag_cancelled_while_crossing(s):
         source.move(start)
         s.run(["xdotool", "mouseup", "1"], check=True)
         expect(len(records(menu_file)) == 4 + round, "the cancelled drag added an item")
-        end_source(s, source)
+        source.end()
 
         next_source = Source(s, [dropped])
         drop_on(s, next_source, button2, screenshot_name="drop-after-cancel-%d" % round)
         poll("the dropped item in the menu file", lambda: len(records(menu_file)) == 5 + round)
         added = records(menu_file)[-1][310:].decode("utf-8").strip()
         expect(added == dropped, "the drop after the cancelled drag added %r" % added)
-        end_source(s, next_source)
+        next_source.end()
     expect(proc.poll() is None, "the program ended")
 
 

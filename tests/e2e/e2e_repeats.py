@@ -89,6 +89,15 @@ def highlighted(s, win, y):
     return menus.pixels(s, menus.screenshot(s, "row"), x, y, 1, 1)[0][0] != plain
 
 
+def choose_item(s, proc, toolbar, item):
+    """Opens the menu of three items on the second button and clicks its
+    item number `item`."""
+    win = menus.open_menu(s, proc, toolbar, 2)
+    pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
+    menus.hover(s, win, win["x"] + 40, menus.item_y(win, item, pitch))
+    s.run(["xdotool", "click", "1"], check=True)
+
+
 def check_menu_item_again(s):
     proc, toolbar, log = menus.item_menu(s)
     expected = []
@@ -111,10 +120,7 @@ def check_menu_item_again(s):
         poll("start %d of the item" % (round_ + 1), lambda: menus.log_lines(log) == expected)
         poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
     # The fence: the first item, after every start above.
-    win = menus.open_menu(s, proc, toolbar, 2)
-    pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
-    menus.hover(s, win, win["x"] + 40, menus.item_y(win, 1, pitch))
-    s.run(["xdotool", "click", "1"], check=True)
+    choose_item(s, proc, toolbar, 1)
     poll("the first item to start", lambda: "kvother" in menus.log_lines(log))
     expect(menus.log_lines(log) == expected + ["kvother"], "started: %r" % menus.log_lines(log))
     expect(proc.poll() is None, "the program ended")
@@ -139,18 +145,12 @@ def check_shortcut_to_entry_again(s):
     proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
     expected = []
     for round_ in range(2):
-        win = menus.open_menu(s, proc, toolbar, 2)
-        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
-        menus.hover(s, win, win["x"] + 40, menus.item_y(win, 2, pitch))
-        s.run(["xdotool", "click", "1"], check=True)
+        choose_item(s, proc, toolbar, 2)
         expected += ["kvtool", "[--flag]"]
         poll("start %d of the shortcut" % (round_ + 1), lambda: menus.log_lines(log) == expected)
         poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
     # The fence: the first item, after both starts above.
-    win = menus.open_menu(s, proc, toolbar, 2)
-    pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
-    menus.hover(s, win, win["x"] + 40, menus.item_y(win, 1, pitch))
-    s.run(["xdotool", "click", "1"], check=True)
+    choose_item(s, proc, toolbar, 1)
     poll("the first item to start", lambda: "kvother" in menus.log_lines(log))
     expect(menus.log_lines(log) == expected + ["kvother"], "started: %r" % menus.log_lines(log))
     expect(proc.poll() is None, "the program ended")
