@@ -52,9 +52,14 @@ int32_t doSpecialFolder(int32_t owner, int32_t folder, int32_t mode, int32_t x, 
             return writeListing(file, folder, listFolder(folder)) ? 1 : 0;
         }
         case 1: {
-            const auto found = findItem(folder, fromBuffer(item));
-            if (!found)
+            // Opening tells the user when it starts nothing; so is an item
+            // the folder no longer holds (a listing shown earlier).
+            const QString name = fromBuffer(item);
+            const auto found = findItem(folder, name);
+            if (!found) {
+                presenter().tell(notStartedReport(name, QStringLiteral("The folder holds no such item")));
                 return 0;
+            }
             QString extra = fromBuffer(text);
             if (extra == QLatin1String("HIDE"))
                 extra.clear();

@@ -4,6 +4,7 @@
 #include "kvshell2/Shell2.h"
 
 #include "platform/DesktopEntryFile.h"
+#include "platform/ShownName.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <optional>
 #include <unistd.h>
 
 namespace kvshell2 {
@@ -89,20 +91,27 @@ void enterStartFolder(gpointer folder) {
         _exit(127);
 }
 
+// GIO's reason for a failed start, where it gave one.
+QString reasonOf(const GErrorFree &e) {
+    return e.error && e.error->message && *e.error->message ? QString::fromUtf8(e.error->message)
+                                                            : QStringLiteral("It could not be started");
+}
+
 // A desktop entry starts where the desktop's own launchers start it, in its
 // Path= or the user's home (the rule the program's shell follows too), not
 // in whatever folder this process happens to stand in; where its Path= is
-// missing, it starts nothing and the user is told, as the program tells it.
-bool launchEntry(const QString &entryFile, const QString &withFile) {
+// missing, it starts nothing, and the report names that folder, as the
+// program's does. Returns the report of a failure, nothing once started.
+std::optional<QString> launchEntry(const QString &entryFile, const QString &withFile) {
     const platform::desktopentry::StartFolder start =
         platform::desktopentry::startFolder(platform::desktopentry::read(entryFile));
-    if (start.missing) {
-        presenter().tell(platform::desktopentry::missingFolderReport(start.folder));
-        return false;
-    }
+    if (start.missing)
+        return platform::desktopentry::missingFolderReport(start.folder);
     GDesktopAppInfo *app = g_desktop_app_info_new_from_filename(QFile::encodeName(entryFile).constData());
     if (!app)
-        return false;
+        return notStartedReport(entryFile, QFileInfo::exists(entryFile)
+                                               ? QStringLiteral("It is no desktop entry that can be started")
+                                               : QStringLiteral("No such file or directory"));
     QByteArray folder = QFileInfo(start.folder).isDir() ? QFile::encodeName(start.folder) : QByteArray();
     char *uri = nullptr;
     if (!withFile.isEmpty()) {
@@ -118,7 +127,9 @@ bool launchEntry(const QString &entryFile, const QString &withFile) {
     g_list_free(uris);
     g_free(uri);
     g_object_unref(app);
-    return ok;
+    if (!ok)
+        return notStartedReport(entryFile, reasonOf(e));
+    return std::nullopt;
 }
 
 bool isProgramFile(const QString &path) {
@@ -133,29 +144,13 @@ bool isProgramFile(const QString &path) {
 
 class GioActions final : public DesktopActions {
   public:
+    // Every Open that starts nothing is told here, once, whichever way the
+    // item was to start.
     bool open(const Item &item, const QString &withFile) override {
-        const bool isEntry =
-            item.kind == Item::Kind::Application ||
-            (item.target.endsWith(QLatin1String(".desktop")) && QFileInfo(item.target).isFile());
-        if (isEntry)
-            return launchEntry(item.target, withFile);
-        if (item.kind == Item::Kind::Path && isProgramFile(item.target)) {
-            // A program starts directly; a dropped file is its one argument.
-            QByteArray program = QFile::encodeName(item.target);
-            QByteArray arg = QFile::encodeName(withFile);
-            QByteArray folder = QFile::encodeName(QFileInfo(item.target).absolutePath());
-            char *argv[] = {program.data(), withFile.isEmpty() ? nullptr : arg.data(), nullptr};
-            GErrorFree e;
-            return g_spawn_async(folder.constData(), argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
-                                 nullptr, &e.error);
-        }
-        GFile *file = fileFor(item.target);
-        char *uri = g_file_get_uri(file);
-        GErrorFree e;
-        const bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &e.error);
-        g_free(uri);
-        g_object_unref(file);
-        return ok;
+        const std::optional<QString> failure = start(item, withFile);
+        if (failure)
+            presenter().tell(*failure);
+        return !failure;
     }
 
     QList<AppChoice> appsFor(const QString &path) override {
@@ -214,6 +209,37 @@ class GioActions final : public DesktopActions {
                         lines.join(u'\n'));
         box.exec();
     }
+
+  private:
+    // Starts the item; the report of its failure, nothing once started.
+    static std::optional<QString> start(const Item &item, const QString &withFile) {
+        const bool isEntry =
+            item.kind == Item::Kind::Application ||
+            (item.target.endsWith(QLatin1String(".desktop")) && QFileInfo(item.target).isFile());
+        if (isEntry)
+            return launchEntry(item.target, withFile);
+        if (item.kind == Item::Kind::Path && isProgramFile(item.target)) {
+            // A program starts directly; a dropped file is its one argument.
+            QByteArray program = QFile::encodeName(item.target);
+            QByteArray arg = QFile::encodeName(withFile);
+            QByteArray folder = QFile::encodeName(QFileInfo(item.target).absolutePath());
+            char *argv[] = {program.data(), withFile.isEmpty() ? nullptr : arg.data(), nullptr};
+            GErrorFree e;
+            if (!g_spawn_async(folder.constData(), argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                               &e.error))
+                return notStartedReport(item.target, reasonOf(e));
+            return std::nullopt;
+        }
+        GFile *file = fileFor(item.target);
+        char *uri = g_file_get_uri(file);
+        GErrorFree e;
+        const bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &e.error);
+        g_free(uri);
+        g_object_unref(file);
+        if (!ok)
+            return notStartedReport(item.target, reasonOf(e));
+        return std::nullopt;
+    }
 };
 
 MenuPresenter *g_presenter = nullptr;
@@ -231,6 +257,13 @@ DesktopActions &actions() {
 }
 void setPresenter(MenuPresenter *p) { g_presenter = p; }
 void setActions(DesktopActions *a) { g_actions = a; }
+
+QString notStartedReport(const QString &what, const QString &reason) {
+    QString why = reason.trimmed();
+    while (why.endsWith(u'.'))
+        why.chop(1);
+    return QStringLiteral("\"%1\" was not opened: %2.").arg(platform::shownName(what), why);
+}
 
 bool runContextMenu(const Item &item, const QPoint &screenPos) {
     QList<MenuEntry> menu;

@@ -79,15 +79,22 @@ class DesktopActions {
     virtual ~DesktopActions() = default;
     /// Opens a file or folder with its default application, or starts a
     /// desktop entry / a program file. `withFile` (may be empty) is handed
-    /// to an application as its one file argument. A desktop entry that
-    /// starts in a missing folder starts nothing, and the presenter tells
-    /// the user which folder.
+    /// to an application as its one file argument. True once started; an
+    /// Open that starts nothing is told by the presenter, once: the folder
+    /// a desktop entry starts in when that is missing
+    /// (desktopentry::missingFolderReport), else the file or address and
+    /// why (notStartedReport).
     virtual bool open(const Item &item, const QString &withFile) = 0;
     virtual QList<AppChoice> appsFor(const QString &path) = 0;
     virtual bool openWith(const QString &appId, const QString &path) = 0;
     virtual void copyText(const QString &text) = 0;
     virtual void showProperties(const Item &item) = 0;
 };
+
+/// The one report of an Open that started nothing: `what` (the item's
+/// file or address, or the name of an item its folder does not hold) in
+/// the bounded form of every report, and the reason.
+QString notStartedReport(const QString &what, const QString &reason);
 
 MenuPresenter &presenter();
 DesktopActions &actions();

@@ -1,4 +1,4 @@
-# checks: single_button_again_double_click single_button_again_single_click menu_item_again shortcut_to_entry_again
+# checks: single_button_again_double_click single_button_again_single_click menu_item_again shortcut_to_entry_again desktop_item_not_started_again
 """The same single button and the same menu item started again and again,
 as users do: a second terminal from one button, the same item from a menu
 opened once more, a shortcut to a desktop entry chosen again. Each start runs a recording program that appends one line
@@ -156,9 +156,54 @@ def check_shortcut_to_entry_again(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def shown_box(s, proc):
+    """A shown framed window of the program: with the toolbar and its menus
+    (override-redirect) and the hidden minimised-mode window, a box. The
+    special-folder library's box is captioned with the application's
+    name, not the program's title."""
+    for w in s.korvane_windows(proc):
+        if w["viewable"] and not w["override"]:
+            return w
+    return None
+
+
+def check_desktop_item_not_started_again(s):
+    """A file of the Desktop folder that nothing opens, chosen twice from a
+    menu as an item of that folder: each time one box says so, and the
+    menu's next item starts after it."""
+    log = os.path.join(s.home, "started.log")
+    other = menus.arguments_recorder(s, "kvother", log)
+    desk = os.path.join(s.home, "Desktop")
+    os.makedirs(desk, exist_ok=True)
+    with open(os.path.join(desk, "data.kvnone"), "wb") as f:
+        f.write(b"\0\1\2\3")
+    items = [("Alpha", "", other), ("data.kvnone", "", "CSIDL_DESKTOPDIRECTORY\\data.kvnone"), ("Zulu", "", other)]
+    proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    for round_ in range(2):
+        win = menus.open_menu(s, proc, toolbar, 2)
+        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
+        menus.hover(s, win, win["x"] + 40, menus.item_y(win, 2, pitch))
+        s.run(["xdotool", "click", "1"], check=True)
+        box = poll("the box of open %d" % (round_ + 1), lambda: shown_box(s, proc))
+        s.activate(box["id"])
+        s.send_keys(box["id"], "Return")
+        poll("the box to close", lambda: not s.info(box["id"])["viewable"])
+        poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
+        # The fence: the first item starts, and no second box came.
+        win = menus.open_menu(s, proc, toolbar, 2)
+        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
+        menus.hover(s, win, win["x"] + 40, menus.item_y(win, 1, pitch))
+        s.run(["xdotool", "click", "1"], check=True)
+        poll("the first item to start", lambda: len(menus.log_lines(log)) == round_ + 1)
+        expect(shown_box(s, proc) is None, "a second box after open %d" % (round_ + 1))
+    expect(menus.log_lines(log) == ["kvother", "kvother"], "started: %r" % menus.log_lines(log))
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
     "single_button_again_double_click": check_single_button_again_double_click,
     "single_button_again_single_click": check_single_button_again_single_click,
     "menu_item_again": check_menu_item_again,
     "shortcut_to_entry_again": check_shortcut_to_entry_again,
+    "desktop_item_not_started_again": check_desktop_item_not_started_again,
 }

@@ -1,13 +1,20 @@
 // The program's special-folder routines with the real shell library,
 // found in the program folder as the running program finds it.
+#include "app/Korvane2_launcher.h"
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
 #include "app/sFolder.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/SystemImageList.h"
 #include "tests/kvshell2/TempDesktop.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedUi.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(ProgramBinding, DesktopEntryExpandsIntoTheRealDesktopItems) {
@@ -87,4 +94,69 @@ TEST(ProgramBinding, LibraryAndProgramAgreeOnNumbersKeptInMemory) {
         EXPECT_FALSE(dir.read(QLatin1String(file)).contains(QByteArray::number(terminal))) << file;
     }
     EXPECT_EQ(dir.read(ii::TableName), table);
+}
+
+// An item of the Desktop folder that starts nothing, on each of the
+// program's routes to it (a menu item, a single button's command, a file
+// dropped on it), twice in a row: the library's one box, naming the file
+// and why, and no box of the program's. An entry whose start folder is
+// missing: the one box naming the folder.
+TEST(ProgramBinding, AnItemThatStartsNothingIsToldOnceOnEveryRoute) {
+    kvtest::TempDesktop home;
+    kvtest::ProgramFolder dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KVSHELL2_FILE), dir.path("libKVSHELL2.so")));
+    kv::shell2::resetFunctions();
+    kvtest::ScriptedUi ui; // the program shows no box of its own
+    const QString data = home.write("Desktop/data.kvnone", QByteArray("\0\1\2\3", 4));
+    const QString gone = home.path("no such dir");
+    home.write("Desktop/gone.desktop",
+               "[Desktop Entry]\nType=Application\nName=Gone Path\nExec=true\nPath=" + gone.toUtf8() + "\n");
+    const struct {
+        QString item, told;
+    } items[] = {
+        {QStringLiteral("data.kvnone"), QStringLiteral("\"%1\" was not opened: ").arg(data)},
+        {QStringLiteral("Gone Path"), platform::desktopentry::missingFolderReport(gone)},
+    };
+    const struct {
+        const char *route;
+        std::function<void(const QString &item)> open;
+    } routes[] = {
+        {"menu item",
+         [](const QString &item) {
+             sFolder::OpenSpecialFolderItem(QStringLiteral("CSIDL_DESKTOPDIRECTORY"), item, 1, 0, 0, 0, 0,
+                                            {});
+         }},
+        {"single button",
+         [](const QString &item) { Korvane2::RunItem(QStringLiteral("CSIDL_DESKTOPDIRECTORY\\") + item); }},
+        {"dropped file",
+         [&](const QString &item) {
+             Korvane2::RunItemWithFile(QStringLiteral("CSIDL_DESKTOPDIRECTORY\\") + item,
+                                       home.path("dropped.txt"));
+         }},
+    };
+    for (const auto &it : items)
+        for (const auto &r : routes)
+            for (int n = 1; n <= 2; ++n) {
+                SCOPED_TRACE(it.item.toStdString() + ", " + r.route + ", " + std::to_string(n));
+                // The library's box, read and closed from its own event loop.
+                QStringList told;
+                QTimer closer;
+                closer.setInterval(0);
+                QObject::connect(&closer, &QTimer::timeout, [&] {
+                    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                        told << box->text();
+                        box->done(QMessageBox::Ok);
+                    }
+                });
+                closer.start();
+                r.open(it.item);
+                closer.stop();
+                ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+                if (it.told.endsWith(QLatin1String(": ")))
+                    EXPECT_TRUE(told.front().startsWith(it.told) && told.front().size() > it.told.size() + 1)
+                        << told.front().toStdString();
+                else
+                    EXPECT_EQ(told.front(), it.told);
+            }
+    EXPECT_TRUE(ui.shownBoxes.isEmpty());
 }

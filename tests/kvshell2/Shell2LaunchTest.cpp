@@ -79,3 +79,74 @@ TEST(Shell2Launch, ADesktopEntryStartsInItsPathOrTheHome) {
     }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started twice";
 }
+
+// An item of a special folder that starts nothing, opened as the program
+// opens one (by its folder and caption, a dropped file or none), is told
+// once, naming its file and why, and answers 0; twice in a row, the same.
+// An entry whose start folder is missing is told once, by that folder.
+TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
+    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
+    box.clearLaunches();
+    TellingPresenter presenter;
+    const QString desk = qEnvironmentVariable("HOME") + QStringLiteral("/Desktop");
+    QDir().mkpath(desk);
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString path = desk + u'/' + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        return path;
+    };
+    const QString gone = box.root() + QStringLiteral("/no such dir");
+    const QString report = QStringLiteral("\"%1\" was not opened: ");
+    const struct {
+        QString item, told;
+    } cases[] = {
+        // GIO starts no entry without a program.
+        {QStringLiteral("Broken"), report.arg(write(QStringLiteral("broken.desktop"),
+                                                    "[Desktop Entry]\nType=Application\nName=Broken\n"))},
+        // GIO will not load an entry whose TryExec names no program.
+        {QStringLiteral("No Try"),
+         kvshell2::notStartedReport(write(QStringLiteral("notry.desktop"),
+                                          "[Desktop Entry]\nType=Application\nName=No Try\nExec=true\n"
+                                          "TryExec=/no/such/program\n"),
+                                    QStringLiteral("It is no desktop entry that can be started"))},
+        // Nothing opens a file of no known type.
+        {QStringLiteral("data.kvnone"),
+         report.arg(write(QStringLiteral("data.kvnone"), QByteArray("\0\1\2\3", 4)))},
+        // A shortcut lying in the folder opens by its file type, which
+        // nothing opens.
+        {QStringLiteral("Shortcut.lnk"),
+         report.arg(write(QStringLiteral("Shortcut.lnk"),
+                          "[Desktop Entry]\nType=Application\nExec=" +
+                              box.desktopFile(QStringLiteral("kvtext.desktop")).toUtf8() + "\n"))},
+        {QStringLiteral("Gone item"),
+         kvshell2::notStartedReport(QStringLiteral("Gone item"),
+                                    QStringLiteral("The folder holds no such item"))},
+        {QStringLiteral("Gone Path"),
+         (write(QStringLiteral("gone.desktop"),
+                "[Desktop Entry]\nType=Application\nName=Gone Path\nExec=kvonpath\nPath=" + gone.toUtf8() +
+                    "\n"),
+          platform::desktopentry::missingFolderReport(gone))},
+    };
+    for (const auto &c : cases) {
+        for (const QByteArray &dropped : {QByteArray(), QByteArray("\"/tmp/a b.txt\""), QByteArray()}) {
+            SCOPED_TRACE(c.item.toStdString() + " [" + dropped.toStdString() + "]");
+            presenter.told.clear();
+            QByteArray text = dropped + '\0';
+            QByteArray item = c.item.toUtf8() + '\0';
+            EXPECT_EQ(kvshell2::doSpecialFolder(0, kvshell2::csidl::DesktopDirectory, 1, 0, 0, text.data(),
+                                                item.data(), nullptr),
+                      0);
+            ASSERT_EQ(presenter.told.size(), 1) << presenter.told.join(u'|').toStdString();
+            if (c.told.endsWith(QLatin1String(": ")))
+                EXPECT_TRUE(presenter.told.front().startsWith(c.told) &&
+                            presenter.told.front().size() > c.told.size() + 1)
+                    << presenter.told.front().toStdString();
+            else
+                EXPECT_EQ(presenter.told.front(), c.told);
+        }
+    }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+}

@@ -379,15 +379,22 @@ TEST_F(Shell2, OpensAnItemByItsCaptionWithTheDroppedFileAsOneArgument) {
         {"\"/tmp/a b; rm -rf x.txt\"", "Display", 1,
          QStringLiteral("open %1 [/tmp/a b; rm -rf x.txt]").arg(app)},
         {{}, "Nothing", 0, {}},
+        {{}, "Nothing", 0, {}},
     };
     for (Case &c : cases) {
         actions.calls.clear();
+        presenter.told.clear();
         QByteArray text = c.text + '\0';
         QByteArray item = c.item + '\0';
         EXPECT_EQ(kvshell2::doSpecialFolder(0, csidl::Controls, 1, 0, 0, text.data(), item.data(), nullptr),
                   c.result);
         EXPECT_EQ(actions.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call})
             << c.text.constData();
+        // An item the folder does not hold is told, once.
+        EXPECT_EQ(presenter.told, c.result ? QStringList()
+                                           : QStringList{kvshell2::notStartedReport(
+                                                 QString::fromUtf8(c.item),
+                                                 QStringLiteral("The folder holds no such item"))});
     }
 }
 
