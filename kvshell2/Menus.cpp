@@ -73,13 +73,12 @@ GFile *fileFor(const QString &pathOrUri) {
     return g_file_new_for_uri(bytes.constData());
 }
 
-bool launchApp(GAppInfo *app, const QString &withFile) {
+bool launchApp(GAppInfo *app, const QString &withFile, GErrorFree &e) {
     if (!app)
         return false;
     GList *files = nullptr;
     if (!withFile.isEmpty())
         files = g_list_append(files, fileFor(withFile));
-    GErrorFree e;
     const bool ok = g_app_info_launch(app, files, nullptr, &e.error);
     g_list_free_full(files, g_object_unref);
     return ok;
@@ -170,11 +169,17 @@ class GioActions final : public DesktopActions {
         return out;
     }
 
+    // A program chosen under Open With that starts nothing is told, as a
+    // failed Open is: the file named, with GIO's reason.
     bool openWith(const QString &appId, const QString &path) override {
         GDesktopAppInfo *app = g_desktop_app_info_new(appId.toUtf8().constData());
-        const bool ok = launchApp(G_APP_INFO(app), path);
+        GErrorFree e;
+        const bool ok = launchApp(G_APP_INFO(app), path, e);
         if (app)
             g_object_unref(app);
+        if (!ok)
+            presenter().tell(notStartedReport(
+                path, app ? reasonOf(e) : QStringLiteral("The program chosen is no longer installed")));
         return ok;
     }
 
@@ -259,10 +264,7 @@ void setPresenter(MenuPresenter *p) { g_presenter = p; }
 void setActions(DesktopActions *a) { g_actions = a; }
 
 QString notStartedReport(const QString &what, const QString &reason) {
-    QString why = reason.trimmed();
-    while (why.endsWith(u'.'))
-        why.chop(1);
-    return QStringLiteral("\"%1\" was not opened: %2.").arg(platform::shownName(what), why);
+    return platform::notOpenedReport(what, reason);
 }
 
 bool runContextMenu(const Item &item, const QPoint &screenPos) {

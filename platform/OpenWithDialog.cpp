@@ -2,6 +2,7 @@
 
 #include "platform/GioApps.h"
 #include "platform/ShellExecute.h"
+#include "platform/ShownName.h"
 #include "platform/UiServices.h"
 
 #include <QDialogButtonBox>
@@ -111,9 +112,15 @@ bool OpenWithDialog::startChosen() const {
     const QString choice = chosen();
     if (choice.isEmpty())
         return false;
-    if (choice == m_browsed)
-        return shell().execute(choice, {m_file}, QFileInfo(m_file).absolutePath(), sw::ShowNormal) > 32;
-    return gio::launch(choice, {m_file}, QFileInfo(m_file).absolutePath());
+    const bool started =
+        choice == m_browsed
+            ? shell().execute(choice, {m_file}, QFileInfo(m_file).absolutePath(), sw::ShowNormal) > 32
+            : gio::launch(choice, {m_file}, QFileInfo(m_file).absolutePath());
+    // A program chosen that starts nothing is told, as any failed start.
+    if (!started)
+        ui().msgBox(notOpenedReport(m_file, QStringLiteral("\"%1\" could not be started").arg(shownName(choice))),
+                    mb::OKOnly | mb::Critical);
+    return started;
 }
 
 void DialogOpenWith::openWith(const QString &file) {

@@ -65,4 +65,13 @@ inline QString shownName(const QString &name) {
     return escaped(QStringView(name).left(head)) + QChar(0x2026) + escaped(QStringView(name).right(tail));
 }
 
+/// The one report of a file or address that a start did not open, with
+/// the reason (its final full stop is the report's own).
+inline QString notOpenedReport(const QString &what, const QString &reason) {
+    QString why = reason.trimmed();
+    while (why.endsWith(u'.'))
+        why.chop(1);
+    return QStringLiteral("\"%1\" was not opened: %2.").arg(shownName(what), why);
+}
+
 } // namespace platform

@@ -150,3 +150,36 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
     }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
+
+// A program chosen under Open With that starts nothing is told once, naming
+// the file, as a failed Open is; one that starts is not. Each twice.
+TEST(Shell2Launch, AnOpenWithThatStartsNothingIsToldOnce) {
+    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
+    box.clearLaunches();
+    TellingPresenter presenter;
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("notes.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        presenter.told.clear();
+        EXPECT_FALSE(kvshell2::actions().openWith(QStringLiteral("kvnothing.desktop"), file));
+        EXPECT_EQ(presenter.told,
+                  QStringList{kvshell2::notStartedReport(
+                      file, QStringLiteral("The program chosen is no longer installed"))});
+        EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+    }
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        presenter.told.clear();
+        EXPECT_TRUE(kvshell2::actions().openWith(QStringLiteral("kvtext.desktop"), file));
+        EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
+        const auto launch = box.waitForLaunch();
+        ASSERT_TRUE(launch);
+        EXPECT_EQ(launch->program, QStringLiteral("kvtext"));
+    }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started twice";
+}

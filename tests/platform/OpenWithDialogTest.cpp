@@ -1,4 +1,5 @@
 #include "platform/OpenWithDialog.h"
+#include "platform/ShownName.h"
 
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/XdgSandbox.h"
@@ -61,6 +62,25 @@ TEST_F(OpenWithTest, BrowseTakesAnyProgramAndAccepts) {
     ASSERT_TRUE(launch);
     EXPECT_EQ(launch->program, QStringLiteral("picked"));
     EXPECT_EQ(launch->arguments, QStringList{file});
+}
+
+// A chosen program that starts nothing is told once, naming the file and
+// the program; nothing starts. Twice in a row.
+TEST_F(OpenWithTest, AChosenProgramThatDoesNotStartIsTold) {
+    const QString gone = tmp.path() + QStringLiteral("/bin/gone");
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        kvtest::ScriptedUi ui;
+        ui.expectOpenFiles({gone});
+        ui.expectMsgBox(platform::notOpenedReport(
+            file, QStringLiteral("\"%1\" could not be started").arg(platform::shownName(gone))));
+        platform::OpenWithDialog dialog(file);
+        dialog.browse();
+        EXPECT_FALSE(dialog.startChosen());
+        ASSERT_EQ(ui.shownBoxes.size(), 1);
+        EXPECT_EQ(ui.shownBoxes[0].style & 0xF0, platform::mb::Critical);
+    }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
 
 } // namespace
