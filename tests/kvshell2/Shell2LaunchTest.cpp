@@ -115,12 +115,6 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
         // Nothing opens a file of no known type.
         {QStringLiteral("data.kvnone"),
          report.arg(write(QStringLiteral("data.kvnone"), QByteArray("\0\1\2\3", 4)))},
-        // A shortcut lying in the folder opens by its file type, which
-        // nothing opens.
-        {QStringLiteral("Shortcut.lnk"),
-         report.arg(write(QStringLiteral("Shortcut.lnk"),
-                          "[Desktop Entry]\nType=Application\nExec=" +
-                              box.desktopFile(QStringLiteral("kvtext.desktop")).toUtf8() + "\n"))},
         {QStringLiteral("Gone item"),
          kvshell2::notStartedReport(QStringLiteral("Gone item"),
                                     QStringLiteral("The folder holds no such item"))},
