@@ -488,21 +488,7 @@ QString cacheFolderFault(const QString &folder) {
         const int error = errno;
         return QStringLiteral("\"%1\" cannot be made (%2)").arg(folder, systemText(error));
     }
-    struct stat st {};
-    const QString quoted = u'"' + folder + u'"';
-    if (::lstat(native.constData(), &st) != 0) {
-        const int error = errno;
-        return QStringLiteral("%1 cannot be looked at (%2)").arg(quoted, systemText(error));
-    }
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is %2, not a folder").arg(quoted, fs::kindName(st.st_mode));
-    if (st.st_uid != geteuid())
-        return quoted + QStringLiteral(" belongs to another user");
-    if ((st.st_mode & 022) != 0)
-        return QStringLiteral("%1 may be written by others (mode %2)")
-            .arg(quoted)
-            .arg(st.st_mode & 07777, 4, 8, QChar(u'0'));
-    return {};
+    return xdg::detail::notOwnFolder(folder, 0, 022, QStringLiteral("may be written by others"));
 }
 
 // Where the lock of `name` on `display` lives, the one choice that the

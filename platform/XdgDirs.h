@@ -100,9 +100,10 @@ inline QString autostartDir() { return configHome() + QStringLiteral("/autostart
 
 namespace detail {
 
-/// Why `path` is no private folder of this user's, "" when it is one: a
-/// real folder (a link is not followed) that the user owns, mode 0700.
-inline QString notPrivate(const QString &path) {
+/// Why `path` is no real folder of this user's (a link is not followed)
+/// whose permission bits hold all of `must` and none of `mustNot`, "" when
+/// it is one; a folder of the wrong mode is said to be `modeWords`.
+inline QString notOwnFolder(const QString &path, mode_t must, mode_t mustNot, const QString &modeWords) {
     struct stat st {};
     const QString quoted = u'"' + path + u'"';
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
@@ -114,11 +115,17 @@ inline QString notPrivate(const QString &path) {
         return QStringLiteral("%1 is %2, not a folder").arg(quoted, platform::fs::kindName(st.st_mode));
     if (st.st_uid != geteuid())
         return QStringLiteral("%1 belongs to another user").arg(quoted);
-    if ((st.st_mode & 07777) != 0700)
-        return QStringLiteral("%1 is not private (mode %2)")
-            .arg(quoted)
+    if ((st.st_mode & must) != must || (st.st_mode & mustNot) != 0)
+        return QStringLiteral("%1 %2 (mode %3)")
+            .arg(quoted, modeWords)
             .arg(st.st_mode & 07777, 4, 8, QChar(u'0'));
     return {};
+}
+
+/// Why `path` is no private folder of this user's, "" when it is one: a
+/// real folder that the user owns, mode 0700.
+inline QString notPrivate(const QString &path) {
+    return notOwnFolder(path, 0700, 07077, QStringLiteral("is not private"));
 }
 
 } // namespace detail
