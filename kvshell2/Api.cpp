@@ -20,6 +20,13 @@ QPoint clientToScreen(int32_t owner, int32_t x, int32_t y) {
     return QPoint(x, y);
 }
 
+// A special folder as the program's entries name it ("CSIDL_DESKTOP"); a
+// number no special folder has, as that number.
+QString specialFolderName(int32_t folder) {
+    const QString name = csidl::nameOf(folder);
+    return name.isEmpty() ? QString::number(folder) : name;
+}
+
 // A dropped file comes wrapped in double quotes; it is one argument.
 QString unquote(QString text) {
     text = text.trimmed();
@@ -53,11 +60,14 @@ int32_t doSpecialFolder(int32_t owner, int32_t folder, int32_t mode, int32_t x, 
         }
         case 1: {
             // Opening tells the user when it starts nothing; so is an item
-            // the folder no longer holds (a listing shown earlier).
+            // the folder no longer holds (a listing shown earlier), with
+            // the folder it was looked for in.
             const QString name = fromBuffer(item);
             const auto found = findItem(folder, name);
             if (!found) {
-                presenter().tell(notStartedReport(name, QStringLiteral("The folder holds no such item")));
+                presenter().tell(notStartedReport(
+                    name,
+                    QStringLiteral("The folder \"%1\" holds no such item").arg(specialFolderName(folder))));
                 return 0;
             }
             QString extra = fromBuffer(text);

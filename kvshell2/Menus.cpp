@@ -4,6 +4,7 @@
 #include "kvshell2/Shell2.h"
 
 #include "platform/DesktopEntryFile.h"
+#include "platform/MessageBox.h"
 #include "platform/ShownName.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeDatabase>
 
 #include <gio/gdesktopappinfo.h>
@@ -37,11 +37,12 @@ class QtPresenter final : public MenuPresenter {
         return chosen ? chosen->data().toInt() : 0;
     }
 
+    // A Korvane box like the program's reports of a failed start: its
+    // caption, error icon and OK button.
     void tell(const QString &text) override {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return; // no widgets in this process: nothing to show
-        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text);
-        box.exec();
+        platform::showMessageBox(text, platform::mb::OKOnly | platform::mb::Critical, platform::BoxTitle);
     }
 
   private:
@@ -169,17 +170,17 @@ class GioActions final : public DesktopActions {
         return out;
     }
 
-    // A program chosen under Open With that starts nothing is told, as a
-    // failed Open is: the file named, with GIO's reason.
-    bool openWith(const QString &appId, const QString &path) override {
-        GDesktopAppInfo *app = g_desktop_app_info_new(appId.toUtf8().constData());
+    // A program chosen under Open With that starts nothing (it failed, or
+    // is no longer installed) is told in the program's words: the file,
+    // and the program by the name the menu showed.
+    bool openWith(const AppChoice &choice, const QString &path) override {
+        GDesktopAppInfo *app = g_desktop_app_info_new(choice.id.toUtf8().constData());
         GErrorFree e;
         const bool ok = launchApp(G_APP_INFO(app), path, e);
         if (app)
             g_object_unref(app);
         if (!ok)
-            presenter().tell(notStartedReport(
-                path, app ? reasonOf(e) : QStringLiteral("The program chosen is no longer installed")));
+            presenter().tell(platform::notOpenedWithReport(path, choice.name));
         return ok;
     }
 
@@ -210,9 +211,8 @@ class GioActions final : public DesktopActions {
             lines << QStringLiteral("Modified: %1")
                          .arg(QLocale().toString(fi.lastModified(), QLocale::LongFormat));
         }
-        QMessageBox box(QMessageBox::Information, QStringLiteral("%1 Properties").arg(item.name),
-                        lines.join(u'\n'));
-        box.exec();
+        platform::showMessageBox(lines.join(u'\n'), platform::mb::OKOnly | platform::mb::Information,
+                                 QStringLiteral("%1 Properties").arg(item.name));
     }
 
   private:
@@ -307,7 +307,7 @@ bool runContextMenu(const Item &item, const QPoint &screenPos) {
         return true;
     default:
         if (chosen >= OpenWithFirst && chosen - OpenWithFirst < apps.size())
-            return actions().openWith(apps[chosen - OpenWithFirst].id, item.target);
+            return actions().openWith(apps[chosen - OpenWithFirst], item.target);
         return false;
     }
 }

@@ -86,7 +86,10 @@ class DesktopActions {
     /// why (notStartedReport).
     virtual bool open(const Item &item, const QString &withFile) = 0;
     virtual QList<AppChoice> appsFor(const QString &path) = 0;
-    virtual bool openWith(const QString &appId, const QString &path) = 0;
+    /// Opens `path` with the application chosen from appsFor's list. True
+    /// once started; one that starts nothing is told by the presenter,
+    /// once, naming it as the list showed it (platform::notOpenedWithReport).
+    virtual bool openWith(const AppChoice &app, const QString &path) = 0;
     virtual void copyText(const QString &text) = 0;
     virtual void showProperties(const Item &item) = 0;
 };

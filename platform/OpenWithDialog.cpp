@@ -116,11 +116,18 @@ bool OpenWithDialog::startChosen() const {
         choice == m_browsed
             ? shell().execute(choice, {m_file}, QFileInfo(m_file).absolutePath(), sw::ShowNormal) > 32
             : gio::launch(choice, {m_file}, QFileInfo(m_file).absolutePath());
-    // A program chosen that starts nothing is told, as any failed start.
+    // A program chosen that starts nothing is told, as any failed start,
+    // by the name the user chose it by.
     if (!started)
-        ui().msgBox(notOpenedReport(m_file, QStringLiteral("\"%1\" could not be started").arg(shownName(choice))),
-                    mb::OKOnly | mb::Critical);
+        ui().msgBox(notOpenedWithReport(m_file, chosenName()), mb::OKOnly | mb::Critical);
     return started;
+}
+
+QString OpenWithDialog::chosenName() const {
+    if (!m_browsed.isEmpty())
+        return m_browsed;
+    const QListWidgetItem *item = m_list->currentItem();
+    return item ? item->text() : QString();
 }
 
 void DialogOpenWith::openWith(const QString &file) {

@@ -46,6 +46,10 @@ class OpenWithDialog : public QDialog {
     bool startChosen() const;
 
   private:
+    /// The choice as the user saw it: the program's name in the list, or
+    /// the program file browsed for.
+    QString chosenName() const;
+
     QString m_file;
     QStringList m_recommended, m_others;
     QString m_browsed;

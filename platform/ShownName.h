@@ -74,4 +74,11 @@ inline QString notOpenedReport(const QString &what, const QString &reason) {
     return QStringLiteral("\"%1\" was not opened: %2.").arg(shownName(what), why);
 }
 
+/// The one report of a program chosen under Open With that did not start:
+/// the file, and the program as the choice showed it to the user (its name
+/// in the list of programs, or the program file picked).
+inline QString notOpenedWithReport(const QString &file, const QString &program) {
+    return notOpenedReport(file, QStringLiteral("\"%1\" could not be started").arg(shownName(program)));
+}
+
 } // namespace platform

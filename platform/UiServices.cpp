@@ -18,7 +18,7 @@
 namespace platform {
 namespace {
 
-QString g_appTitle = QStringLiteral("Korvane");
+QString g_appTitle = BoxTitle;
 
 // Splits "Programs|*.exe|All Files|*.*" into Qt's "Programs (*.exe);;All Files (*)".
 QString qtFilter(const QString &filter) {
@@ -36,49 +36,12 @@ QString qtFilter(const QString &filter) {
 class QtUiServices final : public UiServices {
 public:
     int msgBox(const QString &prompt, int style, const QString &title) override {
-        QMessageBox box;
-        box.setWindowTitle(title.isEmpty() ? appTitle() : title);
-        box.setText(prompt);
-        switch (style & 0x70) {
-        case mb::Critical: box.setIcon(QMessageBox::Critical); break;
-        case mb::Question: box.setIcon(QMessageBox::Question); break;
-        case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case mb::Information: box.setIcon(QMessageBox::Information); break;
-        default: break;
-        }
-        struct Button { const char *text; int answer; };
-        QList<Button> buttons;
-        switch (style & 0x7) {
-        case mb::OKCancel: buttons = {{"OK", mb::OK}, {"Cancel", mb::Cancel}}; break;
-        case mb::AbortRetryIgnore: buttons = {{"&Abort", mb::Abort}, {"&Retry", mb::Retry}, {"&Ignore", mb::Ignore}}; break;
-        case mb::YesNoCancel: buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}, {"Cancel", mb::Cancel}}; break;
-        case mb::YesNo: buttons = {{"&Yes", mb::Yes}, {"&No", mb::No}}; break;
-        case mb::RetryCancel: buttons = {{"&Retry", mb::Retry}, {"Cancel", mb::Cancel}}; break;
-        default: buttons = {{"OK", mb::OK}}; break;
-        }
-        QList<QPushButton *> pushed;
-        for (const Button &b : buttons)
-            pushed << box.addButton(QString::fromLatin1(b.text), QMessageBox::ActionRole);
-        const int defaultIndex = (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0;
-        if (defaultIndex < pushed.size())
-            box.setDefaultButton(pushed[defaultIndex]);
-        // Esc and the close box answer Cancel where the box has one, and OK
-        // on a box with OK alone; a Yes/No or Abort/Retry/Ignore box must be
-        // answered with one of its buttons.
-        for (int i = 0; i < buttons.size(); ++i)
-            if (buttons[i].answer == mb::Cancel || buttons.size() == 1)
-                box.setEscapeButton(pushed[i]);
-        box.exec();
         // A window of ours that takes the focus after the box (the menu a
         // build shows once its box is answered) keeps it: the window
         // manager's hand-on from the closed box cannot come later and take
         // it away.
-        waitForFocusFallback();
-        const int chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
-        if (chosen < 0) // closed by Esc or the window's close button
-            return buttons.size() == 1 ? buttons[0].answer
-                                       : (style & 0x7) == mb::YesNo ? mb::No : mb::Cancel;
-        return buttons[chosen].answer;
+        return showMessageBox(prompt, style, title.isEmpty() ? appTitle() : title,
+                              [] { waitForFocusFallback(); });
     }
 
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override {

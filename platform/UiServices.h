@@ -4,6 +4,8 @@
 // The program uses the Qt implementation; tests install a scripted double
 // that answers each box as the test says and fails on an unexpected one.
 
+#include "platform/MessageBox.h"
+
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -13,31 +15,6 @@ class QFileDialog;
 class QWidget;
 
 namespace platform {
-
-// Message box styles and answers, with the toolkit's numbers, because
-// Korvane's code combines and compares them as numbers.
-namespace mb {
-constexpr int OKOnly = 0;
-constexpr int OKCancel = 1;
-constexpr int AbortRetryIgnore = 2;
-constexpr int YesNoCancel = 3;
-constexpr int YesNo = 4;
-constexpr int RetryCancel = 5;
-constexpr int Critical = 16;
-constexpr int Question = 32;
-constexpr int Exclamation = 48;
-constexpr int Information = 64;
-constexpr int DefaultButton2 = 256;
-constexpr int DefaultButton3 = 512;
-
-constexpr int OK = 1;
-constexpr int Cancel = 2;
-constexpr int Abort = 3;
-constexpr int Retry = 4;
-constexpr int Ignore = 5;
-constexpr int Yes = 6;
-constexpr int No = 7;
-} // namespace mb
 
 /// One entry of a pop-up menu. The entries are one flat list: an entry
 /// with `subMenu` set opens a sub-menu that holds the entries right after
@@ -68,9 +45,9 @@ class UiServices {
   public:
     virtual ~UiServices() = default;
 
-    /// Shows a modal message box. `style` combines the mb button, icon and
-    /// default-button values; an empty title shows the application title.
-    /// Returns the mb answer of the button pressed.
+    /// Shows a modal message box (showMessageBox). `style` combines the mb
+    /// button, icon and default-button values; an empty title shows the
+    /// application title. Returns the mb answer of the button pressed.
     virtual int msgBox(const QString &prompt, int style = mb::OKOnly, const QString &title = {}) = 0;
 
     /// Asks for one line of text. Returns "" when the user cancels.

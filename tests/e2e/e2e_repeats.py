@@ -158,9 +158,8 @@ def check_shortcut_to_entry_again(s):
 
 def shown_box(s, proc):
     """A shown framed window of the program: with the toolbar and its menus
-    (override-redirect) and the hidden minimised-mode window, a box. The
-    special-folder library's box is captioned with the application's
-    name, not the program's title."""
+    (override-redirect) and the hidden minimised-mode window, a box,
+    whatever its caption."""
     for w in s.korvane_windows(proc):
         if w["viewable"] and not w["override"]:
             return w
@@ -169,8 +168,9 @@ def shown_box(s, proc):
 
 def check_desktop_item_not_started_again(s):
     """A file of the Desktop folder that nothing opens, chosen twice from a
-    menu as an item of that folder: each time one box says so, and the
-    menu's next item starts after it."""
+    menu as an item of that folder: each time one box says so, captioned
+    "Korvane" as every box of the program, and the menu's next item starts
+    after it."""
     log = os.path.join(s.home, "started.log")
     other = menus.arguments_recorder(s, "kvother", log)
     desk = os.path.join(s.home, "Desktop")
@@ -185,6 +185,7 @@ def check_desktop_item_not_started_again(s):
         menus.hover(s, win, win["x"] + 40, menus.item_y(win, 2, pitch))
         s.run(["xdotool", "click", "1"], check=True)
         box = poll("the box of open %d" % (round_ + 1), lambda: shown_box(s, proc))
+        expect(box["title"] == "Korvane", "the box of open %d is captioned %r" % (round_ + 1, box["title"]))
         s.activate(box["id"])
         s.send_keys(box["id"], "Return")
         poll("the box to close", lambda: not s.info(box["id"])["viewable"])

@@ -4,18 +4,55 @@
 #include "app/Kvshell2Binding.h"
 #include "app/MenuRecord.h"
 #include "app/sFolder.h"
+#include "kvshell2/Shell2.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/SystemImageList.h"
 #include "tests/kvshell2/TempDesktop.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A message box as the user met it: its text, and its look (caption, icon
+// and buttons, "*" marking the default one and "^" the one Esc presses).
+struct BoxSeen {
+    QString text, look;
+};
+
+// Runs `show` and answers every message box it shows with the box's own
+// first button, from the box's own event loop; returns the boxes seen.
+QList<BoxSeen> answerBoxes(const std::function<void()> &show) {
+    QList<BoxSeen> seen;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->buttons().isEmpty())
+            return;
+        QStringList buttons;
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text() + (b == box->defaultButton() ? QStringLiteral("*") : QString()) +
+                           (b == box->escapeButton() ? QStringLiteral("^") : QString());
+        seen.append({box->text(), QStringLiteral("%1 | icon %2 | %3")
+                                      .arg(box->windowTitle())
+                                      .arg(int(box->icon()))
+                                      .arg(buttons.join(u','))});
+        box->buttons().constFirst()->click();
+    });
+    closer.start();
+    show();
+    return seen;
+}
+
+} // namespace
 
 TEST(ProgramBinding, DesktopEntryExpandsIntoTheRealDesktopItems) {
     kvtest::TempDesktop home;
@@ -100,12 +137,20 @@ TEST(ProgramBinding, LibraryAndProgramAgreeOnNumbersKeptInMemory) {
 // program's routes to it (a menu item, a single button's command, a file
 // dropped on it), twice in a row: the library's one box, naming the file
 // and why, and no box of the program's. An entry whose start folder is
-// missing: the one box naming the folder.
+// missing: the one box naming the folder; an item the folder no longer
+// holds: the one box naming the item and the folder. Each box is a
+// Korvane box: captioned, drawn and answered as the program's own report
+// of a failed start.
 TEST(ProgramBinding, AnItemThatStartsNothingIsToldOnceOnEveryRoute) {
     kvtest::TempDesktop home;
     kvtest::ProgramFolder dir;
     ASSERT_TRUE(QFile::copy(QStringLiteral(KVSHELL2_FILE), dir.path("libKVSHELL2.so")));
     kv::shell2::resetFunctions();
+    const QList<BoxSeen> programs = answerBoxes([] {
+        platform::ui().msgBox(QStringLiteral("A report"), platform::mb::OKOnly | platform::mb::Critical);
+    });
+    ASSERT_EQ(programs.size(), 1);
+    EXPECT_TRUE(programs[0].look.startsWith(QLatin1String("Korvane | "))) << programs[0].look.toStdString();
     kvtest::ScriptedUi ui; // the program shows no box of its own
     const QString data = home.write("Desktop/data.kvnone", QByteArray("\0\1\2\3", 4));
     const QString gone = home.path("no such dir");
@@ -116,6 +161,9 @@ TEST(ProgramBinding, AnItemThatStartsNothingIsToldOnceOnEveryRoute) {
     } items[] = {
         {QStringLiteral("data.kvnone"), QStringLiteral("\"%1\" was not opened: ").arg(data)},
         {QStringLiteral("Gone Path"), platform::desktopentry::missingFolderReport(gone)},
+        {QStringLiteral("Gone item"),
+         QStringLiteral(
+             "\"Gone item\" was not opened: The folder \"CSIDL_DESKTOPDIRECTORY\" holds no such item.")},
     };
     const struct {
         const char *route;
@@ -139,24 +187,33 @@ TEST(ProgramBinding, AnItemThatStartsNothingIsToldOnceOnEveryRoute) {
             for (int n = 1; n <= 2; ++n) {
                 SCOPED_TRACE(it.item.toStdString() + ", " + r.route + ", " + std::to_string(n));
                 // The library's box, read and closed from its own event loop.
-                QStringList told;
-                QTimer closer;
-                closer.setInterval(0);
-                QObject::connect(&closer, &QTimer::timeout, [&] {
-                    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                        told << box->text();
-                        box->done(QMessageBox::Ok);
-                    }
-                });
-                closer.start();
-                r.open(it.item);
-                closer.stop();
-                ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+                const QList<BoxSeen> told = answerBoxes([&] { r.open(it.item); });
+                ASSERT_EQ(told.size(), 1);
+                const QString text = told[0].text;
                 if (it.told.endsWith(QLatin1String(": ")))
-                    EXPECT_TRUE(told.front().startsWith(it.told) && told.front().size() > it.told.size() + 1)
-                        << told.front().toStdString();
+                    EXPECT_TRUE(text.startsWith(it.told) && text.size() > it.told.size() + 1)
+                        << text.toStdString();
                 else
-                    EXPECT_EQ(told.front(), it.told);
+                    EXPECT_EQ(text, it.told);
+                EXPECT_EQ(told[0].look, programs[0].look);
             }
     EXPECT_TRUE(ui.shownBoxes.isEmpty());
+}
+
+// The library's Properties box keeps its own caption and is drawn and
+// answered as the program's information boxes are.
+TEST(ProgramBinding, ThePropertiesBoxLooksAsTheProgramsBoxes) {
+    kvtest::TempDesktop home;
+    const QString file = home.write("Desktop/notes.txt", "x");
+    const QList<BoxSeen> programs = answerBoxes([] {
+        platform::ui().msgBox(QStringLiteral("A note"), platform::mb::OKOnly | platform::mb::Information,
+                              QStringLiteral("notes.txt Properties"));
+    });
+    const QList<BoxSeen> library =
+        answerBoxes([&] { kvshell2::actions().showProperties(kvshell2::itemForPath(file)); });
+    ASSERT_EQ(programs.size(), 1);
+    ASSERT_EQ(library.size(), 1);
+    EXPECT_EQ(library[0].look, programs[0].look);
+    EXPECT_TRUE(library[0].text.startsWith(QLatin1String("Name: notes.txt\n")))
+        << library[0].text.toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,8 +117,8 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
         {QStringLiteral("data.kvnone"),
          report.arg(write(QStringLiteral("data.kvnone"), QByteArray("\0\1\2\3", 4)))},
         {QStringLiteral("Gone item"),
-         kvshell2::notStartedReport(QStringLiteral("Gone item"),
-                                    QStringLiteral("The folder holds no such item"))},
+         QStringLiteral(
+             "\"Gone item\" was not opened: The folder \"CSIDL_DESKTOPDIRECTORY\" holds no such item.")},
         {QStringLiteral("Gone Path"),
          (write(QStringLiteral("gone.desktop"),
                 "[Desktop Entry]\nType=Application\nName=Gone Path\nExec=kvonpath\nPath=" + gone.toUtf8() +
@@ -146,7 +147,8 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
 }
 
 // A program chosen under Open With that starts nothing is told once, naming
-// the file, as a failed Open is; one that starts is not. Each twice.
+// the file and the program as the menu showed it, in the program's words;
+// one that starts is not. Each twice.
 TEST(Shell2Launch, AnOpenWithThatStartsNothingIsToldOnce) {
     const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
     box.clearLaunches();
@@ -160,20 +162,102 @@ TEST(Shell2Launch, AnOpenWithThatStartsNothingIsToldOnce) {
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
         presenter.told.clear();
-        EXPECT_FALSE(kvshell2::actions().openWith(QStringLiteral("kvnothing.desktop"), file));
-        EXPECT_EQ(presenter.told,
-                  QStringList{kvshell2::notStartedReport(
-                      file, QStringLiteral("The program chosen is no longer installed"))});
+        EXPECT_FALSE(kvshell2::actions().openWith(
+            {QStringLiteral("kvnothing.desktop"), QStringLiteral("Kv Nothing")}, file));
+        EXPECT_EQ(
+            presenter.told,
+            QStringList{
+                QStringLiteral("\"%1\" was not opened: \"Kv Nothing\" could not be started.").arg(file)});
         EXPECT_TRUE(box.launches().isEmpty()) << "something started";
     }
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
         presenter.told.clear();
-        EXPECT_TRUE(kvshell2::actions().openWith(QStringLiteral("kvtext.desktop"), file));
+        EXPECT_TRUE(kvshell2::actions().openWith(
+            {QStringLiteral("kvtext.desktop"), QStringLiteral("Kv Text")}, file));
         EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
         const auto launch = box.waitForLaunch();
         ASSERT_TRUE(launch);
         EXPECT_EQ(launch->program, QStringLiteral("kvtext"));
     }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started twice";
+}
+
+namespace {
+
+// Answers a context menu with Open With and the program of `caption`, and
+// uninstalls that program while the menu stands: its program file is
+// moved aside until the presenter ends.
+struct UninstallingPresenter : kvshell2::MenuPresenter {
+    UninstallingPresenter(QString program, QString caption)
+        : program(std::move(program)), caption(std::move(caption)) {
+        kvshell2::setPresenter(this);
+    }
+    ~UninstallingPresenter() override {
+        reinstall();
+        kvshell2::setPresenter(nullptr);
+    }
+    void reinstall() {
+        if (QFile::exists(program + QStringLiteral(".aside")))
+            QFile::rename(program + QStringLiteral(".aside"), program);
+    }
+    int choose(const QList<kvshell2::MenuEntry> &menu, const QPoint &) override {
+        for (const kvshell2::MenuEntry &e : menu)
+            if (e.caption == QLatin1String("Open With"))
+                for (const kvshell2::MenuEntry &app : e.children)
+                    if (app.caption == caption) {
+                        QFile::rename(program, program + QStringLiteral(".aside"));
+                        return app.id;
+                    }
+        return 0;
+    }
+    void tell(const QString &text) override { told << text; }
+    QString program, caption;
+    QStringList told;
+};
+
+} // namespace
+
+// Open With from the library's context menus, a file's and a Desktop
+// item's, twice each: a program chosen there that starts nothing (gone
+// by the time it is picked) is told once, by the name the menu showed,
+// in the words of the program's own Open With.
+TEST(Shell2Launch, OpenWithFromAContextMenuNamesTheProgramAsTheMenuShowedIt) {
+    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
+    box.clearLaunches();
+    UninstallingPresenter presenter(box.root() + QStringLiteral("/bin/kvtext"), QStringLiteral("Kv Text"));
+    const QString desk = qEnvironmentVariable("HOME") + QStringLiteral("/Desktop");
+    QDir().mkpath(desk);
+    const QString file = desk + QStringLiteral("/menu notes.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const QString told = QStringLiteral("\"%1\" was not opened: \"Kv Text\" could not be started.").arg(file);
+    const struct {
+        const char *route;
+        std::function<int32_t()> show;
+    } routes[] = {
+        {"a file's menu",
+         [&] {
+             QByteArray path = file.toUtf8() + '\0';
+             return kvshell2::doExplorerMenu(0, path.data(), 0, 0);
+         }},
+        {"a Desktop item's menu",
+         [] {
+             QByteArray text(260, '\0');
+             QByteArray item = QByteArray("menu notes.txt") + '\0';
+             return kvshell2::doSpecialFolder(0, kvshell2::csidl::DesktopDirectory, 2, 0, 0, text.data(),
+                                              item.data(), nullptr);
+         }},
+    };
+    for (const auto &r : routes)
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::string(r.route) + ", " + std::to_string(turn));
+            presenter.told.clear();
+            EXPECT_EQ(r.show(), 0);
+            presenter.reinstall();
+            EXPECT_EQ(presenter.told, QStringList{told});
+        }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }

@@ -36,8 +36,8 @@ struct RecordingActions : kvshell2::DesktopActions {
         return {{QStringLiteral("ed.desktop"), QStringLiteral("Editor")},
                 {QStringLiteral("view.desktop"), QStringLiteral("Viewer")}};
     }
-    bool openWith(const QString &appId, const QString &path) override {
-        calls << QStringLiteral("with %1 %2").arg(appId, path);
+    bool openWith(const kvshell2::AppChoice &app, const QString &path) override {
+        calls << QStringLiteral("with %1 (%2) %3").arg(app.id, app.name, path);
         return true;
     }
     void copyText(const QString &text) override { calls << QStringLiteral("copy %1").arg(text); }
@@ -390,11 +390,12 @@ TEST_F(Shell2, OpensAnItemByItsCaptionWithTheDroppedFileAsOneArgument) {
                   c.result);
         EXPECT_EQ(actions.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call})
             << c.text.constData();
-        // An item the folder does not hold is told, once.
-        EXPECT_EQ(presenter.told, c.result ? QStringList()
-                                           : QStringList{kvshell2::notStartedReport(
-                                                 QString::fromUtf8(c.item),
-                                                 QStringLiteral("The folder holds no such item"))});
+        // An item the folder does not hold is told, once, with the folder.
+        EXPECT_EQ(
+            presenter.told,
+            c.result ? QStringList()
+                     : QStringList{QStringLiteral(
+                           "\"Nothing\" was not opened: The folder \"CSIDL_CONTROLS\" holds no such item.")});
     }
 }
 
@@ -440,7 +441,7 @@ TEST_F(Shell2, ContextMenuRunsTheChosenCommand) {
         QString call;
     } cases[] = {
         {QStringLiteral("Open"), true, QStringLiteral("open %1 []").arg(file)},
-        {QStringLiteral("Open With/Viewer"), true, QStringLiteral("with view.desktop %1").arg(file)},
+        {QStringLiteral("Open With/Viewer"), true, QStringLiteral("with view.desktop (Viewer) %1").arg(file)},
         {QStringLiteral("Open Containing Folder"), true,
          QStringLiteral("open %1 []").arg(home.path("Desktop"))},
         {QStringLiteral("Copy Path"), true, QStringLiteral("copy %1").arg(file)},

@@ -1,5 +1,4 @@
 #include "platform/OpenWithDialog.h"
-#include "platform/ShownName.h"
 
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/XdgSandbox.h"
@@ -65,21 +64,40 @@ TEST_F(OpenWithTest, BrowseTakesAnyProgramAndAccepts) {
 }
 
 // A chosen program that starts nothing is told once, naming the file and
-// the program; nothing starts. Twice in a row.
+// the program as the user chose it: by its name in the list (a program gone
+// by the time OK is pressed), or the program file browsed for. The box is
+// the program's error box under the program's title. Nothing starts. Each
+// twice in a row.
 TEST_F(OpenWithTest, AChosenProgramThatDoesNotStartIsTold) {
     const QString gone = tmp.path() + QStringLiteral("/bin/gone");
-    for (const int turn : {1, 2}) {
-        SCOPED_TRACE(turn);
-        kvtest::ScriptedUi ui;
-        ui.expectOpenFiles({gone});
-        ui.expectMsgBox(platform::notOpenedReport(
-            file, QStringLiteral("\"%1\" could not be started").arg(platform::shownName(gone))));
-        platform::OpenWithDialog dialog(file);
-        dialog.browse();
-        EXPECT_FALSE(dialog.startChosen());
-        ASSERT_EQ(ui.shownBoxes.size(), 1);
-        EXPECT_EQ(ui.shownBoxes[0].style & 0xF0, platform::mb::Critical);
-    }
+    const QString listed = box.root() + QStringLiteral("/bin/kvtext");
+    const struct {
+        const char *route;
+        QString told;
+    } routes[] = {
+        {"browsed", QStringLiteral("\"%1\" was not opened: \"%2\" could not be started.").arg(file, gone)},
+        {"listed", QStringLiteral("\"%1\" was not opened: \"Kv Text\" could not be started.").arg(file)},
+    };
+    for (const auto &r : routes)
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::string(r.route) + ", " + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            platform::OpenWithDialog dialog(file);
+            if (r.route == std::string("browsed")) {
+                ui.expectOpenFiles({gone});
+                dialog.browse();
+            } else {
+                ASSERT_TRUE(dialog.select(box.desktopFile(QStringLiteral("kvtext.desktop"))));
+                ASSERT_TRUE(QFile::rename(listed, listed + QStringLiteral(".aside")));
+            }
+            ui.expectMsgBox(r.told);
+            EXPECT_FALSE(dialog.startChosen());
+            if (r.route != std::string("browsed"))
+                QFile::rename(listed + QStringLiteral(".aside"), listed);
+            ASSERT_EQ(ui.shownBoxes.size(), 1);
+            EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::OKOnly | platform::mb::Critical);
+            EXPECT_EQ(ui.shownBoxes[0].title, QString()) << "not the program's title";
+        }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
 
