@@ -101,14 +101,19 @@ void SaveOptions() {
         now = fs::readHead(path, OptionCount + 1); // one byte more tells a longer file
     if (now && isSavedOptionString(*now) && g.OptionsAsRead.size() == OptionCount)
         options = changesOver(QString::fromLatin1(*now), g.OptionsAsRead, mine);
-    // The new file replaces the old one only once it is complete: a failed
-    // save keeps the settings, so the next start does not take itself for
-    // a first start and rerun the version clean-up.
-    QStringList kept;
-    if (!fs::writeCanonical(g.AppDir, SettingsFileName, options.toLatin1(), &kept))
-        throw platform::writeFailure(fs::join(g.AppDir, SettingsFileName));
-    lock.unlock();
-    kv::reportKeptTwins(g.AppDir, SettingsFileName, kept);
+    // A file that holds these very bytes already is left as it is: a run
+    // that changed nothing writes nothing, and so has nothing to report
+    // where the program folder cannot be written.
+    if (now != options.toLatin1()) {
+        // The new file replaces the old one only once it is complete: a
+        // failed save keeps the settings, so the next start does not take
+        // itself for a first start and rerun the version clean-up.
+        QStringList kept;
+        if (!fs::writeCanonical(g.AppDir, SettingsFileName, options.toLatin1(), &kept))
+            throw platform::writeFailure(fs::join(g.AppDir, SettingsFileName));
+        lock.unlock();
+        kv::reportKeptTwins(g.AppDir, SettingsFileName, kept);
+    }
     // What this run saved of its own is the next save's basis; the other
     // copy's options stay in the file, and in memory this run keeps its own.
     g.OptionsAsRead = mine;

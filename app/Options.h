@@ -23,8 +23,9 @@ void ReadOptions();
 /// bytes, each "0" or "1"); the others keep the file's, which another
 /// copy of the program may have saved meanwhile. Any other file gets this
 /// run's options whole. Throws platform::KvError (a write failure naming
-/// the file) when it cannot be written. Writes nothing in a run whose
-/// settings file could not be read.
+/// the file) when it cannot be written. Writes nothing where the file
+/// holds those bytes already, nor in a run whose settings file could not
+/// be read.
 void SaveOptions();
 
 /// Whether option `pos` (1 to 32) is "1".
