@@ -23,6 +23,18 @@ QString normalised(const QByteArray &bytes) {
     return options;
 }
 
+// Whether `bytes` are what a save writes: exactly 32 bytes, each "0" or
+// "1". Only such a file is another copy's save, to be merged with; a file
+// cut short, emptied or holding other bytes holds no options of anyone's.
+bool isSavedOptionString(const QByteArray &bytes) {
+    if (bytes.size() != OptionCount)
+        return false;
+    for (const char c : bytes)
+        if (c != '0' && c != '1')
+            return false;
+    return true;
+}
+
 // The options to save: this run's own where it changed them since
 // `asRead`, the file's (`now`) everywhere else.
 QString changesOver(const QString &now, const QString &asRead, const QString &mine) {
@@ -77,26 +89,34 @@ void SaveOptions() {
     // display) may have saved its options since this run read the file:
     // only the options this run changed are applied over what the file
     // holds now, so that neither copy undoes the other's. The read and the
-    // write are one step under the folder's lock. A file gone meanwhile, or
-    // one that cannot be read now, gets this run's options whole.
+    // write are one step under the folder's lock. A file that is not what
+    // a save writes (gone meanwhile, cut short, emptied, damaged, or one
+    // that cannot be read now) gets this run's options whole: merged over,
+    // it would turn off options this run holds on, the version clean-up's
+    // mark among them.
     kv::MenusLock lock(g.AppDir);
-    if (g.OptionsAsRead.size() == OptionCount) {
-        const QString path = fs::resolve(g.AppDir, SettingsFileName);
-        if (fs::exists(path))
-            if (const std::optional<QByteArray> now = fs::readHead(path, OptionCount))
-                options = changesOver(normalised(*now), g.OptionsAsRead, mine);
+    const QString path = fs::resolve(g.AppDir, SettingsFileName);
+    std::optional<QByteArray> now;
+    if (fs::exists(path))
+        now = fs::readHead(path, OptionCount + 1); // one byte more tells a longer file
+    if (now && isSavedOptionString(*now) && g.OptionsAsRead.size() == OptionCount)
+        options = changesOver(QString::fromLatin1(*now), g.OptionsAsRead, mine);
+    // A file that holds these very bytes already is left as it is: a run
+    // that changed nothing writes nothing, and so has nothing to report
+    // where the program folder cannot be written.
+    if (now != options.toLatin1()) {
+        // The new file replaces the old one only once it is complete: a
+        // failed save keeps the settings, so the next start does not take
+        // itself for a first start and rerun the version clean-up.
+        QStringList kept;
+        if (!fs::writeCanonical(g.AppDir, SettingsFileName, options.toLatin1(), &kept))
+            throw platform::writeFailure(fs::join(g.AppDir, SettingsFileName));
+        lock.unlock();
+        kv::reportKeptTwins(g.AppDir, SettingsFileName, kept);
     }
-    // The new file replaces the old one only once it is complete: a failed
-    // save keeps the settings, so the next start does not take itself for
-    // a first start and rerun the version clean-up.
-    QStringList kept;
-    if (!fs::writeCanonical(g.AppDir, SettingsFileName, options.toLatin1(), &kept))
-        throw platform::writeFailure(fs::join(g.AppDir, SettingsFileName));
-    lock.unlock();
     // What this run saved of its own is the next save's basis; the other
     // copy's options stay in the file, and in memory this run keeps its own.
     g.OptionsAsRead = mine;
-    kv::reportKeptTwins(g.AppDir, SettingsFileName, kept);
 }
 
 bool OptionOn(int pos) {

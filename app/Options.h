@@ -19,10 +19,13 @@ void ReadOptions();
 /// Writes the 32 characters safely: the old file stays until the new one
 /// is complete. Under the program folder's lock, the options this run
 /// changed since it read the file (or since its last save) are applied
-/// over what the file holds now; the others keep the file's, which another
-/// copy of the program may have saved meanwhile. Throws platform::KvError
-/// (a write failure naming the file) when it cannot be written. Writes
-/// nothing in a run whose settings file could not be read.
+/// over what the file holds now, when that is what a save writes (32
+/// bytes, each "0" or "1"); the others keep the file's, which another
+/// copy of the program may have saved meanwhile. Any other file gets this
+/// run's options whole. Throws platform::KvError (a write failure naming
+/// the file) when it cannot be written. Writes nothing where the file
+/// holds those bytes already, nor in a run whose settings file could not
+/// be read.
 void SaveOptions();
 
 /// Whether option `pos` (1 to 32) is "1".

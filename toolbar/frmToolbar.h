@@ -140,8 +140,9 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// Lays the whole toolbar out from the menu files.
     void InitToolbar();
     /// Writes SavedLeft to toolbarp.dat. Throws platform::KvError when the
-    /// file cannot be written. Writes nothing in a run whose settings file
-    /// could not be read (G().SettingsUnreadable).
+    /// file cannot be written. Writes nothing where the file holds those
+    /// bytes already, nor in a run whose settings file could not be read
+    /// (G().SettingsUnreadable).
     void UpdateToolbarPosition();
     /// SavedLeft as toolbarp.dat holds it: 0 when the file is missing or
     /// shorter than four bytes.

@@ -714,11 +714,17 @@ void frmToolbar::UpdateToolbarPosition() {
         return;
     const QString appDir = kv::G().AppDir;
     const QString path = fs::resolve(appDir, PositionFileName);
-    QByteArray bytes = fs::read(path, PositionFileLimit).value_or(QByteArray());
+    const std::optional<QByteArray> now = fs::read(path, PositionFileLimit);
+    QByteArray bytes = now.value_or(QByteArray());
     // The four bytes go to offset 0; a longer file keeps its tail.
     if (bytes.size() < 4)
         bytes.resize(4);
     qToLittleEndian<float>(SavedLeft, bytes.data());
+    // A file that holds these very bytes already is left as it is: a run
+    // that did not move the toolbar writes nothing, and so has nothing to
+    // report where the program folder cannot be written.
+    if (now == bytes)
+        return;
     if (!fs::writeSafely(path, bytes))
         throw platform::writeFailure(path);
 }

@@ -350,6 +350,48 @@ TEST_F(StartTest, SettingsLeftAsideByAnInterruptedCleanUpAreBroughtBack) {
     EXPECT_TRUE(folder.exists(QStringLiteral("toolbarp.dat")));
 }
 
+TEST_F(StartTest, ASettingsFileDamagedBehindARunningCopyGetsItsOptionsWholeAndTheNextStartCleansNothing) {
+    // The running copy read these options and ticks option 3; meanwhile
+    // something else writes the file. Only another copy's save (32 bytes,
+    // each "0" or "1") is merged with; anything else gets this run's
+    // options whole, and the next start is no first start.
+    const QByteArray held = optionsWith({1, 2, 4, 9, 16, 18, 21, 24, 32}).toLatin1();
+    const QByteArray mine = optionsWith({1, 2, 3, 4, 9, 16, 18, 21, 24, 32}).toLatin1();
+    QByteArray withNul = held;
+    withNul[20] = '\0';
+    const struct {
+        const char *what;
+        QByteArray meanwhile, saved;
+    } cases[] = {
+        {"cut short", held.left(12), mine},
+        {"emptied", QByteArray(), mine},
+        {"other bytes", QByteArray("[Options]\nAutoHide=1\nMovable=1\n\n"), mine},
+        {"a NUL inside", withNul, mine},
+        {"longer than a save writes", QByteArray(32, '0') + "\n", mine},
+        {"another copy's save", optionsWith({1, 2, 4, 5, 9, 16, 18, 21, 24, 32}).toLatin1(),
+         optionsWith({1, 2, 3, 4, 5, 9, 16, 18, 21, 24, 32}).toLatin1()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write(QStringLiteral("kvane300.dat"), held);
+        folder.write(QStringLiteral("nsearch.dat"), "query\r\n");
+        folder.write(QStringLiteral("mainmenu.dat"), "x");
+        ScriptedUi ui; // no box
+        Korvane2::ReadOptions();
+        Korvane2::SetOption(3, true);
+        folder.write(QStringLiteral("kvane300.dat"), c.meanwhile);
+        Korvane2::SaveOptions();
+        EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")).toStdString(), c.saved.toStdString());
+        Korvane2::SaveOptions(); // a second save, as the exit makes after a rebuild
+        EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")).toStdString(), c.saved.toStdString());
+
+        EXPECT_TRUE(Korvane2::Main());
+        EXPECT_TRUE(folder.exists(QStringLiteral("nsearch.dat"))) << "the next start cleaned up";
+        EXPECT_TRUE(folder.exists(QStringLiteral("mainmenu.dat")));
+        EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")).toStdString(), c.saved.toStdString());
+    }
+}
+
 TEST_F(StartTest, SecondStartHandsOverOrTellsTheUser) {
     host.running = true;
     {

@@ -1,4 +1,4 @@
-# checks: no_display unix_display signal_exit_saves read_only_folder toolbar_border splash_painted self_link_click hostile_menu_files
+# checks: no_display unix_display signal_exit_saves read_only_folder read_only_install toolbar_border splash_painted self_link_click hostile_menu_files
 """Faults a new user meets: no display, another spelling of the display, a
 logout or kill, a program folder that cannot be written, the toolbar's
 border, a link that points at itself, a pipe and a device among the menu
@@ -8,9 +8,11 @@ import signal
 import struct
 import subprocess
 
+import e2e_menus as menus
+import e2e_position as position
 import e2e_singles as singles
 from korvane_e2e import (CheckFailed, expect, expect_ended, first_start, FIRST_START_OPTIONS,
-                         first_start_then_no_menus, poll, spawn, TIMEOUT)
+                         first_start_then_no_menus, poll, SCREEN_W, spawn, started, TIMEOUT)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "run.sh")
@@ -123,6 +125,54 @@ def check_read_only_folder(s):
     at_exit = log_of(s, index).splitlines()[before:]
     expect(any("could not write" in l and "kvane300.dat" in l and "Read-only" in l for l in at_exit),
            "no line for the failed save at exit: %r" % at_exit)
+
+
+def check_read_only_install(s):
+    """Installed for several people as the README says: a first start by
+    the folder's owner, ended by Exit, then the folder read-only. A run that
+    changes nothing, ended by Exit, shows no box and writes nothing, twice
+    in a row; a run switched to full screen says once, at its exit, that
+    its settings are lost, and nothing of the toolbar's position, which it
+    did not change."""
+    probe = subprocess.run(["unshare", "-m", "true"], stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    if probe.returncode != 0:
+        raise CheckFailed("cannot make a private mount namespace here: " + probe.stderr.decode())
+    proc, toolbar = first_start(s, "alt+n")
+    menus.main_menu_item(s, proc, toolbar, 9)  # Exit
+    expect_ended(proc, "the owner's first run")
+    saved = {name: s.read(name) for name in ("kvane300.dat", "toolbarp.dat")}
+
+    def failed_writes(index):
+        return [l for l in log_of(s, index).splitlines() if "could not write" in l]
+
+    for run in (1, 2):
+        proc = start_read_only(s)
+        index = len(s.korvane) - 1
+        toolbar = started(s, proc)
+        expect(s.message_box(proc) is None, "run %d: a box at the start" % run)
+        menus.main_menu_item(s, proc, toolbar, 9)  # Exit
+        # A box would hold the exit until answered.
+        poll("run %d to end or show a box" % run, lambda: proc.poll() is not None or s.message_box(proc))
+        expect(proc.poll() is not None, "run %d shows a box at its exit" % run)
+        expect_ended(proc, "run %d" % run)
+        expect(not failed_writes(index), "run %d: %r" % (run, failed_writes(index)))
+        for name, bytes_ in saved.items():
+            expect(s.read(name) == bytes_, "run %d: %s changed" % (run, name))
+
+    proc = start_read_only(s)
+    index = len(s.korvane) - 1
+    toolbar = started(s, proc)
+    position.main_menu(s, proc, toolbar, "f")  # Full Screen
+    poll("the toolbar in full screen", lambda: (s.toolbar(proc) or {}).get("w") == SCREEN_W)
+    expect(s.message_box(proc) is None, "a box before the exit")
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    box = poll("the box of the settings lost at exit", lambda: s.message_box(proc))
+    s.screenshot("read-only-install-exit-box")
+    close_box(s, box, "Return")
+    expect_ended(proc, "the run switched to full screen")
+    lines = failed_writes(index)
+    expect(len(lines) == 1 and "kvane300.dat" in lines[0] and "settings of this run are lost" in lines[0],
+           "standard error at the exit: %r" % lines)
 
 
 def check_toolbar_border(s):
@@ -274,6 +324,7 @@ CHECKS = {
     "unix_display": check_unix_display,
     "signal_exit_saves": check_signal_exit_saves,
     "read_only_folder": check_read_only_folder,
+    "read_only_install": check_read_only_install,
     "toolbar_border": check_toolbar_border,
     "self_link_click": check_self_link_click,
     "hostile_menu_files": check_hostile_menu_files,

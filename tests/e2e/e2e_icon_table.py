@@ -172,9 +172,11 @@ def check_icon_numbers_two_users(s):
     own = os.path.join(env_b["XDG_CONFIG_HOME"], "korvane", "system-image-list")
     expect(not os.path.exists(own), "the second person got an icon table of their own")
 
+    # They changed neither options nor the toolbar's place: the exit writes
+    # nothing and so has no failed save to tell; a box would hold it.
     s.send_delete_window(s.minimize_window(proc)["id"])
-    box = poll("the box of the failed save at exit", lambda: s.message_box(proc))
-    faults.close_box(s, box, "Return")
+    poll("the second person's run to end or show a box", lambda: proc.poll() is not None or s.message_box(proc))
+    expect(proc.poll() is not None, "a box at the second person's exit")
     expect_ended(proc, "the second person's run")
 
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using kvtest::ToolbarFixture;
@@ -171,6 +172,74 @@ TEST_F(Minimize, AFailedSaveAtExitIsToldOnceTheExitIsOver) {
     kv::showExitSaveFailures();
 }
 
+TEST_F(Minimize, AnExitWritesOnlyTheFilesWhoseBytesChangeSoAReadOnlyInstallSaysOnlyWhatIsLost) {
+    // Installed for several people: the owner's run saves both files, then
+    // the folder cannot be written. Every later run ends by its exit.
+    folder.write(QStringLiteral("kvane300.dat"), kv::G().OptionString.toLatin1());
+    const auto run = [&](const std::function<void(frmToolbar &)> &change) {
+        Korvane2::ReadOptions();
+        frmToolbar &tb = toolbar();
+        minimize();
+        change(tb);
+        EXPECT_TRUE(platform::unload<frmMinimize>());
+        pump();
+    };
+    run([](frmToolbar &) {});
+    const QByteArray settings = folder.read(QStringLiteral("kvane300.dat"));
+    const QByteArray position = folder.read(QStringLiteral("toolbarp.dat"));
+    ASSERT_EQ(position.size(), 4);
+
+    const QString readOnly = folder.path();
+    int writes = 0;
+    platform::fs::setFailureHook([&](platform::fs::Op op, const QString &path) {
+        const bool write =
+            op != platform::fs::Op::Read && op != platform::fs::Op::List && path.startsWith(readOnly);
+        writes += write;
+        return write;
+    });
+    const auto lostBox = [](const char *file, const char *lost) {
+        return QStringLiteral("Korvane could not write \"%1\": %2. %3")
+            .arg(platform::fs::join(kv::G().AppDir, QString::fromLatin1(file)),
+                 QString::fromLocal8Bit(strerror(EIO)), QString::fromLatin1(lost));
+    };
+    const QString settingsLost = lostBox("kvane300.dat", "The settings of this run are lost.");
+    const QString positionLost = lostBox("toolbarp.dat", "The toolbar's position of this run is lost.");
+    const struct {
+        const char *what;
+        std::function<void(frmToolbar &)> change;
+        QString box; // "" for none
+    } cases[] = {
+        {"nothing changed", [](frmToolbar &) {}, {}},
+        {"nothing changed, again", [](frmToolbar &) {}, {}},
+        {"an option changed and changed back",
+         [](frmToolbar &) {
+             Korvane2::SetOption(11, true);
+             Korvane2::SetOption(11, false);
+         },
+         {}},
+        {"an option changed", [](frmToolbar &) { Korvane2::SetOption(11, true); }, settingsLost},
+        {"the toolbar moved", [](frmToolbar &tb) { tb.SavedLeft += 150; }, positionLost},
+        {"both",
+         [](frmToolbar &tb) {
+             Korvane2::SetOption(19, true);
+             tb.SavedLeft -= 150;
+         },
+         settingsLost + QStringLiteral("\r\n") + positionLost},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writes = 0;
+        run(c.change);
+        if (!c.box.isEmpty())
+            ui.expectMsgBox(c.box);
+        kv::showExitSaveFailures(); // as the program does once its event loop has returned
+        EXPECT_EQ(writes > 0, !c.box.isEmpty());
+        EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), settings);
+        EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), position);
+    }
+    platform::fs::clearFailureHook();
+}
+
 TEST_F(Minimize, ExitCancelledAtCustomizesQuestionLeavesEverythingAsItWas) {
     frmToolbar &tb = toolbar();
     minimize();
@@ -178,7 +247,9 @@ TEST_F(Minimize, ExitCancelledAtCustomizesQuestionLeavesEverythingAsItWas) {
     kv::Globals &g = kv::G();
     g.NetSearchOpen = g.PropertiesOpen = g.CustomizeOpen = kv::True;
     for (const char *name : {"frmAppBar", "frmNetSearch", "frmProperties", "frmCust"})
-        frmMinimize::unloaders()[QString::fromLatin1(name)] = [this, name] { log << QString::fromLatin1(name); };
+        frmMinimize::unloaders()[QString::fromLatin1(name)] = [this, name] {
+            log << QString::fromLatin1(name);
+        };
     int asked = 0;
     frmMinimize::exitQuestions()[QStringLiteral("frmCust")] = [&] {
         ++asked;

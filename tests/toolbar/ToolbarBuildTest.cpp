@@ -407,8 +407,13 @@ TEST_F(ToolbarBuild, PositionFileRoundTrip) {
     tb.UpdateToolbarPosition();
     EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), saved + "xxxx");
 
+    // A file that holds the bytes already is not written; a failed write
+    // of a new place throws.
     fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Write; });
+    EXPECT_NO_THROW(tb.UpdateToolbarPosition());
+    tb.SavedLeft = 1234.0f;
     EXPECT_THROW(tb.UpdateToolbarPosition(), platform::KvError);
+    EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), saved + "xxxx");
 }
 
 TEST_F(ToolbarBuild, ASavedPositionBeyondTheScreenKeepsTheToolbarOnIt) {
