@@ -45,7 +45,7 @@ void showStartWriteFailures() {
                           platform::mb::OKOnly | platform::mb::Exclamation);
 }
 
-void reportSetAside(const platform::fs::SetAside &aside) {
+void reportSetAside(const platform::fs::SetAside &aside, const QString &caption) {
     const QString text =
         QStringLiteral("\"%1\" is a folder of Korvane's own, but %2 stood there. It was "
                        "left untouched and is kept as \"%3\".")
@@ -53,7 +53,7 @@ void reportSetAside(const platform::fs::SetAside &aside) {
     toStandardError(text);
     if (G().ExitBySignal)
         return;
-    platform::ui().msgBox(text, platform::mb::OKOnly | platform::mb::Exclamation);
+    platform::ui().msgBox(text, platform::mb::OKOnly | platform::mb::Exclamation, caption);
 }
 
 void reportError(const platform::KvError &e) {

@@ -48,7 +48,8 @@ void reportSkippedFile(const QString &path, const QString &reason);
 /// Tells, in a box and on standard error, that something that was no
 /// real folder stood at the name of a folder Korvane owns and was set
 /// aside (platform/OwnedFolder.h). Once: the next run finds the folder.
-void reportSetAside(const platform::fs::SetAside &aside);
+/// The box has `caption`, else the application title.
+void reportSetAside(const platform::fs::SetAside &aside, const QString &caption = {});
 /// Reports files of `folder` that shared `name` apart from letter case and
 /// were kept under the names `keptAs` instead of being overwritten.
 void reportKeptTwins(const QString &folder, const QString &name, const QStringList &keptAs);

@@ -205,7 +205,7 @@ QString frmStartup::LookCachePath() const {
         key << p.color(QPalette::Active, role).name(QColor::HexArgb);
     const QByteArray hash =
         QCryptographicHash::hash(key.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return platform::xdg::cacheHome() + QStringLiteral("/korvane/splash-") + QString::fromLatin1(hash) +
+    return platform::xdg::programCacheDir() + QStringLiteral("/splash-") + QString::fromLatin1(hash) +
            QStringLiteral(".raw");
 }
 

@@ -1,5 +1,7 @@
 #include "platform/X11Windows.h"
 
+#include "platform/FileSeam.h"
+#include "platform/OwnedFolder.h"
 #include "platform/XcbConnection.h"
 #include "platform/XdgDirs.h"
 
@@ -434,14 +436,11 @@ QString lockPathIn(const QString &folder, const QString &name, const QString &di
         QStringLiteral("%1-%2-%3.lock").arg(name).arg(getuid()).arg(displayKey(display)));
 }
 
-// The lock's folder where the runtime folder is refused: the user's own
-// cache folder, which no other user writes. A cache folder may be shared
-// by several machines (a home on a network), so the lock there names the
-// machine too.
-QString cacheLockFolder() { return xdg::cacheHome() + QStringLiteral("/korvane"); }
-
+// The lock's second place: the program's own cache folder, which no other
+// user writes. A cache folder may be shared by several machines (a home
+// on a network), so the lock there names the machine too.
 QString cacheLockPath(const QString &name, const QString &display) {
-    return QDir(cacheLockFolder())
+    return QDir(xdg::programCacheDir())
         .filePath(QStringLiteral("%1-%2-%3-%4.lock")
                       .arg(name)
                       .arg(getuid())
@@ -478,69 +477,104 @@ QString lockNameFault(const QString &path) {
                            : QStringLiteral("\"%1\" cannot be looked at (%2)").arg(path, systemText(error));
 }
 
-// Why the cache folder may not hold the lock, "" when it may: a real
-// folder of the user's (a link not followed) that no one else may write.
-// Made 0700 when missing.
-QString cacheFolderFault(const QString &folder) {
-    QDir().mkpath(QFileInfo(folder).path());
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        return QStringLiteral("\"%1\" cannot be made (%2)").arg(folder, systemText(error));
+// The cache folder as the lock needs it, made before any lock is claimed
+// by the rule the splash's picture is written by (platform/OwnedFolder.h):
+// whatever else stands at its name (a link, a file, a pipe) is set aside,
+// said in `aside`, and a real folder made in its place. Left to the
+// picture's write, that came after a copy had started without this lock,
+// and the next start found a real folder and a free lock there. A folder
+// made here is private, whatever the umask. Why the folder may not hold
+// the lock, "" when it may: a real folder of the user's that no one else
+// may write.
+QString cacheFolderFault(const QString &folder, fs::SetAside *aside) {
+    if (!fs::isOwnFolder(folder)) {
+        if (!fs::ownFolder(folder, aside))
+            return QStringLiteral("\"%1\" cannot be made (%2)").arg(folder, fs::lastError());
+        // On the folder itself: a link put at the name meanwhile is not followed.
+        const int fd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fchmod(fd, 0700);
+            ::close(fd);
+        }
     }
     return xdg::detail::notOwnFolder(folder, 0, 022, QStringLiteral("may be written by others"));
 }
 
-// Where the lock of `name` on `display` lives, the one choice that the
-// claim and singleInstanceLockPath share: the runtime folder, when it is
-// the user's private one and nothing but a regular file of the user's
-// stands at the lock's name; else the cache folder, by the same rules.
-// What another user puts in the temporary folder is never followed, and
-// a second start that finds it finds the lock of the first all the same.
+// One place of the lock: its file, and why no lock is held there ("" while
+// one may be). A copy holds the lock in both places where it can, and a
+// second start finds the first by either: the runtime folder's alone is
+// lost when a cleaner of old temporary files removes the folder or the
+// file (a second start then makes a fresh one), the cache folder's alone
+// is none where that folder is refused.
 struct LockPlace {
-    QString path;       // "" when no folder may hold the lock
-    QString refusal;    // why the runtime folder's lock is not used
-    QString cacheFault; // why the cache folder's is not either
+    QString path;
+    QString fault;
 };
 
-LockPlace lockPlace(const QString &name, const QString &display) {
-    LockPlace place;
-    const QString runtime = xdg::runtimeDir(&place.refusal);
+struct LockPlaces {
+    LockPlace runtime;
+    LockPlace cache;
+};
+
+// Where the lock of `name` on `display` lives, the one choice that the
+// claim and singleInstanceLockPaths share: the runtime folder, when it is
+// the user's private one and nothing but a regular file of the user's
+// stands at the lock's name; the cache folder by the same rules. What
+// another user puts in the temporary folder is never followed.
+LockPlaces lockPlaces(const QString &name, const QString &display, fs::SetAside *aside) {
+    LockPlaces places;
+    const QString runtime = xdg::runtimeDir(&places.runtime.fault);
     if (!runtime.isEmpty()) {
-        const QString path = lockPathIn(runtime, name, display);
-        place.refusal = lockNameFault(path);
-        if (place.refusal.isEmpty()) {
-            place.path = path;
-            return place;
-        }
+        places.runtime.path = lockPathIn(runtime, name, display);
+        places.runtime.fault = lockNameFault(places.runtime.path);
     }
-    const QString path = cacheLockPath(name, display);
-    place.cacheFault = cacheFolderFault(cacheLockFolder());
-    if (place.cacheFault.isEmpty())
-        place.cacheFault = lockNameFault(path);
-    if (place.cacheFault.isEmpty())
-        place.path = path;
-    return place;
+    places.cache.path = cacheLockPath(name, display);
+    places.cache.fault = cacheFolderFault(xdg::programCacheDir(), aside);
+    if (places.cache.fault.isEmpty())
+        places.cache.fault = lockNameFault(places.cache.path);
+    return places;
 }
 
-// Whether a live copy holds the lock in the cache folder: one that began
-// while the runtime folder was refused, which another user may have
-// cleared since. Nothing is made or kept.
-bool cacheLockHeld(const QString &name, const QString &display) {
-    const QString path = cacheLockPath(name, display);
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+enum class Lock { Taken, HeldByAnother, Failed };
+
+// Takes the lock at `place` (judged usable) into `fd`; a failure says why
+// in place.fault. Opened as lockFileFault allows and looked at again on
+// the descriptor: the name may have changed since it was judged.
+Lock takeLock(LockPlace &place, int &fd) {
+    const QString &path = place.path;
+    fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                0600);
+    if (fd < 0) {
+        const int error = errno;
+        place.fault = error == ELOOP
+                          ? u'"' + path + QStringLiteral("\" is a link, not a file")
+                          : QStringLiteral("\"%1\" cannot be opened (%2)").arg(path, systemText(error));
+        return Lock::Failed;
+    }
     struct stat st {};
-    const bool held = ::fstat(fd, &st) == 0 && lockFileFault(path, st).isEmpty() &&
-                      ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd); // a lock taken here ends with it
-    return held;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        place.fault = QStringLiteral("\"%1\" cannot be looked at (%2)").arg(path, systemText(error));
+    } else
+        place.fault = lockFileFault(path, st);
+    if (place.fault.isEmpty() && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            ::close(fd);
+            return Lock::HeldByAnother;
+        }
+        const int error = errno;
+        place.fault = QStringLiteral("\"%1\" cannot be locked (%2)").arg(path, systemText(error));
+    }
+    if (!place.fault.isEmpty()) {
+        ::close(fd);
+        return Lock::Failed;
+    }
+    return Lock::Taken;
 }
 
 // Said once a run, on standard error, where nobody is asked anything:
-// where the lock lies when the runtime folder is refused, or that the
+// where the lock lies when the runtime folder's is not had, or that the
 // copy runs without it (and so cannot tell a second start that it runs).
 void tellOnce(const QString &line) {
     static bool told = false;
@@ -548,69 +582,59 @@ void tellOnce(const QString &line) {
         fs::toStandardError(line);
 }
 
-void runWithoutLock(const QString &why) {
-    tellOnce(QStringLiteral("Korvane runs without its single-instance lock: %1.").arg(why));
-}
-
 } // namespace
 
-QString singleInstanceLockPath(const QString &name, const QString &display) {
-    return lockPlace(name, display).path;
+QStringList singleInstanceLockPaths(const QString &name, const QString &display) {
+    const LockPlaces places = lockPlaces(name, display, nullptr);
+    QStringList paths;
+    for (const LockPlace &place : {places.runtime, places.cache})
+        if (place.fault.isEmpty())
+            paths << place.path;
+    return paths;
 }
 
-bool claimSingleInstance(const QString &name) {
-    // An advisory lock held for the whole run: the kernel drops it when the
+QString singleInstanceLockPath(const QString &name, const QString &display) {
+    const QStringList paths = singleInstanceLockPaths(name, display);
+    return paths.isEmpty() ? QString() : paths.first();
+}
+
+bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAside *cacheSetAside) {
+    // Advisory locks held for the whole run: the kernel drops them when the
     // process ends however it ends, so no stale lock is ever left to judge,
     // and nothing is written or synced at every start.
-    static int held = -1;
-    if (held >= 0)
+    static std::vector<int> held;
+    if (!held.empty())
         return true;
     const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
-    const LockPlace place = lockPlace(name, display);
-    if (place.path.isEmpty()) {
-        runWithoutLock(place.refusal + QStringLiteral("; ") + place.cacheFault);
-        return true;
-    }
-    // Opened as lockFileFault allows, looked at again on the descriptor:
-    // the name may have changed since lockPlace looked.
-    const QString &path = place.path;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int error = errno;
-        runWithoutLock(error == ELOOP
-                           ? u'"' + path + QStringLiteral("\" is a link, not a file")
-                           : QStringLiteral("\"%1\" cannot be opened (%2)").arg(path, systemText(error)));
-        return true;
-    }
-    struct stat st {};
-    QString fault;
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        fault = QStringLiteral("\"%1\" cannot be looked at (%2)").arg(path, systemText(error));
-    } else
-        fault = lockFileFault(path, st);
-    if (fault.isEmpty() && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            ::close(fd);
+    LockPlaces places = lockPlaces(name, display, cacheSetAside);
+    std::vector<int> taken;
+    for (LockPlace *place : {&places.runtime, &places.cache}) {
+        if (!place->fault.isEmpty())
+            continue;
+        int fd = -1;
+        const Lock lock = takeLock(*place, fd);
+        if (lock == Lock::HeldByAnother) {
+            for (int t : taken)
+                ::close(t);
             return false;
         }
-        const int error = errno;
-        fault = QStringLiteral("\"%1\" cannot be locked (%2)").arg(path, systemText(error));
+        if (lock == Lock::Taken)
+            taken.push_back(fd);
     }
-    if (!fault.isEmpty()) {
-        ::close(fd);
-        runWithoutLock(fault);
+    if (taken.empty()) {
+        // No lock to tell a second start: the running copy's window does,
+        // found as the hand-over finds it (this user's, on this display).
+        // The first copy has none yet and runs.
+        if (!marker.isEmpty() && desktopWindows().findByTitle(marker))
+            return false;
+        tellOnce(QStringLiteral("Korvane runs without its single-instance lock: %1; %2.")
+                     .arg(places.runtime.fault, places.cache.fault));
         return true;
     }
-    if (place.refusal.isEmpty() && cacheLockHeld(name, display)) {
-        ::close(fd);
-        return false;
-    }
-    if (!place.refusal.isEmpty())
+    if (!places.runtime.fault.isEmpty())
         tellOnce(QStringLiteral("Korvane keeps its single-instance lock in \"%1\": %2.")
-                     .arg(QFileInfo(path).path(), place.refusal));
-    held = fd;
+                     .arg(xdg::programCacheDir(), places.runtime.fault));
+    held = std::move(taken);
     return true;
 }
 

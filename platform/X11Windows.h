@@ -9,6 +9,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -16,6 +17,9 @@
 class QWidget;
 
 namespace platform {
+namespace fs {
+struct SetAside;
+}
 
 struct TopLevelWindow {
     quint32 id = 0;
@@ -100,17 +104,29 @@ class SizeRestoredFilter : public QAbstractNativeEventFilter {
     quint32 m_wmStateAtom = 0;
 };
 
-/// Claims the one copy of program `name` for this user on this display
-/// (a lock file keyed by the display in the user's private runtime folder,
-/// xdg::runtimeDir; where that folder is refused, or something other than
-/// a regular file of the user's stands at the lock's name there, in the
-/// user's cache folder "korvane", said once on standard error). True when
-/// this process holds it; false when another live process does, in either
-/// folder. A lock left by a process that died is taken over. Only a
-/// regular file of the user's is locked, never through a link; where no
-/// lock can be had in either folder, true: the program runs without it,
-/// and says so once on standard error.
-bool claimSingleInstance(const QString &name);
+/// Claims the one copy of program `name` for this user on this display.
+/// The lock, keyed by the display, is held in two places where it can be:
+/// a lock file in the user's private runtime folder (xdg::runtimeDir) and
+/// one in the program's own cache folder (xdg::programCacheDir, made by the
+/// rule of the folders the program owns, platform/OwnedFolder.h: whatever
+/// else stands at its name is set aside, and `cacheSetAside`, when given,
+/// says what and where, for the caller to tell). A cleaner of old
+/// temporary files may remove the runtime folder's lock while the copy
+/// runs; the cache folder's then still tells a second start. Only a
+/// regular file of the user's is locked, never through a link, and the
+/// cache folder only as a real folder of the user's that no one else may
+/// write. Where the runtime folder's lock is not had and the cache
+/// folder's is, that is said once on standard error.
+///
+/// True when this process holds the lock; false when another live
+/// process holds it in either place. A lock left by a process that died
+/// is taken over. Where no lock can be had in either place, a running
+/// copy is known by its window: false when a top-level window titled
+/// `marker` of this user stands on this display (desktopWindows), else
+/// true: the program runs without the lock and says so once on standard
+/// error.
+bool claimSingleInstance(const QString &name, const QString &marker = {},
+                         fs::SetAside *cacheSetAside = nullptr);
 
 /// One key per X display, whatever its spelling: the display number for
 /// the local server (":0", ":0.0", "unix:0", "unix/:0"), else host and number.
@@ -139,8 +155,12 @@ enum class Workspaces { Current, All };
 /// platform) or the window is shown already.
 bool keepOutOfTaskLists(QWidget &window, Workspaces workspaces = Workspaces::Current);
 
-/// The lock file claimSingleInstance uses for `name` on `display`; "" when
-/// neither folder may hold it.
+/// The lock files claimSingleInstance takes for `name` on `display`, in
+/// the order it takes them: the runtime folder's, then the cache folder's;
+/// a place that may not hold the lock gives none. Prepares the cache folder
+/// as the claim does.
+QStringList singleInstanceLockPaths(const QString &name, const QString &display);
+/// The first of those, "" when neither place may hold the lock.
 QString singleInstanceLockPath(const QString &name, const QString &display);
 
 } // namespace platform

@@ -94,6 +94,10 @@ inline QString configHome() { return detail::underHome("XDG_CONFIG_HOME", "/.con
 inline QString dataHome() { return detail::underHome("XDG_DATA_HOME", "/.local/share"); }
 /// $XDG_CACHE_HOME, else ~/.cache.
 inline QString cacheHome() { return detail::underHome("XDG_CACHE_HOME", "/.cache"); }
+/// The program's own cache folder, cache home's "korvane": the splash's
+/// picture and the single-instance lock lie there. It is a folder the
+/// program owns (platform/OwnedFolder.h).
+inline QString programCacheDir() { return cacheHome() + QStringLiteral("/korvane"); }
 /// The user's autostart folder, where the start-up entry lies: config
 /// home's "autostart".
 inline QString autostartDir() { return configHome() + QStringLiteral("/autostart"); }

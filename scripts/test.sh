@@ -3,8 +3,14 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/kv-runtime-XXXXXX)}
-chmod 700 "$XDG_RUNTIME_DIR"
+# A private runtime folder where the caller has none, removed at the end;
+# each test program makes its own besides (tests/support/TestMain.cpp).
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d /tmp/kv-runtime-XXXXXX)
+  chmod 700 "$XDG_RUNTIME_DIR"
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+export XDG_RUNTIME_DIR
 if [ "${1:-}" = "--sanitize" ]; then
   "$root/scripts/build.sh" asan
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

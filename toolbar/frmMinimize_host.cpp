@@ -1,6 +1,8 @@
 #include "toolbar/frmMinimize_host.h"
 
+#include "app/FileReports.h"
 #include "app/Korvane2_links.h"
+#include "app/Korvane2_main.h"
 #include "app/Korvane2_web.h"
 #include "platform/Com.h"
 #include "platform/KvError.h"
@@ -16,7 +18,16 @@ frmToolbar &toolbar() { return platform::form<frmToolbar>(); }
 } // namespace
 
 bool ProgramHost::AnotherInstanceRunning() {
-    return !platform::claimSingleInstance(QStringLiteral("korvane"));
+    // Where no lock can be had, the running copy is known by the window a
+    // second start hands over to.
+    platform::fs::SetAside aside;
+    const bool held =
+        platform::claimSingleInstance(QStringLiteral("korvane"), Korvane2::ProgramTitle, &aside);
+    // Told with the program's own caption: the application title is not
+    // yet the program's while a start looks for a running copy.
+    if (!aside.keptAs.isEmpty())
+        kv::reportSetAside(aside, Korvane2::ProgramTitle);
+    return !held;
 }
 
 void ProgramHost::InitWebLinkIcon() { Korvane2::InitWebLinkIcon(); }

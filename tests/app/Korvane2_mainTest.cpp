@@ -9,9 +9,11 @@
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvError.h"
+#include "platform/OwnedFolder.h"
 #include "platform/SystemImageList.h"
 #include "platform/UiServices.h"
 #include "platform/X11Windows.h"
+#include "platform/XdgDirs.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cerrno>
@@ -518,20 +521,53 @@ int othersHeldLock(const QString &path) {
 namespace {
 
 // A copy's claim in a process of its own: this test program run again for
-// the one test below, which claims, says the answer on its standard output
-// and, while it holds the lock, keeps it until its standard input closes.
-constexpr char ClaimingCopy[] = "KV_TEST_CLAIMING_COPY";
-const QString ClaimTest = QStringLiteral(
-    "SingleInstanceLock.WhatStandsInTheRuntimeFolderNeitherStopsTheFirstCopyNorLetsASecondRun");
+// the test that starts it, which claims as the program does (the marker
+// window titled "Korvane"), says what the claim set aside and its answer
+// on its standard output and, while it holds the lock, keeps it until its
+// standard input closes. The test program's start gives every process
+// folders of its own: the copy takes the cache and runtime folders of the
+// test that starts it instead. The offscreen platform has no windows: a
+// copy told so finds the running copy's window.
+constexpr char ClaimingCopy[] = "KV_TEST_CLAIMING_COPY";              // the cache home
+constexpr char ClaimingRuntime[] = "KV_TEST_CLAIMING_RUNTIME";        // "" when unset
+constexpr char ClaimingSeesWindow[] = "KV_TEST_CLAIMING_SEES_WINDOW"; // any value
+
+// In such a copy: claims and reports. True when this process is one (the
+// test then ends at once).
+bool runAsClaimingCopy() {
+    if (!qEnvironmentVariableIsSet(ClaimingCopy))
+        return false;
+    qputenv("XDG_CACHE_HOME", qgetenv(ClaimingCopy));
+    const QByteArray runtime = qgetenv(ClaimingRuntime);
+    runtime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
+    FakeDesktop desktop;
+    if (qEnvironmentVariableIsSet(ClaimingSeesWindow))
+        desktop.windows << platform::TopLevelWindow{7, Korvane2::ProgramTitle, false};
+    platform::fs::SetAside aside;
+    const bool held = platform::claimSingleInstance(QStringLiteral("kvtest"), Korvane2::ProgramTitle, &aside);
+    if (!aside.keptAs.isEmpty())
+        std::printf("set aside: %s as %s\n", qPrintable(aside.what), qPrintable(aside.keptAs));
+    std::printf("claim: %s\n", held ? "held" : "refused");
+    std::fflush(stdout);
+    for (char c; held && ::read(STDIN_FILENO, &c, 1) > 0;) {
+    }
+    return true;
+}
 
 class ClaimingCopyProcess {
   public:
-    ClaimingCopyProcess() {
+    enum class Window { None, OfARunningCopy };
+    explicit ClaimingCopyProcess(Window window = Window::None) {
+        const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(ClaimingCopy), QFile::decodeName(qgetenv("XDG_CACHE_HOME")));
+        env.insert(QLatin1String(ClaimingRuntime), QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")));
+        if (window == Window::OfARunningCopy)
+            env.insert(QLatin1String(ClaimingSeesWindow), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);
         m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=") + ClaimTest});
+                        {QStringLiteral("--gtest_filter=%1.%2")
+                             .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))});
     }
     ~ClaimingCopyProcess() { end(); }
 
@@ -548,6 +584,14 @@ class ClaimingCopyProcess {
                 break;
             m_process.waitForReadyRead(100);
         }
+        return {};
+    }
+    // What the claim set aside ("a link to a folder as /…/korvane.untrusted"),
+    // "" when nothing; known once answer() has returned.
+    QString setAside() const {
+        for (const QByteArray &line : m_said.split('\n'))
+            if (line.startsWith("set aside: "))
+                return QString::fromLocal8Bit(line.mid(11));
         return {};
     }
     // Ends the copy (it lets go of the lock) and hands back the lines of
@@ -590,16 +634,8 @@ TEST(SingleInstanceLock, WhatStandsInTheRuntimeFolderNeitherStopsTheFirstCopyNor
     // stands there is never followed; the copy then ran without a lock,
     // so every start ran and two toolbars stood at one place. Now the lock
     // lies in the user's own cache folder then, and a second start finds it.
-    if (qEnvironmentVariableIsSet(ClaimingCopy)) {
-        // The test program's start gave this process a cache of its own.
-        qputenv("XDG_CACHE_HOME", qgetenv(ClaimingCopy));
-        const bool held = platform::claimSingleInstance(QStringLiteral("kvtest"));
-        std::printf("claim: %s\n", held ? "held" : "refused");
-        std::fflush(stdout);
-        for (char c; held && ::read(STDIN_FILENO, &c, 1) > 0;) {
-        }
+    if (runAsClaimingCopy())
         return;
-    }
     enum class At {
         OpenFolder,
         LinkedFolder,
@@ -731,17 +767,251 @@ TEST(SingleInstanceLock, WhatStandsInTheRuntimeFolderNeitherStopsTheFirstCopyNor
             EXPECT_LT(writer, 0) << "the pipe is held open";
             if (writer >= 0)
                 ::close(writer);
-            if (!atLockName)
+            if (!atLockName) {
                 EXPECT_EQ(
                     QDir(QFile::decodeName(elsewhere))
                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                     QStringList());
+            }
         }
         // The other user's locks stay theirs.
         for (int fd : othersLocks)
             if (fd >= 0)
                 ::close(fd);
     }
+}
+
+namespace {
+
+// What stands at `path`, a link not followed: its type bits, and where a
+// link leads or what a file holds.
+QString standing(const QString &path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("a link to ") + QFile::symLinkTarget(path);
+    if (S_ISREG(st.st_mode)) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QStringLiteral("a file holding ") + file.readAll()
+                                              : QStringLiteral("an unreadable file");
+    }
+    return QStringLiteral("type %1 mode %2").arg(st.st_mode & S_IFMT, 0, 8).arg(st.st_mode & 07777, 0, 8);
+}
+
+} // namespace
+
+TEST(SingleInstanceLock, ACopyHoldsItsLockInBothFoldersSoASecondStartFindsItWhateverBecameOfOne) {
+    // Before, a copy held one lock only. Without $XDG_RUNTIME_DIR and with
+    // its "runtime-UID" refused, a cache folder "korvane" that was a link,
+    // a file or a pipe left the copy without any lock; its splash then set
+    // that aside and made a real folder, and the next start took the lock
+    // there and ran beside it. A cleaner of old temporary files that
+    // removed the runtime folder or the lock file let the next start make
+    // a fresh lock and run too.
+    if (runAsClaimingCopy())
+        return;
+    enum class At {
+        RuntimeFolderRemoved,
+        RuntimeVariablesFolderRemoved,
+        RuntimeLockRemoved,
+        CacheLink,
+        CacheFile,
+        CachePipe
+    };
+    const struct {
+        const char *what;
+        At at;
+    } cases[] = {
+        {"the runtime folder removed while the copy runs", At::RuntimeFolderRemoved},
+        {"the folder $XDG_RUNTIME_DIR names removed while the copy runs", At::RuntimeVariablesFolderRemoved},
+        {"the runtime folder's lock file removed while the copy runs", At::RuntimeLockRemoved},
+        {"the runtime folder refused, the cache folder a link to a folder of the user's", At::CacheLink},
+        {"the runtime folder refused, a file at the cache folder's name", At::CacheFile},
+        {"the runtime folder refused, a pipe at the cache folder's name", At::CachePipe},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temporary;
+        const QString tmp = temporary.path();
+        LockEnvironment env;
+        env.set("TMPDIR", tmp);
+        env.set("XDG_CACHE_HOME", tmp + QStringLiteral("/cache"));
+        env.set("DISPLAY", QStringLiteral(":4243"));
+        const QString runtimeUid = tmp + QStringLiteral("/runtime-%1").arg(getuid());
+        const QString ownRuntime = tmp + QStringLiteral("/run");
+        const QString cacheFolder = tmp + QStringLiteral("/cache/korvane");
+        const QString mine = tmp + QStringLiteral("/mine");
+        ASSERT_EQ(::mkdir(QFile::encodeName(ownRuntime).constData(), 0700), 0);
+        ASSERT_EQ(::mkdir(QFile::encodeName(mine).constData(), 0700), 0);
+        ASSERT_TRUE(QDir().mkpath(tmp + QStringLiteral("/cache")));
+        const bool cacheCase = c.at >= At::CacheLink;
+        env.set("XDG_RUNTIME_DIR", c.at == At::RuntimeVariablesFolderRemoved || c.at == At::RuntimeLockRemoved
+                                       ? ownRuntime
+                                       : QString());
+        const QByteArray cacheNative = QFile::encodeName(cacheFolder);
+        QString what;
+        switch (c.at) {
+        case At::CacheLink:
+            ASSERT_EQ(::symlink(QFile::encodeName(mine).constData(), cacheNative.constData()), 0);
+            what = QStringLiteral("a link to a folder");
+            break;
+        case At::CacheFile:
+            ASSERT_EQ(::close(::open(cacheNative.constData(), O_WRONLY | O_CREAT, 0600)), 0);
+            what = QStringLiteral("a file");
+            break;
+        case At::CachePipe:
+            ASSERT_EQ(::mkfifo(cacheNative.constData(), 0600), 0);
+            what = QStringLiteral("a named pipe");
+            break;
+        default:
+            break;
+        }
+        if (cacheCase) {
+            ASSERT_EQ(::mkdir(QFile::encodeName(runtimeUid).constData(), 0700), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(runtimeUid).constData(), 0777), 0);
+        }
+        const QString before = standing(cacheFolder);
+        ClaimingCopyProcess first;
+        ASSERT_EQ(first.answer(), QStringLiteral("held"));
+        // Both places hold the lock now, or the cache folder's alone where
+        // the runtime folder is refused.
+        const QString cacheLock =
+            cacheFolder +
+            QStringLiteral("/kvtest-%1-%2-4243.lock").arg(getuid()).arg(QSysInfo::machineHostName());
+        const QString runtimeLock = (cacheCase                          ? QString()
+                                     : c.at == At::RuntimeFolderRemoved ? runtimeUid
+                                                                        : ownRuntime) +
+                                    QStringLiteral("/kvtest-%1-4243.lock").arg(getuid());
+        EXPECT_TRUE(lockHeld(cacheLock));
+        if (!cacheCase) {
+            EXPECT_TRUE(lockHeld(runtimeLock));
+        }
+        EXPECT_EQ(first.setAside(),
+                  cacheCase ? what + QStringLiteral(" as ") + cacheFolder + QStringLiteral(".untrusted")
+                            : QString());
+        switch (c.at) {
+        case At::RuntimeFolderRemoved:
+            ASSERT_TRUE(QDir(runtimeUid).removeRecursively());
+            break;
+        case At::RuntimeVariablesFolderRemoved:
+            ASSERT_TRUE(QDir(ownRuntime).removeRecursively());
+            break;
+        case At::RuntimeLockRemoved:
+            ASSERT_EQ(::unlink(QFile::encodeName(runtimeLock).constData()), 0);
+            break;
+        default:
+            break;
+        }
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            ClaimingCopyProcess second;
+            EXPECT_EQ(second.answer(), QStringLiteral("refused"));
+            EXPECT_EQ(second.setAside(), QString());
+            EXPECT_EQ(second.end(), QString());
+        }
+        EXPECT_EQ(first.end(),
+                  cacheCase ? QStringLiteral("korvane: Korvane keeps its single-instance lock in \"%1\": "
+                                             "\"%2\" is not private (mode 0777).\n")
+                                  .arg(cacheFolder, runtimeUid)
+                            : QString());
+        EXPECT_FALSE(lockHeld(cacheLock)) << "the lock ends with the copy";
+        if (cacheCase) {
+            // What stood there is kept as it was, followed nowhere; a real
+            // private folder of the user's stands in its place.
+            EXPECT_EQ(standing(tmp + QStringLiteral("/cache/korvane.untrusted")), before);
+            EXPECT_TRUE(QDir(mine).isEmpty());
+            struct stat st {};
+            ASSERT_EQ(::lstat(cacheNative.constData(), &st), 0);
+            EXPECT_EQ(st.st_mode, mode_t(S_IFDIR | 0700));
+        }
+    }
+}
+
+TEST(SingleInstanceLock, WhereNoLockCanBeHadTheRunningCopysWindowStandsForIt) {
+    // Without $XDG_RUNTIME_DIR, with "runtime-UID" refused and the cache
+    // folder open to others or something hostile at the lock's name there,
+    // every copy ran, each saying so on standard error alone. A second
+    // start now hands over to the window of the copy that runs; the first
+    // copy, which finds none, still starts.
+    if (runAsClaimingCopy())
+        return;
+    enum class At { OpenCacheFolder, LinkAtLockName, OthersFileAtLockName };
+    const struct {
+        const char *what;
+        At at;
+    } cases[] = {
+        {"a cache folder anyone may write", At::OpenCacheFolder},
+        {"a link at the cache lock's name", At::LinkAtLockName},
+        {"another user's file at the cache lock's name", At::OthersFileAtLockName},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temporary;
+        const QString tmp = temporary.path();
+        LockEnvironment env;
+        env.set("TMPDIR", tmp);
+        env.set("XDG_CACHE_HOME", tmp + QStringLiteral("/cache"));
+        env.set("XDG_RUNTIME_DIR", QString());
+        env.set("DISPLAY", QStringLiteral(":4243"));
+        const QString runtimeUid = tmp + QStringLiteral("/runtime-%1").arg(getuid());
+        ASSERT_EQ(::mkdir(QFile::encodeName(runtimeUid).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(runtimeUid).constData(), 0777), 0);
+        const QString cacheFolder = tmp + QStringLiteral("/cache/korvane");
+        ASSERT_TRUE(QDir().mkpath(cacheFolder));
+        ASSERT_EQ(::chmod(QFile::encodeName(cacheFolder).constData(), 0700), 0);
+        const QString cacheLock =
+            cacheFolder +
+            QStringLiteral("/kvtest-%1-%2-4243.lock").arg(getuid()).arg(QSysInfo::machineHostName());
+        const QByteArray lockNative = QFile::encodeName(cacheLock);
+        const QString target = tmp + QStringLiteral("/target");
+        QString cacheFault;
+        switch (c.at) {
+        case At::OpenCacheFolder:
+            ASSERT_EQ(::chmod(QFile::encodeName(cacheFolder).constData(), 0777), 0);
+            cacheFault = u'"' + cacheFolder + QStringLiteral("\" may be written by others (mode 0777)");
+            break;
+        case At::LinkAtLockName:
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), lockNative.constData()), 0);
+            cacheFault = u'"' + cacheLock + QStringLiteral("\" is a link, not a file");
+            break;
+        case At::OthersFileAtLockName:
+            ASSERT_EQ(::close(::open(lockNative.constData(), O_WRONLY | O_CREAT, 0600)), 0);
+            ASSERT_EQ(::chown(lockNative.constData(), getuid() + 1, getgid()), 0);
+            cacheFault = u'"' + cacheLock + QStringLiteral("\" belongs to another user");
+            break;
+        }
+        const QString before = standing(cacheLock);
+        ClaimingCopyProcess first;
+        ASSERT_EQ(first.answer(), QStringLiteral("held"));
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            ClaimingCopyProcess second(ClaimingCopyProcess::Window::OfARunningCopy);
+            EXPECT_EQ(second.answer(), QStringLiteral("refused"));
+            EXPECT_EQ(second.end(), QString()) << "a start that hands over says nothing";
+        }
+        EXPECT_EQ(first.end(), QStringLiteral("korvane: Korvane runs without its single-instance lock: "
+                                              "\"%1\" is not private (mode 0777); %2.\n")
+                                   .arg(runtimeUid, cacheFault));
+        EXPECT_EQ(standing(cacheLock), before) << "what stands at the lock's name is left as it was";
+        EXPECT_FALSE(QFileInfo::exists(target)) << "a file made where a link leads";
+        EXPECT_EQ(
+            QDir(runtimeUid).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList());
+    }
+}
+
+TEST(SingleInstanceLock, ATestsLocksLieInItsOwnFoldersAndNowhereElse) {
+    // The test program's start gives it private folders; before, the
+    // runtime folder was the caller's, and a claim of a test left its lock
+    // file there for good.
+    const QString own = QFileInfo(platform::xdg::cacheHome()).path();
+    const QStringList locks =
+        platform::singleInstanceLockPaths(QStringLiteral("kvtest"), QStringLiteral(":4242"));
+    ASSERT_EQ(locks.size(), 2) << locks.join(u' ').toStdString();
+    for (const QString &lock : locks)
+        EXPECT_TRUE(lock.startsWith(own + u'/')) << lock.toStdString();
 }
 
 TEST(SingleInstanceLock, EverySpellingOfOneDisplayGivesOneKey) {

@@ -1,53 +1,195 @@
-# checks: refused_runtime_folder
-"""Where the single-instance lock lies when the runtime folder is refused,
-on the real program.
+# checks: refused_runtime_folder cache_folder_set_aside no_lock_anywhere runtime_folder_removed
+"""Where the single-instance lock lies, on the real program: a copy holds
+it in its private runtime folder and in its own cache folder where it can,
+and a second start, twice in a row, hands over to the first and ends without
+a message box or a window of its own, however one place of the lock fared.
 
 refused_runtime_folder: without $XDG_RUNTIME_DIR the runtime folder is
 "runtime-UID" in the temporary folder, a name anyone may take first; here it
 is a folder every user may write. The program follows nothing there and
-says once where it keeps its lock instead. A second start, twice in a row,
-hands over to the first and ends without a message box or a window of its
-own; the first copy runs on with its one toolbar, and the folder that was
-refused is left as it was. Before, every start ran without the lock, and two
-toolbars stood at one place.
+says once where it keeps its lock instead. The first copy runs on with its
+one toolbar, and the folder that was refused is left as it was. Before,
+every start ran without the lock, and two toolbars stood at one place.
+
+cache_folder_set_aside: that runtime folder refused too, and the cache
+folder "korvane" a link to a folder of the user's. The first start sets the
+link aside, says so in one box, and holds its lock in a real folder made in
+its place; nothing lands in the user's folder. Before, the copy ran without
+a lock, its splash set the link aside afterwards, and the next start took
+the lock in the new folder and ran beside it.
+
+no_lock_anywhere: the runtime folder refused and the cache folder open to
+every user: no lock can be had. The first copy still starts (a window
+titled "Korvane" of another user does not count) and says once that it runs
+without the lock; a second start hands over to its window, which the
+toolbar shows by taking the focus. A start on another display of the same
+user runs there. Before, every start ran.
+
+runtime_folder_removed: the runtime folder removed while the copy runs, as
+a cleaner of old temporary files does. Before, the next start made a fresh
+lock there and ran.
 """
 
 import os
+import shutil
 import stat
+import subprocess
 
-from korvane_e2e import expect, expect_ended, first_start, poll
+from korvane_e2e import Session, expect, expect_ended, first_start, poll, spawn
+from e2e_drops import drag_source_path
 
 
-def check_refused_runtime_folder(s):
+def refuse_runtime_folder(s):
+    """Without $XDG_RUNTIME_DIR, and "runtime-UID" in the temporary folder
+    one that every user may write; returns that folder."""
     tmp = os.path.join(s.root, "tmp")
-    os.makedirs(tmp)
+    os.makedirs(tmp, exist_ok=True)
     refused = os.path.join(tmp, "runtime-%d" % os.getuid())
     os.mkdir(refused)
     os.chmod(refused, 0o777)
     del s.env["XDG_RUNTIME_DIR"]
     s.env["TMPDIR"] = tmp
+    return refused
 
-    first, _ = first_start(s, "alt+n")
-    log = os.path.join(s.root, "korvane-0.log")
-    lock_folder = os.path.join(s.env["XDG_CACHE_HOME"], "korvane")
-    told = 'korvane: Korvane keeps its single-instance lock in "%s": "%s" is not private (mode 0777).\n' % (
-        lock_folder, refused)
+
+def bars(s, proc):
+    return [w for w in s.korvane_windows(proc) if w["viewable"] and w["override"] and w["h"] > 10
+            and w["title"] != "Korvane" and not s.is_tip(w["id"])]
+
+
+def second_starts_hand_over(s, first, other_win=None):
+    """A second start, twice in a row, ends with no window of its own while
+    the first runs on with one toolbar and shows no box. With `other_win`,
+    another program's window has the focus before each start, and the
+    hand-over makes the toolbar the focused window."""
+    focus = lambda: int(s.run(["xdotool", "getwindowfocus"]).strip() or "0")
     for attempt in (1, 2):
+        if other_win:
+            s.run(["xdotool", "windowactivate", "--sync", other_win["id"]])
+            poll("the focus on the other program", lambda: focus() == int(other_win["id"], 16))
         second = s.start_korvane()
         expect_ended(second, "second start %d" % attempt)
         expect(not s.korvane_windows(second), "second start %d made windows" % attempt)
         expect(s.message_box(first) is None, "the first copy shows a message box")
         expect(first.poll() is None, "the first copy ended")
-        bars = [w for w in s.korvane_windows(first) if w["viewable"] and w["override"] and w["h"] > 10
-                and w["title"] != "Korvane" and not s.is_tip(w["id"])]
-        expect(len(bars) == 1, "the first copy shows %d toolbars" % len(bars))
-    poll("the first copy to say where its lock lies", lambda: told in open(log).read())
+        shown = bars(s, first)
+        expect(len(shown) == 1, "the first copy shows %d toolbars" % len(shown))
+        if other_win:
+            poll("the toolbar to take the focus after second start %d" % attempt,
+                 lambda: focus() == int(shown[0]["id"], 16))
+        second_log = open(os.path.join(s.root, "korvane-%d.log" % (len(s.korvane) - 1))).read()
+        expect("korvane: " not in second_log, "second start %d said: %r" % (attempt, second_log))
+
+
+def told_once(s, log, line):
+    poll("the first copy to say %r" % line, lambda: line in open(log).read())
+    expect(open(log).read().count(line) == 1, "the first copy said %r more than once" % line)
+
+
+def check_refused_runtime_folder(s):
+    refused = refuse_runtime_folder(s)
+    first, _ = first_start(s, "alt+n")
+    log = os.path.join(s.root, "korvane-0.log")
+    lock_folder = os.path.join(s.env["XDG_CACHE_HOME"], "korvane")
+    told = 'korvane: Korvane keeps its single-instance lock in "%s": "%s" is not private (mode 0777).\n' % (
+        lock_folder, refused)
+    second_starts_hand_over(s, first)
+    told_once(s, log, told)
     expect(open(log).read().count("single-instance lock") == 1, "the first copy told it more than once")
     st = os.lstat(refused)
     expect(stat.S_ISDIR(st.st_mode) and stat.S_IMODE(st.st_mode) == 0o777 and not os.listdir(refused),
            "the refused folder was changed")
 
 
+def check_cache_folder_set_aside(s):
+    refused = refuse_runtime_folder(s)
+    mine = os.path.join(s.home, "mine")
+    os.makedirs(mine)
+    cache = s.env["XDG_CACHE_HOME"]
+    os.makedirs(cache, exist_ok=True)
+    lock_folder = os.path.join(cache, "korvane")
+    os.symlink(mine, lock_folder)
+
+    first = s.start_korvane()
+    log = os.path.join(s.root, "korvane-0.log")
+    set_aside = ('korvane: "%s" is a folder of Korvane\'s own, but a link to a folder stood there. It was left '
+                 'untouched and is kept as "%s.untrusted".\n' % (lock_folder, lock_folder))
+    poll("the set-aside to be told", lambda: set_aside in open(log).read())
+    s.answer(first, "Return")  # its box
+    s.answer(first, "alt+n")   # the start-up question
+    poll("the toolbar", lambda: s.toolbar(first))
+    poll("the hidden window titled Korvane", lambda: s.minimize_window(first))
+    second_starts_hand_over(s, first)
+    told_once(s, log, set_aside)
+    told_once(s, log, 'korvane: Korvane keeps its single-instance lock in "%s": "%s" is not private (mode 0777).\n'
+              % (lock_folder, refused))
+    expect(os.readlink(lock_folder + ".untrusted") == mine, "the link was changed")
+    expect(not os.listdir(mine), "written into the user's folder: %r" % os.listdir(mine))
+    st = os.lstat(lock_folder)
+    expect(stat.S_ISDIR(st.st_mode) and stat.S_IMODE(st.st_mode) == 0o700,
+           "the cache folder is %o" % st.st_mode)
+
+
+def foreign_window(s, title):
+    """A window titled `title` of another user's program on the display."""
+    home = os.path.join(s.root, "nobody")
+    os.makedirs(home, mode=0o777)
+    os.chmod(home, 0o777)
+    env = {"PATH": s.env["PATH"], "DISPLAY": s.display, "HOME": home, "XDG_RUNTIME_DIR": home,
+           "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"}
+    proc = spawn([drag_source_path(("e2e", "kv_link_source")), title, "text/plain", "x"], env=env, cwd=home,
+                 user=65534, group=65534, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(proc)
+    poll("another user's window titled %s" % title, lambda: [
+        w for w in s.windows() if w["title"] == title and s.info(w["id"])["viewable"]
+        and s.pid_of(w["id"]) == proc.pid])
+    return proc
+
+
+def check_no_lock_anywhere(s):
+    refused = refuse_runtime_folder(s)
+    lock_folder = os.path.join(s.env["XDG_CACHE_HOME"], "korvane")
+    os.makedirs(lock_folder)
+    os.chmod(lock_folder, 0o777)
+    foreign_window(s, "Korvane")
+
+    first, _ = first_start(s, "alt+n")
+    log = os.path.join(s.root, "korvane-0.log")
+    told_once(s, log, 'korvane: Korvane runs without its single-instance lock: "%s" is not private (mode 0777); '
+              '"%s" may be written by others (mode 0777).\n' % (refused, lock_folder))
+    other = spawn(["xmessage", "-title", "kv-e2e-other", "another program"], env=s.env,
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(other)
+    other_win = poll("another program's window", lambda: [
+        w for w in s.windows() if w["title"] == "kv-e2e-other" and s.info(w["id"])["viewable"]])[0]
+    second_starts_hand_over(s, first, other_win)
+
+    # The same user on another display, with the same folders: its window
+    # there is its own, and the copy on this display does not count.
+    display = Session(s.prog_source, s.artifacts, s.name + "-second-display", home=s.home)
+    failed = True
+    try:
+        del display.env["XDG_RUNTIME_DIR"]
+        display.env["TMPDIR"] = s.env["TMPDIR"]
+        on_other = display.start_korvane()
+        display.answer(on_other, "alt+n")
+        poll("the toolbar on the other display", lambda: display.toolbar(on_other))
+        expect(on_other.poll() is None and first.poll() is None, "a copy ended")
+        failed = False
+    finally:
+        display.close(failed)
+    expect(stat.S_IMODE(os.lstat(lock_folder).st_mode) == 0o777, "the cache folder's mode was changed")
+
+
+def check_runtime_folder_removed(s):
+    first, _ = first_start(s, "alt+n")
+    shutil.rmtree(s.env["XDG_RUNTIME_DIR"])
+    second_starts_hand_over(s, first)
+
+
 CHECKS = {
     "refused_runtime_folder": check_refused_runtime_folder,
+    "cache_folder_set_aside": check_cache_folder_set_aside,
+    "no_lock_anywhere": check_no_lock_anywhere,
+    "runtime_folder_removed": check_runtime_folder_removed,
 }

@@ -101,6 +101,11 @@ TEST(SharedRules, TheSingleInstanceLockIsInTheRuntimeFolder) {
     const std::optional<QByteArray> saved = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
                                                 ? std::optional(qgetenv("XDG_RUNTIME_DIR"))
                                                 : std::nullopt;
+    // Without the variable the runtime folder is made in the temporary
+    // folder: this test's own, never the machine's.
+    const std::optional<QByteArray> savedTmp =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", home.mkdir("tmp").toUtf8());
     for (const std::optional<QByteArray> &runtime :
          {std::optional(home.mkdir("run").toUtf8()), std::optional(QByteArray("relative")),
           std::optional<QByteArray>()}) {
@@ -111,4 +116,5 @@ TEST(SharedRules, TheSingleInstanceLockIsInTheRuntimeFolder) {
         EXPECT_EQ(QFileInfo(lock).path(), platform::xdg::runtimeDir());
     }
     saved ? qputenv("XDG_RUNTIME_DIR", *saved) : qunsetenv("XDG_RUNTIME_DIR");
+    savedTmp ? qputenv("TMPDIR", *savedTmp) : qunsetenv("TMPDIR");
 }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 class FreshState : public testing::EmptyTestEventListener {
@@ -36,13 +37,17 @@ class FreshState : public testing::EmptyTestEventListener {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Tables Korvane keeps in the user's configuration and cache folders
-    // (the class registrations, the icon numbers of earlier versions) are
-    // private to this test process: tests running side by side never share
-    // them, and the real user's folders are never touched. Fixtures may
-    // point them elsewhere.
+    // (the class registrations, the icon numbers of earlier versions), and
+    // what it keeps in the runtime folder (the single-instance lock, the
+    // listings' folders), are private to this test process: tests running
+    // side by side never share them, and the real user's folders are never
+    // touched. Fixtures may point them elsewhere.
     QTemporaryDir userFolders;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("cache"))));
+    const QByteArray runtime = QFile::encodeName(userFolders.filePath(QStringLiteral("runtime")));
+    ::mkdir(runtime.constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime);
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     // Timers tick only when a test fires them.
