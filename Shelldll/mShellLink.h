@@ -45,7 +45,8 @@ bool saveLink(const QString &path, const LinkData &link);
 std::optional<LinkData> loadLink(const QString &path);
 
 /// One argument as an Exec field: quoted when it holds a reserved
-/// character (then " ` $ and \ are escaped), every "%" doubled.
+/// character (then " ` $ and \ are escaped), every "%" doubled, by the
+/// rule the program's shell shares (desktopentry::quoteExecArgument).
 QString quoteExecArgument(const QString &argument);
 /// The fields of an Exec value, with field codes (%f, %U, ...) dropped
 /// and "%%" read as "%", by the reader the program's shell shares

@@ -55,30 +55,10 @@ int32_t getInt(GKeyFile *k, const char *key, int32_t fallback) {
     return ok ? n : fallback;
 }
 
-bool isReserved(QChar c) {
-    static const QString reserved = QString::fromLatin1(" \t\n\"'\\><~|&;$*?#()`");
-    return reserved.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f;
-}
-
 } // namespace
 
 QString quoteExecArgument(const QString &argument) {
-    bool quote = argument.isEmpty();
-    for (QChar c : argument)
-        quote = quote || isReserved(c);
-    QString out;
-    if (quote)
-        out += QLatin1Char('"');
-    for (QChar c : argument) {
-        if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\'))
-            out += QLatin1Char('\\');
-        out += c;
-        if (c == u'%')
-            out += QLatin1Char('%');
-    }
-    if (quote)
-        out += QLatin1Char('"');
-    return out;
+    return platform::desktopentry::quoteExecArgument(argument);
 }
 
 std::optional<QStringList> parseExec(const QString &exec) { return platform::desktopentry::execFields(exec); }

@@ -51,19 +51,23 @@ void handleFailure(int number, const QString &file, const KvError *error = nullp
 bool isShortcut(const QString &command) { return command.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive); }
 
 // Asks the shell to start `file`. A desktop entry that starts in a missing
-// folder has started nothing and is reported so, with nothing else tried;
-// a shortcut the shell cannot start is reported, naming it, since running
-// it as a command line or offering it to Open With means nothing. Other
-// failures are left to the caller (the result, 32 or less).
+// folder has started nothing and is reported so, with nothing else tried.
+// So is a desktop entry or shortcut the shell refused, naming it with the
+// shell's reason (its target or program, and what is wrong with it), and
+// a shortcut the shell cannot start at all: running either as a command
+// line or offering it to Open With means nothing. Other failures are left
+// to the caller (the result, 32 or less).
 int startThroughShell(const QString &file, const QStringList &arguments, const QString &folder) {
     const int result = platform::shell().execute(file, arguments, folder, platform::sw::ShowNormal);
     if (result == platform::se::PathNotFound)
         throw platform::startFolderMissing(platform::shell().missingFolder());
-    if (result <= 32 && isShortcut(file)) {
+    const QString refusal = platform::shell().refusal();
+    if (result <= 32 && (!refusal.isEmpty() || isShortcut(file))) {
         KvError e(platform::err::FileNotFound, platform::errorDescription(platform::err::FileNotFound));
         e.File = file;
-        e.Reason = result == platform::se::FileNotFound ? QString::fromLocal8Bit(std::strerror(ENOENT))
-                                                        : QStringLiteral("It could not be started");
+        e.Reason = !refusal.isEmpty()                     ? refusal
+                   : result == platform::se::FileNotFound ? QString::fromLocal8Bit(std::strerror(ENOENT))
+                                                          : QStringLiteral("It could not be started");
         throw e;
     }
     return result;

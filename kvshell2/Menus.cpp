@@ -3,8 +3,10 @@
 // started directly with their arguments, never through a shell).
 #include "kvshell2/Shell2.h"
 
+#include "platform/DesktopEntryExec.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramFile.h"
 #include "platform/ShownName.h"
 
 #include <QApplication>
@@ -103,16 +105,30 @@ QString reasonOf(const GErrorFree &e) {
 // missing, it starts nothing, and the report names that folder, as the
 // program's does. Returns the report of a failure, nothing once started.
 std::optional<QString> launchEntry(const QString &entryFile, const QString &withFile) {
-    const platform::desktopentry::StartFolder start =
-        platform::desktopentry::startFolder(platform::desktopentry::read(entryFile));
+    const QHash<QString, QString> entry = platform::desktopentry::read(entryFile);
+    const platform::desktopentry::StartFolder start = platform::desktopentry::startFolder(entry);
     if (start.missing)
         return platform::desktopentry::missingFolderReport(start.folder);
     GDesktopAppInfo *app = g_desktop_app_info_new_from_filename(QFile::encodeName(entryFile).constData());
-    if (!app)
-        return notStartedReport(entryFile, QFileInfo::exists(entryFile)
-                                               ? QStringLiteral("It is no desktop entry that can be started")
-                                               : QStringLiteral("No such file or directory"));
+    if (!app) {
+        // GIO reads no entry whose program it cannot find: the reason is
+        // the program's where it has one.
+        QString why = platform::desktopentry::execProgramRefusal(entry.value(QStringLiteral("Exec")), entryFile,
+                                                                 start.folder);
+        if (why.isEmpty())
+            why = QFileInfo::exists(entryFile) ? QStringLiteral("It is no desktop entry that can be started")
+                                               : QStringLiteral("No such file or directory");
+        return notStartedReport(entryFile, why);
+    }
     QByteArray folder = QFileInfo(start.folder).isDir() ? QFile::encodeName(start.folder) : QByteArray();
+    // Its program is judged as the program's shell judges one: GIO would
+    // hand a file the kernel does not run to /bin/sh.
+    const QString refusal = platform::desktopentry::execProgramRefusal(
+        QString::fromUtf8(g_app_info_get_commandline(G_APP_INFO(app))), entryFile, start.folder);
+    if (!refusal.isEmpty()) {
+        g_object_unref(app);
+        return notStartedReport(entryFile, refusal);
+    }
     char *uri = nullptr;
     if (!withFile.isEmpty()) {
         GFile *file = fileFor(withFile);
@@ -138,8 +154,11 @@ bool isProgramFile(const QString &path) {
         return false;
     static const QMimeDatabase db;
     const QMimeType type = db.mimeTypeForFile(fi);
-    return type.inherits(QStringLiteral("application/x-executable")) ||
-           type.inherits(QStringLiteral("application/x-sharedlib"));
+    // Its type may come from its name alone: only what the kernel runs is
+    // spawned, never a text that GLib would run with /bin/sh.
+    return (type.inherits(QStringLiteral("application/x-executable")) ||
+            type.inherits(QStringLiteral("application/x-sharedlib"))) &&
+           platform::isKernelProgram(path);
 }
 
 class GioActions final : public DesktopActions {

@@ -77,6 +77,12 @@ bool DesktopControlPanel::open(const QString &applet, const QString &) {
         const gio::EntryStart start = gio::startEntry(id, {});
         if (!start.missingFolder.isEmpty())
             throw startFolderMissing(start.missingFolder);
+        if (!start.started && !start.refusal.isEmpty()) {
+            KvError e(err::FileNotFound, errorDescription(err::FileNotFound));
+            e.File = id;
+            e.Reason = start.refusal;
+            throw e;
+        }
         return start.started;
     }
     return false;

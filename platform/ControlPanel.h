@@ -22,7 +22,9 @@ class ControlPanel {
     /// argument as written after its name (",0"), which the tools ignore.
     /// False when no tool for it is installed or it cannot be started;
     /// throws startFolderMissing (platform/ShellExecute.h) when the tool
-    /// starts in a folder that is missing, so that the report names it.
+    /// starts in a folder that is missing, so that the report names it,
+    /// and error 53 naming the tool with the reason when it was refused
+    /// (its program is missing or is no program the system runs).
     virtual bool open(const QString &applet, const QString &page) = 0;
 };
 

@@ -225,8 +225,15 @@ inline StartFolder startFolder(const QHash<QString, QString> &shortcut, const QH
 }
 
 /// The one report of a start refused because the folder it starts in is
-/// missing, naming that folder in the bounded form of every report.
+/// no folder (startFolder's `missing`), naming that folder in the bounded
+/// form of every report: missing, or, where something else stands at its
+/// name, what that is ("It is a file, not a folder").
 inline QString missingFolderReport(const QString &folder) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return QStringLiteral("The program was not started: the folder it is to start in is not a folder.\r\n"
+                              "Folder \"%1\": It is %2, not a folder.")
+            .arg(platform::shownName(folder), platform::fs::kindName(st.st_mode));
     return QStringLiteral("The program was not started: the folder it starts in is missing.\r\nFolder \"%1\".")
         .arg(platform::shownName(folder));
 }

@@ -1,5 +1,6 @@
 #include "platform/GioApps.h"
 
+#include "platform/DesktopEntryExec.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
 
@@ -27,6 +28,7 @@ namespace {
 #define KV_GIO_CALLS(X)                                                                                      \
     X(g_app_info_get_all)                                                                                    \
     X(g_app_info_get_all_for_type)                                                                           \
+    X(g_app_info_get_commandline)                                                                            \
     X(g_app_info_get_default_for_type)                                                                       \
     X(g_app_info_get_default_for_uri_scheme)                                                                 \
     X(g_app_info_get_id)                                                                                     \
@@ -36,6 +38,7 @@ namespace {
     X(g_content_type_get_mime_type)                                                                          \
     X(g_content_type_guess)                                                                                  \
     X(g_desktop_app_info_get_filename)                                                                       \
+    X(g_desktop_app_info_get_string)                                                                         \
     X(g_desktop_app_info_get_type)                                                                           \
     X(g_desktop_app_info_launch_uris_as_manager)                                                             \
     X(g_desktop_app_info_new)                                                                                \
@@ -223,8 +226,22 @@ GDesktopAppInfo *appInfo(const GioCalls &gio, const QString &entry) {
                                   : gio.g_desktop_app_info_new(entry.toUtf8().constData());
 }
 
-bool launchInfo(const GioCalls &gio, GDesktopAppInfo *info, const QStringList &targets,
-                const QString &folder) {
+// Starts the program of `info` (read from the entry `name`) with
+// `targets`. Its program is judged first, where the child will look for it
+// (in `folder`, else the entry's Path=): GIO hands a file the kernel will
+// not run to /bin/sh, which runs its lines as commands. False with the
+// reason when the program is refused or GIO fails.
+bool launchInfo(const GioCalls &gio, GDesktopAppInfo *info, const QString &name, const QStringList &targets,
+                const QString &folder, QString &why) {
+    const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
+    char *entryPath = gio.g_desktop_app_info_get_string(info, "Path");
+    const QString childFolder = dir.isEmpty() ? fromUtf8(entryPath) : folder;
+    g_free(entryPath);
+    why = desktopentry::execProgramRefusal(
+        fromUtf8(gio.g_app_info_get_commandline(reinterpret_cast<GAppInfo *>(info))), name, childFolder);
+    if (!why.isEmpty())
+        return false;
+
     QList<QByteArray> uris;
     for (const QString &t : targets)
         uris.append(toUri(t).toUtf8());
@@ -232,28 +249,39 @@ bool launchInfo(const GioCalls &gio, GDesktopAppInfo *info, const QStringList &t
     for (QByteArray &u : uris)
         list = g_list_append(list, u.data());
 
-    const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
     GError *error = nullptr;
     const gboolean ok = gio.g_desktop_app_info_launch_uris_as_manager(
         info, list, nullptr, G_SPAWN_SEARCH_PATH, dir.isEmpty() ? nullptr : enterFolder,
         dir.isEmpty() ? nullptr : const_cast<char *>(dir.constData()), nullptr, nullptr, &error);
     g_list_free(list);
+    if (!ok)
+        why = error && error->message && *error->message ? fromUtf8(error->message)
+                                                         : QStringLiteral("It could not be started");
     if (error)
         g_error_free(error);
     return ok;
 }
 
+// The reason an entry GIO will not read is not started.
+QString unreadableEntryReason(const QString &entry) {
+    return QStringLiteral("\"%1\" is no desktop entry that can be started").arg(shownName(entry));
+}
+
 } // namespace
 
-bool launch(const QString &entry, const QStringList &targets, const QString &folder) {
+bool launch(const QString &entry, const QStringList &targets, const QString &folder, QString *why) {
     const GioCalls &gio = gioCalls();
     if (!gio.loaded)
         return false;
     GPtr<GDesktopAppInfo> info(appInfo(gio, entry));
-    return info && launchInfo(gio, info.get(), targets, folder);
+    QString reason = info ? QString() : unreadableEntryReason(entry);
+    const bool ok = info && launchInfo(gio, info.get(), entry, targets, folder, reason);
+    if (why)
+        *why = reason;
+    return ok;
 }
 
-EntryStart startEntry(const QString &entry, const QStringList &targets, const QHash<QString, QString> &shortcut) {
+EntryStart startEntry(const QString &entry, const QStringList &targets, const Via &via) {
     const GioCalls &gio = gioCalls();
     if (!gio.loaded)
         return {};
@@ -263,40 +291,58 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const QH
     if (!entry.startsWith(u'/')) {
         info.reset(appInfo(gio, entry));
         if (!info)
-            return {};
+            return {false, {}, unreadableEntryReason(entry)};
         file = QFile::decodeName(gio.g_desktop_app_info_get_filename(info.get()));
     }
     const std::optional<QByteArray> bytes = fs::readRegularFile(file, desktopentry::EntryReadLimit);
     const QHash<QString, QString> values = bytes ? desktopentry::parse(*bytes) : QHash<QString, QString>();
-    const desktopentry::StartFolder start =
-        shortcut.isEmpty() ? desktopentry::startFolder(values) : desktopentry::startFolder(shortcut, values);
+    const desktopentry::StartFolder start = via.shortcut.isEmpty()
+                                                ? desktopentry::startFolder(values)
+                                                : desktopentry::startFolder(via.shortcut, values);
     if (start.missing)
-        return {false, start.folder};
-    if (!shortcut.isEmpty() && bytes) {
+        return {false, start.folder, {}};
+    if ((!via.shortcut.isEmpty() || !via.arguments.isEmpty()) && bytes) {
         // GIO enters the entry's own Path= before the child moves on to the
         // shortcut's folder, and fails where that Path= is missing: the
-        // entry is started as read, with the shortcut's folder as its Path=.
+        // entry is started as read, with the shortcut's folder as its Path=
+        // and the shortcut's arguments in its Exec, where they reach the
+        // program as written instead of as files.
         GKeyFile *keys = g_key_file_new();
         if (g_key_file_load_from_data(keys, bytes->constData(), gsize(bytes->size()), G_KEY_FILE_KEEP_TRANSLATIONS,
                                       nullptr)) {
             g_key_file_set_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_PATH,
                                   start.folder.toUtf8().constData());
+            gchar *exec =
+                g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
+            if (exec && *exec && !via.arguments.isEmpty())
+                g_key_file_set_string(
+                    keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                    desktopentry::execWithArguments(fromUtf8(exec), via.arguments).toUtf8().constData());
+            g_free(exec);
             info.reset(gio.g_desktop_app_info_new_from_keyfile(keys));
         }
         g_key_file_free(keys);
     } else if (!info) {
         info.reset(appInfo(gio, entry));
     }
-    if (!info)
-        return {};
-    return {launchInfo(gio, info.get(), targets, start.folder), {}};
+    if (!info) {
+        // GIO reads no entry whose program it cannot find: the reason is
+        // the program's where it has one.
+        const QString why =
+            desktopentry::execProgramRefusal(values.value(QStringLiteral("Exec")), file, start.folder);
+        return {false, {}, why.isEmpty() ? unreadableEntryReason(file) : why};
+    }
+    QString why;
+    const bool started = launchInfo(gio, info.get(), file, targets, start.folder, why);
+    return {started, {}, why};
 }
 
 SpawnResult spawn(const QString &program, const QStringList &arguments, const QString &folder) {
     const QFileInfo info(program);
     if (!info.exists())
         return SpawnResult::NotFound;
-    if (info.isDir() || !info.isExecutable())
+    // A file the kernel does not run by itself GLib would run with /bin/sh.
+    if (info.isDir() || !info.isExecutable() || !isKernelProgram(program))
         return SpawnResult::NotExecutable;
 
     QList<QByteArray> bytes{local(program)};

@@ -36,29 +36,45 @@ std::optional<AppEntry> findApp(const QString &desktopId);
 /// Starts the application of `entry` (a desktop id, or a desktop entry's
 /// full path) with `targets`, each one file path or address, handed over
 /// as it stands. Started in `folder` when that is an existing folder.
-/// False when the entry cannot be read or the program cannot be started.
-bool launch(const QString &entry, const QStringList &targets, const QString &folder);
+/// False when the entry cannot be read or its program may not or cannot be
+/// started (desktopentry::execProgramRefusal, checked before GIO is asked:
+/// nothing is ever handed to /bin/sh); `why`, when given, then says why
+/// where that is known.
+bool launch(const QString &entry, const QStringList &targets, const QString &folder, QString *why = nullptr);
 
 /// What became of the start of a desktop entry.
 struct EntryStart {
     bool started = false;
     QString missingFolder; // not "" when nothing started because the folder it starts in is missing
+    QString refusal;       // not "" when nothing started for another reason it names
+};
+
+/// A shortcut through which an entry is started.
+struct Via {
+    /// The shortcut's [Desktop Entry] group: its working folder (Path=)
+    /// goes before the entry's. Empty for an entry started directly.
+    QHash<QString, QString> shortcut;
+    /// The shortcut's own arguments, each one argument handed to the
+    /// program as written, in front of the files (execWithArguments).
+    QStringList arguments;
 };
 
 /// Starts the desktop entry `entry` (a desktop id, or a desktop entry's
-/// full path) itself, with `targets` as launch() hands them over, in the
-/// folder the entry starts in (desktopentry::startFolder: its Path=, else
-/// the user's home), whoever asks. For a shortcut's target, `shortcut` is
-/// the shortcut's [Desktop Entry] group, whose own working folder goes
-/// first. Nothing starts when that folder is missing: the result names it.
-/// Not started, as for launch(), when the entry cannot be read or its
-/// program cannot be started.
-EntryStart startEntry(const QString &entry, const QStringList &targets,
-                      const QHash<QString, QString> &shortcut = {});
+/// full path) itself, with `targets` as launch() hands them over (they
+/// fill the entry's field codes), in the folder the entry starts in
+/// (desktopentry::startFolder: its Path=, else the user's home), whoever
+/// asks. Through a shortcut (`via`), the shortcut's working folder goes
+/// first and its arguments reach the program. Nothing starts when that
+/// folder is missing: the result names it. Not started, with the reason,
+/// when the entry cannot be read or its program may not or cannot be
+/// started, as for launch().
+EntryStart startEntry(const QString &entry, const QStringList &targets, const Via &via = {});
 
 enum class SpawnResult { Started, NotFound, NotExecutable, Failed };
 /// Starts `program` (a path) with `arguments`, each one argument, no shell,
-/// in `folder` when that is an existing folder. The child is reaped.
+/// in `folder` when that is an existing folder. The child is reaped. Only a
+/// binary or a script with "#!" starts (platform::isKernelProgram): any
+/// other file is NotExecutable, never run by /bin/sh as GLib would.
 SpawnResult spawn(const QString &program, const QStringList &arguments, const QString &folder);
 
 /// Whether `text` begins with an address scheme ("http:", "network:").

@@ -4,6 +4,7 @@
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
 #include "platform/GioApps.h"
+#include "platform/ProgramFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,16 +39,12 @@ bool isDesktopEntry(const QString &path) {
 // A program is an executable file that the kernel can run by itself: a
 // binary or a script with "#!". An executable document still opens with
 // its application, as a file manager would open it.
-bool isProgram(const QFileInfo &info) {
-    if (!info.isFile() || !info.isExecutable())
-        return false;
-    QFile f(info.filePath());
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(4);
-    return head.startsWith("#!") || head == QByteArray("\x7f"
-                                                       "ELF",
-                                                       4);
+bool isProgram(const QFileInfo &info) { return isKernelProgram(info.filePath()); }
+
+// The reason a start that met more links and entries than it follows gives.
+QString tooManyHopsReason() {
+    return QStringLiteral("It leads through more than %1 shortcuts and links")
+        .arg(DesktopShell::kMaxLinkHops);
 }
 
 // A desktop entry's [Desktop Entry] group (empty when it cannot be read).
@@ -111,11 +108,17 @@ KvError startFolderMissing(const QString &folder) {
 
 int DesktopShell::execute(const QString &file, const QStringList &arguments, const QString &folder, int) {
     m_missingFolder.clear();
+    m_refusal.clear();
     return open(file, arguments, folder, kMaxLinkHops);
 }
 
+int DesktopShell::refuse(const QString &reason) {
+    m_refusal = reason;
+    return se::AccessDenied;
+}
+
 int DesktopShell::open(const QString &file, const QStringList &arguments, const QString &folder,
-                       int linksLeft) {
+                       int linksLeft, const gio::Via *via) {
     if (file.isEmpty())
         return se::FileNotFound;
 
@@ -163,7 +166,7 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
             if (target.isEmpty())
                 return se::NoAssociation;
             if (linksLeft <= 0)
-                return se::AccessDenied;
+                return refuse(tooManyHopsReason());
             const desktopentry::StartFolder start = desktopentry::startFolder(entry);
             if (start.missing) {
                 m_missingFolder = start.folder;
@@ -171,18 +174,38 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
             }
             return open(target, arguments, start.folder, linksLeft - 1);
         }
-        // A shortcut to a desktop entry (the shell-link library's link to
-        // an entry file) starts that entry: its own Exec names no program.
-        const std::optional<QStringList> exec = desktopentry::execFields(entry.value(QStringLiteral("Exec")));
-        const bool toEntry = exec && !exec->isEmpty() && QDir::isAbsolutePath(exec->front()) &&
-                             isDesktopEntry(exec->front());
-        const gio::EntryStart started = toEntry ? gio::startEntry(exec->front(), exec->mid(1) + arguments, entry)
-                                                : gio::startEntry(path, arguments);
+        // An entry whose Exec names another desktop entry (a shortcut to an
+        // entry, as the shell-link library writes one, or an entry made so
+        // by hand) starts that entry by this same rule: GIO would start the
+        // other entry's file as the program, and /bin/sh would run its lines
+        // as commands. Its own arguments go to the program as written, in
+        // front of those of the shortcuts before it (`via`) and of the
+        // files; the first working folder (Path=) met on the way goes
+        // first. Such hops count with the links'.
+        const QString exec = entry.value(QStringLiteral("Exec"));
+        const desktopentry::ExecProgram program = desktopentry::execProgram(exec, {});
+        if (!program.path.isEmpty() && isDesktopEntry(program.path)) {
+            if (linksLeft <= 0)
+                return refuse(tooManyHopsReason());
+            gio::Via next;
+            next.shortcut =
+                via && !via->shortcut.value(QStringLiteral("Path")).isEmpty() ? via->shortcut : entry;
+            next.arguments = desktopentry::execFields(exec).value_or(QStringList()).mid(1);
+            if (via)
+                next.arguments += via->arguments;
+            return open(program.path, arguments, folder, linksLeft - 1, &next);
+        }
+        // Any other program must be one the kernel runs (GIO's start
+        // checks it, and says why not).
+        const gio::EntryStart started = gio::startEntry(path, arguments, via ? *via : gio::Via{});
         if (!started.missingFolder.isEmpty()) {
             m_missingFolder = started.missingFolder;
             return se::PathNotFound;
         }
-        return started.started ? se::Started : se::AccessDenied;
+        if (!started.started)
+            return refuse(started.refusal.isEmpty() ? QStringLiteral("It could not be started")
+                                                    : started.refusal);
+        return se::Started;
     }
 
     if (isProgram(info)) {
@@ -197,8 +220,13 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
     }
 
     const auto app = gio::defaultForType(gio::contentType(path));
-    if (!app)
+    if (!app) {
+        // A shortcut is a desktop entry: one that is none, and that no
+        // application opens either, is no shortcut that could start.
+        if (path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive))
+            m_refusal = QStringLiteral("It is no desktop entry, and nothing opens a file of its type");
         return se::NoAssociation;
+    }
     return gio::launch(app->file.isEmpty() ? app->id : app->file, {path}, folder) ? se::Started
                                                                                   : se::AccessDenied;
 }

@@ -10,7 +10,9 @@
 // Results follow the shell's convention, so callers can test "> 32":
 // a value above 32 on success; 2 when the file is missing; 31 when nothing
 // is associated with it; 5 when it could not be started; 3 when a desktop
-// entry starts in a folder that is missing (missingFolder() names it).
+// entry starts in a folder that is missing (missingFolder() names it). A
+// desktop entry (a shortcut included) that does not start answers 5 and
+// refusal() says why.
 
 #include "platform/KvError.h"
 
@@ -20,6 +22,10 @@
 #include <functional>
 
 namespace platform {
+
+namespace gio {
+struct Via;
+}
 
 // Window states a caller asks for; the desktop decides in the end.
 namespace sw {
@@ -45,19 +51,28 @@ class Shell {
     /// to programs only; a document's application gets the document). The
     /// program starts in `folder` when that is an existing folder; a
     /// desktop entry (a link included) starts where the desktop starts it,
-    /// in its Path= or the user's home, whatever `folder` says; a shortcut
-    /// whose Exec names a desktop entry starts that entry's program, with
-    /// the shortcut's arguments before `arguments`, in the shortcut's
-    /// working folder (Path=), else where the entry starts. Where that
-    /// folder is missing nothing starts (3). A relative `file` is looked
-    /// for in `folder`, then, as a bare name, on the PATH. Returns > 32 on
-    /// success, else 2, 3, 5 or 31.
+    /// in its Path= or the user's home, whatever `folder` says, with
+    /// `arguments` as the files its field codes take; a shortcut whose
+    /// Exec names a desktop entry starts that entry's program with the
+    /// shortcut's own arguments as written, in front of the files, in the
+    /// shortcut's working folder (Path=), else where the entry starts.
+    /// Where that folder is missing nothing starts (3). A relative `file`
+    /// is looked for in `folder`, then, as a bare name, on the PATH.
+    /// Nothing but a binary or a script with "#!" is ever started as a
+    /// program. Returns > 32 on success, else 2, 3, 5 or 31.
     virtual int execute(const QString &file, const QStringList &arguments, const QString &folder,
                         int showCmd) = 0;
 
     /// The missing folder the last execute() answered 3 for; "" after any
     /// other answer.
     const QString &missingFolder() const { return m_missingFolder; }
+
+    /// Why the last execute() started no desktop entry or shortcut it was
+    /// given: what its target or program is (missing, no program, an Exec
+    /// that cannot be read, too many shortcuts and links on the way) or the
+    /// reason the start failed. The one reason a caller reports with the
+    /// file it gave; "" after a success and after every other failure.
+    const QString &refusal() const { return m_refusal; }
 
     /// The program that would open `file`: a desktop entry's full path, or
     /// the file itself when it is a program. An Internet shortcut (.url)
@@ -68,6 +83,7 @@ class Shell {
 
   protected:
     QString m_missingFolder;
+    QString m_refusal;
 };
 
 /// The shell in force: the desktop's own unless a test set another.
@@ -82,12 +98,15 @@ class DesktopShell : public Shell {
                 int showCmd) override;
     int findExecutable(const QString &file, QString &program) override;
 
-    /// How many links (Type=Link entries) one start follows before it gives
-    /// up with 5: enough for a link to a link, too few for a loop to matter.
+    /// How many links (Type=Link entries) and entries named by another
+    /// entry's Exec one start follows before it gives up with 5: enough for
+    /// a shortcut to a link to a link, too few for a loop to matter.
     static constexpr int kMaxLinkHops = 8;
 
   private:
-    int open(const QString &file, const QStringList &arguments, const QString &folder, int linksLeft);
+    int open(const QString &file, const QStringList &arguments, const QString &folder, int linksLeft,
+             const gio::Via *via = nullptr);
+    int refuse(const QString &reason);
 };
 
 /// A test double: records every call and answers through the hooks
@@ -111,9 +130,12 @@ class ShellDouble : public Shell {
 
     int execute(const QString &file, const QStringList &arguments, const QString &folder,
                 int showCmd) override {
+        m_refusal.clear();
         executed.append({file, arguments, folder, showCmd});
         return onExecute ? onExecute(executed.back()) : se::Started;
     }
+    /// For onExecute: the reason refusal() gives for this call.
+    void refuse(const QString &reason) { m_refusal = reason; }
     int findExecutable(const QString &file, QString &program) override {
         asked.append(file);
         program.clear();

@@ -2,6 +2,7 @@
 #include "Shelldll/mShellLink.h"
 #include "Shelldll/KvShellAbi.h"
 #include "platform/CommandLineWords.h"
+#include "platform/DesktopEntryExec.h"
 #include "platform/DesktopEntryFile.h"
 #include "tests/Shelldll/TempHome.h"
 #include "tests/support/OddFiles.h"
@@ -137,6 +138,37 @@ TEST(ShellLinkFile, QuotesExecArguments) {
         EXPECT_EQ(quoted, QString::fromUtf8(out));
         EXPECT_EQ(mShellLink::parseExec(quoted), QStringList{QString::fromUtf8(in)});
     }
+}
+
+// A shortcut's own arguments go into the Exec of the entry it leads to as
+// fields of their own, in front of the field that holds the file code,
+// else at the end; nothing else of Exec changes, and the one Exec reader
+// gives them back as written.
+TEST(ShellLinkFile, AShortcutsArgumentsGoInFrontOfTheFilesAsWritten) {
+    const QStringList own{"--new-window", "arg one", "100%", "docs/notes.txt", "a\"b$c"};
+    const QString quoted = R"(--new-window "arg one" 100%% docs/notes.txt "a\"b\$c")";
+    const struct {
+        QString exec, withArguments;
+    } cases[] = {
+        {"prog --entryarg %F", "prog --entryarg " + quoted + " %F"},
+        {"prog %f --last", "prog " + quoted + " %f --last"},
+        {"prog --url=%U", "prog " + quoted + " --url=%U"},
+        {"\"/opt/my prog\" 'single %u' x", "\"/opt/my prog\" " + quoted + " 'single %u' x"},
+        {"\"/opt/%%F prog\" %u", "\"/opt/%%F prog\" " + quoted + " %u"},
+        {"prog a\\ %F", "prog " + quoted + " a\\ %F"},
+        {"prog --name %c --icon %i ", "prog --name %c --icon %i " + quoted},
+        {"prog", "prog " + quoted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exec.toStdString());
+        const QString exec = platform::desktopentry::execWithArguments(c.exec, own);
+        EXPECT_EQ(exec, c.withArguments);
+        const QStringList fields = platform::desktopentry::execFields(exec).value_or(QStringList());
+        const QStringList before = platform::desktopentry::execFields(c.exec).value_or(QStringList());
+        EXPECT_EQ(fields.size(), before.size() + own.size());
+        EXPECT_TRUE(fields.mid(fields.indexOf(own.front()), own.size()) == own);
+    }
+    EXPECT_EQ(platform::desktopentry::execWithArguments("prog %F", {}), "prog %F");
 }
 
 TEST(ShellLinkFile, ReadsForeignDesktopEntries) {

@@ -15,6 +15,7 @@
 #include "platform/FindComputer.h"
 #include "platform/KvError.h"
 #include "platform/OpenWithDialog.h"
+#include "platform/ProgramFile.h"
 #include "platform/ShellExecute.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
@@ -177,47 +178,67 @@ TEST_F(LauncherTest, ADesktopEntryStartsInItsPathOrTheHome) {
     EXPECT_TRUE(box.launches().isEmpty()) << "something started twice";
 }
 
-// A shortcut the shell cannot start is told, naming it, whether clicked
-// or given a dropped file; it is never run as a command line nor offered
-// to Open With. One that cannot be read starts without a folder.
+// A shortcut the shell cannot start is told, naming it and, with the
+// shell's reason, its target and what is wrong with it (gone, no program
+// nor desktop entry, an Exec that cannot be read), whether clicked or
+// given a dropped file; it is never run as a command line nor offered to
+// Open With. One that cannot be read starts without a folder.
 TEST_F(LauncherTest, AShortcutThatDoesNotStartIsTold) {
     ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
-    const QString unreadable = write(QStringLiteral("broken.lnk"), "not a link");
     const QString toNothing = root + QStringLiteral("/To nothing.lnk");
-    ASSERT_EQ(Korvane2::CreateShortcut(toNothing, root + QStringLiteral("/gone/prog"), {}), kv::True);
+    const QString goneProgram = root + QStringLiteral("/gone/prog");
+    ASSERT_EQ(Korvane2::CreateShortcut(toNothing, goneProgram, {}), kv::True);
+    const QString toGoneEntry = root + QStringLiteral("/To gone entry.lnk");
+    const QString goneEntry = root + QStringLiteral("/applications/gone.desktop");
+    ASSERT_EQ(Korvane2::CreateShortcut(toGoneEntry, goneEntry, {}), kv::True);
+    const QString notes = write(QStringLiteral("notes.txt"), "text\n");
+    const QString toNotes = root + QStringLiteral("/To notes.lnk");
+    ASSERT_EQ(Korvane2::CreateShortcut(toNotes, notes, {}), kv::True);
+    const QString broken = write(QStringLiteral("Broken exec.lnk"),
+                                 "[Desktop Entry]\nType=Application\nName=B\nExec=\"unclosed\n");
+    const QString notAnEntry = write(QStringLiteral("Not an entry.lnk"), QByteArray("\0\1\2\3", 4));
     const QString gone = root + QStringLiteral("/Gone.lnk");
     const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
     const auto told = [](const QString &link, const QString &reason) {
         return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(link, reason);
     };
-    const QString cannot = QStringLiteral("It could not be started");
     const struct {
-        QString link, dropped, message;
+        QString link, message;
     } cases[] = {
-        {toNothing, {}, told(toNothing, cannot)},
-        {toNothing, dropped, told(toNothing, cannot)},
-        {gone, {}, told(gone, QString::fromLocal8Bit(std::strerror(ENOENT)))},
-        {gone, dropped, told(gone, QString::fromLocal8Bit(std::strerror(ENOENT)))},
+        {toNothing, told(toNothing, QStringLiteral("\"%1\" is missing").arg(goneProgram))},
+        {toGoneEntry, told(toGoneEntry, QStringLiteral("\"%1\" is missing").arg(goneEntry))},
+        {toNotes,
+         told(toNotes, QStringLiteral("\"%1\" is no program: neither a binary nor a script beginning "
+                                      "with \"#!\"")
+                           .arg(notes))},
+        {broken,
+         told(broken, QStringLiteral("The command line (Exec=) of \"%1\" cannot be read").arg(broken))},
+        {notAnEntry,
+         told(notAnEntry, QStringLiteral("It is no desktop entry, and nothing opens a file of its type"))},
+        {gone, told(gone, QString::fromLocal8Bit(std::strerror(ENOENT)))},
     };
     for (const auto &c : cases) {
-        for (const int turn : {1, 2}) {
-            SCOPED_TRACE(c.link.toStdString() + " [" + c.dropped.toStdString() + "] #" + std::to_string(turn));
-            kvtest::ScriptedUi ui;
-            ui.expectMsgBox(c.message);
-            platform::OpenWithDouble openWith;
-            if (c.dropped.isEmpty())
-                Korvane2::RunItem(c.link);
-            else
-                Korvane2::RunItemWithFile(c.link, c.dropped);
-            ASSERT_EQ(ui.shownBoxes.size(), 1);
-            EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
-            EXPECT_TRUE(openWith.files.isEmpty());
+        for (const QString &drop : {QString(), dropped}) {
+            for (const int turn : {1, 2}) {
+                SCOPED_TRACE(c.link.toStdString() + " [" + drop.toStdString() + "] #" + std::to_string(turn));
+                kvtest::ScriptedUi ui;
+                ui.expectMsgBox(c.message);
+                platform::OpenWithDouble openWith;
+                if (drop.isEmpty())
+                    Korvane2::RunItem(c.link);
+                else
+                    Korvane2::RunItemWithFile(c.link, drop);
+                ASSERT_EQ(ui.shownBoxes.size(), 1);
+                EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+                EXPECT_TRUE(openWith.files.isEmpty());
+            }
         }
     }
     // A link that cannot be read starts without a folder; when the shell
-    // cannot open it either, that is told too.
+    // cannot open it either and gives no reason, that is told too.
+    const QString unreadable = write(QStringLiteral("broken.lnk"), "not a link");
     kvtest::ScriptedUi ui;
-    ui.expectMsgBox(told(unreadable, cannot));
+    ui.expectMsgBox(told(unreadable, QStringLiteral("It could not be started")));
     platform::CommandRunnerDouble runner;
     ShellDouble shell;
     shell.onExecute = [](const ShellDouble::Call &) { return se::NoAssociation; };
@@ -226,6 +247,107 @@ TEST_F(LauncherTest, AShortcutThatDoesNotStartIsTold) {
     EXPECT_EQ(shell.executed[0].file, unreadable);
     EXPECT_EQ(shell.executed[0].folder, QString());
     EXPECT_TRUE(runner.calls.isEmpty());
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
+// A shortcut's own arguments (an option, one with a blank, "100%", a
+// relative name) reach the program of the entry it leads to as written,
+// once, in order, in front of the files, in the shortcut's folder; only a
+// dropped file fills the entry's field code (%f, %F, %U or none), and a
+// click or a drop is one start. Each clicked and given a file, twice.
+TEST_F(LauncherTest, AShortcutsOwnArgumentsReachTheProgramAsWrittenOnce) {
+    const QString program = box.makeProgram(root + QStringLiteral("/Tools"), QStringLiteral("entryprog"));
+    const QString work = root + QStringLiteral("/Work dir");
+    QDir().mkpath(work);
+    const QStringList own{QStringLiteral("--new-window"), QStringLiteral("arg one"), QStringLiteral("100%"),
+                          QStringLiteral("docs/notes.txt")};
+    const QString dropped = write(QStringLiteral("in/dropped file.txt"), "x");
+    // GIO hands a local file to %U as its path too.
+    for (const QByteArray code : {"%f", "%F", "%U", ""}) {
+        const QString name =
+            QStringLiteral("entry ") + QString::fromLatin1(code.isEmpty() ? "none" : code.mid(1));
+        const QString entry = write(QStringLiteral("applications/") + name + QStringLiteral(".desktop"),
+                                    "[Desktop Entry]\nType=Application\nName=E\nExec=" + program.toUtf8() +
+                                        " --entryarg " + code + "\n");
+        // As the shell-link library writes a shortcut with arguments.
+        const QString link =
+            write(QStringLiteral("To ") + name + QStringLiteral(".lnk"),
+                  "[Desktop Entry]\nType=Application\nName=S\nExec=\"" + entry.toUtf8() +
+                      "\" --new-window \"arg one\" 100%% docs/notes.txt\nPath=" + work.toUtf8() + "\n");
+        for (const QString &drop : {QString(), dropped}) {
+            for (const int turn : {1, 2}) {
+                SCOPED_TRACE(link.toStdString() + " [" + drop.toStdString() + "] #" + std::to_string(turn));
+                kvtest::ScriptedUi ui;
+                if (drop.isEmpty())
+                    Korvane2::RunItem(link);
+                else
+                    Korvane2::RunItemWithFile(link, drop);
+                const auto launch = box.waitForLaunch();
+                ASSERT_TRUE(launch);
+                EXPECT_EQ(launch->program, QStringLiteral("entryprog"));
+                EXPECT_EQ(launch->arguments, QStringList{QStringLiteral("--entryarg")} + own +
+                                                 (drop.isEmpty() ? QStringList() : QStringList{dropped}));
+                EXPECT_EQ(launch->folder, work);
+                ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+                EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+            }
+        }
+    }
+}
+
+// Nothing but a binary or a script with "#!" is started as a program, on
+// any route: an entry chosen directly, a shortcut to it, a file dropped on
+// either, a Control Panel tool. A text with the executable bit named as
+// the program, by its path or found on the PATH, is refused with one box
+// naming what was started and why; a shell never runs its lines, and
+// neither the command line nor Open With is tried. Each route twice.
+TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
+    ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+    const QString text = box.notAProgram();
+    const QString textOnPath = box.root() + QStringLiteral("/path/kvtextonpath");
+    QFile::copy(text, textOnPath);
+    const QString toText =
+        write(QStringLiteral("applications/text.desktop"),
+              "[Desktop Entry]\nType=Application\nName=T\nExec=" + text.toUtf8() + " %F\n");
+    const QString onPath = write(QStringLiteral("applications/on path.desktop"),
+                                 "[Desktop Entry]\nType=Application\nName=P\nExec=kvtextonpath %F\n");
+    const QString link = root + QStringLiteral("/To text.lnk");
+    ASSERT_EQ(Korvane2::CreateShortcut(link, toText, {}), kv::True);
+    const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
+    const auto told = [](const QString &file, const QString &path) {
+        return Unavailable +
+               QStringLiteral("\r\nFile \"%1\": %2.").arg(file, platform::notAProgramReason(path));
+    };
+    const struct {
+        QString command, dropped, message;
+    } cases[] = {
+        {toText, {}, told(toText, text)},
+        {toText, dropped, told(toText, text)},
+        {onPath, {}, told(onPath, textOnPath)},
+        {link, {}, told(link, text)},
+        {link, dropped, told(link, text)},
+        {QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL powercfg.cpl,,0"),
+         {},
+         told(QStringLiteral("gnome-power-panel.desktop"), text)},
+    };
+    for (const auto &c : cases) {
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(c.command.toStdString() + " [" + c.dropped.toStdString() + "] #" +
+                         std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(c.message);
+            platform::OpenWithDouble openWith;
+            if (c.dropped.isEmpty())
+                Korvane2::RunItem(c.command);
+            else
+                Korvane2::RunItemWithFile(c.command, c.dropped);
+            ASSERT_EQ(ui.shownBoxes.size(), 1);
+            EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+            EXPECT_TRUE(openWith.files.isEmpty());
+            ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+            EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
+        }
+    }
     EXPECT_TRUE(box.launches().isEmpty());
 }
 
@@ -243,8 +365,10 @@ TEST_F(LauncherTest, AnEntryStartingInAMissingFolderIsToldOnEveryRoute) {
                                     " %F\nPath=" + gone.toUtf8() + "\n");
     const QString toEntry = root + QStringLiteral("/To gone.lnk");
     const QString inGone = root + QStringLiteral("/In gone.lnk");
+    const QString inFile = root + QStringLiteral("/In file.lnk");
     ASSERT_EQ(Korvane2::CreateShortcut(toEntry, entry, {}), kv::True);
     ASSERT_EQ(Korvane2::CreateShortcut(inGone, program, gone), kv::True);
+    ASSERT_EQ(Korvane2::CreateShortcut(inFile, program, program), kv::True);
     const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
     const struct {
         QString command, dropped, folder;
@@ -255,6 +379,8 @@ TEST_F(LauncherTest, AnEntryStartingInAMissingFolderIsToldOnEveryRoute) {
         {toEntry, {}, gone},
         {toEntry, dropped, gone},
         {inGone, {}, gone},
+        // A working folder that is a file is told as what it is.
+        {inFile, {}, program},
         {QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL access.cpl,,0"), {}, box.missingFolder()},
     };
     for (const auto &c : cases) {

@@ -127,32 +127,53 @@ def check_menu_item_again(s):
 
 
 def check_shortcut_to_entry_again(s):
-    """A shortcut as the shell-link library writes it, whose target is a
-    desktop entry, chosen twice from a menu: the entry's program starts
-    each time."""
+    """A shortcut as the shell-link library writes it, with arguments of its
+    own, whose target is a desktop entry that takes one file (%f), chosen
+    twice from a menu: the entry's program starts once each time, the
+    shortcut's arguments as written, in front of nothing else. A shortcut
+    to an entry whose program is another entry (executable, its Name= line
+    a command) starts that entry's program, twice, and no shell ever runs
+    the other entry's lines."""
     log = os.path.join(s.home, "started.log")
     tool = menus.arguments_recorder(s, "kvtool", log)
     other = menus.arguments_recorder(s, "kvother", log)
     apps = os.path.join(s.home, "apps")
     os.makedirs(apps, exist_ok=True)
+    work = os.path.join(s.home, "work")
+    os.makedirs(work, exist_ok=True)
     entry = os.path.join(apps, "tool.desktop")
     with open(entry, "w") as f:
-        f.write('[Desktop Entry]\nType=Application\nName=Tool\nExec="%s" --flag\n' % tool)
+        f.write('[Desktop Entry]\nType=Application\nName=Tool\nExec="%s" --flag %%f\n' % tool)
     link = os.path.join(s.home, "Tool.lnk")
     with open(link, "w") as f:
-        f.write('[Desktop Entry]\nType=Application\nName=Tool\nExec="%s"\n' % entry)
-    items = [("Alpha", "", other), ("Tool", "", link), ("Zulu", "", other)]
+        f.write('[Desktop Entry]\nType=Application\nName=Tool\n'
+                'Exec="%s" --new-window "arg one" 100%%%% docs/notes.txt\nPath=%s\n' % (entry, work))
+    shelled = os.path.join(s.home, "shelled")
+    inner = os.path.join(apps, "inner.desktop")
+    with open(inner, "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=x;touch '%s'\nExec=\"%s\" --inner %%F\n" % (shelled, tool))
+    os.chmod(inner, 0o755)
+    outer = os.path.join(apps, "outer.desktop")
+    with open(outer, "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Outer\nExec="%s" --outer\n' % inner)
+    chain = os.path.join(s.home, "Chain.lnk")
+    with open(chain, "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Chain\nExec="%s"\n' % outer)
+    items = [("Alpha", "", other), ("Tool", "", link), ("Chain", "", chain)]
     proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
     expected = []
     for round_ in range(2):
-        choose_item(s, proc, toolbar, 2)
-        expected += ["kvtool", "[--flag]"]
-        poll("start %d of the shortcut" % (round_ + 1), lambda: menus.log_lines(log) == expected)
-        poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
-    # The fence: the first item, after both starts above.
+        for item, lines in ((2, ["kvtool", "[--flag]", "[--new-window]", "[arg one]", "[100%]", "[docs/notes.txt]"]),
+                            (3, ["kvtool", "[--inner]", "[--outer]"])):
+            choose_item(s, proc, toolbar, item)
+            expected += lines
+            poll("start %d of item %d" % (round_ + 1, item), lambda: menus.log_lines(log) == expected)
+            poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
+    # The fence: the first item, after every start above.
     choose_item(s, proc, toolbar, 1)
     poll("the first item to start", lambda: "kvother" in menus.log_lines(log))
     expect(menus.log_lines(log) == expected + ["kvother"], "started: %r" % menus.log_lines(log))
+    expect(not os.path.exists(shelled), "a shell ran the lines of a desktop entry")
     expect(proc.poll() is None, "the program ended")
 
 

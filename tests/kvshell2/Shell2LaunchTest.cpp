@@ -2,6 +2,7 @@
 // opened through a special folder), really started on a private desktop.
 #include "kvshell2/Shell2.h"
 #include "platform/DesktopEntryFile.h"
+#include "platform/ProgramFile.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <QDir>
@@ -259,5 +260,51 @@ TEST(Shell2Launch, OpenWithFromAContextMenuNamesTheProgramAsTheMenuShowedIt) {
             presenter.reinstall();
             EXPECT_EQ(presenter.told, QStringList{told});
         }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+}
+
+// Nothing but a binary or a script with "#!" is spawned: an entry whose
+// program is a text with the executable bit, and such a text whose name
+// gives it a library's type, start nothing, with or without a dropped
+// file, and no shell runs their lines. The entry is told once, naming its
+// program and why. Each twice.
+TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
+    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
+    box.clearLaunches();
+    TellingPresenter presenter;
+    QTemporaryDir tmp;
+    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+    const QString entry = root + QStringLiteral("/text.desktop");
+    QFile e(entry);
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    e.write("[Desktop Entry]\nType=Application\nName=Text\nExec=" + box.notAProgram().toUtf8() + " %f\n");
+    e.close();
+    const QString library = root + QStringLiteral("/plugin.so");
+    ASSERT_TRUE(QFile::copy(box.notAProgram(), library));
+    const QString dropped = root + QStringLiteral("/dropped file.txt");
+    const struct {
+        kvshell2::Item::Kind kind;
+        QString target, told; // "" = told, whatever the reason
+    } cases[] = {
+        {kvshell2::Item::Kind::Application, entry,
+         kvshell2::notStartedReport(entry, platform::notAProgramReason(box.notAProgram()))},
+        {kvshell2::Item::Kind::Path, library, {}},
+    };
+    for (const auto &c : cases) {
+        for (const QString &withFile : {QString(), dropped, QString()}) {
+            SCOPED_TRACE(c.target.toStdString() + " [" + withFile.toStdString() + "]");
+            kvshell2::Item item;
+            item.kind = c.kind;
+            item.target = c.target;
+            presenter.told.clear();
+            EXPECT_FALSE(kvshell2::actions().open(item, withFile));
+            ASSERT_EQ(presenter.told.size(), 1);
+            if (!c.told.isEmpty()) {
+                EXPECT_EQ(presenter.told.front(), c.told);
+            }
+            ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+            EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
+        }
+    }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }

@@ -75,6 +75,24 @@ TEST_F(SpawnRunnerTest, BareNameIsFoundOnThePath) {
     EXPECT_EQ(launch->arguments, QStringList{QStringLiteral("a b")});
 }
 
+// A text with the executable bit and no "#!" is no program, whether named
+// by its path or found on the PATH: the kernel refuses it, and GLib's spawn
+// would then run it with /bin/sh, line by line. It is refused as a file
+// that is no program, twice in a row, and no shell ever runs it.
+TEST_F(SpawnRunnerTest, AFileTheKernelDoesNotRunIsNeverHandedToAShell) {
+    QFile::copy(box.notAProgram(), box.root() + QStringLiteral("/path/kvtextonpath"));
+    for (const QString &line :
+         {u'"' + box.notAProgram() + QStringLiteral("\" arg"), QStringLiteral("kvtextonpath")}) {
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(line.toStdString() + " #" + std::to_string(turn));
+            EXPECT_EQ(errorOf(line, folder), platform::err::InvalidProcedureCall);
+            ASSERT_TRUE(box.waitForProgramsToEnd());
+            EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
+        }
+    }
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
 TEST_F(SpawnRunnerTest, FailuresCarryTheToolkitsNumbers) {
     QFile doc(folder + QStringLiteral("/doc.txt"));
     ASSERT_TRUE(doc.open(QIODevice::WriteOnly));

@@ -1,5 +1,6 @@
 #include "platform/ControlPanel.h"
 #include "platform/KvError.h"
+#include "platform/ProgramFile.h"
 
 #include "tests/support/XdgSandbox.h"
 
@@ -48,6 +49,29 @@ TEST(ControlPanel, AToolStartingInAMissingFolderNamesIt) {
             EXPECT_EQ(e.Number, platform::err::PathNotFound);
             EXPECT_EQ(e.File, box.missingFolder());
         }
+    }
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
+// A tool whose program the kernel does not run starts nothing (no shell
+// runs it); the failure names the tool and why, for the launcher's report.
+// Asked twice.
+TEST(ControlPanel, AToolWhoseProgramIsNoProgramIsNamedWithWhy) {
+    auto &box = kvtest::XdgSandbox::instance();
+    box.clearLaunches();
+    platform::DesktopControlPanel panel;
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        try {
+            panel.open(QStringLiteral("powercfg.cpl"), {});
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::KvError &e) {
+            EXPECT_EQ(e.Number, platform::err::FileNotFound);
+            EXPECT_EQ(e.File, QStringLiteral("gnome-power-panel.desktop"));
+            EXPECT_EQ(e.Reason, platform::notAProgramReason(box.notAProgram()));
+        }
+        ASSERT_TRUE(box.waitForProgramsToEnd());
+        EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
     }
     EXPECT_TRUE(box.launches().isEmpty());
 }

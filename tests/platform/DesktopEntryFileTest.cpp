@@ -132,3 +132,32 @@ TEST(DesktopEntryFile, ShownInMenus) {
                   c.shown)
             << c.what;
 }
+
+// A start folder that names no folder is told as missing where nothing is
+// there, and as what it is where something else stands at its name.
+TEST(DesktopEntryFile, AStartFolderThatIsNoFolderIsToldAsWhatItIs) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a file"), pipe = dir.filePath("a pipe"), gone = dir.filePath("gone");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    kvtest::makePipe(pipe);
+    const QString missing =
+        "The program was not started: the folder it starts in is missing.\r\nFolder \"%1\".";
+    const QString noFolder = "The program was not started: the folder it is to start in is not a folder.\r\n"
+                             "Folder \"%1\": It is %2, not a folder.";
+    const struct {
+        QString folder, report;
+    } cases[] = {
+        {gone, missing.arg(gone)},
+        {file, noFolder.arg(file, "a file")},
+        {pipe, noFolder.arg(pipe, "a named pipe")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const de::StartFolder start = de::startFolder({{"Path", c.folder}});
+        EXPECT_TRUE(start.missing);
+        EXPECT_EQ(start.folder, c.folder);
+        EXPECT_EQ(de::missingFolderReport(start.folder), c.report);
+    }
+}

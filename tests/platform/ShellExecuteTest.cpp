@@ -2,6 +2,7 @@
 // which arguments and in which folder.
 #include "platform/ShellExecute.h"
 
+#include "platform/ProgramFile.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <QDir>
@@ -170,6 +171,99 @@ TEST_F(ShellTest, AnEntryWhoseFolderIsMissingStartsNothingAndNamesIt) {
         }
     }
     EXPECT_TRUE(box.launches().isEmpty());
+}
+
+// Nothing but a binary or a script with "#!" is started as a program. An
+// entry named where a program belongs (by a shortcut or by another entry,
+// its file executable, its Name= line a command) starts by the entry's own
+// rule, each hop's arguments in front of the next's; a text the kernel
+// will not run, found by its path or on the PATH, a program that is gone,
+// an Exec that cannot be read and a loop of entries start nothing, and
+// refusal() says why. A shell never runs anything of them. Each twice.
+TEST_F(ShellTest, NothingButAProgramStartsAndAnEntryNamedAsItsProgramStartsAsAnEntry) {
+    const QString program = box.makeProgram(folder + QStringLiteral("/bin"), QStringLiteral("entryprog"));
+    const auto entry = [&](const QString &name, const QString &exec) {
+        return write(name, "[Desktop Entry]\nType=Application\nName=E\nExec=" + exec.toUtf8() + "\n");
+    };
+    const auto quoted = [](const QString &path) { return u'"' + path + u'"'; };
+    // An entry a shell would run: its Name= line makes the sandbox's file.
+    const QString shellable = write(QStringLiteral("apps/shellable.desktop"),
+                                    "[Desktop Entry]\nType=Application\nName=x;touch '" +
+                                        box.shelled().toUtf8() + "'\nExec=" + program.toUtf8() + " --b %F\n");
+    QFile(shellable).setPermissions(QFile(shellable).permissions() | QFile::ExeOwner);
+    const QString toShellable = entry(QStringLiteral("apps/a.desktop"), quoted(shellable) + " --a");
+    const QString textOnPath = box.root() + QStringLiteral("/path/kvtextonpath");
+    QFile::copy(box.notAProgram(), textOnPath);
+    const QString toText = entry(QStringLiteral("apps/text.desktop"), quoted(box.notAProgram()) + " %F");
+    const QString gone = folder + QStringLiteral("/gone/prog");
+    const QString loop = folder + QStringLiteral("/apps/loop.desktop");
+    entry(QStringLiteral("apps/loop.desktop"), quoted(loop));
+    const QString notes = write(QStringLiteral("notes.txt"), "text\n");
+    const QString broken = entry(QStringLiteral("Broken.lnk"), QStringLiteral("\"unclosed"));
+    const QString notAnEntry = write(QStringLiteral("Not an entry.lnk"), QByteArray("\0\1\2\3", 4));
+    const struct {
+        QString file;
+        QStringList arguments; // of the one start; none started where `refusal` is given
+        int code;
+        QString refusal;
+    } cases[] = {
+        {toShellable, {QStringLiteral("--b"), QStringLiteral("--a")}, se::Started, {}},
+        {entry(QStringLiteral("Via.lnk"), quoted(toShellable) + " --s"),
+         {QStringLiteral("--b"), QStringLiteral("--a"), QStringLiteral("--s")},
+         se::Started,
+         {}},
+        {toText, {}, se::AccessDenied, platform::notAProgramReason(box.notAProgram())},
+        {entry(QStringLiteral("To text.lnk"), quoted(toText)),
+         {},
+         se::AccessDenied,
+         platform::notAProgramReason(box.notAProgram())},
+        {entry(QStringLiteral("apps/onpath.desktop"), QStringLiteral("kvtextonpath %f")),
+         {},
+         se::AccessDenied,
+         platform::notAProgramReason(textOnPath)},
+        {entry(QStringLiteral("To notes.lnk"), quoted(notes)),
+         {},
+         se::AccessDenied,
+         platform::notAProgramReason(notes)},
+        {entry(QStringLiteral("To gone.lnk"), quoted(gone)),
+         {},
+         se::AccessDenied,
+         platform::missingProgramReason(gone)},
+        {entry(QStringLiteral("To gone entry.lnk"), quoted(gone + QStringLiteral(".desktop"))),
+         {},
+         se::AccessDenied,
+         platform::missingProgramReason(gone + QStringLiteral(".desktop"))},
+        {loop, {}, se::AccessDenied, QStringLiteral("It leads through more than 8 shortcuts and links")},
+        {broken,
+         {},
+         se::AccessDenied,
+         QStringLiteral("The command line (Exec=) of \"%1\" cannot be read").arg(broken)},
+        {notAnEntry,
+         {},
+         se::NoAssociation,
+         QStringLiteral("It is no desktop entry, and nothing opens a file of its type")},
+    };
+    for (const auto &c : cases) {
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(c.file.toStdString() + " #" + std::to_string(turn));
+            EXPECT_EQ(shell.execute(c.file, {}, folder, platform::sw::ShowNormal), c.code);
+            EXPECT_EQ(shell.refusal(), c.refusal);
+            if (c.refusal.isEmpty()) {
+                const auto launch = box.waitForLaunch();
+                ASSERT_TRUE(launch);
+                EXPECT_EQ(launch->program, QStringLiteral("entryprog"));
+                EXPECT_EQ(launch->arguments, c.arguments);
+            }
+            ASSERT_TRUE(box.waitForProgramsToEnd({folder}));
+            EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+            EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
+        }
+    }
+    // A success answers afresh.
+    EXPECT_EQ(shell.execute(toText, {}, folder, platform::sw::ShowNormal), se::AccessDenied);
+    EXPECT_GT(shell.execute(toShellable, {}, folder, platform::sw::ShowNormal), 32);
+    EXPECT_EQ(shell.refusal(), QString());
+    ASSERT_TRUE(box.waitForLaunch());
 }
 
 TEST_F(ShellTest, ShellLinkStoredAsDesktopEntryStarts) {

@@ -1,5 +1,6 @@
 #include "tests/support/XdgSandbox.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,9 @@ XdgSandbox::XdgSandbox() {
     writeFile(apps + QStringLiteral("gnome-universal-access-panel.desktop"),
               entry(QStringLiteral("Kv Access"), bin + QStringLiteral("/kvsettings"), {}, true) + "Path=" +
                   QFile::encodeName(missingFolder()) + "\n");
+    writeFile(notAProgram(), "echo not a program\ntouch '" + QFile::encodeName(shelled()) + "'\n", true);
+    writeFile(apps + QStringLiteral("gnome-power-panel.desktop"),
+              entry(QStringLiteral("Kv Power"), notAProgram(), {}, true));
     // GIO learns the types of the entries from this cache, as
     // update-desktop-database writes it.
     writeFile(apps + QStringLiteral("mimeinfo.cache"), "[MIME Cache]\n"
@@ -99,6 +103,10 @@ XdgSandbox::XdgSandbox() {
 }
 
 QString XdgSandbox::missingFolder() const { return m_root + QStringLiteral("/gone"); }
+
+QString XdgSandbox::notAProgram() const { return m_root + QStringLiteral("/bin/kvnotaprogram"); }
+
+QString XdgSandbox::shelled() const { return m_root + QStringLiteral("/shelled"); }
 
 QString XdgSandbox::desktopFile(const QString &id) const {
     return m_root + QStringLiteral("/data/applications/") + id;
@@ -155,6 +163,36 @@ QList<XdgSandbox::Launch> XdgSandbox::launches() const {
     for (const auto &record : readRecords(m_log))
         out.append(record.second);
     return out;
+}
+
+namespace {
+// Whether a process other than this one runs with an argument that names
+// a file under one of `folders`.
+bool anyRuns(const QStringList &folders) {
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == self || pid.front() < u'0' || pid.front() > u'9')
+            continue;
+        QFile f(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        for (const QByteArray &arg : f.readAll().split('\0'))
+            for (const QString &folder : folders)
+                if (QFile::decodeName(arg).contains(folder + u'/'))
+                    return true;
+    }
+    return false;
+}
+} // namespace
+
+bool XdgSandbox::waitForProgramsToEnd(const QStringList &folders, int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    while (anyRuns(QStringList{m_root} + folders)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 std::optional<XdgSandbox::Launch> XdgSandbox::waitForLaunch(int timeoutMs) const {

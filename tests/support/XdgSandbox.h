@@ -22,7 +22,13 @@
 //   gnome-datetime-panel.desktop (date settings)       Exec=kvsettings
 //   gnome-universal-access-panel.desktop (access)      Exec=kvsettings, Path= a
 //                                                      folder that is missing
+//   gnome-power-panel.desktop (power)                  Exec=kvnotaprogram, no
+//                                                      program (below)
 //   "kvonpath" is a recorder on the PATH.
+//
+// "kvnotaprogram" is a text with the executable bit and no "#!": the
+// kernel will not run it, and a shell that ran it as a script would make
+// the file shelled().
 
 #include <QList>
 #include <QString>
@@ -49,6 +55,10 @@ class XdgSandbox {
     QString root() const { return m_root; }
     /// The folder the access settings tool starts in, which is missing.
     QString missingFolder() const;
+    /// The file "kvnotaprogram" makes when a shell runs it: a text with the
+    /// executable bit whose second line is "touch <shelled()>".
+    QString notAProgram() const;
+    QString shelled() const;
     /// The full path of a desktop entry of the sandbox ("kvtext.desktop").
     QString desktopFile(const QString &id) const;
     /// Writes a recorder program called `name` into `folder` (created
@@ -67,6 +77,13 @@ class XdgSandbox {
     std::optional<Launch> waitForLaunch(int timeoutMs = 30000) const;
     /// The records present now, oldest first, without taking them.
     QList<Launch> launches() const;
+    /// Waits until no process runs whose command line names a file of the
+    /// sandbox or of `folders` (a start's program, the shell a program
+    /// was wrongly handed to), or `timeoutMs` pass; true when none runs.
+    /// Every program a start spawned has been executed by the time the
+    /// start returns, so after this its record, or the harm it did, is
+    /// complete: the test counts starts instead of hoping for no more.
+    bool waitForProgramsToEnd(const QStringList &folders = {}, int timeoutMs = 30000) const;
 
   private:
     XdgSandbox();
