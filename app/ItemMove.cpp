@@ -6,6 +6,7 @@
 #include "app/SingleButtonSet.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "platform/UiServices.h"
 
 #include <QDir>
 #include <QMap>
@@ -161,7 +162,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
     int targetRecord = target.record;
     if (target.kind == MoveTarget::Kind::MenuItem && targetRecord > kv::ListedItemBase) {
         if (!ItemStillThere({.file = target.file, .record = int16_t(targetRecord), .entry = target.entry}))
-            return MoveOutcome::NotHere;
+            return MoveOutcome::TargetChanged;
         targetRecord -= kv::ListedItemBase;
     }
     FolderEdit edit(menusDir);
@@ -202,7 +203,7 @@ MoveOutcome MoveItem(const kv::ContextItem &source, const kv::MenuRecord &item, 
         } else {
             int at = edit.singleIndex(nameOf(target.file));
             if (at < 0)
-                return MoveOutcome::NotHere;
+                return MoveOutcome::TargetChanged;
             if (IsSingleButtonKey(source.key) && at > removedAt)
                 --at; // counted in the list before the source left it
             edit.singles().insert(at, record);
@@ -264,6 +265,14 @@ void ShowItemMoved(const kv::ContextItem &source) {
 
 void ReportMoveFailure(const kv::staged::Failure &failure) {
     kv::reportWriteFailure(failure.file, failure.reason);
+}
+
+const QString &DragMismatchMessage(DragSide side) {
+    return side == DragSide::Target ? ModifyMismatchMessage : RecordMismatchMessage;
+}
+
+void ShowDragMismatch(DragSide side) {
+    platform::ui().msgBox(DragMismatchMessage(side), platform::mb::OKOnly | platform::mb::Information);
 }
 
 } // namespace Korvane2

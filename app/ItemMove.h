@@ -24,14 +24,16 @@ struct MoveTarget {
 
 enum class MoveOutcome {
     Moved,
-    NotHere,      // the source no longer holds the item, or a listed target's number
-                  // no longer names the folder entry that listed it: nothing written
-    NotMovable,   // a source this move does not take (a listed folder item...)
-    Refused,      // the target takes nothing (a full menu, a strip whose names are all
-                  // taken): nothing written
-    Failed,       // nothing changed; `failure` tells which file and why
-    StripChanged, // a move onto the strip or off it, whose files changed since the
-                  // strip was built: nothing written; told, and the strip built again
+    NotHere,       // the source no longer holds the item: nothing written
+    TargetChanged, // the target is not what the drag found: a listed target's number no
+                   // longer names the folder entry that listed it, or the single button
+                   // is no longer in the strip: nothing written
+    NotMovable,    // a source this move does not take (a listed folder item...)
+    Refused,       // the target takes nothing (a full menu, a strip whose names are all
+                   // taken): nothing written
+    Failed,        // nothing changed; `failure` tells which file and why
+    StripChanged,  // a move onto the strip or off it, whose files changed since the
+                   // strip was built: nothing written; told, and the strip built again
 };
 
 /// Whether `source` is a record of a menu file or a single button in the
@@ -51,5 +53,22 @@ void ShowItemMoved(const kv::ContextItem &source);
 /// Tells the user once that the move could not be written, naming the
 /// file and the system's reason.
 void ReportMoveFailure(const kv::staged::Failure &failure);
+
+/// The side of an item drag (a Ctrl move or copy) that no longer holds
+/// what the drag found there.
+enum class DragSide {
+    Source, // the item taken: a move would take it out of its record
+    Target, // what the item was to go in front of: nothing is taken out there
+};
+
+/// The wording of a drag refused because `side` changed, for a move and a
+/// copy alike: the source's as the delete or cut a move makes of it
+/// (RecordMismatchMessage), the target's as a change
+/// (ModifyMismatchMessage), since nothing there is deleted.
+const QString &DragMismatchMessage(DragSide side);
+
+/// Tells it in its box. Every refusal of an item drag for a changed source
+/// or target comes here.
+void ShowDragMismatch(DragSide side);
 
 } // namespace Korvane2

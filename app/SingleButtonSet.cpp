@@ -96,6 +96,13 @@ QString SingleButtonsLimitMessage(const SingleButtonFiles &now) {
                                     kv::menuFileRoom(kv::BtnExt, int(now.names.size()), now.kept));
 }
 
+int SingleButtonRoom() {
+    const QString menusDir = kv::G().MenusDir;
+    kv::MenusLock lock(menusDir);
+    const SingleButtonFiles now = SingleButtonFilesAsShown(menusDir);
+    return kv::menuFileRoom(kv::BtnExt, int(now.names.size()), now.kept);
+}
+
 bool SingleButtonsAsBuilt(kv::MenusLock &lock) {
     const kv::Globals &g = kv::G();
     if (!g.SingleButtonsRead || !kv::staged::changedSince(g.MenusDir, *g.SingleButtonsRead))

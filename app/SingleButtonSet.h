@@ -83,6 +83,10 @@ void SingleButtonsChanged();
 /// The box that refuses single buttons past the number the names hold,
 /// saying the room the files `now` leave (kv::menuFileLimitMessage).
 QString SingleButtonsLimitMessage(const SingleButtonFiles &now);
+/// How many more single buttons the names can number beside the files the
+/// strip shows and those it leaves out, read under the folder's lock: 0
+/// when the strip is full, so that any addition is refused.
+int SingleButtonRoom();
 
 /// The single-button files written anew as `records`, in order, numbered from BMENU001.BTN past the numbers
 /// of the files the strip leaves out (which stay as they are); every other single-button file leaves the set.

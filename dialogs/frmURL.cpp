@@ -135,10 +135,23 @@ void frmURL::cmdOK_Click() {
     // once the window manager has handed the focus on from this dialog.
     platform::waitForFocusHandedOn(this);
     // A link that was not stored has been told by a box; the dialog comes
-    // back with what the user typed, to try again or to cancel.
-    m_comesBack = !UpdateToolbar() && !m_targetGone;
+    // back with what the user typed, to try again or to cancel, unless no
+    // other try can store it.
+    m_comesBack = !UpdateToolbar() && !m_targetGone && targetHasRoom();
     if (!m_comesBack)
         accept();
+}
+
+bool frmURL::targetHasRoom() const {
+    switch (m_request.target) {
+    case Target::SingleButton:
+    case Target::NewSingleButton:
+        return Korvane2::SingleButtonRoom() > 0;
+    case Target::MenuItem:
+    case Target::MenuButton:
+        return Korvane2::MenuRoom(kv::recordCount(m_request.file)) > 0;
+    }
+    return true;
 }
 
 bool frmURL::takeComesBack() { return std::exchange(m_comesBack, false); }

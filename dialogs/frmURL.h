@@ -37,7 +37,8 @@ class frmURL : public QDialog {
     /// dialog is shown again with what the user typed; asking clears it.
     /// Not after a link for a single button refused because the strip had
     /// changed since it was built: the button it was dropped on may be
-    /// another one now.
+    /// another one now; nor when the target has no room for it
+    /// (targetHasRoom), which no other try can change.
     bool takeComesBack();
 
     /// The address the boxes give, or "" when it is no web address.
@@ -52,6 +53,10 @@ class frmURL : public QDialog {
     void reject() override;
 
   private:
+    /// Whether the target takes one more entry: a full menu
+    /// (Korvane2::MenuRoom) or a strip whose files leave no name for one
+    /// more button (Korvane2::SingleButtonRoom) refuses every try.
+    bool targetHasRoom() const;
     kv::WebLinkRequest m_request;
     bool m_comesBack = false;
     bool m_targetGone = false;

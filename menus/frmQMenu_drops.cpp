@@ -210,10 +210,12 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
     // touched, nor does anything go in front of a listed item whose number
     // no longer names the folder entry that listed it: nothing is pasted or
     // deleted.
-    if (!Korvane2::ItemStillThere(source) ||
-        (target.record > kv::ListedItemBase && !Korvane2::ItemStillThere(target))) {
-        platform::ui().msgBox(Korvane2::RecordMismatchMessage,
-                              platform::mb::OKOnly | platform::mb::Information);
+    if (!Korvane2::ItemStillThere(source)) {
+        Korvane2::ShowDragMismatch(Korvane2::DragSide::Source);
+        return;
+    }
+    if (target.record > kv::ListedItemBase && !Korvane2::ItemStillThere(target)) {
+        Korvane2::ShowDragMismatch(Korvane2::DragSide::Target);
         return;
     }
     const auto refresh = [&] {
@@ -245,8 +247,10 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
             refresh();
             return;
         case Korvane2::MoveOutcome::NotHere:
-            platform::ui().msgBox(Korvane2::RecordMismatchMessage,
-                                  platform::mb::OKOnly | platform::mb::Information);
+            Korvane2::ShowDragMismatch(Korvane2::DragSide::Source);
+            return;
+        case Korvane2::MoveOutcome::TargetChanged:
+            Korvane2::ShowDragMismatch(Korvane2::DragSide::Target);
             return;
         case Korvane2::MoveOutcome::Failed:
             Korvane2::ReportMoveFailure(failure);

@@ -387,6 +387,16 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t IsBookmarksWindow(quint32 w);
     /// The drag events of a strip: hovering, refusal and the drop itself.
     bool stripDragEvent(bool singleStrip, QEvent *event);
+    /// The window a drag came from stays known while that drag goes on:
+    /// while it hovers the menu buttons or the menu they opened
+    /// (DragOverToolbar), or while the data read when the window was taken
+    /// is still the drag's kept read (kv::dragData), over either strip.
+    /// Otherwise it is forgotten, so that the next drag takes its own. The
+    /// zone timer's tick and each hover of a strip ask this.
+    void forgetEndedDragSource();
+    /// The kept read (kv::DragDataCache::keptRead) of the drag whose source
+    /// window was taken.
+    quint64 DragSourceRead = 0;
     void installDropHandlers();
     /// The mouse buttons held at the last drag over either strip (1 left,
     /// 2 right, 4 middle, added): the drop's own event comes after the

@@ -69,9 +69,11 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
             e->ignore();
             return true;
         }
+        forgetEndedDragSource();
         if (!g.DragSourceKnown) {
             // At the first hover the active window is the drag's source.
             g.DragSourceKnown = kv::True;
+            DragSourceRead = kv::dragData().keptRead();
             skipOnError(
                 [&] { g.DragSourceWindow = QString::number(platform::desktopWindows().activeWindow()); });
         }
@@ -120,6 +122,20 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
     default:
         return false;
     }
+}
+
+void frmToolbar::forgetEndedDragSource() {
+    kv::Globals &g = kv::G();
+    if (!g.DragSourceKnown || g.DragOverToolbar)
+        return;
+    // Only the menu buttons' hover keeps DragOverToolbar; over the single
+    // buttons the drag's kept read says that it goes on. XDND sends a
+    // position only when the pointer moves, so a drag held still over the
+    // strip brings no hover that could take the source again before it
+    // is dropped.
+    const quint64 read = kv::dragData().keptRead();
+    if (read == 0 || read != DragSourceRead)
+        g.DragSourceKnown = kv::False;
 }
 
 void frmToolbar::picToolbar_OLEDragOver(int16_t Button, int16_t Shift, float X, float Y) {

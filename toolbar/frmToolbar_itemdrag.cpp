@@ -48,7 +48,7 @@ bool sourceChecked(const ContextItem &s) {
         return false;
     if (Korvane2::ItemStillThere(s))
         return true;
-    platform::ui().msgBox(Korvane2::RecordMismatchMessage, platform::mb::OKOnly | platform::mb::Information);
+    Korvane2::ShowDragMismatch(Korvane2::DragSide::Source);
     return false;
 }
 
@@ -85,8 +85,10 @@ bool moveAsOneWrite(const ContextItem &source, const Korvane2::MoveTarget &targe
         *landed = true;
         return true;
     case Korvane2::MoveOutcome::NotHere:
-        platform::ui().msgBox(Korvane2::RecordMismatchMessage,
-                              platform::mb::OKOnly | platform::mb::Information);
+        Korvane2::ShowDragMismatch(Korvane2::DragSide::Source);
+        return true;
+    case Korvane2::MoveOutcome::TargetChanged:
+        Korvane2::ShowDragMismatch(Korvane2::DragSide::Target);
         return true;
     case Korvane2::MoveOutcome::Failed:
         Korvane2::ReportMoveFailure(failure);
@@ -237,8 +239,7 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
                 kv::setContextItem(moved);
                 Korvane2::DeleteItem(0);
             } else {
-                platform::ui().msgBox(Korvane2::RecordMismatchMessage,
-                                      platform::mb::OKOnly | platform::mb::Information);
+                Korvane2::ShowDragMismatch(Korvane2::DragSide::Source);
             }
         }
     }

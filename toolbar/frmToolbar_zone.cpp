@@ -310,9 +310,8 @@ void frmToolbar::zoneTick() {
         skipOnError([] { hideTip(); });
         return;
     }
-    // The next drag takes its source window afresh.
-    if (!g.DragOverToolbar && g.DragSourceKnown)
-        g.DragSourceKnown = kv::False;
+    // Once its drag has ended, the next drag takes its source window afresh.
+    forgetEndedDragSource();
 
     if (DropPending) {
         skipOnError([] { hideTip(); });

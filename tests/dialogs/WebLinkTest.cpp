@@ -1,6 +1,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/MenuRecord.h"
+#include "app/SingleButtonSet.h"
 #include "app/WebLinkRequest.h"
 #include "dialogs/InstallDialogs.h"
 #include "dialogs/frmURL.h"
@@ -418,6 +419,75 @@ TEST_F(WebLink, ALinkThatCannotBeStoredIsToldOnceAndTheDialogComesBackWithWhatWa
             // Redrawn after each paste, and once more after the stored link.
             EXPECT_EQ(host.count(c.refresh), 4);
             EXPECT_TRUE(kv::G().ClipFileExe.isEmpty());
+        }
+    }
+}
+
+TEST_F(WebLink, ALinkTheTargetHasNoRoomForIsToldOnceAndTheDialogDoesNotComeBack) {
+    // A strip whose files take every name, or a menu as full as a menu can
+    // number: no other try could store the link, so after its box the
+    // dialog is gone. After the last button, in front of a button, on a
+    // menu button and in front of a menu item; twice each.
+    for (int n = 1; n <= kv::MaxMenuFileNumber; ++n)
+        folder.write(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt), kvtest::records({Item}));
+    QVector<MenuRecord> full(kv::MaxRecords, Item);
+    full[0] = MenuRecord{QStringLiteral("Big"), QString(), QString()};
+    folder.write(QStringLiteral("Menus/BMENU002.MNU"), kvtest::records(full));
+    const QByteArray menuBefore = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    // The toolbar's rewrite of the strip with the link in front of button 2.
+    host.onDeletePasteSB = [](const QString &, int16_t) {
+        return Korvane2::WriteSingleButtons(QVector<MenuRecord>(kv::MaxMenuFileNumber + 1, Item));
+    };
+    const QString stripFull =
+        QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added.");
+    const QString menuFull = QStringLiteral(
+        "The menu \"Big\" is full: a menu holds at most 4999 items, so nothing more can be added to it.");
+    const struct {
+        const char *name;
+        Target target;
+        QString told;
+    } cases[] = {
+        {"after the last button", Target::NewSingleButton, stripFull},
+        {"in front of a button", Target::SingleButton, stripFull},
+        {"on a menu button", Target::MenuButton, menuFull},
+        {"in front of a menu item", Target::MenuItem, menuFull},
+    };
+    for (const auto &c : cases) {
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(testing::Message() << c.name << ", drop " << round);
+            WebLinkRequest r = request(c.target);
+            r.file = c.target == Target::NewSingleButton ? kv::G().MenusDir
+                     : c.target == Target::SingleButton  ? folder.path(QStringLiteral("Menus/BMENU002.BTN"))
+                                                         : folder.path(QStringLiteral("Menus/BMENU002.MNU"));
+            r.contextKey =
+                c.target == Target::SingleButton ? QStringLiteral("SingleButtons") : QStringLiteral("F2");
+            r.record = 2;
+            r.buttonNumber = 2;
+            kv::setPendingWebLink(r);
+            kvtest::ScriptedUi ui;
+            bool cameBack = false;
+            kvdialogs::finishWebLink();
+            DialogScript script({
+                [&](frmURL &dialog) {
+                    dialog.txtTitle->setText(QStringLiteral("Typed"));
+                    ui.expectMsgBox(c.told);
+                    dialog.cmdOK_Click();
+                    // Shown again, it would be there at the next turn.
+                    QTimer::singleShot(0, [&] {
+                        if (auto *again = qobject_cast<frmURL *>(QApplication::activeModalWidget())) {
+                            cameBack = true;
+                            again->cmdCancel_Click();
+                        }
+                    });
+                },
+            });
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            EXPECT_FALSE(cameBack);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            EXPECT_EQ(ui.shownBoxes.size(), 1);
+            EXPECT_EQ(fs::list(kv::G().MenusDir, QStringLiteral("*.btn")).size(), kv::MaxMenuFileNumber);
+            EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), menuBefore);
         }
     }
 }

@@ -1,4 +1,4 @@
-# checks: drop_files_on_menu_button drop_file_on_single_button drop_web_link_titled popup_delete_item popup_delete_read_only_menus drop_after_a_drag_released_unused
+# checks: drop_files_on_menu_button drop_file_on_single_button drop_web_link_titled drop_web_link_on_single_strip_titled popup_delete_item popup_delete_read_only_menus drop_after_a_drag_released_unused
 """Drops from another program and the item pop-up menu on the real program:
 files dragged from a small drag-source program (a real XDND drag driven by
 xdotool) onto a menu button land at the end of its menu file, folders
@@ -296,9 +296,52 @@ def check_drop_web_link_titled(s):
     accept_link(s, proc, menu_file, address, "Page")
 
 
+def check_drop_web_link_on_single_strip_titled(s):
+    """Web links dragged from a window captioned "LinkSrc" (no hyphen: the
+    whole caption is the title) onto the single-button strip, each taken
+    through the Web Link dialog as proposed: twice in front of button 1,
+    then twice after the last button (dropped in the strip's left margin).
+    Each new button is titled "LinkSrc", as a link dropped on a menu button
+    is."""
+    import e2e_singles
+    proc, toolbar, _ = e2e_singles.restart_with(s, single_click=False)
+    folder = s.path("Menus")
+
+    def buttons():
+        names = sorted(n for n in os.listdir(folder) if n.upper().endswith(".BTN"))
+        return [(r[:50].decode("utf-8").strip(), r[310:].decode("utf-8").strip())
+                for r in (records(os.path.join(folder, n))[0] for n in names)]
+
+    before = buttons()
+    expect(len(before) == 2, "the single buttons at the start: %r" % before)
+    routes = [("front", 1), ("front", 2), ("last", 3), ("last", 4)]
+    for where, n in routes:
+        toolbar = s.toolbar(proc)
+        # The strip starts 8 px right of the two menu buttons; 1 px into its
+        # margin no button is under the pointer.
+        target = (e2e_singles.single_button_middle(toolbar, 1) if where == "front"
+                  else (toolbar["x"] + 48 + 8 + 1, 6))
+        address = "https://example.org/%d" % n
+        source = Source(s, ["LinkSrc", "text/plain", address], "LinkSrc", ("e2e", "kv_link_source"))
+        drop_on(s, source, target, screenshot_name="strip-link-hover-%d" % n)
+        dialog = poll("the Web Link dialog",
+                      lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
+        s.activate(dialog["id"])
+        s.send_keys(dialog["id"], "Return")
+        count = len(before) + n
+        poll("the link as a single button", lambda: len(buttons()) == count)
+        source.end()
+    links = [("LinkSrc", "https://example.org/%d" % n) for n in (2, 1)]
+    expected = links + before + [("LinkSrc", "https://example.org/3"), ("LinkSrc", "https://example.org/4")]
+    expect(buttons() == expected, "the single buttons: %r" % buttons())
+    screenshot(s, "strip-links")
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
     "drop_file_on_single_button": check_drop_file_on_single_button,
     "drop_web_link_titled": check_drop_web_link_titled,
+    "drop_web_link_on_single_strip_titled": check_drop_web_link_on_single_strip_titled,
     "drop_files_on_menu_button": check_drop_files_on_menu_button,
     "drop_after_a_drag_released_unused": check_drop_after_a_drag_released_unused,
     "popup_delete_item": check_popup_delete_item,

@@ -374,7 +374,8 @@ TEST_F(MenuDrops, WhatGoesInFrontOfAListedItemNeedsTheEntryThatListedIt) {
         g.ClipFileExe = QStringLiteral("/bin/a");
         m.Form_MouseMove(0, 0, 50, float(y));
         ASSERT_EQ(m.HighlightedItem, listed);
-        ui.expectMsgBox(Korvane2::RecordMismatchMessage);
+        // The target changed, not the item taken: nothing is deleted.
+        ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
         m.DoItemDrag(shift);
         g.ItemDragActive = kv::False;
     }
@@ -450,7 +451,8 @@ TEST_F(MenuDrops, AListedItemTakesDropsOnlyWhileItsEntryIsTheOneThatListedIt) {
         g.ClipFileExe = QStringLiteral("/bin/x");
         m.Form_MouseMove(0, 0, 50, float(y));
         ASSERT_EQ(m.HighlightedItem, listed);
-        ui.expectMsgBox(Korvane2::RecordMismatchMessage);
+        // The target changed, not the item taken: nothing is deleted.
+        ui.expectMsgBox(Korvane2::ModifyMismatchMessage);
         m.DoItemDrag(shift);
         g.ItemDragActive = kv::False;
     }

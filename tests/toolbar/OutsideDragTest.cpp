@@ -27,7 +27,9 @@ class FakeDesktop : public platform::DesktopWindows {
     FakeDesktop() { platform::setDesktopWindows(this); }
     ~FakeDesktop() override { platform::setDesktopWindows(nullptr); }
     QList<W> windows;
+    quint32 active = 0;
     QList<W> clientWindows() override { return windows; }
+    quint32 activeWindow() override { return active; }
     std::optional<platform::TopLevelWindow> findByTitle(const QString &) override { return std::nullopt; }
     void sendSizeRestored(quint32) override {}
     void activate(quint32) override {}
@@ -422,4 +424,108 @@ TEST_F(OutsideDrag, ALinkDroppedOnTheButtonClosesTheMenuItOpened) {
     QCoreApplication::processEvents();
     EXPECT_EQ(links, 1);
     frmToolbar::webLinkDialog() = nullptr;
+}
+
+// ---- the window a dragged link came from --------------------------------------------
+
+class DragSource : public OutsideDrag {
+  protected:
+    DragSource() {
+        desktop.windows = {{90007, "LinkSrc"}, {90008, "Other"}};
+        frmToolbar::webLinkDialog() = [this](bool) {
+            if (const auto r = kv::takePendingWebLink())
+                links << *r;
+            return QString();
+        };
+    }
+    ~DragSource() override { frmToolbar::webLinkDialog() = nullptr; }
+    frmToolbar &buildWithSingles() {
+        for (const char *name : {"BMENU001.BTN", "BMENU002.BTN"})
+            single(QString::fromLatin1(name), QStringLiteral("One"), QStringLiteral("icon.png"),
+                   QStringLiteral("/bin/true"));
+        return build(3);
+    }
+    static int singleX(frmToolbar &tb, int n) {
+        return platform::twipsToPxX((tb.SingleButtonLeft[n] + tb.SingleButtonRight[n]) / 2.0);
+    }
+    // The drop of a drag of `data` on the single buttons at x; the link it
+    // leaves, once the event loop has run.
+    std::optional<kv::WebLinkRequest> dropOnSingles(frmToolbar &tb, int x, const QMimeData &data) {
+        links.clear();
+        QDropEvent e(QPointF(x, 4), Qt::CopyAction | Qt::LinkAction, &data, Qt::NoButton, Qt::NoModifier);
+        EXPECT_TRUE(tb.stripDragEvent(true, &e));
+        QCoreApplication::processEvents();
+        if (links.size() != 1)
+            return std::nullopt;
+        return links.front();
+    }
+    FakeDesktop desktop;
+    QList<kv::WebLinkRequest> links;
+};
+
+TEST_F(DragSource, ALinkHeldStillOverTheSingleButtonsIsTitledByItsWindow) {
+    // A drag sends a position only when the pointer moves: zone ticks come
+    // between the last hover and the drop. The window that was active at
+    // the first hover titles the link, in front of a button and after the
+    // last, twice each; also after the drag crossed the menu buttons,
+    // which made the toolbar the active window.
+    frmToolbar &tb = buildWithSingles();
+    using Target = kv::WebLinkRequest::Target;
+    struct Case {
+        const char *name;
+        int x; // in the strip
+        bool acrossMenuButtons;
+        Target target;
+    };
+    const Case cases[] = {
+        {"in front of button 1", singleX(tb, 1), false, Target::SingleButton},
+        {"after the last, in the strip's margin", 1, false, Target::NewSingleButton},
+        {"across the menu buttons, then in front of button 2", singleX(tb, 2), true, Target::SingleButton},
+    };
+    for (const Case &c : cases) {
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(testing::Message() << c.name << ", drop " << round);
+            desktop.active = 90007;
+            QMimeData link;
+            link.setText(QStringLiteral("https://example.org/page"));
+            if (c.acrossMenuButtons) {
+                pointAt(tb, 3);
+                ASSERT_TRUE(hover(tb, tb.picToolbar, buttonX(tb, 3), link));
+                desktop.active = quint32(tb.winId());
+                tb.Timer1.fire();
+            }
+            ASSERT_TRUE(hover(tb, tb.picSingleButton, c.x, link));
+            tb.Timer1.fire();
+            tb.Timer1.fire();
+            const std::optional<kv::WebLinkRequest> r = dropOnSingles(tb, c.x, link);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->target, c.target);
+            EXPECT_EQ(r->title, QStringLiteral("LinkSrc"));
+            EXPECT_EQ(kv::G().DragSourceKnown, kv::False) << "the drop used it up";
+        }
+    }
+}
+
+TEST_F(DragSource, TheNextDragTakesItsOwnWindow) {
+    // A drag from LinkSrc hovers the single buttons and ends elsewhere;
+    // the next one, from Other, is dropped: before a zone tick came
+    // between them or after one.
+    frmToolbar &tb = buildWithSingles();
+    for (const bool tickBetween : {false, true}) {
+        SCOPED_TRACE(tickBetween);
+        desktop.active = 90007;
+        QMimeData first;
+        first.setText(QStringLiteral("https://example.org/first"));
+        ASSERT_TRUE(hover(tb, tb.picSingleButton, singleX(tb, 1), first));
+        kv::dragData().end(); // dropped on another program
+        if (tickBetween)
+            tb.Timer1.fire();
+        desktop.active = 90008;
+        QMimeData next;
+        next.setText(QStringLiteral("https://example.org/next"));
+        ASSERT_TRUE(hover(tb, tb.picSingleButton, singleX(tb, 1), next));
+        const std::optional<kv::WebLinkRequest> r = dropOnSingles(tb, singleX(tb, 1), next);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->title, QStringLiteral("Other"));
+    }
 }
