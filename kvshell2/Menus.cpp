@@ -76,9 +76,29 @@ GFile *fileFor(const QString &pathOrUri) {
     return g_file_new_for_uri(bytes.constData());
 }
 
+// Why the application GIO would start may not start; "" when it may. Its
+// program is judged as every entry's program is (execProgramRefusal), since
+// GIO would hand a file the kernel does not run to /bin/sh.
+QString refusalOf(GAppInfo *app) {
+    if (!app || !G_IS_DESKTOP_APP_INFO(app))
+        return {};
+    GDesktopAppInfo *entry = G_DESKTOP_APP_INFO(app);
+    const char *file = g_desktop_app_info_get_filename(entry);
+    char *path = g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH);
+    const QString folder = path ? QString::fromUtf8(path) : QString();
+    g_free(path);
+    const char *exec = g_app_info_get_commandline(app);
+    return platform::desktopentry::execProgramRefusal(exec ? QString::fromUtf8(exec) : QString(),
+                                                      file ? QFile::decodeName(file) : QString(), folder);
+}
+
 bool launchApp(GAppInfo *app, const QString &withFile, GErrorFree &e) {
     if (!app)
         return false;
+    if (const QString refusal = refusalOf(app); !refusal.isEmpty()) {
+        e.error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, refusal.toUtf8().constData());
+        return false;
+    }
     GList *files = nullptr;
     if (!withFile.isEmpty())
         files = g_list_append(files, fileFor(withFile));
@@ -255,6 +275,15 @@ class GioActions final : public DesktopActions {
             return std::nullopt;
         }
         GFile *file = fileFor(item.target);
+        // The application that opens it is judged before it is asked to.
+        GAppInfo *handler = g_file_query_default_handler(file, nullptr, nullptr);
+        const QString refusal = refusalOf(handler);
+        if (handler)
+            g_object_unref(handler);
+        if (!refusal.isEmpty()) {
+            g_object_unref(file);
+            return notStartedReport(item.target, refusal);
+        }
         char *uri = g_file_get_uri(file);
         GErrorFree e;
         const bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &e.error);

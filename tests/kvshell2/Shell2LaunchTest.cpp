@@ -282,6 +282,9 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
     const QString library = root + QStringLiteral("/plugin.so");
     ASSERT_TRUE(QFile::copy(box.notAProgram(), library));
     const QString dropped = root + QStringLiteral("/dropped file.txt");
+    // A picture whose type the sandbox gives to the entry of no program.
+    const QString picture = root + QStringLiteral("/picture.tga");
+    ASSERT_TRUE(QFile::copy(box.notAProgram(), picture));
     const struct {
         kvshell2::Item::Kind kind;
         QString target, told; // "" = told, whatever the reason
@@ -289,6 +292,8 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
         {kvshell2::Item::Kind::Application, entry,
          kvshell2::notStartedReport(entry, platform::notAProgramReason(box.notAProgram()))},
         {kvshell2::Item::Kind::Path, library, {}},
+        {kvshell2::Item::Kind::Path, picture,
+         kvshell2::notStartedReport(picture, platform::notAProgramReason(box.notAProgram()))},
     };
     for (const auto &c : cases) {
         for (const QString &withFile : {QString(), dropped, QString()}) {
@@ -305,6 +310,16 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             ASSERT_TRUE(box.waitForProgramsToEnd({root}));
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }
+    }
+    // Chosen under Open With, that entry starts nothing either.
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE("Open With, " + std::to_string(turn));
+        presenter.told.clear();
+        EXPECT_FALSE(kvshell2::actions().openWith(
+            {QStringLiteral("gnome-power-panel.desktop"), QStringLiteral("Kv Power")}, picture));
+        EXPECT_EQ(presenter.told, QStringList{platform::notOpenedWithReport(picture, QStringLiteral("Kv Power"))});
+        ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+        EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
     }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }

@@ -70,7 +70,7 @@ XdgSandbox::XdgSandbox() {
                   QFile::encodeName(missingFolder()) + "\n");
     writeFile(notAProgram(), "echo not a program\ntouch '" + QFile::encodeName(shelled()) + "'\n", true);
     writeFile(apps + QStringLiteral("gnome-power-panel.desktop"),
-              entry(QStringLiteral("Kv Power"), notAProgram(), {}, true));
+              entry(QStringLiteral("Kv Power"), notAProgram(), QStringLiteral("image/x-tga;"), true));
     // GIO learns the types of the entries from this cache, as
     // update-desktop-database writes it.
     writeFile(apps + QStringLiteral("mimeinfo.cache"), "[MIME Cache]\n"
@@ -78,13 +78,15 @@ XdgSandbox::XdgSandbox() {
                                                        "inode/directory=kvfiles.desktop;\n"
                                                        "text/html=kvbrowser.desktop;\n"
                                                        "x-scheme-handler/http=kvbrowser.desktop;\n"
-                                                       "x-scheme-handler/https=kvbrowser.desktop;\n");
+                                                       "x-scheme-handler/https=kvbrowser.desktop;\n"
+                                                       "image/x-tga=gnome-power-panel.desktop;\n");
     writeFile(m_root + QStringLiteral("/config/mimeapps.list"), "[Default Applications]\n"
                                                                 "text/plain=kvtext.desktop\n"
                                                                 "inode/directory=kvfiles.desktop\n"
                                                                 "text/html=kvbrowser.desktop\n"
                                                                 "x-scheme-handler/http=kvbrowser.desktop\n"
-                                                                "x-scheme-handler/https=kvbrowser.desktop\n");
+                                                                "x-scheme-handler/https=kvbrowser.desktop\n"
+                                                                "image/x-tga=gnome-power-panel.desktop\n");
 
     // The system's MIME database, and nothing else of the system's desktop.
     QDir().mkpath(m_root + QStringLiteral("/sys"));

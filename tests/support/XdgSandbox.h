@@ -22,7 +22,7 @@
 //   gnome-datetime-panel.desktop (date settings)       Exec=kvsettings
 //   gnome-universal-access-panel.desktop (access)      Exec=kvsettings, Path= a
 //                                                      folder that is missing
-//   gnome-power-panel.desktop (power)                  Exec=kvnotaprogram, no
+//   gnome-power-panel.desktop (power), image/x-tga     Exec=kvnotaprogram, no
 //                                                      program (below)
 //   "kvonpath" is a recorder on the PATH.
 //
