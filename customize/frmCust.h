@@ -123,6 +123,11 @@ class frmCust : public platform::Form, public kv::IconAsker {
     // ---- commands --------------------------------------------------------
     void SetPopupMenuState();
     void ShowNodeProperties();
+    /// Puts `text` into a box of the panel; a box that holds it already is
+    /// left alone, so the user's selection and cursor in it stay (the panel
+    /// is shown again after every apply, also while the user already types
+    /// over a path just picked).
+    static void SetBoxText(QLineEdit *box, const QString &text);
     void mnuPopupAddButton_Click();
     void mnuPopupAddMenuItem_Click();
     void mnuPopupSeparator_Click();

@@ -65,9 +65,8 @@ QString virtualFolderName(const QString &location) {
 
 void frmCust::cmdOK_Click() {
     skipOnError([&] {
-        txtTitle->setText(txtTitle->text().trimmed());
-        txtFile->setText(txtFile->text().trimmed());
-        txtCommand->setText(txtCommand->text().trimmed());
+        for (QLineEdit *box : {txtTitle, txtFile, txtCommand})
+            SetBoxText(box, box->text().trimmed());
     });
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel)) {
@@ -109,11 +108,11 @@ void frmCust::cmdOK_Click() {
     // A secure address is a web address as well.
     const bool web = command.left(7).compare(QStringLiteral("http://"), Qt::CaseInsensitive) == 0 ||
                      command.left(8).compare(QStringLiteral("https://"), Qt::CaseInsensitive) == 0;
-    txtCommand->setText(command);
+    SetBoxText(txtCommand, command);
     if (web) {
         const QString icon = txtFile->text();
         if (icon.isEmpty() || (!icon.startsWith(u'\\') && !QFileInfo(icon).isFile()))
-            txtFile->setText(QStringLiteral("http"));
+            SetBoxText(txtFile, QStringLiteral("http"));
     }
 
     // A path cut short by its record field would start the wrong thing.

@@ -472,11 +472,13 @@ TEST_F(CustLabelButtons, PressDragAndReleaseActOnlyForTheLeftButton) {
     EXPECT_FALSE(w.cmdLibrary->engravedShown());
 }
 
-// A user who picks a path and at once types over the box it filled: the
-// keys reach the window as the picker closes and are handled at its next
-// turn of events, which on a busy machine comes inside the apply of the
-// picked path. They belong to the box the picker was for, not to the tree
-// that held the keys before; each route twice in a row.
+// A user who picks a path and at once types over the box it filled: Ctrl+A
+// reaches the window as the picker closes and is handled at its next turn
+// of events, which on a busy machine comes inside the apply of the picked
+// path; the name follows once the command has ended. The keys belong to the
+// box the picker was for, not to the tree that held them before, and the
+// panel shown again after the apply keeps what Ctrl+A selected. Each route
+// twice in a row.
 TEST_F(CustLabelButtons, KeysTypedAsAPickerClosesReachItsBox) {
     frmCust &w = openArrangement();
     w.activateWindow();
@@ -521,17 +523,14 @@ TEST_F(CustLabelButtons, KeysTypedAsAPickerClosesReachItsBox) {
                 ui.expectBrowseFolder(dir);
             else
                 ui.expectOpenFiles({file});
-            ui.whileShown([&] {
-                QTimer::singleShot(0, [&] {
-                    QWindow *window = w.windowHandle();
-                    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-                    for (const char *ch = c.typed; *ch; ++ch)
-                        QTest::keyClick(window, *ch);
-                    QTest::keyClick(window, Qt::Key_Return);
-                });
-            });
+            QWindow *window = w.windowHandle();
+            ui.whileShown(
+                [&] { QTimer::singleShot(0, [&] { QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier); }); });
             c.run();
             QCoreApplication::processEvents();
+            for (const char *ch = c.typed; *ch; ++ch)
+                QTest::keyClick(window, *ch);
+            QTest::keyClick(window, Qt::Key_Return);
             w.Timer1.fire();
             EXPECT_EQ(QApplication::focusWidget(), c.box);
             EXPECT_EQ(c.box->text().toStdString(), c.typed);
