@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QShortcutEvent>
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@ frmTip::frmTip() {
     lblTitle = new QLabel(Picture1);
     lblTip = new QLabel(Picture1);
     Check1 = new QCheckBox(QStringLiteral("&Don't show this message again"), this);
+    Check1->installEventFilter(this);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);
@@ -113,6 +115,20 @@ void frmTip::cmdOK_Click() {
         m_loop->quit();
     // Unloading releases the dialog, so the next use starts unticked.
     platform::unload<frmTip>();
+}
+
+// Alt+D ticks the box at once. The toolkit's own answer to the letter only
+// shows the box pressed and ticks it a tenth of a second later: an Enter
+// typed right behind it (handled in the same turn on a busy machine) ended
+// the dialog first and stored the box unticked.
+bool frmTip::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Check1 && event->type() == QEvent::Shortcut &&
+        !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        Check1->setFocus(Qt::ShortcutFocusReason);
+        Check1->click();
+        return true;
+    }
+    return platform::Form::eventFilter(watched, event);
 }
 
 void frmTip::keyPressEvent(QKeyEvent *event) {

@@ -41,6 +41,7 @@ class frmTip : public platform::Form {
     void cmdOK_Click();
 
   protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

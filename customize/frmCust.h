@@ -123,6 +123,11 @@ class frmCust : public platform::Form, public kv::IconAsker {
     // ---- commands --------------------------------------------------------
     void SetPopupMenuState();
     void ShowNodeProperties();
+    /// Puts `text` into a box of the panel; a box that holds it already is
+    /// left alone, so the user's selection and cursor in it stay (the panel
+    /// is shown again after every apply, also while the user already types
+    /// over a path just picked).
+    static void SetBoxText(QLineEdit *box, const QString &text);
     void mnuPopupAddButton_Click();
     void mnuPopupAddMenuItem_Click();
     void mnuPopupSeparator_Click();
@@ -295,10 +300,16 @@ class frmCust : public platform::Form, public kv::IconAsker {
     Node *newNode(Node *relative, kvcust::CustTreeModel::Relation relation, bool buttonKey,
                   const QString &text, const QString &image, const kvcust::clsFile &file);
     void commonEnding(Node *node, bool showProperties);
-    bool BeginPick(int tipPosition);
+    /// The checks before a picker for one box (`box` takes the keys
+    /// typed once the picker closes), and the picker's tip.
+    bool BeginPick(int tipPosition, QLineEdit *box);
     void ShowPickerTip(int position);
     bool BeginAdding();
-    void PauseForPicker();
+    /// Stops the guard while a picker shows, and gives `box` the focus
+    /// before the picker opens: the keys typed as it closes reach that box,
+    /// even when they are handled inside the apply of the picked path (which
+    /// lets events run) before the route's own focus change.
+    void PauseForPicker(QLineEdit *box);
     void finishNewButton(Node *node, bool single);
     Node *ClipSource();
     void KeepInTreeClip(const Node *sel);

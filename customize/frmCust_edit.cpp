@@ -154,6 +154,11 @@ void frmCust::setPanelEnabled(bool enabled) {
         w->setEnabled(enabled);
 }
 
+void frmCust::SetBoxText(QLineEdit *box, const QString &text) {
+    if (box->text() != text)
+        box->setText(text);
+}
+
 void frmCust::ShowNodeProperties() {
     skipOnError([&] {
         if (PickerShown != 0)
@@ -165,9 +170,9 @@ void frmCust::ShowNodeProperties() {
     if (!node)
         return;
     const kvcust::clsFile file = nodeFile(node->Key);
-    txtTitle->setText(node->Text);
-    txtFile->setText(kv::shownIconSpec(file.FileName));
-    txtCommand->setText(file.FileExe);
+    SetBoxText(txtTitle, node->Text);
+    SetBoxText(txtFile, kv::shownIconSpec(file.FileName));
+    SetBoxText(txtCommand, file.FileExe);
     if (isRoot(node)) {
         txtTitle->clear();
         txtFile->clear();

@@ -65,9 +65,8 @@ QString virtualFolderName(const QString &location) {
 
 void frmCust::cmdOK_Click() {
     skipOnError([&] {
-        txtTitle->setText(txtTitle->text().trimmed());
-        txtFile->setText(txtFile->text().trimmed());
-        txtCommand->setText(txtCommand->text().trimmed());
+        for (QLineEdit *box : {txtTitle, txtFile, txtCommand})
+            SetBoxText(box, box->text().trimmed());
     });
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel)) {
@@ -109,11 +108,11 @@ void frmCust::cmdOK_Click() {
     // A secure address is a web address as well.
     const bool web = command.left(7).compare(QStringLiteral("http://"), Qt::CaseInsensitive) == 0 ||
                      command.left(8).compare(QStringLiteral("https://"), Qt::CaseInsensitive) == 0;
-    txtCommand->setText(command);
+    SetBoxText(txtCommand, command);
     if (web) {
         const QString icon = txtFile->text();
         if (icon.isEmpty() || (!icon.startsWith(u'\\') && !QFileInfo(icon).isFile()))
-            txtFile->setText(QStringLiteral("http"));
+            SetBoxText(txtFile, QStringLiteral("http"));
     }
 
     // A path cut short by its record field would start the wrong thing.
@@ -169,15 +168,16 @@ bool frmCust::BeginAdding() {
     }
     AddingFiles = 1;
     SelIndex = Tree.IndexOf(sel);
-    PauseForPicker();
+    PauseForPicker(txtTitle);
     return true;
 }
 
 // The options timer rests while a file or folder picker shows.
-void frmCust::PauseForPicker() {
+void frmCust::PauseForPicker(QLineEdit *box) {
     Timer1.setEnabled(false);
     Timer1.setInterval(1000);
     PickerShown = 1;
+    box->setFocus();
 }
 
 void frmCust::cmdBrowseFiles_Click() {
@@ -400,7 +400,7 @@ void frmCust::ShowPickerTip(int position) {
 
 // The picker keys work on a button or item that has a file; the root and the
 // separators say why not. Then the picker's tip shows, unless dismissed.
-bool frmCust::BeginPick(int tipPosition) {
+bool frmCust::BeginPick(int tipPosition, QLineEdit *box) {
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel)) {
         platform::ui().msgBox(QStringLiteral("Korvane Icon cannot be changed."), platform::mb::Information);
@@ -415,19 +415,18 @@ bool frmCust::BeginPick(int tipPosition) {
     }
     SelIndex = Tree.IndexOf(sel);
     ShowPickerTip(tipPosition);
-    PauseForPicker();
+    PauseForPicker(box);
     return true;
 }
 
 void frmCust::txtFile_KeyDown(int KeyCode, int) {
     if (KeyCode != KeyF2 && KeyCode != KeyF3)
         return;
-    if (!BeginPick(KeyCode == KeyF3 ? TipIconLibrary : TipOtherFilesIcons))
+    if (!BeginPick(KeyCode == KeyF3 ? TipIconLibrary : TipOtherFilesIcons, txtFile))
         return;
     const QString before = txtFile->text();
     if (KeyCode == KeyF2) {
         PickForIcon = 1;
-        txtFile->setFocus();
         BrowseForFile();
         StartGuard();
         // A name differing only in case is another file here.
@@ -435,7 +434,6 @@ void frmCust::txtFile_KeyDown(int KeyCode, int) {
             cmdOK_Click();
         return;
     }
-    txtFile->setFocus();
     // The Library shows without waiting; its OK comes back through
     // TakeLibraryIcon.
     kv::openWindow(QStringLiteral("frmLibrary"));
@@ -452,7 +450,7 @@ void frmCust::TakeLibraryIcon(const QString &spec) {
 void frmCust::txtCommand_KeyDown(int KeyCode, int) {
     if (KeyCode != KeyF2)
         return;
-    if (!BeginPick(TipSelectFile))
+    if (!BeginPick(TipSelectFile, txtCommand))
         return;
     const QString before = txtCommand->text();
     PickForIcon = 0;

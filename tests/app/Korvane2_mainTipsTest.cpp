@@ -6,9 +6,11 @@
 #include "platform/FormRegistry.h"
 #include "platform/Twips.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -134,6 +136,48 @@ TEST(TipDialog, OkStoresTheCheckBoxInItsOptionPosition) {
         tip.ShowModal(); // returns once OK has ended the dialog
         EXPECT_EQ(kv::G().OptionString, c.options);
         EXPECT_FALSE(platform::isLoaded<frmTip>());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Alt+D and Enter typed in one go, faster than the toolkit animates a
+// button's letter: the tick counts. Twice Alt+D takes it off again.
+TEST(TipDialog, ItsLetterTicksTheBoxAtOnce) {
+    const struct {
+        const char *name;
+        int presses;
+        QString options;
+    } cases[] = {
+        {"Alt+D, Enter", 1, QString(6, u'0') + u'1' + QString(25, u'0')},
+        {"Alt+D twice, Enter", 2, QString(32, u'0')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::G().OptionString = QString(32, u'0');
+        frmTip &tip = platform::form<frmTip>();
+        tip.FieldNum = 7;
+        bool active = false;
+        QTimer::singleShot(0, [&] {
+            frmTip &shown = platform::form<frmTip>();
+            shown.activateWindow();
+            QCoreApplication::processEvents();
+            active = QApplication::activeWindow() == &shown;
+            // No event runs between the keys.
+            QWindow *window = shown.windowHandle();
+            for (int i = 0; i < c.presses; ++i) {
+                QTest::simulateEvent(window, true, Qt::Key_Alt, Qt::NoModifier, QString(), false);
+                QTest::simulateEvent(window, true, Qt::Key_D, Qt::AltModifier, QString(), false);
+                QTest::simulateEvent(window, false, Qt::Key_D, Qt::AltModifier, QString(), false);
+                QTest::simulateEvent(window, false, Qt::Key_Alt, Qt::AltModifier, QString(), false);
+            }
+            QTest::simulateEvent(window, true, Qt::Key_Return, Qt::NoModifier, QString(), false);
+            // A tip not ended by its keys is ended here, so the test goes on.
+            if (platform::isLoaded<frmTip>())
+                platform::form<frmTip>().cmdOK_Click();
+        });
+        tip.ShowModal();
+        EXPECT_TRUE(active);
+        EXPECT_EQ(kv::G().OptionString, c.options);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

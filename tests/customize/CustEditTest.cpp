@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -469,6 +470,73 @@ TEST_F(CustLabelButtons, PressDragAndReleaseActOnlyForTheLeftButton) {
     }
     select(w, "M3");
     EXPECT_FALSE(w.cmdLibrary->engravedShown());
+}
+
+// A user who picks a path and at once types over the box it filled: Ctrl+A
+// reaches the window as the picker closes and is handled at its next turn
+// of events, which on a busy machine comes inside the apply of the picked
+// path; the name follows once the command has ended. The keys belong to the
+// box the picker was for, not to the tree that held them before, and the
+// panel shown again after the apply keeps what Ctrl+A selected. Each route
+// twice in a row.
+TEST_F(CustLabelButtons, KeysTypedAsAPickerClosesReachItsBox) {
+    frmCust &w = openArrangement();
+    w.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+    folder.write(QStringLiteral("notes.txt"), "notes\n");
+    const QString file = folder.path(QStringLiteral("notes.txt"));
+    const QString dir = folder.path(QStringLiteral("Menus"));
+    for (int position : {6, 7})
+        Korvane2::SetOption(position, true); // the pickers' tips were dismissed before
+    const auto label = [&](void (frmCust::*click)()) {
+        return [&w, click] {
+            w.LabelButtons.LastButton = 1;
+            (w.*click)();
+        };
+    };
+    const auto title = [&] { return node(w, "M3")->Text; };
+    const auto command = [&] { return w.nodeFile(QStringLiteral("M3")).FileExe; };
+    const auto icon = [&] { return w.nodeFile(QStringLiteral("M3")).FileName; };
+    const struct {
+        const char *name;
+        std::function<void()> run;
+        bool folderPicker;
+        QLineEdit *box;
+        const char *typed;
+        std::function<QString()> stored; // the entry's field the box applies to
+    } cases[] = {
+        {"Add File...", [&] { w.cmdBrowseFiles_Click(); }, false, w.txtTitle, "Renamed", title},
+        {"Add Folder", [&] { w.cmdBrowseFolders_Click(); }, true, w.txtTitle, "Renamed", title},
+        {"File label-button", label(&frmCust::cmdSelectFile_Click), false, w.txtCommand, "/bin/typed", command},
+        {"Folder label-button", label(&frmCust::cmdSelectFolder_Click), true, w.txtCommand, "/bin/typed",
+         command},
+        {"Icon's File label-button", label(&frmCust::cmdAllFiles_Click), false, w.txtFile, "/tmp/typed.ico",
+         icon},
+    };
+    for (const auto &c : cases) {
+        for (int turn = 1; turn <= 2; ++turn) {
+            SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(turn));
+            select(w, "M3");
+            w.TreeView1->setFocus();
+            if (c.folderPicker)
+                ui.expectBrowseFolder(dir);
+            else
+                ui.expectOpenFiles({file});
+            QWindow *window = w.windowHandle();
+            ui.whileShown(
+                [&] { QTimer::singleShot(0, [&] { QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier); }); });
+            c.run();
+            QCoreApplication::processEvents();
+            for (const char *ch = c.typed; *ch; ++ch)
+                QTest::keyClick(window, *ch);
+            QTest::keyClick(window, Qt::Key_Return);
+            w.Timer1.fire();
+            EXPECT_EQ(QApplication::focusWidget(), c.box);
+            EXPECT_EQ(c.box->text().toStdString(), c.typed);
+            EXPECT_EQ(c.stored().toStdString(), c.typed);
+        }
+    }
 }
 
 } // namespace

@@ -14,7 +14,7 @@ first, and Enter, which answers No, leaves the menu unsorted; Yes sorts
 it."""
 
 from korvane_e2e import expect, expect_ended, first_start, poll
-from e2e_customize import click, customize_window, key, open_customize, records
+from e2e_customize import click, customize_window, open_customize, records, update_toolbar
 from e2e_dialogs import settled, shown
 
 TIP = "   Tip"
@@ -138,7 +138,8 @@ def check_customize_popup(s):
     press(s, box["id"], "Return")
     poll("the question to close", lambda: not s.info(box["id"])["viewable"])
 
-    key(s, win["id"], "alt+u")  # Update Toolbar
+    s.activate(win["id"])
+    update_toolbar(s, win)
     def written():
         titles = [r[0] for r in records(s.find(menus, "BMENU001.MNU"))]
         return titles if "Desktop Items" in titles else None
@@ -153,7 +154,8 @@ def check_customize_popup(s):
     poll("the tree's pop-up menu", lambda: popups(s, proc, toolbar) or None)
     s.run(["xdotool", "key", "--delay", "80", "Up", "Up", "Return"], check=True)
     s.answer(proc, "alt+y")
-    key(s, win["id"], "alt+u")
+    s.activate(win["id"])
+    update_toolbar(s, win)
     def sorted_titles():
         titles = [r[0] for r in records(s.find(menus, "BMENU001.MNU"))]
         return titles if titles[1] == "Alpha" else None

@@ -174,8 +174,10 @@ def check_customize(s):
     key(s, win["id"], "Return")
     s.screenshot("renamed")
 
-    # Update Toolbar.
-    key(s, win["id"], "alt+u")
+    # Update Toolbar; the toolbar is clicked below only once the rebuild has
+    # ended (a click during it reaches the picture that stands in for the
+    # strips meanwhile).
+    update_toolbar(s, win)
     written = poll("the menu file to hold the new record",
                    lambda: [r for r in records(s.find(menus, "BMENU001.MNU"))
                             if r[0] == "Renamed notes"] or None)
@@ -273,7 +275,8 @@ def check_customize_editing(s):
     print("screenshot:", s.screenshot("edited"))
 
     # Update Toolbar writes every change.
-    key(s, win["id"], "alt+u")
+    s.activate(win["id"])
+    update_toolbar(s, win)
     def saved():
         recs = records(s.find(menus, "BMENU001.MNU"))
         titles = [r[0] for r in recs]

@@ -25,7 +25,7 @@ tick put back and Apply bring it back."""
 import os
 import re
 
-from korvane_e2e import expect, expect_ended, first_start, poll
+from korvane_e2e import FocusWatch, expect, expect_ended, first_start, poll
 from e2e_drops import titles
 from e2e_menus import (BUTTON_PITCH, FRAME, hover, item_y, menu_window, open_menu, open_menu_for_keys, popup_menu,
                        restart_with, screenshot)
@@ -204,11 +204,19 @@ def check_menu_buttons_untick_and_back(s):
     right = toolbar["x"] + toolbar["w"]
 
     def toggled_width(wanted):
-        # A click on the tick box of the first button's node, then Apply.
-        # The rebuilt toolbar is sized before it is placed: the wait is for
-        # both, its width and its right edge where it was.
+        # A click on the tick box of the first button's node, then Apply,
+        # which has ended once the dialog has the focus back from the
+        # rebuilt toolbar: the toolbar has its new size and place before
+        # the rebuild ends, and a click on the dialog before that would run
+        # inside it. The rebuilt toolbar is sized before it is placed: the
+        # wait is for both, its width and its right edge where it was.
         at_twips(s, dialog, 525, 840)
-        at_twips(s, dialog, 4395 + 600, 4820 + 172)
+        watch = FocusWatch(s, dialog["id"])
+        try:
+            at_twips(s, dialog, 4395 + 600, 4820 + 172)
+            poll("Apply to give the dialog the focus back", watch.came_back)
+        finally:
+            watch.close()
         return poll("the toolbar %d px wide, ending at %d" % (wanted, right),
                     lambda: (lambda b: b if b and b["w"] == wanted and b["x"] + b["w"] == right else None)(
                         s.toolbar(proc)))

@@ -105,13 +105,21 @@ int ScriptedUi::popupMenu(const QList<platform::PopupItem> &items, const QPoint 
 QStringList ScriptedUi::openFiles(const platform::OpenFileRequest &request) {
     openFileRequests.append(request);
     Step step;
-    return take(Kind::OpenFiles, request.title, step) ? step.paths : QStringList();
+    if (!take(Kind::OpenFiles, request.title, step))
+        return {};
+    if (step.whileShown)
+        step.whileShown();
+    return step.paths;
 }
 
 QString ScriptedUi::browseFolder(const platform::BrowseFolderRequest &request) {
     browseRequests.append(request);
     Step step;
-    return take(Kind::Browse, request.title, step) ? step.text : QString();
+    if (!take(Kind::Browse, request.title, step))
+        return {};
+    if (step.whileShown)
+        step.whileShown();
+    return step.text;
 }
 
 } // namespace kvtest

@@ -33,8 +33,9 @@ class ScriptedUi : public platform::UiServices {
     ScriptedUi &expectPopup(const QString &chosenCaption);
     ScriptedUi &expectOpenFiles(const QStringList &paths);
     ScriptedUi &expectBrowseFolder(const QString &folder);
-    /// Runs `events` while the box expected last stands, before it is
-    /// answered: what a user or a timer does meanwhile in its event loop.
+    /// Runs `events` while the box or picker expected last stands, before
+    /// it is answered: what a user or a timer does meanwhile in its event
+    /// loop (a timer started there fires at the caller's next yield).
     ScriptedUi &whileShown(std::function<void()> events);
 
     QList<Box> shownBoxes; // every message box, in order
