@@ -251,8 +251,9 @@ def start_with_singles(s, buttons):
 
 
 def check_self_link_click(s):
-    """A single button whose command is a desktop entry linking to itself: a
-    click ends in the failed start's Open With dialog for the entry, and the
+    """A single button whose command is a desktop entry linking to itself,
+    clicked twice: each click ends in one box that names the link (the
+    shell follows a few links, then refuses), no Open With dialog, and the
     program runs on; the toolbar then still starts the next button."""
     log = os.path.join(s.home, "started.log")
     link = os.path.join(s.home, "self.desktop")
@@ -260,18 +261,23 @@ def check_self_link_click(s):
         f.write("[Desktop Entry]\nType=Link\nName=Self\nURL=file://%s\n" % link)
     proc, toolbar = start_with_singles(s, [("Self", link), ("Marker", singles.recorder(s, "marker", log))])
 
-    singles.click(s, singles.single_button_middle(toolbar, 1))
-    dialog = poll("the Open With dialog",
-                  lambda: [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]])[0]
-    os.makedirs(s.artifacts, exist_ok=True)
-    s.run(["import", "-window", "root", os.path.join(s.artifacts, "self_link_open_with.png")])
-    expect(proc.poll() is None, "the program ended after the click")
-    expect(s.message_box(proc) is None, "a message box beside the Open With dialog")
-    close_box(s, dialog, "Escape")
+    for click in (1, 2):
+        singles.click(s, singles.single_button_middle(toolbar, 1))
+        box = poll("the box of click %d" % click, lambda: s.message_box(proc))
+        if click == 1:
+            os.makedirs(s.artifacts, exist_ok=True)
+            s.run(["import", "-window", "root", os.path.join(s.artifacts, "self_link_box.png")])
+        expect(proc.poll() is None, "the program ended after click %d" % click)
+        expect(not [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]],
+               "an Open With dialog after click %d" % click)
+        s.activate(box["id"])
+        s.send_keys(box["id"], "Return")
+        poll("the box of click %d to close" % click, lambda: not s.info(box["id"])["viewable"])
 
     singles.click(s, singles.single_button_middle(toolbar, 2))
     poll("the next button to start", lambda: "marker" in singles.lines(log))
     expect(singles.lines(log) == ["marker"], "started: %r" % singles.lines(log))
+    expect(s.message_box(proc) is None, "a box after the next button started")
     expect(proc.poll() is None and s.toolbar(proc), "the program or its toolbar is gone")
 
 
