@@ -34,45 +34,39 @@ TEST(ControlPanel, OpensTheFirstInstalledToolOnly) {
     EXPECT_FALSE(panel.open(QStringLiteral("mmsys.cpl"), {}));
 }
 
-// A tool whose entry starts in a missing folder starts nothing; the
-// failure names the folder, for the launcher's report. Asked twice.
-TEST(ControlPanel, AToolStartingInAMissingFolderNamesIt) {
+// A tool that cannot start starts nothing (no shell runs its program) and
+// the failure says why, for the launcher's report: an entry that starts in
+// a missing folder names the folder; one whose program the kernel does not
+// run names the tool and that program. Each asked twice.
+TEST(ControlPanel, AToolThatCannotStartNamesWhatIsWrong) {
     auto &box = kvtest::XdgSandbox::instance();
     box.clearLaunches();
     platform::DesktopControlPanel panel;
-    for (const int turn : {1, 2}) {
-        SCOPED_TRACE(turn);
-        try {
-            panel.open(QStringLiteral("access.cpl"), {});
-            ADD_FAILURE() << "no failure";
-        } catch (const platform::KvError &e) {
-            EXPECT_EQ(e.Number, platform::err::PathNotFound);
-            EXPECT_EQ(e.File, box.missingFolder());
+    const struct {
+        const char *applet;
+        int number;
+        QString file, reason;
+    } cases[] = {
+        {"access.cpl", platform::err::PathNotFound, box.missingFolder(), {}},
+        {"powercfg.cpl", platform::err::FileNotFound, QStringLiteral("gnome-power-panel.desktop"),
+         platform::notAProgramReason(box.notAProgram())},
+    };
+    for (const auto &c : cases)
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::string(c.applet) + ", " + std::to_string(turn));
+            try {
+                panel.open(QString::fromLatin1(c.applet), {});
+                ADD_FAILURE() << "no failure";
+            } catch (const platform::KvError &e) {
+                EXPECT_EQ(e.Number, c.number);
+                EXPECT_EQ(e.File, c.file);
+                if (!c.reason.isEmpty()) {
+                    EXPECT_EQ(e.Reason, c.reason);
+                }
+            }
+            ASSERT_TRUE(box.waitForProgramsToEnd());
+            EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }
-    }
-    EXPECT_TRUE(box.launches().isEmpty());
-}
-
-// A tool whose program the kernel does not run starts nothing (no shell
-// runs it); the failure names the tool and why, for the launcher's report.
-// Asked twice.
-TEST(ControlPanel, AToolWhoseProgramIsNoProgramIsNamedWithWhy) {
-    auto &box = kvtest::XdgSandbox::instance();
-    box.clearLaunches();
-    platform::DesktopControlPanel panel;
-    for (const int turn : {1, 2}) {
-        SCOPED_TRACE(turn);
-        try {
-            panel.open(QStringLiteral("powercfg.cpl"), {});
-            ADD_FAILURE() << "no failure";
-        } catch (const platform::KvError &e) {
-            EXPECT_EQ(e.Number, platform::err::FileNotFound);
-            EXPECT_EQ(e.File, QStringLiteral("gnome-power-panel.desktop"));
-            EXPECT_EQ(e.Reason, platform::notAProgramReason(box.notAProgram()));
-        }
-        ASSERT_TRUE(box.waitForProgramsToEnd());
-        EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
-    }
     EXPECT_TRUE(box.launches().isEmpty());
 }
 
