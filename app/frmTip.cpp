@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QShortcutEvent>
 
 #include <algorithm>
@@ -101,8 +102,11 @@ void frmTip::ShowModal() {
     QEventLoop loop;
     QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     m_loop = &loop;
+    // OK unloads the dialog, and the loop may release it before it returns.
+    const QPointer<frmTip> self(this);
     loop.exec();
-    m_loop = nullptr;
+    if (self)
+        m_loop = nullptr;
 }
 
 void frmTip::cmdOK_Click() {
