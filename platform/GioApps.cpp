@@ -308,8 +308,8 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const Vi
         // and the shortcut's arguments in its Exec, where they reach the
         // program as written instead of as files.
         GKeyFile *keys = g_key_file_new();
-        if (g_key_file_load_from_data(keys, bytes->constData(), gsize(bytes->size()), G_KEY_FILE_KEEP_TRANSLATIONS,
-                                      nullptr)) {
+        if (g_key_file_load_from_data(keys, bytes->constData(), gsize(bytes->size()),
+                                      G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
             g_key_file_set_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_PATH,
                                   start.folder.toUtf8().constData());
             gchar *exec =
@@ -342,7 +342,7 @@ SpawnResult spawn(const QString &program, const QStringList &arguments, const QS
     if (!info.exists())
         return SpawnResult::NotFound;
     // A file the kernel does not run by itself GLib would run with /bin/sh.
-    if (info.isDir() || !info.isExecutable() || !isKernelProgram(program))
+    if (!isKernelProgram(program))
         return SpawnResult::NotExecutable;
 
     QList<QByteArray> bytes{local(program)};

@@ -36,11 +36,6 @@ bool isDesktopEntry(const QString &path) {
     return bytes && desktopentry::startsWithEntryGroup(*bytes);
 }
 
-// A program is an executable file that the kernel can run by itself: a
-// binary or a script with "#!". An executable document still opens with
-// its application, as a file manager would open it.
-bool isProgram(const QFileInfo &info) { return isKernelProgram(info.filePath()); }
-
 // The reason a start that met more links and entries than it follows gives.
 QString tooManyHopsReason() {
     return QStringLiteral("It leads through more than %1 shortcuts and links")
@@ -208,7 +203,10 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         return se::Started;
     }
 
-    if (isProgram(info)) {
+    // A program is a file the kernel runs by itself: a binary or a script
+    // with "#!". An executable document still opens with its application,
+    // as a file manager would open it.
+    if (isKernelProgram(path)) {
         switch (gio::spawn(path, arguments, folder)) {
         case gio::SpawnResult::Started:
             return se::Started;
@@ -236,8 +234,7 @@ int DesktopShell::findExecutable(const QString &file, QString &program) {
     const QString path = locate(file, {});
     if (path.isEmpty() || !QFileInfo::exists(path))
         return se::FileNotFound;
-    const QFileInfo info(path);
-    if (isProgram(info)) {
+    if (isKernelProgram(path)) {
         program = path;
         return se::Started;
     }

@@ -497,6 +497,13 @@ class LockEnvironment {
             {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
         value.isNull() ? qunsetenv(name) : qputenv(name, QFile::encodeName(value));
     }
+    /// A start with its temporary folder and cache home in `tmp`, on the
+    /// display ":4243".
+    void startIn(const QString &tmp) {
+        set("TMPDIR", tmp);
+        set("XDG_CACHE_HOME", tmp + QStringLiteral("/cache"));
+        set("DISPLAY", QStringLiteral(":4243"));
+    }
     ~LockEnvironment() {
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
             it->second ? qputenv(it->first, *it->second) : qunsetenv(it->first);
@@ -505,6 +512,11 @@ class LockEnvironment {
   private:
     std::vector<std::pair<const char *, std::optional<QByteArray>>> m_saved;
 };
+
+// The lock of "kvtest" on ":4243" in the cache folder `folder`.
+QString cacheLockIn(const QString &folder) {
+    return folder + QStringLiteral("/kvtest-%1-%2-4243.lock").arg(getuid()).arg(QSysInfo::machineHostName());
+}
 
 // Another local user: a lock file of theirs at `path`, held.
 int othersHeldLock(const QString &path) {
@@ -664,9 +676,7 @@ TEST(SingleInstanceLock, WhatStandsInTheRuntimeFolderNeitherStopsTheFirstCopyNor
         QTemporaryDir temporary;
         const QString tmp = temporary.path();
         LockEnvironment env;
-        env.set("TMPDIR", tmp);
-        env.set("XDG_CACHE_HOME", tmp + QStringLiteral("/cache"));
-        env.set("DISPLAY", QStringLiteral(":4243"));
+        env.startIn(tmp);
         const QString runtime = tmp + QStringLiteral("/runtime-%1").arg(getuid());
         const QByteArray runtimeName = QFile::encodeName(runtime);
         const QByteArray elsewhere = QFile::encodeName(tmp + QStringLiteral("/elsewhere"));
@@ -836,9 +846,7 @@ TEST(SingleInstanceLock, ACopyHoldsItsLockInBothFoldersSoASecondStartFindsItWhat
         QTemporaryDir temporary;
         const QString tmp = temporary.path();
         LockEnvironment env;
-        env.set("TMPDIR", tmp);
-        env.set("XDG_CACHE_HOME", tmp + QStringLiteral("/cache"));
-        env.set("DISPLAY", QStringLiteral(":4243"));
+        env.startIn(tmp);
         const QString runtimeUid = tmp + QStringLiteral("/runtime-%1").arg(getuid());
         const QString ownRuntime = tmp + QStringLiteral("/run");
         const QString cacheFolder = tmp + QStringLiteral("/cache/korvane");
@@ -877,9 +885,7 @@ TEST(SingleInstanceLock, ACopyHoldsItsLockInBothFoldersSoASecondStartFindsItWhat
         ASSERT_EQ(first.answer(), QStringLiteral("held"));
         // Both places hold the lock now, or the cache folder's alone where
         // the runtime folder is refused.
-        const QString cacheLock =
-            cacheFolder +
-            QStringLiteral("/kvtest-%1-%2-4243.lock").arg(getuid()).arg(QSysInfo::machineHostName());
+        const QString cacheLock = cacheLockIn(cacheFolder);
         const QString runtimeLock = (cacheCase                          ? QString()
                                      : c.at == At::RuntimeFolderRemoved ? runtimeUid
                                                                         : ownRuntime) +
@@ -951,19 +957,15 @@ TEST(SingleInstanceLock, WhereNoLockCanBeHadTheRunningCopysWindowStandsForIt) {
         QTemporaryDir temporary;
         const QString tmp = temporary.path();
         LockEnvironment env;
-        env.set("TMPDIR", tmp);
-        env.set("XDG_CACHE_HOME", tmp + QStringLiteral("/cache"));
+        env.startIn(tmp);
         env.set("XDG_RUNTIME_DIR", QString());
-        env.set("DISPLAY", QStringLiteral(":4243"));
         const QString runtimeUid = tmp + QStringLiteral("/runtime-%1").arg(getuid());
         ASSERT_EQ(::mkdir(QFile::encodeName(runtimeUid).constData(), 0700), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(runtimeUid).constData(), 0777), 0);
         const QString cacheFolder = tmp + QStringLiteral("/cache/korvane");
         ASSERT_TRUE(QDir().mkpath(cacheFolder));
         ASSERT_EQ(::chmod(QFile::encodeName(cacheFolder).constData(), 0700), 0);
-        const QString cacheLock =
-            cacheFolder +
-            QStringLiteral("/kvtest-%1-%2-4243.lock").arg(getuid()).arg(QSysInfo::machineHostName());
+        const QString cacheLock = cacheLockIn(cacheFolder);
         const QByteArray lockNative = QFile::encodeName(cacheLock);
         const QString target = tmp + QStringLiteral("/target");
         QString cacheFault;
