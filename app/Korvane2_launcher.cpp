@@ -6,8 +6,8 @@
 #include "app/NetSearchPort.h"
 #include "app/sFolder.h"
 #include "platform/CommandLine.h"
-#include "platform/DesktopEntryFile.h"
 #include "platform/Dde.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/FindComputer.h"
@@ -36,40 +36,50 @@ bool isUnavailable(int number) {
 // there is one.
 void handleFailure(int number, const QString &file, const KvError *error = nullptr) {
     if (number == platform::err::PathNotFound && error) {
-        platform::ui().msgBox(platform::desktopentry::missingFolderReport(error->File), platform::mb::Critical);
+        platform::ui().msgBox(platform::desktopentry::missingFolderReport(error->File),
+                              platform::mb::Critical);
         return;
     }
     if (isUnavailable(number)) {
-        const QString text = QStringLiteral("File/Device unavailable.");
-        platform::ui().msgBox(error ? platform::withFileAndReason(text, *error) : text, platform::mb::Critical);
+        platform::ui().msgBox(platform::unavailableReport(error ? *error : KvError(number, {})),
+                              platform::mb::Critical);
         return;
     }
     if (!file.isEmpty() && platform::fs::exists(file))
         platform::openWith().openWith(file);
 }
 
-bool isShortcut(const QString &command) { return command.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive); }
+bool isShortcut(const QString &command) {
+    return command.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive);
+}
 
 // Asks the shell to start `file`. A desktop entry that starts in a missing
 // folder has started nothing and is reported so, with nothing else tried.
-// So is a desktop entry or shortcut the shell refused, naming it with the
-// shell's reason (its target or program, and what is wrong with it), and
-// a shortcut the shell cannot start at all: running either as a command
-// line or offering it to Open With means nothing. Other failures are left
-// to the caller (the result, 32 or less).
+// So is a desktop entry or shortcut the shell refused, naming the file the
+// shell's reason is about (its target or program, and what is wrong with
+// it), and a shortcut the shell cannot start at all: running either as a
+// command line or offering it to Open With means nothing. A document whose
+// application may not start is told with the reason, in the words every
+// route uses (platform::refusalReport), before the caller's fall-back
+// offers it to another program. Other failures are left to the caller
+// (the result, 32 or less).
 int startThroughShell(const QString &file, const QStringList &arguments, const QString &folder) {
-    const int result = platform::shell().execute(file, arguments, folder, platform::sw::ShowNormal);
+    platform::Shell &shell = platform::shell();
+    const int result = shell.execute(file, arguments, folder, platform::sw::ShowNormal);
     if (result == platform::se::PathNotFound)
-        throw platform::startFolderMissing(platform::shell().missingFolder());
-    const QString refusal = platform::shell().refusal();
-    if (result <= 32 && (!refusal.isEmpty() || isShortcut(file))) {
-        KvError e(platform::err::FileNotFound, platform::errorDescription(platform::err::FileNotFound));
-        e.File = file;
-        e.Reason = !refusal.isEmpty()                     ? refusal
-                   : result == platform::se::FileNotFound ? QString::fromLocal8Bit(std::strerror(ENOENT))
-                                                          : QStringLiteral("It could not be started");
-        throw e;
+        throw platform::startFolderMissing(shell.missingFolder());
+    if (result > 32)
+        return result;
+    if (shell.refusedApplication()) {
+        platform::ui().msgBox(platform::refusalReport(shell), platform::mb::Critical);
+        return result;
     }
+    if (!shell.refusal().isEmpty())
+        throw platform::startRefused(shell.refusedFile(), shell.refusal());
+    if (isShortcut(file))
+        throw platform::startRefused(file, result == platform::se::FileNotFound
+                                               ? QString::fromLocal8Bit(std::strerror(ENOENT))
+                                               : QStringLiteral("It could not be started"));
     return result;
 }
 

@@ -36,11 +36,20 @@ set(KV_COMPILED_ALONE
   platform/GioApps.cpp platform/Registry.cpp platform/UiServices.cpp platform/X11Windows.cpp
   toolbar/frmMinimize_drag.cpp toolbar/frmMinimize_popup.cpp)
 
-# kv_add_module(name DIR dir [DEPS ...]): a static library of every .cpp in
-# the folder, with the shared precompiled header, built in unity batches.
+# kv_add_module(name DIR dir [EXCLUDE file...] [DEPS ...]): a static library
+# of every .cpp in the folder but those excluded (names relative to it), with
+# the shared precompiled header, built in unity batches;
+# kv_add_module(name SOURCES file... [DEPS ...]): the same of the files named.
 function(kv_add_module name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;SOURCES;DEPS" ${ARGN})
+  if(ARG_DIR)
+    file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+      list(REMOVE_ITEM sources ${ARG_DIR}/${excluded})
+    endforeach()
+  else()
+    set(sources ${ARG_SOURCES})
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets ${ARG_DEPS})

@@ -77,12 +77,14 @@ struct AppChoice {
 class DesktopActions {
   public:
     virtual ~DesktopActions() = default;
-    /// Opens a file or folder with its default application, or starts a
-    /// desktop entry / a program file. `withFile` (may be empty) is handed
-    /// to an application as its one file argument. True once started; an
-    /// Open that starts nothing is told by the presenter, once: the folder
-    /// a desktop entry starts in when that is missing
-    /// (desktopentry::missingFolderReport), else the file or address and
+    /// Opens the item as the program opens what a menu item names, through
+    /// the program's own shell (platform::DesktopShell): a desktop entry or
+    /// shortcut (desktopentry::isEntryFile) starts its target, a program
+    /// file starts in its folder, a document, folder or address opens with
+    /// its default application. `withFile` (may be empty) is handed on as
+    /// the one file. True once started; an Open that starts nothing is told
+    /// by the presenter, once, in the program's words where the shell gave
+    /// a reason (platform::refusalReport), else the file or address and
     /// why (notStartedReport).
     virtual bool open(const Item &item, const QString &withFile) = 0;
     virtual QList<AppChoice> appsFor(const QString &path) = 0;

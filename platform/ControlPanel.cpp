@@ -77,12 +77,8 @@ bool DesktopControlPanel::open(const QString &applet, const QString &) {
         const gio::EntryStart start = gio::startEntry(id, {});
         if (!start.missingFolder.isEmpty())
             throw startFolderMissing(start.missingFolder);
-        if (!start.started && !start.refusal.isEmpty()) {
-            KvError e(err::FileNotFound, errorDescription(err::FileNotFound));
-            e.File = id;
-            e.Reason = start.refusal;
-            throw e;
-        }
+        if (!start.started && !start.refusal.isEmpty())
+            throw startRefused(start.refusedFile.isEmpty() ? id : start.refusedFile, start.refusal);
         return start.started;
     }
     return false;

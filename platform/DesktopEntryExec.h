@@ -117,6 +117,46 @@ inline QString execWithArguments(const QString &exec, const QStringList &argumen
     return out + u' ' + inserted;
 }
 
+/// `exec` with its %k field codes (the entry's own file) replaced by
+/// `entryFile`, read back by the Exec rules as that one path: a field of
+/// its own outside quotes (quoteExecArgument), escaped for the quotes it
+/// stands in otherwise. An entry started from its bytes rather than from
+/// its file (through a shortcut) is no file to GIO, which would leave %k
+/// empty; every other field code stays for GIO to fill.
+inline QString execWithEntryFile(const QString &exec, const QString &entryFile) {
+    QString out;
+    QChar quote;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (c == u'%' && i + 1 < exec.size()) {
+            const QChar code = exec[++i];
+            if (code != u'k') {
+                out += c;
+                out += code;
+            } else if (quote.isNull()) {
+                out += quoteExecArgument(entryFile);
+            } else {
+                for (const QChar p : entryFile) {
+                    if (quote == u'"' && (p == u'"' || p == u'`' || p == u'$' || p == u'\\'))
+                        out += QLatin1Char('\\');
+                    out += p;
+                    if (p == u'%')
+                        out += QLatin1Char('%');
+                }
+            }
+            continue;
+        }
+        out += c;
+        if (c == u'\\' && quote != u'\'' && i + 1 < exec.size())
+            out += exec[++i];
+        else if (quote.isNull() && (c == u'"' || c == u'\''))
+            quote = c;
+        else if (c == quote)
+            quote = QChar();
+    }
+    return out;
+}
+
 /// The program an Exec value starts, as a start finds it (findProgram).
 struct ExecProgram {
     bool readable = true; // false when Exec's quoting is broken

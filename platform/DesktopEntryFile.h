@@ -220,7 +220,8 @@ inline StartFolder startFolder(const QHash<QString, QString> &entry) {
 /// shell-link library writes it) starts that entry's program in: the
 /// shortcut's own working folder (Path=) where it names one, else the
 /// entry's by the rule above.
-inline StartFolder startFolder(const QHash<QString, QString> &shortcut, const QHash<QString, QString> &entry) {
+inline StartFolder startFolder(const QHash<QString, QString> &shortcut,
+                               const QHash<QString, QString> &entry) {
     return shortcut.value(QStringLiteral("Path")).isEmpty() ? startFolder(entry) : startFolder(shortcut);
 }
 
@@ -234,7 +235,8 @@ inline QString missingFolderReport(const QString &folder) {
         return QStringLiteral("The program was not started: the folder it is to start in is not a folder.\r\n"
                               "Folder \"%1\": It is %2, not a folder.")
             .arg(platform::shownName(folder), platform::fs::kindName(st.st_mode));
-    return QStringLiteral("The program was not started: the folder it starts in is missing.\r\nFolder \"%1\".")
+    return QStringLiteral(
+               "The program was not started: the folder it starts in is missing.\r\nFolder \"%1\".")
         .arg(platform::shownName(folder));
 }
 
@@ -248,6 +250,21 @@ inline bool startsWithEntryGroup(const QByteArray &bytes) {
         return t == "[Desktop Entry]";
     }
     return false;
+}
+
+/// True when `path` is started as a desktop entry, not opened as a
+/// document: a file named "*.desktop", or a shortcut "*.lnk" (the
+/// shell-link library writes shortcuts as desktop entries), that begins
+/// with the [Desktop Entry] group. The one rule of what is an entry or a
+/// shortcut, for the program's shell and for the special-folder library,
+/// which starts its items through that shell; a file of another name, or
+/// one that does not begin so, opens by its type.
+inline bool isEntryFile(const QString &path) {
+    if (!path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) &&
+        !path.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
+        return false;
+    const std::optional<QByteArray> bytes = platform::fs::readRegularFile(path, EntryReadLimit);
+    return bytes && startsWithEntryGroup(*bytes);
 }
 
 /// The desktops this session runs (XDG_CURRENT_DESKTOP: "GNOME", "KDE").

@@ -230,9 +230,10 @@ GDesktopAppInfo *appInfo(const GioCalls &gio, const QString &entry) {
 // `targets`. Its program is judged first, where the child will look for it
 // (in `folder`, else the entry's Path=): GIO hands a file the kernel will
 // not run to /bin/sh, which runs its lines as commands. False with the
-// reason when the program is refused or GIO fails.
+// reason when the program is refused or GIO fails; `gioReason`, when
+// given, then says whether the reason is GIO's own, which names no file.
 bool launchInfo(const GioCalls &gio, GDesktopAppInfo *info, const QString &name, const QStringList &targets,
-                const QString &folder, QString &why) {
+                const QString &folder, QString &why, bool *gioReason = nullptr) {
     const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
     char *entryPath = gio.g_desktop_app_info_get_string(info, "Path");
     const QString childFolder = dir.isEmpty() ? fromUtf8(entryPath) : folder;
@@ -257,6 +258,8 @@ bool launchInfo(const GioCalls &gio, GDesktopAppInfo *info, const QString &name,
     if (!ok)
         why = error && error->message && *error->message ? fromUtf8(error->message)
                                                          : QStringLiteral("It could not be started");
+    if (gioReason)
+        *gioReason = !ok;
     if (error)
         g_error_free(error);
     return ok;
@@ -291,7 +294,7 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const Vi
     if (!entry.startsWith(u'/')) {
         info.reset(appInfo(gio, entry));
         if (!info)
-            return {false, {}, unreadableEntryReason(entry)};
+            return {false, {}, unreadableEntryReason(entry), {}};
         file = QFile::decodeName(gio.g_desktop_app_info_get_filename(info.get()));
     }
     const std::optional<QByteArray> bytes = fs::readRegularFile(file, desktopentry::EntryReadLimit);
@@ -300,7 +303,7 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const Vi
                                                 ? desktopentry::startFolder(values)
                                                 : desktopentry::startFolder(via.shortcut, values);
     if (start.missing)
-        return {false, start.folder, {}};
+        return {false, start.folder, {}, {}};
     if ((!via.shortcut.isEmpty() || !via.arguments.isEmpty()) && bytes) {
         // GIO enters the entry's own Path= before the child moves on to the
         // shortcut's folder, and fails where that Path= is missing: the
@@ -312,12 +315,17 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const Vi
                                       G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
             g_key_file_set_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_PATH,
                                   start.folder.toUtf8().constData());
+            // Read from bytes, the entry is no file to GIO: its own file
+            // (%k) is put in here.
             gchar *exec =
                 g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
-            if (exec && *exec && !via.arguments.isEmpty())
+            if (exec && *exec)
                 g_key_file_set_string(
                     keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
-                    desktopentry::execWithArguments(fromUtf8(exec), via.arguments).toUtf8().constData());
+                    desktopentry::execWithEntryFile(
+                        desktopentry::execWithArguments(fromUtf8(exec), via.arguments), file)
+                        .toUtf8()
+                        .constData());
             g_free(exec);
             info.reset(gio.g_desktop_app_info_new_from_keyfile(keys));
         }
@@ -330,11 +338,12 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const Vi
         // the program's where it has one.
         const QString why =
             desktopentry::execProgramRefusal(values.value(QStringLiteral("Exec")), file, start.folder);
-        return {false, {}, why.isEmpty() ? unreadableEntryReason(file) : why};
+        return {false, {}, why.isEmpty() ? unreadableEntryReason(file) : why, {}};
     }
     QString why;
-    const bool started = launchInfo(gio, info.get(), file, targets, start.folder, why);
-    return {started, {}, why};
+    bool gioReason = false;
+    const bool started = launchInfo(gio, info.get(), file, targets, start.folder, why, &gioReason);
+    return {started, {}, why, gioReason ? file : QString()};
 }
 
 SpawnResult spawn(const QString &program, const QStringList &arguments, const QString &folder) {

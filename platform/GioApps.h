@@ -47,6 +47,7 @@ struct EntryStart {
     bool started = false;
     QString missingFolder; // not "" when nothing started because the folder it starts in is missing
     QString refusal;       // not "" when nothing started for another reason it names
+    QString refusedFile;   // the entry the refusal is about, where its reason (GIO's) names no file
 };
 
 /// A shortcut through which an entry is started.

@@ -58,4 +58,8 @@ QString withFileAndReason(const QString &fixedText, const KvError &e) {
     return fixedText + QStringLiteral("\r\nFile \"%1\": %2.").arg(shownName(e.File), e.Reason);
 }
 
+QString unavailableReport(const KvError &e) {
+    return withFileAndReason(QStringLiteral("File/Device unavailable."), e);
+}
+
 } // namespace platform

@@ -59,6 +59,11 @@ QString formatError(const KvError &e);
 /// The path is shown in the bounded form of platform/ShownName.h.
 QString withFileAndReason(const QString &fixedText, const KvError &e);
 
+/// The report of a file or device that could not be used (errors 53 and
+/// 52: a program or file missing, a start refused): "File/Device
+/// unavailable.", with the file and reason where `e` names them.
+QString unavailableReport(const KvError &e);
+
 /// Runs one step; a KvError or other exception is swallowed. Returns
 /// whether the step completed.
 template <class Step> bool skipOnError(Step &&step) {

@@ -27,15 +27,6 @@ bool isInternetShortcut(const QString &path) {
     return path.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive);
 }
 
-// Desktop entries, and shell links, which are stored as desktop entries.
-bool isDesktopEntry(const QString &path) {
-    if (!path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive) &&
-        !path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive))
-        return false;
-    const auto bytes = fs::read(path);
-    return bytes && desktopentry::startsWithEntryGroup(*bytes);
-}
-
 // The reason a start that met more links and entries than it follows gives.
 QString tooManyHopsReason() {
     return QStringLiteral("It leads through more than %1 shortcuts and links")
@@ -95,6 +86,23 @@ QString internetShortcutAddress(const QByteArray &contents) {
     return {};
 }
 
+QString refusalReport(const Shell &shell) {
+    if (!shell.missingFolder().isEmpty())
+        return desktopentry::missingFolderReport(shell.missingFolder());
+    if (shell.refusal().isEmpty())
+        return {};
+    if (shell.refusedApplication())
+        return notOpenedReport(shell.refusedFile(), shell.refusal());
+    return unavailableReport(startRefused(shell.refusedFile(), shell.refusal()));
+}
+
+KvError startRefused(const QString &file, const QString &reason) {
+    KvError e(err::FileNotFound, errorDescription(err::FileNotFound));
+    e.File = file;
+    e.Reason = reason;
+    return e;
+}
+
 KvError startFolderMissing(const QString &folder) {
     KvError e(err::PathNotFound, errorDescription(err::PathNotFound));
     e.File = folder;
@@ -104,11 +112,17 @@ KvError startFolderMissing(const QString &folder) {
 int DesktopShell::execute(const QString &file, const QStringList &arguments, const QString &folder, int) {
     m_missingFolder.clear();
     m_refusal.clear();
-    return open(file, arguments, folder, kMaxLinkHops);
+    m_refusedFile.clear();
+    m_refusedApplication = false;
+    const int result = open(file, arguments, folder, kMaxLinkHops);
+    if (!m_refusal.isEmpty() && m_refusedFile.isEmpty())
+        m_refusedFile = file;
+    return result;
 }
 
-int DesktopShell::refuse(const QString &reason) {
+int DesktopShell::refuse(const QString &reason, const QString &about) {
     m_refusal = reason;
+    m_refusedFile = about;
     return se::AccessDenied;
 }
 
@@ -150,7 +164,7 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
     // never in the folder given, which for an entry is at best the folder
     // that holds it (an applications folder). Where its Path= is missing,
     // nothing starts.
-    if (isDesktopEntry(path)) {
+    if (desktopentry::isEntryFile(path)) {
         const QHash<QString, QString> entry = desktopEntryValues(path);
         if (entry.value(QStringLiteral("Type")) == QLatin1String("Link")) {
             // A link to a location opens what it points at. Links may point
@@ -179,7 +193,7 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         // first. Such hops count with the links'.
         const QString exec = entry.value(QStringLiteral("Exec"));
         const desktopentry::ExecProgram program = desktopentry::execProgram(exec, {});
-        if (!program.path.isEmpty() && isDesktopEntry(program.path)) {
+        if (!program.path.isEmpty() && desktopentry::isEntryFile(program.path)) {
             if (linksLeft <= 0)
                 return refuse(tooManyHopsReason());
             gio::Via next;
@@ -199,7 +213,8 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         }
         if (!started.started)
             return refuse(started.refusal.isEmpty() ? QStringLiteral("It could not be started")
-                                                    : started.refusal);
+                                                    : started.refusal,
+                          started.refusedFile);
         return se::Started;
     }
 
@@ -225,8 +240,17 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
             m_refusal = QStringLiteral("It is no desktop entry, and nothing opens a file of its type");
         return se::NoAssociation;
     }
-    return gio::launch(app->file.isEmpty() ? app->id : app->file, {path}, folder) ? se::Started
-                                                                                  : se::AccessDenied;
+    // The application that opens the document may not start (its program
+    // is none, or is gone): said with the document, which another
+    // application may still open.
+    QString why;
+    if (gio::launch(app->file.isEmpty() ? app->id : app->file, {path}, folder, &why))
+        return se::Started;
+    if (!why.isEmpty()) {
+        refuse(why, path);
+        m_refusedApplication = true;
+    }
+    return se::AccessDenied;
 }
 
 int DesktopShell::findExecutable(const QString &file, QString &program) {
@@ -238,7 +262,7 @@ int DesktopShell::findExecutable(const QString &file, QString &program) {
         program = path;
         return se::Started;
     }
-    if (isDesktopEntry(path)) {
+    if (desktopentry::isEntryFile(path)) {
         program = path;
         return se::Started;
     }

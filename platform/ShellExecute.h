@@ -74,6 +74,16 @@ class Shell {
     /// file it gave; "" after a success and after every other failure.
     const QString &refusal() const { return m_refusal; }
 
+    /// The file the last refusal() is about: the file given to execute(),
+    /// or the desktop entry it led to where the reason (GIO's) names no
+    /// file; with refusedApplication(), the document given.
+    const QString &refusedFile() const { return m_refusedFile; }
+
+    /// True when the last refusal() is that of the application that opens
+    /// the document given (its program is none, or is gone): the document
+    /// itself is fine, and another application may open it.
+    bool refusedApplication() const { return m_refusedApplication; }
+
     /// The program that would open `file`: a desktop entry's full path, or
     /// the file itself when it is a program. An Internet shortcut (.url)
     /// reports the default web browser. Returns > 32 with `program` set;
@@ -84,6 +94,8 @@ class Shell {
   protected:
     QString m_missingFolder;
     QString m_refusal;
+    QString m_refusedFile;
+    bool m_refusedApplication = false;
 };
 
 /// The shell in force: the desktop's own unless a test set another.
@@ -106,7 +118,7 @@ class DesktopShell : public Shell {
   private:
     int open(const QString &file, const QStringList &arguments, const QString &folder, int linksLeft,
              const gio::Via *via = nullptr);
-    int refuse(const QString &reason);
+    int refuse(const QString &reason, const QString &about = {});
 };
 
 /// A test double: records every call and answers through the hooks
@@ -131,17 +143,37 @@ class ShellDouble : public Shell {
     int execute(const QString &file, const QStringList &arguments, const QString &folder,
                 int showCmd) override {
         m_refusal.clear();
+        m_refusedFile.clear();
+        m_refusedApplication = false;
         executed.append({file, arguments, folder, showCmd});
         return onExecute ? onExecute(executed.back()) : se::Started;
     }
-    /// For onExecute: the reason refusal() gives for this call.
-    void refuse(const QString &reason) { m_refusal = reason; }
+    /// For onExecute: the reason refusal() gives for this call, about the
+    /// file it was given.
+    void refuse(const QString &reason) {
+        m_refusal = reason;
+        m_refusedFile = executed.back().file;
+    }
     int findExecutable(const QString &file, QString &program) override {
         asked.append(file);
         program.clear();
         return onFind ? onFind(file, program) : se::NoAssociation;
     }
 };
+
+/// What the user is told of a start the shell did not make, in the words
+/// of every route that starts through it (the program's launcher, the
+/// special-folder library): the folder an entry starts in that is missing
+/// (desktopentry::missingFolderReport); the document whose application may
+/// not start, and why (notOpenedReport); any other refusal as
+/// "File/Device unavailable." with the file it is about and the reason
+/// (unavailableReport). "" when the last execute() refused nothing: a
+/// document nothing opens, a program file that failed to spawn.
+QString refusalReport(const Shell &shell);
+
+/// The failure of a start the shell refused: error 53 naming `file` and
+/// the shell's reason, which the launcher reports with unavailableReport.
+KvError startRefused(const QString &file, const QString &reason);
 
 /// The failure of a start refused because the folder it starts in is
 /// missing: error 76 naming the folder, which the launcher reports with

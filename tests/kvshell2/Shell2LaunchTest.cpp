@@ -1,8 +1,17 @@
 // The library's own start of a desktop entry (a Programs or Settings item
 // opened through a special folder), really started on a private desktop.
+#include "app/Korvane2_launcher.h"
+#include "app/Kvshell2Binding.h"
+#include "app/sFolder.h"
 #include "kvshell2/Shell2.h"
 #include "platform/DesktopEntryFile.h"
+#include "platform/GioApps.h"
+#include "platform/KvError.h"
+#include "platform/OpenWithDialog.h"
 #include "platform/ProgramFile.h"
+#include "platform/ShellExecute.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedUi.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <QDir>
@@ -102,18 +111,22 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
     };
     const QString gone = box.root() + QStringLiteral("/no such dir");
     const QString report = QStringLiteral("\"%1\" was not opened: ");
+    // An entry is told as the program tells one it cannot start.
+    const QString unavailable = QStringLiteral("File/Device unavailable.\r\nFile \"%1\": ");
+    const QString noTry =
+        write(QStringLiteral("notry.desktop"), "[Desktop Entry]\nType=Application\nName=No Try\nExec=true\n"
+                                               "TryExec=/no/such/program\n");
     const struct {
         QString item, told;
     } cases[] = {
         // GIO starts no entry without a program.
-        {QStringLiteral("Broken"), report.arg(write(QStringLiteral("broken.desktop"),
-                                                    "[Desktop Entry]\nType=Application\nName=Broken\n"))},
+        {QStringLiteral("Broken"),
+         unavailable.arg(
+             write(QStringLiteral("broken.desktop"), "[Desktop Entry]\nType=Application\nName=Broken\n"))},
         // GIO will not load an entry whose TryExec names no program.
         {QStringLiteral("No Try"),
-         kvshell2::notStartedReport(write(QStringLiteral("notry.desktop"),
-                                          "[Desktop Entry]\nType=Application\nName=No Try\nExec=true\n"
-                                          "TryExec=/no/such/program\n"),
-                                    QStringLiteral("It is no desktop entry that can be started"))},
+         platform::unavailableReport(platform::startRefused(
+             noTry, QStringLiteral("\"%1\" is no desktop entry that can be started").arg(noTry)))},
         // Nothing opens a file of no known type.
         {QStringLiteral("data.kvnone"),
          report.arg(write(QStringLiteral("data.kvnone"), QByteArray("\0\1\2\3", 4)))},
@@ -290,7 +303,8 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
         QString target, told; // "" = told, whatever the reason
     } cases[] = {
         {kvshell2::Item::Kind::Application, entry,
-         kvshell2::notStartedReport(entry, platform::notAProgramReason(box.notAProgram()))},
+         platform::unavailableReport(
+             platform::startRefused(entry, platform::notAProgramReason(box.notAProgram())))},
         {kvshell2::Item::Kind::Path, library, {}},
         {kvshell2::Item::Kind::Path, picture,
          kvshell2::notStartedReport(picture, platform::notAProgramReason(box.notAProgram()))},
@@ -317,9 +331,242 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
         presenter.told.clear();
         EXPECT_FALSE(kvshell2::actions().openWith(
             {QStringLiteral("gnome-power-panel.desktop"), QStringLiteral("Kv Power")}, picture));
-        EXPECT_EQ(presenter.told, QStringList{platform::notOpenedWithReport(picture, QStringLiteral("Kv Power"))});
+        EXPECT_EQ(presenter.told,
+                  QStringList{platform::notOpenedWithReport(picture, QStringLiteral("Kv Power"))});
         ASSERT_TRUE(box.waitForProgramsToEnd({root}));
         EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
     }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+}
+
+namespace {
+
+// The routes by which a user starts a file on the Desktop: as a menu item
+// or single button of its own (its path), as the Desktop's item named by a
+// single button ("CSIDL_DESKTOPDIRECTORY\name"), and chosen in the
+// Desktop's menu; each with a file dropped on it or none. The program's
+// launcher takes each, and the special-folder library it binds is the one
+// under test, so that a route through the Desktop goes where a user's goes.
+struct DesktopRoutes {
+    DesktopRoutes() { kv::shell2::setFunctions({kvshell2::doExplorerMenu, kvshell2::doSpecialFolder}); }
+    ~DesktopRoutes() { kv::shell2::resetFunctions(); }
+    struct Route {
+        const char *name;
+        std::function<void(const QString &path, const QString &item, const QString &dropped)> take;
+    };
+    static QList<Route> all() {
+        const QString desktop = QStringLiteral("CSIDL_DESKTOPDIRECTORY");
+        return {
+            {"its own item",
+             [](const QString &path, const QString &, const QString &dropped) {
+                 if (dropped.isEmpty())
+                     Korvane2::RunItem(path);
+                 else
+                     Korvane2::RunItemWithFile(path, dropped);
+             }},
+            {"the Desktop's item on a single button",
+             [desktop](const QString &, const QString &item, const QString &dropped) {
+                 if (dropped.isEmpty())
+                     Korvane2::RunItem(desktop + u'\\' + item);
+                 else
+                     Korvane2::RunItemWithFile(desktop + u'\\' + item, dropped);
+             }},
+            {"the Desktop's menu",
+             [desktop](const QString &, const QString &item, const QString &dropped) {
+                 sFolder::OpenSpecialFolderItem(desktop, item, 1, 0, 0, 0, 0,
+                                                dropped.isEmpty() ? QString() : u'"' + dropped + u'"');
+             }},
+        };
+    }
+};
+
+QString writeFile(const QString &path, const QByteArray &bytes, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                         QFileDevice::ExeOther);
+    return path;
+}
+
+QString desktopFolder() { return qEnvironmentVariable("HOME") + QStringLiteral("/Desktop"); }
+
+} // namespace
+
+// A shortcut on the Desktop as the shell-link library writes one (its
+// target a desktop entry, its own arguments with a blank and a "%", its
+// working folder) starts its target once on every route, the Desktop's
+// included, with a file dropped on it or none, each twice: the target's
+// program in the shortcut's folder, the shortcut's arguments as written
+// and then the dropped file; nothing opens the shortcut as a text. An
+// entry on the Desktop whose Exec names another entry with the executable
+// bit starts that entry as an entry, by the same rule.
+TEST(Shell2Launch, AShortcutOrEntryOnTheDesktopStartsItsTargetOnEveryRoute) {
+    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
+    box.clearLaunches();
+    kvtest::ProgramFolder programFolder;
+    DesktopRoutes routes;
+    TellingPresenter presenter;
+    QTemporaryDir tmp;
+    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+    const QString program = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("recprog"));
+    const QString work = root + QStringLiteral("/Work dir");
+    QDir().mkpath(work);
+    const QByteArray entryBytes =
+        "[Desktop Entry]\nType=Application\nName=Rec\nExec=" + program.toUtf8() + " --entryarg %f\n";
+    const QString entry = writeFile(root + QStringLiteral("/apps/rec.desktop"), entryBytes);
+    const QString shortcut =
+        writeFile(desktopFolder() + QStringLiteral("/to rec.lnk"),
+                  "[Desktop Entry]\nType=Application\nName=to rec\nExec=\"" + entry.toUtf8() +
+                      "\" --new-window \"arg one\" 100%%\nPath=" + work.toUtf8() + "\n");
+    const QString inner = writeFile(root + QStringLiteral("/apps/inner rec.desktop"), entryBytes, true);
+    const QString outer =
+        writeFile(desktopFolder() + QStringLiteral("/outer.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Outer Rec\nExec=\"" + inner.toUtf8() + "\"\n");
+    const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
+    const struct {
+        QString path, item, folder;
+        QStringList arguments;
+    } cases[] = {
+        {shortcut,
+         QStringLiteral("to rec.lnk"),
+         work,
+         {QStringLiteral("--entryarg"), QStringLiteral("--new-window"), QStringLiteral("arg one"),
+          QStringLiteral("100%")}},
+        {outer, QStringLiteral("Outer Rec"), QDir::homePath(), {QStringLiteral("--entryarg")}},
+    };
+    for (const auto &c : cases)
+        for (const auto &route : DesktopRoutes::all())
+            for (const QString &drop : {QString(), dropped})
+                for (const int turn : {1, 2}) {
+                    SCOPED_TRACE(c.item.toStdString() + ", " + route.name + " [" + drop.toStdString() +
+                                 "] #" + std::to_string(turn));
+                    kvtest::ScriptedUi ui;
+                    presenter.told.clear();
+                    route.take(c.path, c.item, drop);
+                    EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
+                    const auto launch = box.waitForLaunch();
+                    ASSERT_TRUE(launch);
+                    EXPECT_EQ(launch->program, QStringLiteral("recprog"));
+                    EXPECT_EQ(launch->folder, c.folder);
+                    EXPECT_EQ(launch->arguments,
+                              c.arguments + (drop.isEmpty() ? QStringList() : QStringList{drop}));
+                    ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+                    EXPECT_TRUE(box.launches().isEmpty()) << "started more than once, or opened as a text";
+                }
+    QFile::remove(shortcut);
+    QFile::remove(outer);
+}
+
+// %k names the entry's own file on every route: chosen directly, through
+// a shortcut (which starts the entry from its bytes), through the Desktop,
+// each twice; the file's name holds a blank and a "%".
+TEST(Shell2Launch, TheEntrysOwnFileReachesItsProgramOnEveryRoute) {
+    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
+    box.clearLaunches();
+    kvtest::ProgramFolder programFolder;
+    DesktopRoutes routes;
+    TellingPresenter presenter;
+    QTemporaryDir tmp;
+    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+    const QString program = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("kprog"));
+    const QString entry = writeFile(root + QStringLiteral("/apps/k 100% entry.desktop"),
+                                    "[Desktop Entry]\nType=Application\nName=K\nExec=" + program.toUtf8() +
+                                        " before %k after\n");
+    const QString shortcut =
+        writeFile(desktopFolder() + QStringLiteral("/to k.lnk"),
+                  "[Desktop Entry]\nType=Application\nName=to k\nExec=\"" + entry.toUtf8() + "\"\n");
+    const QStringList expected{QStringLiteral("before"), entry, QStringLiteral("after")};
+    const auto routeList = DesktopRoutes::all();
+    const struct {
+        const char *name;
+        std::function<void()> take;
+    } cases[] = {
+        {"the entry itself", [&] { Korvane2::RunItem(entry); }},
+        {"a shortcut to it", [&] { Korvane2::RunItem(shortcut); }},
+        {"a shortcut on the Desktop's menu",
+         [&] { routeList[2].take(shortcut, QStringLiteral("to k.lnk"), {}); }},
+    };
+    for (const auto &c : cases)
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            presenter.told.clear();
+            c.take();
+            EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
+            const auto launch = box.waitForLaunch();
+            ASSERT_TRUE(launch);
+            EXPECT_EQ(launch->arguments, expected);
+            ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+            EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+        }
+    QFile::remove(shortcut);
+}
+
+// A start refused for what the entry at the end of the way lacks names that
+// entry, not the shortcut or entry chosen: an entry without Exec reached
+// through another entry and through a shortcut, on every route, twice. A
+// document whose application is no program is told in one box with the
+// reason, in the same words on every route, before the program's routes
+// offer it to another program.
+TEST(Shell2Launch, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
+    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
+    box.clearLaunches();
+    kvtest::ProgramFolder programFolder;
+    DesktopRoutes routes;
+    TellingPresenter presenter;
+    QTemporaryDir tmp;
+    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+    const QString inner = writeFile(root + QStringLiteral("/apps/no exec.desktop"),
+                                    "[Desktop Entry]\nType=Application\nName=N\n");
+    const QString outer =
+        writeFile(desktopFolder() + QStringLiteral("/outer2.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Outer Two\nExec=\"" + inner.toUtf8() + "\"\n");
+    const QString shortcut =
+        writeFile(desktopFolder() + QStringLiteral("/lnk_inner2.lnk"),
+                  "[Desktop Entry]\nType=Application\nName=L\nExec=\"" + inner.toUtf8() + "\" --x\n");
+    const QString gioSays = platform::gio::startEntry(inner, {}).refusal;
+    ASSERT_FALSE(gioSays.isEmpty());
+    const QString noExec = platform::unavailableReport(platform::startRefused(inner, gioSays));
+    // The sandbox gives Targa pictures to an application whose program is
+    // a text with the executable bit.
+    const QString picture = writeFile(desktopFolder() + QStringLiteral("/a picture.tga"), "x");
+    const QString noProgram =
+        platform::notOpenedReport(picture, platform::notAProgramReason(box.notAProgram()));
+    const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
+    const struct {
+        QString path, item, told;
+        bool offeredToAnother;
+    } cases[] = {
+        {outer, QStringLiteral("Outer Two"), noExec, false},
+        {shortcut, QStringLiteral("lnk_inner2.lnk"), noExec, false},
+        {picture, QStringLiteral("a picture.tga"), noProgram, true},
+    };
+    const auto routeList = DesktopRoutes::all();
+    for (const auto &c : cases)
+        for (qsizetype r = 0; r < routeList.size(); ++r)
+            for (const QString &drop : {QString(), dropped})
+                for (const int turn : {1, 2}) {
+                    SCOPED_TRACE(c.item.toStdString() + ", " + routeList[r].name + " [" + drop.toStdString() +
+                                 "] #" + std::to_string(turn));
+                    // A route of its own tells in the program's boxes; a
+                    // route through the Desktop in the library's.
+                    const bool library = r > 0;
+                    kvtest::ScriptedUi ui;
+                    if (!library)
+                        ui.expectMsgBox(c.told);
+                    platform::OpenWithDouble openWith;
+                    presenter.told.clear();
+                    routeList[r].take(c.path, c.item, drop);
+                    EXPECT_EQ(presenter.told, library ? QStringList{c.told} : QStringList());
+                    EXPECT_EQ(openWith.files.size(), c.offeredToAnother && !library ? 1 : 0);
+                    ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+                    EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
+                }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+    for (const QString &f : {outer, shortcut, picture})
+        QFile::remove(f);
 }
