@@ -1,4 +1,4 @@
-# checks: single_button_again_double_click single_button_again_single_click menu_item_again shortcut_to_entry_again desktop_item_not_started_again
+# checks: single_button_again_double_click single_button_again_single_click menu_item_again shortcut_to_entry_again desktop_shortcut_again desktop_item_not_started_again
 """The same single button and the same menu item started again and again,
 as users do: a second terminal from one button, the same item from a menu
 opened once more, a shortcut to a desktop entry chosen again. Each start runs a recording program that appends one line
@@ -177,6 +177,53 @@ def check_shortcut_to_entry_again(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_desktop_shortcut_again(s):
+    """A shortcut lying on the Desktop as the shell-link library writes it
+    (its target a desktop entry, arguments of its own, its working folder),
+    chosen twice from a menu as the Desktop's item: the entry's program
+    starts once each time with the shortcut's arguments as written, and
+    nothing opens the shortcut as a file (a recorder is the desktop's
+    default for texts, desktop entries and shortcuts alike)."""
+    log = os.path.join(s.home, "started.log")
+    tool = menus.arguments_recorder(s, "kvtool", log)
+    other = menus.arguments_recorder(s, "kvother", log)
+    opener = menus.arguments_recorder(s, "kvopener", log)
+    apps = os.path.join(s.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps, exist_ok=True)
+    with open(os.path.join(apps, "kvopener.desktop"), "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Opener\nExec="%s" %%f\n'
+                'MimeType=text/plain;application/x-desktop;application/x-ms-shortcut;\n' % opener)
+    os.makedirs(s.env["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(s.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/plain=kvopener.desktop\n"
+                "application/x-desktop=kvopener.desktop\napplication/x-ms-shortcut=kvopener.desktop\n")
+    entry = os.path.join(s.home, "entries", "tool.desktop")
+    os.makedirs(os.path.dirname(entry), exist_ok=True)
+    with open(entry, "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Tool\nExec="%s" --flag %%f\n' % tool)
+    work = os.path.join(s.home, "work dir")
+    os.makedirs(work, exist_ok=True)
+    desk = os.path.join(s.home, "Desktop")
+    os.makedirs(desk, exist_ok=True)
+    with open(os.path.join(desk, "to rec.lnk"), "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=to rec\n'
+                'Exec="%s" --new-window "arg one" 100%%%%\nPath=%s\n' % (entry, work))
+    items = [("Alpha", "", other), ("to rec.lnk", "", "CSIDL_DESKTOPDIRECTORY\\to rec.lnk"), ("Zulu", "", other)]
+    proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    expected = []
+    for round_ in range(2):
+        choose_item(s, proc, toolbar, 2)
+        expected += ["kvtool", "[--flag]", "[--new-window]", "[arg one]", "[100%]"]
+        poll("start %d of the Desktop's shortcut" % (round_ + 1), lambda: menus.log_lines(log) == expected)
+        poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
+    # The fence: the first item, after every start above.
+    choose_item(s, proc, toolbar, 1)
+    poll("the first item to start", lambda: "kvother" in menus.log_lines(log))
+    expect(menus.log_lines(log) == expected + ["kvother"], "started: %r" % menus.log_lines(log))
+    expect(shown_box(s, proc) is None, "a box came")
+    expect(proc.poll() is None, "the program ended")
+
+
 def shown_box(s, proc):
     """A shown framed window of the program: with the toolbar and its menus
     (override-redirect) and the hidden minimised-mode window, a box,
@@ -227,5 +274,6 @@ CHECKS = {
     "single_button_again_single_click": check_single_button_again_single_click,
     "menu_item_again": check_menu_item_again,
     "shortcut_to_entry_again": check_shortcut_to_entry_again,
+    "desktop_shortcut_again": check_desktop_shortcut_again,
     "desktop_item_not_started_again": check_desktop_item_not_started_again,
 }
