@@ -394,6 +394,32 @@ QString writeFile(const QString &path, const QByteArray &bytes, bool executable 
 
 QString desktopFolder() { return qEnvironmentVariable("HOME") + QStringLiteral("/Desktop"); }
 
+// A private desktop whose starts are recorded, the program's launcher bound
+// to the library under test, and a folder of the test's own; what the test
+// puts on the Desktop goes at its end.
+class Shell2Routes : public testing::Test {
+  protected:
+    void SetUp() override {
+        box.clearLaunches();
+        root = QFileInfo(tmp.path()).canonicalFilePath();
+    }
+    void TearDown() override {
+        for (const QString &f : onDesktop)
+            QFile::remove(f);
+    }
+    QString putOnDesktop(const QString &name, const QByteArray &bytes) {
+        onDesktop << writeFile(desktopFolder() + u'/' + name, bytes);
+        return onDesktop.back();
+    }
+    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
+    kvtest::ProgramFolder programFolder;
+    DesktopRoutes routes;
+    TellingPresenter presenter;
+    QTemporaryDir tmp;
+    QString root;
+    QStringList onDesktop;
+};
+
 } // namespace
 
 // A shortcut on the Desktop as the shell-link library writes one (its
@@ -404,14 +430,7 @@ QString desktopFolder() { return qEnvironmentVariable("HOME") + QStringLiteral("
 // and then the dropped file; nothing opens the shortcut as a text. An
 // entry on the Desktop whose Exec names another entry with the executable
 // bit starts that entry as an entry, by the same rule.
-TEST(Shell2Launch, AShortcutOrEntryOnTheDesktopStartsItsTargetOnEveryRoute) {
-    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
-    box.clearLaunches();
-    kvtest::ProgramFolder programFolder;
-    DesktopRoutes routes;
-    TellingPresenter presenter;
-    QTemporaryDir tmp;
-    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+TEST_F(Shell2Routes, AShortcutOrEntryOnTheDesktopStartsItsTargetOnEveryRoute) {
     const QString program = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("recprog"));
     const QString work = root + QStringLiteral("/Work dir");
     QDir().mkpath(work);
@@ -419,13 +438,13 @@ TEST(Shell2Launch, AShortcutOrEntryOnTheDesktopStartsItsTargetOnEveryRoute) {
         "[Desktop Entry]\nType=Application\nName=Rec\nExec=" + program.toUtf8() + " --entryarg %f\n";
     const QString entry = writeFile(root + QStringLiteral("/apps/rec.desktop"), entryBytes);
     const QString shortcut =
-        writeFile(desktopFolder() + QStringLiteral("/to rec.lnk"),
-                  "[Desktop Entry]\nType=Application\nName=to rec\nExec=\"" + entry.toUtf8() +
-                      "\" --new-window \"arg one\" 100%%\nPath=" + work.toUtf8() + "\n");
+        putOnDesktop(QStringLiteral("to rec.lnk"),
+                     "[Desktop Entry]\nType=Application\nName=to rec\nExec=\"" + entry.toUtf8() +
+                         "\" --new-window \"arg one\" 100%%\nPath=" + work.toUtf8() + "\n");
     const QString inner = writeFile(root + QStringLiteral("/apps/inner rec.desktop"), entryBytes, true);
     const QString outer =
-        writeFile(desktopFolder() + QStringLiteral("/outer.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Outer Rec\nExec=\"" + inner.toUtf8() + "\"\n");
+        putOnDesktop(QStringLiteral("outer.desktop"),
+                     "[Desktop Entry]\nType=Application\nName=Outer Rec\nExec=\"" + inner.toUtf8() + "\"\n");
     const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
     const struct {
         QString path, item, folder;
@@ -457,28 +476,19 @@ TEST(Shell2Launch, AShortcutOrEntryOnTheDesktopStartsItsTargetOnEveryRoute) {
                     ASSERT_TRUE(box.waitForProgramsToEnd({root}));
                     EXPECT_TRUE(box.launches().isEmpty()) << "started more than once, or opened as a text";
                 }
-    QFile::remove(shortcut);
-    QFile::remove(outer);
 }
 
 // %k names the entry's own file on every route: chosen directly, through
 // a shortcut (which starts the entry from its bytes), through the Desktop,
 // each twice; the file's name holds a blank and a "%".
-TEST(Shell2Launch, TheEntrysOwnFileReachesItsProgramOnEveryRoute) {
-    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
-    box.clearLaunches();
-    kvtest::ProgramFolder programFolder;
-    DesktopRoutes routes;
-    TellingPresenter presenter;
-    QTemporaryDir tmp;
-    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+TEST_F(Shell2Routes, TheEntrysOwnFileReachesItsProgramOnEveryRoute) {
     const QString program = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("kprog"));
     const QString entry = writeFile(root + QStringLiteral("/apps/k 100% entry.desktop"),
                                     "[Desktop Entry]\nType=Application\nName=K\nExec=" + program.toUtf8() +
                                         " before %k after\n");
     const QString shortcut =
-        writeFile(desktopFolder() + QStringLiteral("/to k.lnk"),
-                  "[Desktop Entry]\nType=Application\nName=to k\nExec=\"" + entry.toUtf8() + "\"\n");
+        putOnDesktop(QStringLiteral("to k.lnk"),
+                     "[Desktop Entry]\nType=Application\nName=to k\nExec=\"" + entry.toUtf8() + "\"\n");
     const QStringList expected{QStringLiteral("before"), entry, QStringLiteral("after")};
     const auto routeList = DesktopRoutes::all();
     const struct {
@@ -503,7 +513,6 @@ TEST(Shell2Launch, TheEntrysOwnFileReachesItsProgramOnEveryRoute) {
             ASSERT_TRUE(box.waitForProgramsToEnd({root}));
             EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
         }
-    QFile::remove(shortcut);
 }
 
 // A start refused for what the entry at the end of the way lacks names that
@@ -512,28 +521,21 @@ TEST(Shell2Launch, TheEntrysOwnFileReachesItsProgramOnEveryRoute) {
 // document whose application is no program is told in one box with the
 // reason, in the same words on every route, before the program's routes
 // offer it to another program.
-TEST(Shell2Launch, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
-    const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
-    box.clearLaunches();
-    kvtest::ProgramFolder programFolder;
-    DesktopRoutes routes;
-    TellingPresenter presenter;
-    QTemporaryDir tmp;
-    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+TEST_F(Shell2Routes, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
     const QString inner = writeFile(root + QStringLiteral("/apps/no exec.desktop"),
                                     "[Desktop Entry]\nType=Application\nName=N\n");
     const QString outer =
-        writeFile(desktopFolder() + QStringLiteral("/outer2.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Outer Two\nExec=\"" + inner.toUtf8() + "\"\n");
+        putOnDesktop(QStringLiteral("outer2.desktop"),
+                     "[Desktop Entry]\nType=Application\nName=Outer Two\nExec=\"" + inner.toUtf8() + "\"\n");
     const QString shortcut =
-        writeFile(desktopFolder() + QStringLiteral("/lnk_inner2.lnk"),
-                  "[Desktop Entry]\nType=Application\nName=L\nExec=\"" + inner.toUtf8() + "\" --x\n");
+        putOnDesktop(QStringLiteral("lnk_inner2.lnk"),
+                     "[Desktop Entry]\nType=Application\nName=L\nExec=\"" + inner.toUtf8() + "\" --x\n");
     const QString gioSays = platform::gio::startEntry(inner, {}).refusal;
     ASSERT_FALSE(gioSays.isEmpty());
     const QString noExec = platform::unavailableReport(platform::startRefused(inner, gioSays));
     // The sandbox gives Targa pictures to an application whose program is
     // a text with the executable bit.
-    const QString picture = writeFile(desktopFolder() + QStringLiteral("/a picture.tga"), "x");
+    const QString picture = putOnDesktop(QStringLiteral("a picture.tga"), "x");
     const QString noProgram =
         platform::notOpenedReport(picture, platform::notAProgramReason(box.notAProgram()));
     const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
@@ -567,6 +569,4 @@ TEST(Shell2Launch, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
                     EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
                 }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
-    for (const QString &f : {outer, shortcut, picture})
-        QFile::remove(f);
 }
