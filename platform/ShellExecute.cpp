@@ -39,14 +39,13 @@ QHash<QString, QString> desktopEntryValues(const QString &path) {
     return bytes ? desktopentry::parse(*bytes) : QHash<QString, QString>();
 }
 
-int openAddress(const QString &address, const QString &scheme, const QString &folder) {
+// The application that opens a location of `scheme`: its scheme's
+// handler, else, for a location a file manager shows, the file manager.
+std::optional<gio::AppEntry> applicationForScheme(const QString &scheme) {
     auto app = gio::defaultForScheme(scheme);
     if (!app && isFileManagerLocation(scheme))
         app = gio::defaultForType(QStringLiteral("inode/directory"));
-    if (!app)
-        return se::NoAssociation;
-    return gio::launch(app->file.isEmpty() ? app->id : app->file, {address}, folder) ? se::Started
-                                                                                     : se::AccessDenied;
+    return app;
 }
 
 // Finds a relative name in the folder, then a bare name on the PATH.
@@ -133,7 +132,7 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
 
     QString scheme;
     if (gio::hasScheme(file, &scheme) && scheme != QStringLiteral("file"))
-        return openAddress(file, scheme, folder);
+        return openWith(applicationForScheme(scheme), file, folder);
     const QString path = locate(scheme == QStringLiteral("file") ? QUrl(file).toLocalFile() : file, folder);
     if (path.isEmpty())
         return se::FileNotFound;
@@ -142,12 +141,7 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         return se::FileNotFound;
 
     if (info.isDir()) {
-        const auto manager = gio::defaultForType(QStringLiteral("inode/directory"));
-        if (!manager)
-            return se::NoAssociation;
-        return gio::launch(manager->file.isEmpty() ? manager->id : manager->file, {path}, folder)
-                   ? se::Started
-                   : se::AccessDenied;
+        return openWith(gio::defaultForType(QStringLiteral("inode/directory")), path, folder);
     }
 
     if (isInternetShortcut(path)) {
@@ -156,7 +150,7 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         QString urlScheme;
         if (!gio::hasScheme(address, &urlScheme))
             return se::NoAssociation;
-        return openAddress(address, urlScheme, folder);
+        return openWith(applicationForScheme(urlScheme), address, folder);
     }
 
     // A desktop entry is this desktop's shortcut: it starts where the
@@ -233,21 +227,25 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
     }
 
     const auto app = gio::defaultForType(gio::contentType(path));
-    if (!app) {
-        // A shortcut is a desktop entry: one that is none, and that no
-        // application opens either, is no shortcut that could start.
-        if (path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive))
-            m_refusal = QStringLiteral("It is no desktop entry, and nothing opens a file of its type");
+    // A shortcut is a desktop entry: one that is none, and that no
+    // application opens either, is no shortcut that could start.
+    if (!app && path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive))
+        m_refusal = QStringLiteral("It is no desktop entry, and nothing opens a file of its type");
+    return openWith(app, path, folder);
+}
+
+int DesktopShell::openWith(const std::optional<gio::AppEntry> &app, const QString &target,
+                           const QString &folder) {
+    if (!app)
         return se::NoAssociation;
-    }
-    // The application that opens the document may not start (its program
-    // is none, or is gone): said with the document, which another
-    // application may still open.
+    // The application may not start (its program is none, or is gone):
+    // said with the file, folder or address, which another application
+    // may still open.
     QString why;
-    if (gio::launch(app->file.isEmpty() ? app->id : app->file, {path}, folder, &why))
+    if (gio::launch(app->file.isEmpty() ? app->id : app->file, {target}, folder, &why))
         return se::Started;
     if (!why.isEmpty()) {
-        refuse(why, path);
+        refuse(why, target);
         m_refusedApplication = true;
     }
     return se::AccessDenied;

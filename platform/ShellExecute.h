@@ -20,12 +20,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
 namespace gio {
+struct AppEntry;
 struct Via;
-}
+} // namespace gio
 
 // Window states a caller asks for; the desktop decides in the end.
 namespace sw {
@@ -80,8 +82,8 @@ class Shell {
     const QString &refusedFile() const { return m_refusedFile; }
 
     /// True when the last refusal() is that of the application that opens
-    /// the document given (its program is none, or is gone): the document
-    /// itself is fine, and another application may open it.
+    /// the document, folder or address given (its program is none, or is
+    /// gone): what was given is fine, and another application may open it.
     bool refusedApplication() const { return m_refusedApplication; }
 
     /// The program that would open `file`: a desktop entry's full path, or
@@ -119,6 +121,9 @@ class DesktopShell : public Shell {
     int open(const QString &file, const QStringList &arguments, const QString &folder, int linksLeft,
              const gio::Via *via = nullptr);
     int refuse(const QString &reason, const QString &about = {});
+    // Opens `target` with `app`: 31 without one, 5 with the refusal when
+    // it may not start.
+    int openWith(const std::optional<gio::AppEntry> &app, const QString &target, const QString &folder);
 };
 
 /// A test double: records every call and answers through the hooks
@@ -164,8 +169,8 @@ class ShellDouble : public Shell {
 /// What the user is told of a start the shell did not make, in the words
 /// of every route that starts through it (the program's launcher, the
 /// special-folder library): the folder an entry starts in that is missing
-/// (desktopentry::missingFolderReport); the document whose application may
-/// not start, and why (notOpenedReport); any other refusal as
+/// (desktopentry::missingFolderReport); the document, folder or address
+/// whose application may not start, and why (notOpenedReport); any other refusal as
 /// "File/Device unavailable." with the file it is about and the reason
 /// (unavailableReport). "" when the last execute() refused nothing: a
 /// document nothing opens, a program file that failed to spawn.
