@@ -574,7 +574,7 @@ Lock takeLock(LockPlace &place, int &fd) {
 }
 
 // Said once a run, on standard error, where nobody is asked anything:
-// where the lock lies when the runtime folder's is not had, or that the
+// where the lock lies when one place's is not had, and why, or that the
 // copy runs without it (and so cannot tell a second start that it runs).
 void tellOnce(const QString &line) {
     static bool told = false;
@@ -621,19 +621,30 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
         if (lock == Lock::Taken)
             taken.push_back(fd);
     }
+    // A refused place holds no lock to tell a second start, and the other
+    // place's may be gone since the running copy took it: a cleaner of old
+    // temporary files removes the runtime folder or its lock file, and a
+    // cleaned cache removes the cache folder. The running copy's window
+    // tells then, found as the hand-over finds it (this user's, on this
+    // display). A first copy has none yet when it claims, and runs.
+    const bool placeRefused = !places.runtime.fault.isEmpty() || !places.cache.fault.isEmpty();
+    if (placeRefused && !marker.isEmpty() && desktopWindows().findByTitle(marker)) {
+        for (int t : taken)
+            ::close(t);
+        return false;
+    }
     if (taken.empty()) {
-        // No lock to tell a second start: the running copy's window does,
-        // found as the hand-over finds it (this user's, on this display).
-        // The first copy has none yet and runs.
-        if (!marker.isEmpty() && desktopWindows().findByTitle(marker))
-            return false;
         tellOnce(QStringLiteral("Korvane runs without its single-instance lock: %1; %2.")
                      .arg(places.runtime.fault, places.cache.fault));
         return true;
     }
-    if (!places.runtime.fault.isEmpty())
+    if (placeRefused) {
+        const bool inRuntime = places.runtime.fault.isEmpty();
+        const LockPlace &kept = inRuntime ? places.runtime : places.cache;
+        const LockPlace &refused = inRuntime ? places.cache : places.runtime;
         tellOnce(QStringLiteral("Korvane keeps its single-instance lock in \"%1\": %2.")
-                     .arg(xdg::programCacheDir(), places.runtime.fault));
+                     .arg(QFileInfo(kept.path).path(), refused.fault));
+    }
     held = std::move(taken);
     return true;
 }

@@ -115,16 +115,18 @@ class SizeRestoredFilter : public QAbstractNativeEventFilter {
 /// runs; the cache folder's then still tells a second start. Only a
 /// regular file of the user's is locked, never through a link, and the
 /// cache folder only as a real folder of the user's that no one else may
-/// write. Where the runtime folder's lock is not had and the cache
-/// folder's is, that is said once on standard error.
+/// write. Where one place's lock is had and the other's is not, where the
+/// lock is kept and why the other place holds none is said once on
+/// standard error.
 ///
 /// True when this process holds the lock; false when another live
 /// process holds it in either place. A lock left by a process that died
-/// is taken over. Where no lock can be had in either place, a running
-/// copy is known by its window: false when a top-level window titled
-/// `marker` of this user stands on this display (desktopWindows), else
-/// true: the program runs without the lock and says so once on standard
-/// error.
+/// is taken over. Where either place is refused, a running copy is known
+/// by its window too (the other place's lock may have been removed since
+/// it took it): false when a top-level window titled `marker` of this user
+/// stands on this display (desktopWindows), and nothing is held. Where no
+/// lock can be had in either place and no such window stands, the program
+/// runs without the lock and says so once on standard error.
 bool claimSingleInstance(const QString &name, const QString &marker = {},
                          fs::SetAside *cacheSetAside = nullptr);
 

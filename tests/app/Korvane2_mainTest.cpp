@@ -1004,6 +1004,108 @@ TEST(SingleInstanceLock, WhereNoLockCanBeHadTheRunningCopysWindowStandsForIt) {
     }
 }
 
+TEST(SingleInstanceLock, WhereOnePlaceIsRefusedTheRunningCopysWindowStandsForTheOtherLockOnceItIsGone) {
+    // Without $XDG_RUNTIME_DIR, with "runtime-UID" fine and the cache folder
+    // refused, a copy held its runtime folder's lock alone and said nothing
+    // of the cache folder. A cleaner of old temporary files that removed
+    // that folder or its lock let the next start make a fresh lock and run
+    // beside it; likewise a removed cache folder where the runtime folder
+    // is refused. A second start now hands over to the running copy's
+    // window whenever a place is refused; the first copy, which finds none,
+    // still starts and says once why the refused place holds no lock.
+    if (runAsClaimingCopy())
+        return;
+    enum class Refused { OpenCacheFolder, OthersCacheFolder, PipeAtCacheLock, RuntimeFolder };
+    enum class Lost { RuntimeFolder, RuntimeLock, CacheFolder };
+    const struct {
+        const char *what;
+        Refused refused;
+        Lost lost;
+    } cases[] = {
+        {"a cache folder anyone may write, the runtime folder removed", Refused::OpenCacheFolder,
+         Lost::RuntimeFolder},
+        {"a cache folder anyone may write, the runtime lock removed", Refused::OpenCacheFolder,
+         Lost::RuntimeLock},
+        {"another user's cache folder, the runtime folder removed", Refused::OthersCacheFolder,
+         Lost::RuntimeFolder},
+        {"another user's cache folder, the runtime lock removed", Refused::OthersCacheFolder,
+         Lost::RuntimeLock},
+        {"a pipe at the cache lock's name, the runtime folder removed", Refused::PipeAtCacheLock,
+         Lost::RuntimeFolder},
+        {"a pipe at the cache lock's name, the runtime lock removed", Refused::PipeAtCacheLock,
+         Lost::RuntimeLock},
+        {"the runtime folder refused, the cache folder removed", Refused::RuntimeFolder, Lost::CacheFolder},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temporary;
+        const QString tmp = temporary.path();
+        LockEnvironment env;
+        env.startIn(tmp);
+        env.set("XDG_RUNTIME_DIR", QString());
+        const QString runtimeUid = tmp + QStringLiteral("/runtime-%1").arg(getuid());
+        const QByteArray runtimeNative = QFile::encodeName(runtimeUid);
+        const QString runtimeLock = runtimeUid + QStringLiteral("/kvtest-%1-4243.lock").arg(getuid());
+        const QString cacheFolder = tmp + QStringLiteral("/cache/korvane");
+        const QByteArray cacheNative = QFile::encodeName(cacheFolder);
+        const QString cacheLock = cacheLockIn(cacheFolder);
+        ASSERT_TRUE(QDir().mkpath(cacheFolder));
+        ASSERT_EQ(::chmod(cacheNative.constData(), 0700), 0);
+        ASSERT_EQ(::mkdir(runtimeNative.constData(), 0700), 0);
+        QString told;
+        switch (c.refused) {
+        case Refused::OpenCacheFolder:
+            ASSERT_EQ(::chmod(cacheNative.constData(), 0777), 0);
+            told = u'"' + cacheFolder + QStringLiteral("\" may be written by others (mode 0777)");
+            break;
+        case Refused::OthersCacheFolder:
+            ASSERT_EQ(::chown(cacheNative.constData(), getuid() + 1, getgid()), 0);
+            told = u'"' + cacheFolder + QStringLiteral("\" belongs to another user");
+            break;
+        case Refused::PipeAtCacheLock:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(cacheLock).constData(), 0600), 0);
+            told = u'"' + cacheLock + QStringLiteral("\" is a named pipe, not a file");
+            break;
+        case Refused::RuntimeFolder:
+            ASSERT_EQ(::chmod(runtimeNative.constData(), 0777), 0);
+            told = u'"' + runtimeUid + QStringLiteral("\" is not private (mode 0777)");
+            break;
+        }
+        const bool cacheRefused = c.refused != Refused::RuntimeFolder;
+        const QString keptIn = cacheRefused ? runtimeUid : cacheFolder;
+        const QString keptLock = cacheRefused ? runtimeLock : cacheLock;
+        const QString cacheBefore = standing(cacheLock);
+
+        ClaimingCopyProcess first;
+        ASSERT_EQ(first.answer(), QStringLiteral("held"));
+        EXPECT_TRUE(lockHeld(keptLock));
+        switch (c.lost) {
+        case Lost::RuntimeFolder:
+            ASSERT_TRUE(QDir(runtimeUid).removeRecursively());
+            break;
+        case Lost::RuntimeLock:
+            ASSERT_EQ(::unlink(QFile::encodeName(runtimeLock).constData()), 0);
+            break;
+        case Lost::CacheFolder:
+            ASSERT_TRUE(QDir(cacheFolder).removeRecursively());
+            break;
+        }
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            ClaimingCopyProcess second(ClaimingCopyProcess::Window::OfARunningCopy);
+            EXPECT_EQ(second.answer(), QStringLiteral("refused"));
+            EXPECT_EQ(second.end(), QString()) << "a start that hands over says nothing";
+            EXPECT_FALSE(lockHeld(keptLock)) << "the start that handed over kept a fresh lock";
+        }
+        EXPECT_EQ(first.end(),
+                  QStringLiteral("korvane: Korvane keeps its single-instance lock in \"%1\": %2.\n")
+                      .arg(keptIn, told));
+        if (cacheRefused) {
+            EXPECT_EQ(standing(cacheLock), cacheBefore) << "what stands at the lock's name is left as it was";
+        }
+    }
+}
+
 TEST(SingleInstanceLock, ATestsLocksLieInItsOwnFoldersAndNowhereElse) {
     // The test program's start gives it private folders; before, the
     // runtime folder was the caller's, and a claim of a test left its lock

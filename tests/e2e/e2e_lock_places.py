@@ -1,4 +1,4 @@
-# checks: refused_runtime_folder cache_folder_set_aside no_lock_anywhere runtime_folder_removed
+# checks: refused_runtime_folder cache_folder_set_aside no_lock_anywhere runtime_folder_removed open_cache_folder others_cache_folder pipe_at_cache_lock
 """Where the single-instance lock lies, on the real program: a copy holds
 it in its private runtime folder and in its own cache folder where it can,
 and a second start, twice in a row, hands over to the first and ends without
@@ -9,7 +9,10 @@ refused_runtime_folder: without $XDG_RUNTIME_DIR the runtime folder is
 is a folder every user may write. The program follows nothing there and
 says once where it keeps its lock instead. The first copy runs on with its
 one toolbar, and the folder that was refused is left as it was. Before,
-every start ran without the lock, and two toolbars stood at one place.
+every start ran without the lock, and two toolbars stood at one place. Then
+the cache folder, which holds the lock alone, is removed while the copy
+runs (a cleaned cache): a second start still hands over to its window.
+Before, it made a fresh lock there and ran.
 
 cache_folder_set_aside: that runtime folder refused too, and the cache
 folder "korvane" a link to a folder of the user's. The first start sets the
@@ -28,10 +31,24 @@ user runs there. Before, every start ran.
 runtime_folder_removed: the runtime folder removed while the copy runs, as
 a cleaner of old temporary files does. Before, the next start made a fresh
 lock there and ran.
+
+open_cache_folder, others_cache_folder, pipe_at_cache_lock: without
+$XDG_RUNTIME_DIR, "runtime-UID" in the temporary folder fine, and the cache
+folder refused: a folder every user may write, another user's folder, a
+named pipe at the lock's name there. The first copy holds the runtime
+folder's lock alone and says once why the cache folder holds none. A second
+start hands over to it while that lock stands, once its lock file is
+removed, and once the runtime folder is removed, as cleaners of old
+temporary files do. Before, nothing was said, and after either removal the
+next start made a fresh lock and ran a second toolbar. A window titled
+"Korvane" of another user does not stop the first copy (open_cache_folder),
+and the same user's copy on another display starts there
+(others_cache_folder).
 """
 
 import os
 import shutil
+import socket
 import stat
 import subprocess
 
@@ -95,6 +112,10 @@ def check_refused_runtime_folder(s):
         lock_folder, refused)
     second_starts_hand_over(s, first)
     told_once(s, log, told)
+    # A cleaned cache: the copy's one lock is gone, its window stays.
+    shutil.rmtree(lock_folder)
+    second_starts_hand_over(s, first)
+    told_once(s, log, told)
     expect(open(log).read().count("single-instance lock") == 1, "the first copy told it more than once")
     st = os.lstat(refused)
     expect(stat.S_ISDIR(st.st_mode) and stat.S_IMODE(st.st_mode) == 0o777 and not os.listdir(refused),
@@ -130,8 +151,19 @@ def check_cache_folder_set_aside(s):
            "the cache folder is %o" % st.st_mode)
 
 
+def window_manager_answers(s):
+    """Waits for the window manager's event loop. It owns the display before
+    its start is over, and a window mapped in between may stay unmapped for
+    good, never managed. Openbox writes the desktops' names back from that
+    loop whenever the property goes."""
+    s.run(["xprop", "-root", "-remove", "_NET_DESKTOP_NAMES"], check=True)
+    poll("the window manager to answer", lambda: "_NET_DESKTOP_NAMES(UTF8_STRING)" in s.run(
+        ["xprop", "-root", "_NET_DESKTOP_NAMES"]))
+
+
 def foreign_window(s, title):
     """A window titled `title` of another user's program on the display."""
+    window_manager_answers(s)
     home = os.path.join(s.root, "nobody")
     os.makedirs(home, mode=0o777)
     os.chmod(home, 0o777)
@@ -187,9 +219,74 @@ def check_runtime_folder_removed(s):
     second_starts_hand_over(s, first)
 
 
+def refuse_cache_folder(s, how):
+    """Without $XDG_RUNTIME_DIR ("runtime-UID" in the temporary folder made by
+    the program), and the cache folder refused `how`: "open" (mode 0777),
+    "others" (another user's), "pipe" (a named pipe at the lock's name).
+    Returns the runtime folder, the path refused and why, as the program
+    says it."""
+    tmp = os.path.join(s.root, "tmp")
+    os.makedirs(tmp, exist_ok=True)
+    del s.env["XDG_RUNTIME_DIR"]
+    s.env["TMPDIR"] = tmp
+    runtime = os.path.join(tmp, "runtime-%d" % os.getuid())
+    folder = os.path.join(s.env["XDG_CACHE_HOME"], "korvane")
+    os.makedirs(folder, mode=0o700)
+    if how == "open":
+        os.chmod(folder, 0o777)
+        return runtime, folder, '"%s" may be written by others (mode 0777)' % folder
+    if how == "others":
+        os.chown(folder, 65534, 65534)
+        return runtime, folder, '"%s" belongs to another user' % folder
+    lock = os.path.join(folder, "korvane-%d-%s-%s.lock" % (os.getuid(), socket.gethostname(),
+                                                           s.display.lstrip(":")))
+    os.mkfifo(lock, 0o600)
+    return runtime, lock, '"%s" is a named pipe, not a file' % lock
+
+
+def cache_folder_refused(s, how):
+    runtime, refused, why = refuse_cache_folder(s, how)
+    before = os.lstat(refused)
+    if how == "open":
+        foreign_window(s, "Korvane")
+    first, _ = first_start(s, "alt+n")
+    log = os.path.join(s.root, "korvane-0.log")
+    lock = os.path.join(runtime, "korvane-%d-%s.lock" % (os.getuid(), s.display.lstrip(":")))
+    expect(os.path.isfile(lock), "no lock in the runtime folder")
+    second_starts_hand_over(s, first)
+    os.remove(lock)
+    second_starts_hand_over(s, first)
+    shutil.rmtree(runtime)
+    second_starts_hand_over(s, first)
+    told_once(s, log, 'korvane: Korvane keeps its single-instance lock in "%s": %s.\n' % (runtime, why))
+    expect(open(log).read().count("single-instance lock") == 1, "the first copy told it more than once")
+    after = os.lstat(refused)
+    expect((after.st_mode, after.st_uid) == (before.st_mode, before.st_uid),
+           "%s was changed: mode %o uid %d" % (refused, after.st_mode, after.st_uid))
+
+    if how == "others":
+        # The same user on another display, with the same folders: the copy
+        # on this display does not count there.
+        display = Session(s.prog_source, s.artifacts, s.name + "-second-display", home=s.home)
+        failed = True
+        try:
+            del display.env["XDG_RUNTIME_DIR"]
+            display.env["TMPDIR"] = s.env["TMPDIR"]
+            on_other = display.start_korvane()
+            display.answer(on_other, "alt+n")
+            poll("the toolbar on the other display", lambda: display.toolbar(on_other))
+            expect(on_other.poll() is None and first.poll() is None, "a copy ended")
+            failed = False
+        finally:
+            display.close(failed)
+
+
 CHECKS = {
     "refused_runtime_folder": check_refused_runtime_folder,
     "cache_folder_set_aside": check_cache_folder_set_aside,
     "no_lock_anywhere": check_no_lock_anywhere,
     "runtime_folder_removed": check_runtime_folder_removed,
+    "open_cache_folder": lambda s: cache_folder_refused(s, "open"),
+    "others_cache_folder": lambda s: cache_folder_refused(s, "others"),
+    "pipe_at_cache_lock": lambda s: cache_folder_refused(s, "pipe"),
 }
