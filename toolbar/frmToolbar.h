@@ -140,9 +140,10 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// Lays the whole toolbar out from the menu files.
     void InitToolbar();
     /// Writes SavedLeft to toolbarp.dat. Throws platform::KvError when the
-    /// file cannot be written. Writes nothing where the file holds those
-    /// bytes already, nor in a run whose settings file could not be read
-    /// (G().SettingsUnreadable).
+    /// file cannot be written and a place is lost: the user dragged the
+    /// toolbar in this run (MovedByUser), or the file cannot be read. Writes
+    /// nothing where the file holds those bytes already, nor in a run whose
+    /// settings file could not be read (G().SettingsUnreadable).
     void UpdateToolbarPosition();
     /// SavedLeft as toolbarp.dat holds it: 0 when the file is missing or
     /// shorter than four bytes.
@@ -457,6 +458,9 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     // Moving.
     float GrabOffset = 0;
     int16_t PressClosedMenu = 0;
+    /// The user dragged the strip in this run: a place of their choosing,
+    /// lost if it cannot be saved (UpdateToolbarPosition).
+    bool MovedByUser = false;
 
     /// Called where the build writes the first start's sample entries;
     /// empty writes none. The program sets it to the About window's writer.

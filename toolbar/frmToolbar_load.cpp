@@ -725,7 +725,14 @@ void frmToolbar::UpdateToolbarPosition() {
     // report where the program folder cannot be written.
     if (now == bytes)
         return;
-    if (!fs::writeSafely(path, bytes))
+    if (fs::writeSafely(path, bytes))
+        return;
+    // A place the position rules found without the user (the start fitting
+    // a place saved on a wider screen onto this one, a rebuild) is found
+    // again by the next start from what the file holds: its failed write
+    // loses nothing. A place the user chose, or a file that holds none
+    // that can be read, is lost.
+    if (MovedByUser || !now)
         throw platform::writeFailure(path);
 }
 

@@ -73,8 +73,11 @@ void frmToolbar::Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y)
     // The move pointer tells that the strip can be dragged.
     if (g.ToolbarMovable && cursor().shape() == Qt::ArrowCursor)
         setCursor(Qt::SizeHorCursor);
-    if (Button == 1 && g.ToolbarMovable)
+    if (Button == 1 && g.ToolbarMovable) {
+        const double before = Left();
         setLeft(X + Left() - picToolbar->Width() - GrabOffset);
+        MovedByUser = MovedByUser || Left() != before;
+    }
 }
 
 void frmToolbar::Form_MouseUp(int16_t Button, int16_t Shift, float X, float Y) {

@@ -10,6 +10,7 @@ import subprocess
 
 import e2e_menus as menus
 import e2e_position as position
+import e2e_screen_edge as screen_edge
 import e2e_singles as singles
 from korvane_e2e import (CheckFailed, expect, expect_ended, first_start, FIRST_START_OPTIONS,
                          first_start_then_no_menus, poll, SCREEN_W, spawn, started, TIMEOUT)
@@ -133,7 +134,10 @@ def check_read_only_install(s):
     changes nothing, ended by Exit, shows no box and writes nothing, twice
     in a row; a run switched to full screen says once, at its exit, that
     its settings are lost, and nothing of the toolbar's position, which it
-    did not change."""
+    did not change. Another person's screen is narrower: the start fits the
+    owner's place onto it, and a run that moves nothing ends without a box
+    there too, twice; one where the person drags the toolbar says once, at
+    its exit, that the toolbar's position is lost, twice."""
     probe = subprocess.run(["unshare", "-m", "true"], stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
     if probe.returncode != 0:
         raise CheckFailed("cannot make a private mount namespace here: " + probe.stderr.decode())
@@ -141,23 +145,29 @@ def check_read_only_install(s):
     menus.main_menu_item(s, proc, toolbar, 9)  # Exit
     expect_ended(proc, "the owner's first run")
     saved = {name: s.read(name) for name in ("kvane300.dat", "toolbarp.dat")}
+    owners_left = struct.unpack("<f", saved["toolbarp.dat"][:4])[0]
 
     def failed_writes(index):
         return [l for l in log_of(s, index).splitlines() if "could not write" in l]
 
-    for run in (1, 2):
-        proc = start_read_only(s)
-        index = len(s.korvane) - 1
-        toolbar = started(s, proc)
-        expect(s.message_box(proc) is None, "run %d: a box at the start" % run)
-        menus.main_menu_item(s, proc, toolbar, 9)  # Exit
-        # A box would hold the exit until answered.
-        poll("run %d to end or show a box" % run, lambda: proc.poll() is not None or s.message_box(proc))
-        expect(proc.poll() is not None, "run %d shows a box at its exit" % run)
-        expect_ended(proc, "run %d" % run)
-        expect(not failed_writes(index), "run %d: %r" % (run, failed_writes(index)))
-        for name, bytes_ in saved.items():
-            expect(s.read(name) == bytes_, "run %d: %s changed" % (run, name))
+    def quiet_runs(screen, fits):
+        for run in (1, 2):
+            what = "run %d on the %s screen" % (run, screen)
+            proc = start_read_only(s)
+            index = len(s.korvane) - 1
+            toolbar = started(s, proc)
+            fits(what, toolbar)
+            expect(s.message_box(proc) is None, "%s: a box at the start" % what)
+            menus.main_menu_item(s, proc, toolbar, 9)  # Exit
+            # A box would hold the exit until answered.
+            poll("%s to end or show a box" % what, lambda: proc.poll() is not None or s.message_box(proc))
+            expect(proc.poll() is not None, "%s shows a box at its exit" % what)
+            expect_ended(proc, what)
+            expect(not failed_writes(index), "%s: %r" % (what, failed_writes(index)))
+            for name, bytes_ in saved.items():
+                expect(s.read(name) == bytes_, "%s: %s changed" % (what, name))
+
+    quiet_runs("owner's", lambda what, toolbar: None)
 
     proc = start_read_only(s)
     index = len(s.korvane) - 1
@@ -173,6 +183,52 @@ def check_read_only_install(s):
     lines = failed_writes(index)
     expect(len(lines) == 1 and "kvane300.dat" in lines[0] and "settings of this run are lost" in lines[0],
            "standard error at the exit: %r" % lines)
+
+    def on_the_narrower_screen(output):
+        screen_edge.xrandr(s, "--output", output, "--mode", "%dx%d" % (screen_edge.SMALL_W, screen_edge.SMALL_H))
+        poll("the narrower screen", lambda: screen_edge.screen_size(s) == (screen_edge.SMALL_W, screen_edge.SMALL_H))
+
+        def fitted(what, toolbar):
+            expect(0 <= toolbar["x"] and toolbar["x"] + toolbar["w"] <= screen_edge.SMALL_W,
+                   "%s: the toolbar at %r" % (what, toolbar))
+            expect(abs(toolbar["x"] * 15 - owners_left) >= 15,
+                   "%s: the toolbar stands at the owner's place %r" % (what, owners_left))
+
+        quiet_runs("narrower", fitted)
+
+        # The owner has since taken the single buttons out: the strip's
+        # last pixels are the surface that drags it.
+        menu_folder = s.path("Menus")
+        for name in os.listdir(menu_folder):
+            if name.upper().endswith(".BTN"):
+                os.remove(os.path.join(menu_folder, name))
+        for run in (1, 2):
+            what = "run %d with a move" % run
+            proc = start_read_only(s)
+            index = len(s.korvane) - 1
+            toolbar = started(s, proc)
+            fitted(what, toolbar)
+            grip_x, grip_y = toolbar["x"] + toolbar["w"] - 3, 5
+            s.run(["xdotool", "mousemove", str(grip_x), str(grip_y)], check=True)
+            s.run(["xdotool", "mousedown", "1"], check=True)
+            for step in range(1, 5):
+                s.run(["xdotool", "mousemove", str(grip_x - 25 * step), str(grip_y)], check=True)
+            s.run(["xdotool", "mouseup", "1"], check=True)
+            moved = poll("%s: the toolbar to move" % what,
+                         lambda: (lambda t: t if t and t["x"] == toolbar["x"] - 100 else None)(s.toolbar(proc)))
+            expect(s.message_box(proc) is None, "%s: a box before the exit" % what)
+            menus.main_menu_item(s, proc, moved, 9)  # Exit
+            box = poll("%s: the box of the position lost at exit" % what, lambda: s.message_box(proc))
+            s.screenshot("read-only-install-moved-exit-box-%d" % run)
+            close_box(s, box, "Return")
+            expect_ended(proc, what)
+            lines = failed_writes(index)
+            expect(len(lines) == 1 and "toolbarp.dat" in lines[0] and "position of this run is lost" in lines[0],
+                   "%s: standard error at the exit: %r" % (what, lines))
+            for name, bytes_ in saved.items():
+                expect(s.read(name) == bytes_, "%s: %s changed" % (what, name))
+
+    screen_edge.with_small_mode(s, on_the_narrower_screen)
 
 
 def check_toolbar_border(s):

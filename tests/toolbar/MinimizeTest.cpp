@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -40,9 +42,60 @@ class Minimize : public ToolbarFixture {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // A run of the program: it starts with the settings the file holds,
+    // the user does `change`, and the run ends by its exit.
+    void runToExit(const std::function<void(frmToolbar &)> &change) {
+        Korvane2::ReadOptions();
+        frmToolbar &tb = toolbar();
+        minimize();
+        change(tb);
+        EXPECT_TRUE(platform::unload<frmMinimize>());
+        pump();
+    }
+    // The user drags the toolbar 20 px towards the screen's middle by its
+    // surface, the gap between its two strips.
+    static void dragTowardsTheMiddle(frmToolbar &tb) {
+        const bool rightHalf = tb.Left() + tb.Width() / 2 > platform::screenWidthTwips() / 2;
+        const float step = rightHalf ? -300.0f : 300.0f;
+        const float x = float(tb.picToolbar->Width() + 60);
+        const double before = tb.Left();
+        tb.Form_MouseDown(1, 0, x, 30);
+        tb.Form_MouseMove(1, 0, x + step, 30);
+        tb.Form_MouseUp(1, 0, x + step, 30);
+        EXPECT_EQ(tb.Left(), before + step);
+        EXPECT_EQ(tb.SavedLeft, float(tb.Left()));
+    }
+    // Every write under the program folder fails, as on a read-only
+    // install; returns how many were tried.
+    int &failWritesUnderTheFolder() {
+        const QString readOnly = folder.path();
+        writesTried = 0;
+        platform::fs::setFailureHook([this, readOnly](platform::fs::Op op, const QString &path) {
+            const bool write =
+                op != platform::fs::Op::Read && op != platform::fs::Op::List && path.startsWith(readOnly);
+            writesTried += write;
+            return write;
+        });
+        return writesTried;
+    }
+    static QString lostBox(const char *file, const char *lost) {
+        return QStringLiteral("Korvane could not write \"%1\": %2. %3")
+            .arg(platform::fs::join(kv::G().AppDir, QString::fromLatin1(file)),
+                 QString::fromLocal8Bit(strerror(EIO)), QString::fromLatin1(lost));
+    }
+    // toolbarp.dat's bytes for a place.
+    static QByteArray positionBytes(float left) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<float>(left, bytes.data());
+        return bytes;
+    }
+    static QString positionLostBox() {
+        return lostBox("toolbarp.dat", "The toolbar's position of this run is lost.");
+    }
 
     QStringList log;
     bool toolbarLoadedAtEnd = true;
+    int writesTried = 0;
 };
 
 } // namespace
@@ -176,34 +229,14 @@ TEST_F(Minimize, AnExitWritesOnlyTheFilesWhoseBytesChangeSoAReadOnlyInstallSaysO
     // Installed for several people: the owner's run saves both files, then
     // the folder cannot be written. Every later run ends by its exit.
     folder.write(QStringLiteral("kvane300.dat"), kv::G().OptionString.toLatin1());
-    const auto run = [&](const std::function<void(frmToolbar &)> &change) {
-        Korvane2::ReadOptions();
-        frmToolbar &tb = toolbar();
-        minimize();
-        change(tb);
-        EXPECT_TRUE(platform::unload<frmMinimize>());
-        pump();
-    };
-    run([](frmToolbar &) {});
+    runToExit([](frmToolbar &) {});
     const QByteArray settings = folder.read(QStringLiteral("kvane300.dat"));
     const QByteArray position = folder.read(QStringLiteral("toolbarp.dat"));
     ASSERT_EQ(position.size(), 4);
 
-    const QString readOnly = folder.path();
-    int writes = 0;
-    platform::fs::setFailureHook([&](platform::fs::Op op, const QString &path) {
-        const bool write =
-            op != platform::fs::Op::Read && op != platform::fs::Op::List && path.startsWith(readOnly);
-        writes += write;
-        return write;
-    });
-    const auto lostBox = [](const char *file, const char *lost) {
-        return QStringLiteral("Korvane could not write \"%1\": %2. %3")
-            .arg(platform::fs::join(kv::G().AppDir, QString::fromLatin1(file)),
-                 QString::fromLocal8Bit(strerror(EIO)), QString::fromLatin1(lost));
-    };
+    int &writes = failWritesUnderTheFolder();
     const QString settingsLost = lostBox("kvane300.dat", "The settings of this run are lost.");
-    const QString positionLost = lostBox("toolbarp.dat", "The toolbar's position of this run is lost.");
+    const QString positionLost = positionLostBox();
     const struct {
         const char *what;
         std::function<void(frmToolbar &)> change;
@@ -218,18 +251,18 @@ TEST_F(Minimize, AnExitWritesOnlyTheFilesWhoseBytesChangeSoAReadOnlyInstallSaysO
          },
          {}},
         {"an option changed", [](frmToolbar &) { Korvane2::SetOption(11, true); }, settingsLost},
-        {"the toolbar moved", [](frmToolbar &tb) { tb.SavedLeft += 150; }, positionLost},
+        {"the toolbar moved", dragTowardsTheMiddle, positionLost},
         {"both",
          [](frmToolbar &tb) {
              Korvane2::SetOption(19, true);
-             tb.SavedLeft -= 150;
+             dragTowardsTheMiddle(tb);
          },
          settingsLost + QStringLiteral("\r\n") + positionLost},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         writes = 0;
-        run(c.change);
+        runToExit(c.change);
         if (!c.box.isEmpty())
             ui.expectMsgBox(c.box);
         kv::showExitSaveFailures(); // as the program does once its event loop has returned
@@ -237,6 +270,86 @@ TEST_F(Minimize, AnExitWritesOnlyTheFilesWhoseBytesChangeSoAReadOnlyInstallSaysO
         EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")), settings);
         EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), position);
     }
+    platform::fs::clearFailureHook();
+}
+
+TEST_F(Minimize, AStartThatFitsTheSavedPlaceToTheScreenEndsQuietlyOnAReadOnlyInstallAndAMoveIsToldOnce) {
+    // The owner's run, on a wider screen, saves the toolbar's place there,
+    // near its right edge, as the first start leaves it.
+    folder.write(QStringLiteral("kvane300.dat"), kv::G().OptionString.toLatin1());
+    platform::ScreenMetrics wide;
+    wide.screenWidthPx = 1280;
+    platform::setScreenMetrics(wide);
+    folder.write(QStringLiteral("toolbarp.dat"), positionBytes(float(platform::screenWidthTwips())));
+    runToExit([](frmToolbar &) {});
+    const QByteArray onTheWiderScreen = folder.read(QStringLiteral("toolbarp.dat"));
+    ASSERT_EQ(onTheWiderScreen.size(), 4);
+    const QByteArray notANumber = positionBytes(std::nanf(""));
+    const QByteArray beyondAnyScreen = positionBytes(1e12f);
+
+    // Another person's screen is narrower; a start there fits the place
+    // the file holds onto it, which the file cannot take.
+    platform::ScreenMetrics narrow;
+    narrow.screenWidthPx = 800;
+    platform::setScreenMetrics(narrow);
+    const struct {
+        const char *what;
+        QByteArray position;
+    } files[] = {
+        {"saved on a wider screen", onTheWiderScreen},
+        {"damaged: not a number", notANumber},
+        {"beyond any screen", beyondAnyScreen},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.what);
+        platform::fs::clearFailureHook();
+        folder.write(QStringLiteral("toolbarp.dat"), f.position);
+        int &writes = failWritesUnderTheFolder();
+        const auto fitted = [&](frmToolbar &tb) {
+            EXPECT_NE(positionBytes(tb.SavedLeft), f.position);
+            EXPECT_GE(tb.Left(), 0);
+            EXPECT_LE(tb.Left() + tb.Width(), platform::screenWidthTwips());
+        };
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(testing::Message() << "run " << run << " without a move");
+            writes = 0;
+            runToExit(fitted);
+            EXPECT_GT(writes, 0) << "the fitted place is offered to the file";
+            EXPECT_TRUE(kv::G().ExitSaveFailures.isEmpty())
+                << kv::G().ExitSaveFailures.join(u'\n').toStdString();
+            kv::showExitSaveFailures();
+            EXPECT_TRUE(ui.shownBoxes.isEmpty());
+        }
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(testing::Message() << "run " << run << " with a move");
+            ui.shownBoxes.clear();
+            runToExit([&](frmToolbar &tb) {
+                fitted(tb);
+                dragTowardsTheMiddle(tb);
+            });
+            EXPECT_EQ(kv::G().ExitSaveFailures.size(), 1);
+            ui.expectMsgBox(positionLostBox());
+            kv::showExitSaveFailures();
+            EXPECT_EQ(ui.shownBoxes.size(), 1);
+            ui.shownBoxes.clear();
+        }
+        EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), f.position);
+    }
+
+    // Where the folder can be written, the exit keeps the fitted place, as
+    // it always has; the next start finds it there and writes nothing.
+    platform::fs::clearFailureHook();
+    folder.write(QStringLiteral("toolbarp.dat"), onTheWiderScreen);
+    float fittedLeft = 0;
+    runToExit([&](frmToolbar &tb) { fittedLeft = float(tb.Left()); });
+    const QByteArray fittedBytes = positionBytes(fittedLeft);
+    EXPECT_NE(fittedBytes, onTheWiderScreen);
+    EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), fittedBytes);
+    int &writes = failWritesUnderTheFolder();
+    runToExit([](frmToolbar &) {});
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), fittedBytes);
+    EXPECT_TRUE(ui.shownBoxes.isEmpty());
     platform::fs::clearFailureHook();
 }
 

@@ -170,7 +170,7 @@ TEST_F(ToolbarBuild, FailedRenameKeepsTheNameAndTheButton) {
 TEST_F(ToolbarBuild, AButtonOnlyForAFileThatWasRead) {
     // Between two readable files of each kind, one that is no menu file,
     // or one that cannot be read; an empty file is read and holds nothing.
-    const char *kinds[] = {"a named pipe", "a socket", "a device",   "a loop of links",
+    const char *kinds[] = {"a named pipe", "a socket",      "a device", "a loop of links",
                            "too large",    "no permission", "empty"};
     for (const char *kind : kinds) {
         SCOPED_TRACE(kind);
@@ -209,7 +209,8 @@ TEST_F(ToolbarBuild, AButtonOnlyForAFileThatWasRead) {
         }
         // No read permission, as tests run as root: an injected read failure.
         fs::setFailureHook([&](fs::Op op, const QString &path) {
-            return QByteArray(kind) == "no permission" && op == fs::Op::Read && path.contains(QLatin1String("BMENU002"));
+            return QByteArray(kind) == "no permission" && op == fs::Op::Read &&
+                   path.contains(QLatin1String("BMENU002"));
         });
         frmToolbar &tb = toolbar();
         fs::clearFailureHook();
@@ -222,8 +223,10 @@ TEST_F(ToolbarBuild, AButtonOnlyForAFileThatWasRead) {
         EXPECT_EQ(kv::G().SingleButtonCount, read ? 3 : 2);
         EXPECT_EQ(tb.SingleButtonTitle.mid(1), read ? QStringList({"A", "", "B"}) : QStringList({"A", "B"}));
         EXPECT_EQ(tb.SingleButtonFile.mid(1).contains(fs::join(menus, QStringLiteral("BMENU002.BTN"))), read);
-        for (const QString &ext : {kv::MnuExt, kv::BtnExt}) // named on standard error (the program's skip hook)
-            EXPECT_EQ(told.contains(fs::join(menus, kv::menuFileName(2, ext))), !read) << told.join(u' ').toStdString();
+        for (const QString &ext :
+             {kv::MnuExt, kv::BtnExt}) // named on standard error (the program's skip hook)
+            EXPECT_EQ(told.contains(fs::join(menus, kv::menuFileName(2, ext))), !read)
+                << told.join(u' ').toStdString();
         platform::unloadAllForms();
     }
 }
@@ -407,13 +410,21 @@ TEST_F(ToolbarBuild, PositionFileRoundTrip) {
     tb.UpdateToolbarPosition();
     EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), saved + "xxxx");
 
-    // A file that holds the bytes already is not written; a failed write
-    // of a new place throws.
+    // A file that holds the bytes already is not written. A failed write
+    // of a new place throws where it loses one: a place the user chose, or
+    // any where the file holds none that can be read; a place the position
+    // rules found is found again by the next start.
     fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Write; });
     EXPECT_NO_THROW(tb.UpdateToolbarPosition());
     tb.SavedLeft = 1234.0f;
+    EXPECT_NO_THROW(tb.UpdateToolbarPosition());
+    EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), saved + "xxxx");
+    tb.MovedByUser = true;
     EXPECT_THROW(tb.UpdateToolbarPosition(), platform::KvError);
     EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), saved + "xxxx");
+    tb.MovedByUser = false;
+    fs::setFailureHook([](fs::Op op, const QString &) { return op == fs::Op::Write || op == fs::Op::Read; });
+    EXPECT_THROW(tb.UpdateToolbarPosition(), platform::KvError);
 }
 
 TEST_F(ToolbarBuild, ASavedPositionBeyondTheScreenKeepsTheToolbarOnIt) {
