@@ -729,10 +729,10 @@ void frmToolbar::UpdateToolbarPosition() {
         return;
     // A place the position rules found without the user (the start fitting
     // a place saved on a wider screen onto this one, a rebuild) is found
-    // again by the next start from what the file holds: its failed write
-    // loses nothing. A place the user chose, or a file that holds none
-    // that can be read, is lost.
-    if (MovedByUser || !now)
+    // again by the next start from what the file holds (or from nothing,
+    // where there is no file): its failed write loses nothing. A place the
+    // user chose, or one over a file there that cannot be read, is lost.
+    if (MovedByUser || (!now && fs::exists(path)))
         throw platform::writeFailure(path);
 }
 

@@ -336,6 +336,32 @@ TEST_F(Minimize, AStartThatFitsTheSavedPlaceToTheScreenEndsQuietlyOnAReadOnlyIns
         EXPECT_EQ(folder.read(QStringLiteral("toolbarp.dat")), f.position);
     }
 
+    // Without a position file the rules place the toolbar, and do so
+    // again at the next start: its exit is quiet unless the person moved
+    // it (the start says once that it cannot make the file).
+    platform::fs::clearFailureHook();
+    QFile::remove(folder.path(QStringLiteral("toolbarp.dat")));
+    failWritesUnderTheFolder();
+    ui.expectMsgBox(QStringLiteral("Korvane could not write \"%1\": Input/output error.\r\n"
+                                   "Changes to it will not be kept in this run.")
+                        .arg(folder.path(QStringLiteral("toolbarp.dat"))));
+    for (const bool moved : {false, false, true, true}) {
+        SCOPED_TRACE(moved ? "no file, moved" : "no file, not moved");
+        ui.shownBoxes.clear();
+        runToExit([&](frmToolbar &tb) {
+            if (moved)
+                dragTowardsTheMiddle(tb);
+        });
+        EXPECT_EQ(kv::G().ExitSaveFailures.size(), moved ? 1 : 0);
+        if (moved)
+            ui.expectMsgBox(positionLostBox());
+        ui.shownBoxes.clear();
+        kv::showExitSaveFailures();
+        EXPECT_EQ(ui.shownBoxes.size(), moved ? 1 : 0);
+        EXPECT_FALSE(folder.exists(QStringLiteral("toolbarp.dat")));
+    }
+    ui.shownBoxes.clear();
+
     // Where the folder can be written, the exit keeps the fitted place, as
     // it always has; the next start finds it there and writes nothing.
     platform::fs::clearFailureHook();
