@@ -183,9 +183,11 @@ inline QString unreadableExecReason(const QString &entry) {
 /// may not be started from `folder`, where it starts; "" when it may, or
 /// when Exec names none (a launcher that starts an entry without a program
 /// does it its own way, never by a spawn). The one check before an entry
-/// is handed to GIO, whoever starts it: the program must be there and be a
-/// binary or a script with "#!" (isKernelProgram), which is all the kernel
-/// runs; anything else GIO's spawn would run with /bin/sh.
+/// is handed to GIO, whoever starts it: the program must be there and be
+/// one the kernel runs, judged as the kernel judges it from that folder
+/// (kernelRefusal, whose reason this is). GIO's spawn runs with /bin/sh
+/// what the kernel refuses as no format it knows, and says nothing of a
+/// script whose interpreter is missing.
 inline QString execProgramRefusal(const QString &exec, const QString &entry, const QString &folder) {
     const ExecProgram program = execProgram(exec, folder);
     if (!program.readable)
@@ -194,9 +196,7 @@ inline QString execProgramRefusal(const QString &exec, const QString &entry, con
         return {};
     if (program.path.isEmpty() || !QFileInfo::exists(program.path))
         return missingProgramReason(program.name);
-    if (!isKernelProgram(program.path))
-        return notAProgramReason(program.path);
-    return {};
+    return kernelRefusal(program.path, folder);
 }
 
 } // namespace platform::desktopentry

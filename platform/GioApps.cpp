@@ -12,9 +12,12 @@
 // Qt's keyword macros collide with member names in the GIO headers.
 #undef signals
 #undef slots
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform::gio {
@@ -350,10 +353,13 @@ SpawnResult spawn(const QString &program, const QStringList &arguments, const QS
     const QFileInfo info(program);
     if (!info.exists())
         return SpawnResult::NotFound;
-    // A file the kernel does not run by itself GLib would run with /bin/sh.
+    // A file the kernel does not run by itself is not started.
     if (!isKernelProgram(program))
         return SpawnResult::NotExecutable;
 
+    // Everything the children use is made before the fork: between fork and
+    // exec only async-signal-safe calls run, since another thread of this
+    // process may hold a lock (the allocator's) at the fork.
     QList<QByteArray> bytes{local(program)};
     for (const QString &a : arguments)
         bytes.append(a.toUtf8());
@@ -361,24 +367,77 @@ SpawnResult spawn(const QString &program, const QStringList &arguments, const QS
     for (QByteArray &b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
-
     const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
-    GError *error = nullptr;
-    // Without G_SPAWN_DO_NOT_REAP_CHILD GLib reaps the child itself.
-    const gboolean ok = g_spawn_async(dir.isEmpty() ? nullptr : dir.constData(), argv.data(), nullptr,
-                                      G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
-    if (ok)
-        return SpawnResult::Started;
-    SpawnResult result = SpawnResult::Failed;
-    if (error->domain == G_SPAWN_ERROR) {
-        if (error->code == G_SPAWN_ERROR_NOENT)
-            result = SpawnResult::NotFound;
-        else if (error->code == G_SPAWN_ERROR_NOEXEC || error->code == G_SPAWN_ERROR_ACCES ||
-                 error->code == G_SPAWN_ERROR_ISDIR)
-            result = SpawnResult::NotExecutable;
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    // The program reads nothing of this process's standard input.
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing < 0)
+        return SpawnResult::Failed;
+    // The program's own exec is asked, not a shell after it: the kernel's
+    // refusal comes back through this pipe, which the exec closes.
+    struct Failure {
+        int stage; // 1 entering the folder, 2 the exec, 3 the fork
+        int error;
+    };
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        ::close(nothing);
+        return SpawnResult::Failed;
     }
-    g_error_free(error);
-    return result;
+    const auto fail = [&](int stage) {
+        const Failure failure{stage, errno};
+        [[maybe_unused]] const ssize_t told = ::write(report[1], &failure, sizeof failure);
+        ::_exit(127);
+    };
+    // The middle child starts the program and ends at once: the program,
+    // no child of this process, is reaped by the system, never left a
+    // zombie here.
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        const pid_t child = ::_Fork();
+        if (child < 0)
+            fail(3);
+        if (child > 0)
+            ::_exit(0);
+        if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
+            fail(1);
+        if (nothing == STDIN_FILENO ? ::fcntl(nothing, F_SETFD, 0) < 0 : ::dup2(nothing, STDIN_FILENO) < 0)
+            fail(2);
+        // No descriptor of this process but the standard three reaches the
+        // program (a lock held open would outlive this process in it).
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            for (long fd = 3; fd < openMax; ++fd)
+                ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        ::execv(argv[0], argv.data());
+        fail(2);
+    }
+    ::close(report[1]);
+    ::close(nothing);
+    if (middle < 0) {
+        ::close(report[0]);
+        return SpawnResult::Failed;
+    }
+    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    Failure failure{};
+    ssize_t got;
+    while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == 0)
+        return SpawnResult::Started;
+    if (got != ssize_t(sizeof failure) || failure.stage != 2)
+        return SpawnResult::Failed;
+    switch (failure.error) {
+    case ENOENT:
+        return SpawnResult::NotFound;
+    case ENOEXEC:
+    case EACCES:
+    case EISDIR:
+        return SpawnResult::NotExecutable;
+    default:
+        return SpawnResult::Failed;
+    }
 }
 
 } // namespace platform::gio

@@ -73,9 +73,12 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const Vi
 
 enum class SpawnResult { Started, NotFound, NotExecutable, Failed };
 /// Starts `program` (a path) with `arguments`, each one argument, no shell,
-/// in `folder` when that is an existing folder. The child is reaped. Only a
-/// binary or a script with "#!" starts (platform::isKernelProgram): any
-/// other file is NotExecutable, never run by /bin/sh as GLib would.
+/// in `folder` when that is an existing folder, its standard input empty.
+/// No child is left to this process. Only what the kernel runs starts
+/// (platform::isKernelProgram), and the start asks the kernel itself: a
+/// file the rule refuses, or whose exec the kernel refuses, is
+/// NotExecutable (NotFound where the exec finds nothing), never run by
+/// /bin/sh as GLib's spawn would.
 SpawnResult spawn(const QString &program, const QStringList &arguments, const QString &folder);
 
 /// Whether `text` begins with an address scheme ("http:", "network:").

@@ -4,12 +4,17 @@
 // library KVSHELL2, which links nothing of the program, judges programs by
 // the same rule as the program's shell and its command-line run.
 //
-// The rule matters because of what a spawn does with anything else: the
-// kernel refuses an executable file that is neither a binary nor a script
-// with "#!", and GLib's spawn (and the /bin/sh through which GIO starts a
-// desktop entry's program) then runs the file with /bin/sh, line by line
-// as commands. A desktop entry with the executable bit, named where a
-// program belongs, had its "Name=x;touch file" line run that way.
+// The rule matters because of what a spawn does with a file the kernel
+// refuses as having no format it knows (ENOEXEC): GLib's spawn, and the
+// /bin/sh through which GIO starts a desktop entry's program, then run the
+// file with /bin/sh, line by line as commands. A desktop entry with the
+// executable bit, named where a program belongs, had its "Name=x;touch file"
+// line run that way, and so had a file beginning with ELF's mark whose
+// header no kernel takes, and a script whose interpreter is a text. So the
+// rule reads a file as the kernel reads it: its first 256 bytes, the formats
+// registered with binfmt_misc first, then a script's "#!" line, then an ELF
+// header; a script's interpreter is judged by the same rule, as the kernel
+// opens it next. A refusal comes with its reason, for the person's report.
 
 #include "platform/FileRules.h"
 #include "platform/ShownName.h"
@@ -19,40 +24,23 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <elf.h>
 #include <limits>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
-/// True when `path` (links followed) is a regular file the user may
-/// execute that the kernel runs by itself: a binary (ELF) or a script
-/// beginning with "#!". The first bytes are read by the readers' rule, so
-/// no pipe or device standing at the name is ever opened.
-inline bool isKernelProgram(const QString &path) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !info.isExecutable())
-        return false;
-    fs::ReadFailure why;
-    const int fd = fs::openRegularFile(path, std::numeric_limits<qint64>::max(), why);
-    if (fd < 0)
-        return false;
-    char head[4] = {};
-    const qsizetype got = fs::readUpTo(fd, head, 4, why);
-    ::close(fd);
-    return (got >= 2 && head[0] == '#' && head[1] == '!') ||
-           (got == 4 && head[0] == '\x7f' && head[1] == 'E' && head[2] == 'L' && head[3] == 'F');
-}
-
-/// Where the program a command names is, as a start finds it: an absolute
-/// path as it stands; a relative path holding a "/" in `folder`, where the
-/// program starts (the current folder when `folder` is ""); a bare name as
-/// the first executable file of that name on the PATH. "" when a bare name
-/// is on no folder of the PATH.
-inline QString findProgram(const QString &name, const QString &folder) {
-    if (name.isEmpty() || QDir::isAbsolutePath(name))
-        return name;
-    if (name.contains(u'/'))
-        return folder.isEmpty() ? QFileInfo(name).absoluteFilePath() : QDir(folder).absoluteFilePath(name);
-    return QStandardPaths::findExecutable(name);
+/// Where the kernel lists the formats it runs through an interpreter of
+/// their own (binfmt_misc: a Java archive, a program of another machine
+/// run by an emulator). A test points it at a folder of its own.
+inline QString &binfmtMiscFolder() {
+    static QString folder = QStringLiteral("/proc/sys/fs/binfmt_misc");
+    return folder;
 }
 
 /// The reason a program is not started because nothing is where its name
@@ -67,6 +55,291 @@ inline QString missingProgramReason(const QString &name) {
 inline QString notAProgramReason(const QString &path) {
     return QStringLiteral("\"%1\" is no program: neither a binary nor a script beginning with \"#!\"")
         .arg(shownName(path));
+}
+
+namespace programfile_detail {
+
+/// How much of a file the kernel reads to choose how to run it: the
+/// "#!" line and the formats' marks must lie within it.
+constexpr qsizetype HeadSize = 256;
+
+/// How many interpreters in a row the kernel goes through (a script's, or
+/// a binfmt_misc format's) before it refuses the start: a chain of five
+/// scripts ending in a binary runs, a chain of six does not.
+constexpr int MaxInterpreters = 5;
+
+/// The layout (32 or 64 bits) in which the kernel reads the ELF header of
+/// a binary for `machine`, 0 when it runs none for it: this machine's own
+/// and the one its compatibility layer runs (i386 on x86_64). The kernel
+/// goes by the machine field alone, read in its own byte order; the class
+/// and byte-order marks of the header are not looked at. -1 where this
+/// rule knows no machines: the kernel alone then judges a binary.
+inline int elfLayout(quint16 machine) {
+#if defined(__x86_64__)
+    return machine == EM_X86_64 ? 64 : machine == EM_386 || machine == EM_IAMCU ? 32 : 0;
+#elif defined(__i386__)
+    return machine == EM_386 || machine == EM_IAMCU ? 32 : 0;
+#elif defined(__aarch64__)
+    return machine == EM_AARCH64 ? 64 : machine == EM_ARM ? 32 : 0;
+#elif defined(__arm__)
+    return machine == EM_ARM ? 32 : 0;
+#else
+    (void)machine;
+    return -1;
+#endif
+}
+
+inline QString cutShortReason(const QString &path) {
+    return QStringLiteral("\"%1\" is a binary whose header is cut short").arg(shownName(path));
+}
+
+// Why the kernel refuses the binary of `size` bytes whose first bytes are
+// `head`, read in the layout of `Ehdr` and `Phdr`; "" when it loads it.
+template <class Ehdr, class Phdr>
+QString elfRefusal(const QByteArray &head, qint64 size, const QString &path) {
+    Ehdr header;
+    std::memcpy(&header, head.constData(), sizeof header);
+    if (size < qint64(sizeof header))
+        return cutShortReason(path);
+    if (header.e_type != ET_EXEC && header.e_type != ET_DYN)
+        return QStringLiteral("\"%1\" is a binary but no program").arg(shownName(path));
+    // The table of the program's parts is read whole, and only where its
+    // entries have the size the kernel expects and it fits in one page.
+    const qint64 table = qint64(header.e_phnum) * header.e_phentsize;
+    if (header.e_phentsize != sizeof(Phdr) || table == 0 ||
+        table > std::min<qint64>(65536, ::sysconf(_SC_PAGESIZE)))
+        return QStringLiteral("\"%1\" is a binary whose header is damaged").arg(shownName(path));
+    if (size < table || header.e_phoff > quint64(size - table))
+        return cutShortReason(path);
+    return {};
+}
+
+// Why the kernel refuses the file of `size` bytes beginning with ELF's
+// mark and `head`; "" when it loads it.
+inline QString binaryRefusal(const QByteArray &head, qint64 size, const QString &path) {
+    Elf32_Half machine = 0;
+    constexpr qint64 MachineEnd = offsetof(Elf32_Ehdr, e_machine) + sizeof machine;
+    if (size < MachineEnd)
+        return cutShortReason(path);
+    std::memcpy(&machine, head.constData() + offsetof(Elf32_Ehdr, e_machine), sizeof machine);
+    switch (elfLayout(machine)) {
+    case 64:
+        return elfRefusal<Elf64_Ehdr, Elf64_Phdr>(head, size, path);
+    case 32:
+        return elfRefusal<Elf32_Ehdr, Elf32_Phdr>(head, size, path);
+    case -1:
+        return {};
+    default:
+        return QStringLiteral("\"%1\" is a binary for another machine").arg(shownName(path));
+    }
+}
+
+// Whether an enabled binfmt_misc format claims the file `path` beginning
+// with `head`: by its mark (magic) at its offset, under its mask, or by
+// the extension of the name (what follows its last dot).
+inline bool binfmtMiscClaims(const QString &path, const QByteArray &head) {
+    const QString folder = binfmtMiscFolder();
+    constexpr qint64 EntryLimit = 4096; // an entry's text is a few lines
+    const auto status = fs::readRegularFile(folder + QStringLiteral("/status"), EntryLimit);
+    if (!status || !status->startsWith("enabled"))
+        return false;
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        if (name == QLatin1String("status") || name == QLatin1String("register"))
+            continue;
+        const auto text = fs::readRegularFile(folder + u'/' + name, EntryLimit);
+        if (!text)
+            continue;
+        const QList<QByteArray> lines = text->split('\n');
+        if (lines.value(0).trimmed() != "enabled")
+            continue;
+        qsizetype offset = 0;
+        QByteArray magic, mask, extension;
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("offset "))
+                offset = line.mid(7).trimmed().toInt();
+            else if (line.startsWith("magic "))
+                magic = QByteArray::fromHex(line.mid(6).trimmed());
+            else if (line.startsWith("mask "))
+                mask = QByteArray::fromHex(line.mid(5).trimmed());
+            else if (line.startsWith("extension ."))
+                extension = line.mid(11).trimmed();
+        }
+        if (!extension.isEmpty()) {
+            const QByteArray local = QFile::encodeName(path);
+            const qsizetype dot = local.lastIndexOf('.');
+            if (dot >= 0 && local.mid(dot + 1) == extension)
+                return true;
+            continue;
+        }
+        if (magic.isEmpty() || offset < 0 || offset + magic.size() > head.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; same && i < magic.size(); ++i) {
+            const char bits = i < mask.size() ? mask[i] : '\xff';
+            same = ((head[offset + i] ^ magic[i]) & bits) == 0;
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The interpreter a "#!" line names, read as the kernel reads it from the
+// first HeadSize bytes (`head`, padded with NULs): the line ends at the
+// first newline, or else must hold a blank or NUL after the name; the name
+// runs from the first character that is no blank to the next blank, tab or
+// NUL. Nothing, with `why` set, when the line names none the kernel takes.
+inline std::optional<QByteArray> scriptInterpreter(const QByteArray &head, const QString &path,
+                                                   QString &why) {
+    const char *const buf = head.constData();
+    const char *const last = buf + HeadSize - 1;
+    const auto nonBlank = [](const char *from, const char *to) -> const char * {
+        for (; from <= to; ++from)
+            if (!isBlank(*from))
+                return from;
+        return nullptr;
+    };
+    const auto terminator = [](const char *from, const char *to) -> const char * {
+        for (; from <= to; ++from)
+            if (isBlank(*from) || *from == '\0')
+                return from;
+        return nullptr;
+    };
+    const char *end = static_cast<const char *>(std::memchr(buf, '\n', HeadSize));
+    if (!end) {
+        const char *first = nonBlank(buf + 2, last);
+        if (first && !terminator(first, last)) {
+            why = QStringLiteral("\"%1\" is a script whose interpreter's name is too long")
+                      .arg(shownName(path));
+            return std::nullopt;
+        }
+        end = last;
+    }
+    while (isBlank(end[-1]))
+        --end;
+    const char *name = nonBlank(buf + 2, end);
+    const char *stop = name ? terminator(name, end) : nullptr;
+    if (!name || name == end || stop == name) {
+        why =
+            QStringLiteral("\"%1\" is a script whose \"#!\" line names no interpreter").arg(shownName(path));
+        return std::nullopt;
+    }
+    return QByteArray(name, (stop ? stop : end) - name);
+}
+
+struct Verdict {
+    QString reason;       // "" when the kernel runs the file
+    bool missing = false; // nothing is at the name
+    bool script = false;  // the file begins with "#!"
+};
+
+// How the kernel judges `path`, reached through `depth` interpreters
+// from the file `started` that was to start in `folder`.
+inline Verdict judge(const QString &path, const QString &folder, int depth, const QString &started) {
+    fs::ReadFailure why;
+    qint64 size = 0;
+    const int fd = fs::openRegularFile(path, std::numeric_limits<qint64>::max(), why, &size);
+    if (fd < 0) {
+        if (why.missing())
+            return {missingProgramReason(path), true};
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return {
+                QStringLiteral("\"%1\" is %2, not a program").arg(shownName(path), fs::kindName(st.st_mode))};
+        return {QStringLiteral("\"%1\" cannot be read: %2").arg(shownName(path), why.text())};
+    }
+    QByteArray head(HeadSize, '\0');
+    const qsizetype got = fs::readUpTo(fd, head.data(), HeadSize, why);
+    ::close(fd);
+    if (got < 0)
+        return {QStringLiteral("\"%1\" cannot be read: %2").arg(shownName(path), why.text())};
+
+    const auto tooDeep = [&] {
+        return QStringLiteral("\"%1\" leads through more than %2 interpreters in a row")
+            .arg(shownName(started))
+            .arg(MaxInterpreters);
+    };
+    Verdict verdict;
+    verdict.script = head.startsWith("#!");
+    if (binfmtMiscClaims(path, head)) {
+        if (depth >= MaxInterpreters)
+            verdict.reason = tooDeep();
+    } else if (verdict.script) {
+        QString refusal;
+        const std::optional<QByteArray> named = scriptInterpreter(head, path, refusal);
+        if (!named) {
+            verdict.reason = refusal;
+        } else if (depth >= MaxInterpreters) {
+            verdict.reason = tooDeep();
+        } else {
+            // A relative name is found from the folder the program starts in.
+            const QString name = QFile::decodeName(*named);
+            const QString interpreter = QDir::isAbsolutePath(name) || folder.isEmpty()
+                                            ? QFileInfo(name).absoluteFilePath()
+                                            : QDir(folder).absoluteFilePath(name);
+            const Verdict inner = judge(interpreter, folder, depth + 1, started);
+            // A script's interpreter that is a script says what is wrong
+            // further down its chain.
+            if (inner.reason.isEmpty() || inner.script)
+                verdict.reason = inner.reason;
+            else
+                verdict.reason =
+                    QStringLiteral("\"%1\" is a script whose interpreter \"%2\" is %3")
+                        .arg(shownName(path), shownName(name),
+                             inner.missing ? QStringLiteral("missing") : QStringLiteral("no program"));
+        }
+    } else if (head.startsWith(ELFMAG)) {
+        verdict.reason = binaryRefusal(head, size, path);
+    } else {
+        verdict.reason = notAProgramReason(path);
+    }
+    if (verdict.reason.isEmpty() && ::access(QFile::encodeName(path).constData(), X_OK) != 0)
+        verdict.reason = QStringLiteral("\"%1\" is no program: it is not executable").arg(shownName(path));
+    return verdict;
+}
+
+} // namespace programfile_detail
+
+/// Why the kernel would not run `path` (links followed) as a program
+/// started in `folder` (where a script's interpreter named by a relative
+/// path is found; "" for the current folder); "" when it would. The file
+/// must be a regular one the user may execute, and be:
+///  - of a format registered with binfmt_misc (an enabled entry under
+///    binfmtMiscFolder() whose mark or extension it has), whatever else it
+///    holds, or
+///  - a script whose "#!" line names, up to the first blank, an
+///    interpreter that is itself a program by this rule, through at most
+///    five interpreters in a row, or
+///  - a binary (ELF) for this machine or the one it runs besides (i386 on
+///    x86_64), an executable or a shared object, its header whole.
+/// Files are read by the readers' rule: no pipe or device standing at a
+/// name is ever opened. The reason names the file at fault: "\"x\" is a
+/// binary for another machine", "\"x\" is a script whose interpreter
+/// \"/opt/y\" is missing", ...
+inline QString kernelRefusal(const QString &path, const QString &folder = {}) {
+    if (path.isEmpty())
+        return missingProgramReason(path);
+    return programfile_detail::judge(path, folder, 0, path).reason;
+}
+
+/// True when the kernel runs `path` as a program: kernelRefusal gives no
+/// reason.
+inline bool isKernelProgram(const QString &path) { return kernelRefusal(path).isEmpty(); }
+
+/// Where the program a command names is, as a start finds it: an absolute
+/// path as it stands; a relative path holding a "/" in `folder`, where the
+/// program starts (the current folder when `folder` is ""); a bare name as
+/// the first executable file of that name on the PATH. "" when a bare name
+/// is on no folder of the PATH.
+inline QString findProgram(const QString &name, const QString &folder) {
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return name;
+    if (name.contains(u'/'))
+        return folder.isEmpty() ? QFileInfo(name).absoluteFilePath() : QDir(folder).absoluteFilePath(name);
+    return QStandardPaths::findExecutable(name);
 }
 
 } // namespace platform

@@ -295,12 +295,15 @@ TEST_F(LauncherTest, AShortcutsOwnArgumentsReachTheProgramAsWrittenOnce) {
     }
 }
 
-// Nothing but a binary or a script with "#!" is started as a program, on
-// any route: an entry chosen directly, a shortcut to it, a file dropped on
-// either, a Control Panel tool. A text with the executable bit named as
-// the program, by its path or found on the PATH, is refused with one box
-// naming what was started and why; a shell never runs its lines, and
-// neither the command line nor Open With is tried. Each route twice.
+// Nothing but what the kernel runs is started as a program, on any route:
+// an entry chosen directly, a shortcut to it, a file dropped on either, a
+// Control Panel tool. A text with the executable bit named as the program,
+// by its path or found on the PATH, a file beginning with ELF's mark that
+// is no binary of this machine, and scripts whose interpreter is a desktop
+// entry, is missing or lies in a folder whose name holds a blank, are
+// refused with one box naming what was started and why; a shell never
+// runs their lines, and neither the command line nor Open With is tried.
+// Each route twice.
 TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
     ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
     const QString text = box.notAProgram();
@@ -314,22 +317,45 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
     const QString link = root + QStringLiteral("/To text.lnk");
     ASSERT_EQ(Korvane2::CreateShortcut(link, toText, {}), kv::True);
     const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
-    const auto told = [](const QString &file, const QString &path) {
-        return Unavailable +
-               QStringLiteral("\r\nFile \"%1\": %2.").arg(file, platform::notAProgramReason(path));
+    const auto told = [](const QString &file, const QString &reason) {
+        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(file, reason);
     };
-    const struct {
+    struct Case {
         QString command, dropped, message;
-    } cases[] = {
-        {toText, {}, told(toText, text)},
-        {toText, dropped, told(toText, text)},
-        {onPath, {}, told(onPath, textOnPath)},
-        {link, {}, told(link, text)},
-        {link, dropped, told(link, text)},
+    };
+    QList<Case> cases{
+        {toText, {}, told(toText, platform::notAProgramReason(text))},
+        {toText, dropped, told(toText, platform::notAProgramReason(text))},
+        {onPath, {}, told(onPath, platform::notAProgramReason(textOnPath))},
+        {link, {}, told(link, platform::notAProgramReason(text))},
+        {link, dropped, told(link, platform::notAProgramReason(text))},
         {QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL powercfg.cpl,,0"),
          {},
-         told(QStringLiteral("gnome-power-panel.desktop"), text)},
+         told(QStringLiteral("gnome-power-panel.desktop"), platform::notAProgramReason(text))},
     };
+    // The sandbox's settings tools whose programs the kernel refuses, in
+    // the order of those programs.
+    const char *refusingTools[][2] = {{"desk", "gnome-display-panel"},
+                                      {"main", "gnome-mouse-panel"},
+                                      {"sysdm", "gnome-info-overview-panel"},
+                                      {"inetcpl", "gnome-network-panel"}};
+    const QList<kvtest::XdgSandbox::Refused> refused = box.refusedPrograms();
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        const QString entry =
+            write(QStringLiteral("applications/refused %1.desktop").arg(i),
+                  "[Desktop Entry]\nType=Application\nName=R\nExec=" + refused[i].program.toUtf8() + " %F\n");
+        const QString shortcut = root + QStringLiteral("/To refused %1.lnk").arg(i);
+        EXPECT_EQ(Korvane2::CreateShortcut(shortcut, entry, {}), kv::True);
+        cases.append({entry, {}, told(entry, refused[i].reason)});
+        cases.append({entry, dropped, told(entry, refused[i].reason)});
+        cases.append({shortcut, {}, told(shortcut, refused[i].reason)});
+        cases.append({shortcut, dropped, told(shortcut, refused[i].reason)});
+        cases.append(
+            {QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL %1.cpl,,0")
+                 .arg(QLatin1String(refusingTools[i][0])),
+             {},
+             told(QLatin1String(refusingTools[i][1]) + QStringLiteral(".desktop"), refused[i].reason)});
+    }
     for (const auto &c : cases) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(c.command.toStdString() + " [" + c.dropped.toStdString() + "] #" +

@@ -276,11 +276,14 @@ TEST(Shell2Launch, OpenWithFromAContextMenuNamesTheProgramAsTheMenuShowedIt) {
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
 
-// Nothing but a binary or a script with "#!" is spawned: an entry whose
-// program is a text with the executable bit, and such a text whose name
-// gives it a library's type, start nothing, with or without a dropped
-// file, and no shell runs their lines. The entry is told once, naming its
-// program and why. Each twice.
+// Nothing but what the kernel runs is spawned: an entry whose program is
+// a text with the executable bit, a file beginning with ELF's mark that is
+// no binary of this machine, or a script whose interpreter is a desktop
+// entry, is missing or lies in a folder whose name holds a blank, and such
+// a text whose name gives it a library's type, start nothing, with or
+// without a dropped file, and no shell runs their lines. The entry is told
+// once, naming its program and why. Chosen under Open With, such entries
+// start nothing either. Each twice.
 TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
     const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
     box.clearLaunches();
@@ -298,10 +301,11 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
     // A picture whose type the sandbox gives to the entry of no program.
     const QString picture = root + QStringLiteral("/picture.tga");
     ASSERT_TRUE(QFile::copy(box.notAProgram(), picture));
-    const struct {
+    struct Case {
         kvshell2::Item::Kind kind;
         QString target, told; // "" = told, whatever the reason
-    } cases[] = {
+    };
+    QList<Case> cases{
         {kvshell2::Item::Kind::Application, entry,
          platform::unavailableReport(
              platform::startRefused(entry, platform::notAProgramReason(box.notAProgram())))},
@@ -309,6 +313,16 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
         {kvshell2::Item::Kind::Path, picture,
          kvshell2::notStartedReport(picture, platform::notAProgramReason(box.notAProgram()))},
     };
+    const QList<kvtest::XdgSandbox::Refused> refused = box.refusedPrograms();
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        const QString named = root + QStringLiteral("/refused %1.desktop").arg(i);
+        QFile n(named);
+        ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+        n.write("[Desktop Entry]\nType=Application\nName=R\nExec=" + refused[i].program.toUtf8() + " %f\n");
+        n.close();
+        cases.append(
+            {kvshell2::Item::Kind::Application, named, kvshell2::notStartedReport(named, refused[i].reason)});
+    }
     for (const auto &c : cases) {
         for (const QString &withFile : {QString(), dropped, QString()}) {
             SCOPED_TRACE(c.target.toStdString() + " [" + withFile.toStdString() + "]");
@@ -325,17 +339,22 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }
     }
-    // Chosen under Open With, that entry starts nothing either.
-    for (const int turn : {1, 2}) {
-        SCOPED_TRACE("Open With, " + std::to_string(turn));
-        presenter.told.clear();
-        EXPECT_FALSE(kvshell2::actions().openWith(
-            {QStringLiteral("gnome-power-panel.desktop"), QStringLiteral("Kv Power")}, picture));
-        EXPECT_EQ(presenter.told,
-                  QStringList{platform::notOpenedWithReport(picture, QStringLiteral("Kv Power"))});
-        ASSERT_TRUE(box.waitForProgramsToEnd({root}));
-        EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
-    }
+    const char *tools[][2] = {{"gnome-power-panel", "Kv Power"},
+                              {"gnome-display-panel", "Kv Refused 0"},
+                              {"gnome-mouse-panel", "Kv Refused 1"},
+                              {"gnome-info-overview-panel", "Kv Refused 2"},
+                              {"gnome-network-panel", "Kv Refused 3"}};
+    for (const auto &tool : tools)
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE("Open With " + std::string(tool[0]) + ", " + std::to_string(turn));
+            presenter.told.clear();
+            const QString name = QString::fromLatin1(tool[1]);
+            EXPECT_FALSE(kvshell2::actions().openWith(
+                {QString::fromLatin1(tool[0]) + QStringLiteral(".desktop"), name}, picture));
+            EXPECT_EQ(presenter.told, QStringList{platform::notOpenedWithReport(picture, name)});
+            ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+            EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
+        }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
 

@@ -75,14 +75,19 @@ TEST_F(SpawnRunnerTest, BareNameIsFoundOnThePath) {
     EXPECT_EQ(launch->arguments, QStringList{QStringLiteral("a b")});
 }
 
-// A text with the executable bit and no "#!" is no program, whether named
-// by its path or found on the PATH: the kernel refuses it, and GLib's spawn
-// would then run it with /bin/sh, line by line. It is refused as a file
-// that is no program, twice in a row, and no shell ever runs it.
+// A file the kernel does not run is no program, whether named by its path
+// or found on the PATH: a text with the executable bit and no "#!", a file
+// beginning with ELF's mark that is no binary of this machine, a script
+// whose interpreter is a desktop entry, is missing, or lies in a folder
+// whose name holds a blank. A shell would run the lines of some of them.
+// Each is refused as a file that is no program, twice in a row, and no
+// shell ever runs it.
 TEST_F(SpawnRunnerTest, AFileTheKernelDoesNotRunIsNeverHandedToAShell) {
     QFile::copy(box.notAProgram(), box.root() + QStringLiteral("/path/kvtextonpath"));
-    for (const QString &line :
-         {u'"' + box.notAProgram() + QStringLiteral("\" arg"), QStringLiteral("kvtextonpath")}) {
+    QStringList lines{u'"' + box.notAProgram() + QStringLiteral("\" arg"), QStringLiteral("kvtextonpath")};
+    for (const auto &refused : box.refusedPrograms())
+        lines << u'"' + refused.program + QStringLiteral("\" \"a b\" 100%");
+    for (const QString &line : lines) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(line.toStdString() + " #" + std::to_string(turn));
             EXPECT_EQ(errorOf(line, folder), platform::err::InvalidProcedureCall);

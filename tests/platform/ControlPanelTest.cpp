@@ -37,11 +37,16 @@ TEST(ControlPanel, OpensTheFirstInstalledToolOnly) {
 // A tool that cannot start starts nothing (no shell runs its program) and
 // the failure says why, for the launcher's report: an entry that starts in
 // a missing folder names the folder; one whose program the kernel does not
-// run names the tool and that program. Each asked twice.
+// run (a text, a file beginning with ELF's mark that is no binary of this
+// machine, a script whose interpreter is a desktop entry, is missing or
+// lies in a folder whose name holds a blank) names the tool and why. Each
+// asked twice.
 TEST(ControlPanel, AToolThatCannotStartNamesWhatIsWrong) {
     auto &box = kvtest::XdgSandbox::instance();
     box.clearLaunches();
     platform::DesktopControlPanel panel;
+    const QList<kvtest::XdgSandbox::Refused> refused = box.refusedPrograms();
+    ASSERT_EQ(refused.size(), 4);
     const struct {
         const char *applet;
         int number;
@@ -50,6 +55,14 @@ TEST(ControlPanel, AToolThatCannotStartNamesWhatIsWrong) {
         {"access.cpl", platform::err::PathNotFound, box.missingFolder(), {}},
         {"powercfg.cpl", platform::err::FileNotFound, QStringLiteral("gnome-power-panel.desktop"),
          platform::notAProgramReason(box.notAProgram())},
+        {"desk.cpl", platform::err::FileNotFound, QStringLiteral("gnome-display-panel.desktop"),
+         refused[0].reason},
+        {"main.cpl", platform::err::FileNotFound, QStringLiteral("gnome-mouse-panel.desktop"),
+         refused[1].reason},
+        {"sysdm.cpl", platform::err::FileNotFound, QStringLiteral("gnome-info-overview-panel.desktop"),
+         refused[2].reason},
+        {"inetcpl.cpl", platform::err::FileNotFound, QStringLiteral("gnome-network-panel.desktop"),
+         refused[3].reason},
     };
     for (const auto &c : cases)
         for (const int turn : {1, 2}) {

@@ -201,12 +201,13 @@ TEST_F(ShellTest, NothingButAProgramStartsAndAnEntryNamedAsItsProgramStartsAsAnE
     const QString notes = write(QStringLiteral("notes.txt"), "text\n");
     const QString broken = entry(QStringLiteral("Broken.lnk"), QStringLiteral("\"unclosed"));
     const QString notAnEntry = write(QStringLiteral("Not an entry.lnk"), QByteArray("\0\1\2\3", 4));
-    const struct {
+    struct Case {
         QString file;
         QStringList arguments; // of the one start; none started where `refusal` is given
         int code;
         QString refusal;
-    } cases[] = {
+    };
+    QList<Case> cases{
         {toShellable, {QStringLiteral("--b"), QStringLiteral("--a")}, se::Started, {}},
         {entry(QStringLiteral("Via.lnk"), quoted(toShellable) + " --s"),
          {QStringLiteral("--b"), QStringLiteral("--a"), QStringLiteral("--s")},
@@ -243,6 +244,17 @@ TEST_F(ShellTest, NothingButAProgramStartsAndAnEntryNamedAsItsProgramStartsAsAnE
          se::NoAssociation,
          QStringLiteral("It is no desktop entry, and nothing opens a file of its type")},
     };
+    // Programs the kernel refuses, named by an entry and by a shortcut to it.
+    int n = 0;
+    for (const auto &refused : box.refusedPrograms()) {
+        const QString named =
+            entry(QStringLiteral("apps/refused%1.desktop").arg(++n), quoted(refused.program) + " %F");
+        cases.append({named, {}, se::AccessDenied, refused.reason});
+        cases.append({entry(QStringLiteral("To refused%1.lnk").arg(n), quoted(named)),
+                      {},
+                      se::AccessDenied,
+                      refused.reason});
+    }
     for (const auto &c : cases) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(c.file.toStdString() + " #" + std::to_string(turn));

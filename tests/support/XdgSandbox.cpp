@@ -71,6 +71,21 @@ XdgSandbox::XdgSandbox() {
     writeFile(notAProgram(), "echo not a program\ntouch '" + QFile::encodeName(shelled()) + "'\n", true);
     writeFile(apps + QStringLiteral("gnome-power-panel.desktop"),
               entry(QStringLiteral("Kv Power"), notAProgram(), QStringLiteral("image/x-tga;"), true));
+    const QByteArray touch = "touch '" + QFile::encodeName(shelled()) + "'\n";
+    const QList<Refused> refused = refusedPrograms();
+    writeFile(refused[0].program, "\177ELF\n" + touch, true);
+    writeFile(m_root + QStringLiteral("/interp/interp.desktop"),
+              entry(QStringLiteral("Kv Interpreter"), QStringLiteral("kvonpath"), {}) + touch, true);
+    writeFile(refused[1].program, "#!" + QFile::encodeName(m_root) + "/interp/interp.desktop\n" + touch,
+              true);
+    writeFile(refused[2].program, "#!/nonexistent/interp\n" + touch, true);
+    writeFile(m_root + QStringLiteral("/with blank/interp"), "#!/bin/sh\n" + touch, true);
+    writeFile(refused[3].program, "#!" + QFile::encodeName(m_root) + "/with blank/interp\n" + touch, true);
+    const char *refusingTools[] = {"gnome-display-panel", "gnome-mouse-panel", "gnome-info-overview-panel",
+                                   "gnome-network-panel"};
+    for (int i = 0; i < 4; ++i)
+        writeFile(apps + QLatin1String(refusingTools[i]) + QStringLiteral(".desktop"),
+                  entry(QStringLiteral("Kv Refused %1").arg(i), refused[i].program, {}, true));
     // GIO learns the types of the entries from this cache, as
     // update-desktop-database writes it.
     writeFile(apps + QStringLiteral("mimeinfo.cache"), "[MIME Cache]\n"
@@ -109,6 +124,25 @@ QString XdgSandbox::missingFolder() const { return m_root + QStringLiteral("/gon
 QString XdgSandbox::notAProgram() const { return m_root + QStringLiteral("/bin/kvnotaprogram"); }
 
 QString XdgSandbox::shelled() const { return m_root + QStringLiteral("/shelled"); }
+
+QList<XdgSandbox::Refused> XdgSandbox::refusedPrograms() const {
+    const QString bin = m_root + QStringLiteral("/bin/");
+    const auto script = [](const QString &path, const QString &interpreter, const char *what) {
+        return QStringLiteral("\"%1\" is a script whose interpreter \"%2\" is %3")
+            .arg(path, interpreter, QLatin1String(what));
+    };
+    return {
+        {bin + QStringLiteral("kvelftext"),
+         QStringLiteral("\"%1\" is a binary for another machine").arg(bin + QStringLiteral("kvelftext"))},
+        {bin + QStringLiteral("kvtodesktop"),
+         script(bin + QStringLiteral("kvtodesktop"), m_root + QStringLiteral("/interp/interp.desktop"),
+                "no program")},
+        {bin + QStringLiteral("kvtomissing"),
+         script(bin + QStringLiteral("kvtomissing"), QStringLiteral("/nonexistent/interp"), "missing")},
+        {bin + QStringLiteral("kvtoblank"),
+         script(bin + QStringLiteral("kvtoblank"), m_root + QStringLiteral("/with"), "missing")},
+    };
+}
 
 QString XdgSandbox::desktopFile(const QString &id) const {
     return m_root + QStringLiteral("/data/applications/") + id;

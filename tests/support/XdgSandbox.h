@@ -24,11 +24,15 @@
 //                                                      folder that is missing
 //   gnome-power-panel.desktop (power), image/x-tga     Exec=kvnotaprogram, no
 //                                                      program (below)
+//   gnome-display-panel.desktop (display)              Exec= refusedPrograms()[0]
+//   gnome-mouse-panel.desktop (mouse)                  Exec= refusedPrograms()[1]
+//   gnome-info-overview-panel.desktop (system)         Exec= refusedPrograms()[2]
+//   gnome-network-panel.desktop (network)              Exec= refusedPrograms()[3]
 //   "kvonpath" is a recorder on the PATH.
 //
 // "kvnotaprogram" is a text with the executable bit and no "#!": the
 // kernel will not run it, and a shell that ran it as a script would make
-// the file shelled().
+// the file shelled(). So would each of refusedPrograms().
 
 #include <QList>
 #include <QString>
@@ -59,6 +63,17 @@ class XdgSandbox {
     /// executable bit whose second line is "touch <shelled()>".
     QString notAProgram() const;
     QString shelled() const;
+    /// Executable files the kernel refuses, each with the reason the
+    /// program rule gives, whose lines a shell that ran them would run,
+    /// making shelled(): a file beginning with ELF's mark whose next line
+    /// is "touch <shelled()>", and scripts whose interpreter is a desktop
+    /// entry with the executable bit, is missing ("/nonexistent/interp"),
+    /// or lies in a folder whose name holds a blank (the kernel takes the
+    /// name up to the blank).
+    struct Refused {
+        QString program, reason;
+    };
+    QList<Refused> refusedPrograms() const;
     /// The full path of a desktop entry of the sandbox ("kvtext.desktop").
     QString desktopFile(const QString &id) const;
     /// Writes a recorder program called `name` into `folder` (created

@@ -1,0 +1,407 @@
+// The program rule (which files the kernel runs, and why not) against this
+// machine's kernel, and the direct spawn, which asks the kernel itself.
+#include "platform/ProgramFile.h"
+#include "platform/GioApps.h"
+
+#include "tests/support/XdgSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <elf.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace programfile_test {
+
+QString writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions mode = {}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | mode);
+    return path;
+}
+
+constexpr QFile::Permissions Executable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
+QString writeProgram(const QString &path, const QByteArray &bytes) {
+    return writeFile(path, bytes, Executable);
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A binary of this machine with `bytes` written over it at `offset`.
+QByteArray patchedBinary(qsizetype offset, const QByteArray &bytes) {
+    QByteArray binary = readAll(QStringLiteral("/bin/true"));
+    binary.replace(offset, bytes.size(), bytes);
+    return binary;
+}
+
+template <class T> QByteArray bytesOf(T value) {
+    return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+// A whole program for i386, as small as one can be: an ELF header, one
+// loadable part, and the code of exit(0) through the 32-bit system call.
+QByteArray i386Program() {
+    const QByteArray code("\xb8\x01\x00\x00\x00" // mov eax, 1 (exit)
+                          "\x31\xdb"             // xor ebx, ebx
+                          "\xcd\x80",            // int 0x80
+                          9);
+    constexpr Elf32_Addr Base = 0x08048000;
+    Elf32_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS32;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_EXEC;
+    header.e_machine = EM_386;
+    header.e_version = EV_CURRENT;
+    header.e_entry = Base + sizeof(Elf32_Ehdr) + sizeof(Elf32_Phdr);
+    header.e_phoff = sizeof(Elf32_Ehdr);
+    header.e_ehsize = sizeof(Elf32_Ehdr);
+    header.e_phentsize = sizeof(Elf32_Phdr);
+    header.e_phnum = 1;
+    Elf32_Phdr part{};
+    part.p_type = PT_LOAD;
+    part.p_vaddr = part.p_paddr = Base;
+    part.p_filesz = part.p_memsz = Elf32_Word(sizeof header + sizeof part + code.size());
+    part.p_flags = PF_R | PF_X;
+    part.p_align = 0x1000;
+    return bytesOf(header) + bytesOf(part) + code;
+}
+
+// A chain of `count` scripts in `folder`, the last naming /bin/sh, each
+// other the one after it; returns the first.
+QString scriptChain(const QString &folder, int count) {
+    QByteArray interpreter = "/bin/sh";
+    QString first;
+    for (int i = count; i >= 1; --i) {
+        first = writeProgram(folder + QStringLiteral("/link%1").arg(i), "#!" + interpreter + "\nexit 0\n");
+        interpreter = QFile::encodeName(first);
+    }
+    return first;
+}
+
+// Whether the kernel itself runs `path` started in `folder`: its own exec,
+// with no shell after a refusal.
+bool kernelRuns(const QString &path, const QString &folder) {
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray dir = QFile::encodeName(folder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    char *argv[] = {const_cast<char *>(name.constData()), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, name.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+class ProgramFileTest : public testing::Test {
+  protected:
+    void SetUp() override { root = QFileInfo(tmp.path()).canonicalFilePath(); }
+    QString at(const QString &name) const { return root + u'/' + name; }
+    QTemporaryDir tmp;
+    QString root;
+};
+
+// Each file is judged as this machine's kernel judges it: what the kernel
+// refuses is refused with a reason naming the file at fault, and what it
+// runs is accepted, a 32-bit program and a chain of five scripts among
+// them. Each case is asked twice, and the kernel is asked too.
+TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAccepted) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the table's binaries are made for an x86_64 kernel";
+#endif
+    const QString canary = at(QStringLiteral("canary"));
+    const QString text =
+        writeProgram(at(QStringLiteral("bin/notes")), "echo\ntouch '" + canary.toUtf8() + "'\n");
+    const QString entry = writeProgram(at(QStringLiteral("apps/interp.desktop")),
+                                       "[Desktop Entry]\nType=Application\nName=x;touch '" + canary.toUtf8() +
+                                           "'\nExec=/bin/true\n");
+    const QString blanked = writeProgram(at(QStringLiteral("with blank/interp")), "#!/bin/sh\nexit 0\n");
+    const QString helper = writeProgram(at(QStringLiteral("tools/helper")), "#!/bin/sh\nexit 0\n");
+    const QString brokenHelper = writeProgram(at(QStringLiteral("tools/broken")),
+                                              "#!/nonexistent/interp\ntouch '" + canary.toUtf8() + "'\n");
+    const QString fifo = at(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0755), 0);
+    QDir().mkpath(at(QStringLiteral("chain6")));
+    QDir().mkpath(at(QStringLiteral("chain5")));
+    QDir().mkpath(at(QStringLiteral("chain2")));
+    const QString six = scriptChain(at(QStringLiteral("chain6")), 6);
+    const QByteArray longName = "#!/" + QByteArray(300, 'a') + "\n";
+    const auto is = [](const QString &path, const char *what) {
+        return QStringLiteral("\"%1\" %2").arg(path, QLatin1String(what));
+    };
+    const quint16 foreignMachine =
+#if defined(__aarch64__)
+        EM_X86_64;
+#else
+        EM_AARCH64;
+#endif
+
+    const struct {
+        QString path;
+        QString reason; // "" = runs
+        QString folder; // where it starts; "" = this process's folder
+    } cases[] = {
+        // Refused, with the reason.
+        {writeProgram(at(QStringLiteral("arm64")),
+                      patchedBinary(offsetof(Elf64_Ehdr, e_machine), bytesOf(foreignMachine))),
+         is(at(QStringLiteral("arm64")), "is a binary for another machine"),
+         {}},
+        {writeProgram(at(QStringLiteral("cut")), readAll(QStringLiteral("/bin/true")).left(40)),
+         is(at(QStringLiteral("cut")), "is a binary whose header is cut short"),
+         {}},
+        {writeProgram(at(QStringLiteral("cut tables")), readAll(QStringLiteral("/bin/true")).left(100)),
+         is(at(QStringLiteral("cut tables")), "is a binary whose header is cut short"),
+         {}},
+        {writeProgram(at(QStringLiteral("elf text")), "\177ELF\ntouch '" + canary.toUtf8() + "'\n"),
+         is(at(QStringLiteral("elf text")), "is a binary for another machine"),
+         {}},
+        {writeProgram(at(QStringLiteral("object")),
+                      patchedBinary(offsetof(Elf64_Ehdr, e_type), bytesOf(Elf64_Half(ET_REL)))),
+         is(at(QStringLiteral("object")), "is a binary but no program"),
+         {}},
+        {writeProgram(at(QStringLiteral("damaged")),
+                      patchedBinary(offsetof(Elf64_Ehdr, e_phentsize), bytesOf(Elf64_Half(0)))),
+         is(at(QStringLiteral("damaged")), "is a binary whose header is damaged"),
+         {}},
+        {writeProgram(at(QStringLiteral("to text")),
+                      "#!" + text.toUtf8() + "\ntouch '" + canary.toUtf8() + "'\n"),
+         QStringLiteral("\"%1\" is a script whose interpreter \"%2\" is no program")
+             .arg(at(QStringLiteral("to text")), text),
+         {}},
+        {writeProgram(at(QStringLiteral("to entry")),
+                      "#!" + entry.toUtf8() + "\ntouch '" + canary.toUtf8() + "'\n"),
+         QStringLiteral("\"%1\" is a script whose interpreter \"%2\" is no program")
+             .arg(at(QStringLiteral("to entry")), entry),
+         {}},
+        {writeProgram(at(QStringLiteral("to missing")),
+                      "#!/nonexistent/interp\ntouch '" + canary.toUtf8() + "'\n"),
+         QStringLiteral("\"%1\" is a script whose interpreter \"/nonexistent/interp\" is missing")
+             .arg(at(QStringLiteral("to missing"))),
+         {}},
+        // The kernel reads the interpreter up to the first blank.
+        {writeProgram(at(QStringLiteral("to blanked")), "#!" + blanked.toUtf8() + "\nexit 0\n"),
+         QStringLiteral("\"%1\" is a script whose interpreter \"%2\" is missing")
+             .arg(at(QStringLiteral("to blanked")), at(QStringLiteral("with"))),
+         {}},
+        // Written with a carriage return after its interpreter.
+        {writeProgram(at(QStringLiteral("crlf")), "#!/bin/sh\r\nexit 0\r\n"),
+         QStringLiteral("\"%1\" is a script whose interpreter \"/bin/sh\\x0D\" is missing")
+             .arg(at(QStringLiteral("crlf"))),
+         {}},
+        {writeProgram(at(QStringLiteral("to folder")), "#!" + root.toUtf8() + "\nexit 0\n"),
+         QStringLiteral("\"%1\" is a script whose interpreter \"%2\" is no program")
+             .arg(at(QStringLiteral("to folder")), root),
+         {}},
+        // A script leading to a script whose interpreter is missing names
+        // the one at fault.
+        {writeProgram(at(QStringLiteral("to broken")), "#!" + brokenHelper.toUtf8() + "\n"),
+         QStringLiteral("\"%1\" is a script whose interpreter \"/nonexistent/interp\" is missing")
+             .arg(brokenHelper),
+         {}},
+        {writeProgram(at(QStringLiteral("blank line")), "#!   \t\nexit 0\n"),
+         is(at(QStringLiteral("blank line")), "is a script whose \"#!\" line names no interpreter"),
+         {}},
+        {writeProgram(at(QStringLiteral("long line")), longName),
+         is(at(QStringLiteral("long line")), "is a script whose interpreter's name is too long"),
+         {}},
+        {six, is(six, "leads through more than 5 interpreters in a row"), {}},
+        {text,
+         QStringLiteral("\"%1\" is no program: neither a binary nor a script beginning with \"#!\"")
+             .arg(text),
+         {}},
+        {writeFile(at(QStringLiteral("plain true")), readAll(QStringLiteral("/bin/true"))),
+         is(at(QStringLiteral("plain true")), "is no program: it is not executable"),
+         {}},
+        {at(QStringLiteral("gone")), is(at(QStringLiteral("gone")), "is missing"), {}},
+        {at(QStringLiteral("apps")), is(at(QStringLiteral("apps")), "is a folder, not a program"), {}},
+        {fifo, is(fifo, "is a named pipe, not a program"), {}},
+        // Run.
+        {writeProgram(at(QStringLiteral("true")), readAll(QStringLiteral("/bin/true"))), {}, {}},
+        {writeProgram(at(QStringLiteral("i386")), i386Program()), {}, {}},
+        {writeProgram(at(QStringLiteral("sh script")), "#!/bin/sh\nexit 0\n"), {}, {}},
+        {writeProgram(at(QStringLiteral("spaced")), "#! \t/bin/sh -e  \nexit 0\n"), {}, {}},
+        {writeProgram(at(QStringLiteral("no newline")), "#!/bin/sh"), {}, {}},
+        {scriptChain(at(QStringLiteral("chain2")), 2), {}, {}},
+        {scriptChain(at(QStringLiteral("chain5")), 5), {}, {}},
+        // A relative interpreter is found from the folder the program starts in.
+        {writeProgram(at(QStringLiteral("relative")), "#!tools/helper\nexit 0\n"), {}, root},
+        {at(QStringLiteral("relative")),
+         QStringLiteral("\"%1\" is a script whose interpreter \"tools/helper\" is missing")
+             .arg(at(QStringLiteral("relative"))),
+         at(QStringLiteral("apps"))},
+    };
+    ASSERT_TRUE(QFileInfo(helper).isExecutable());
+    for (const auto &c : cases) {
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(c.path.toStdString() + " #" + std::to_string(turn));
+            EXPECT_EQ(platform::kernelRefusal(c.path, c.folder), c.reason);
+            if (c.folder.isEmpty()) {
+                EXPECT_EQ(platform::isKernelProgram(c.path), c.reason.isEmpty());
+            }
+            EXPECT_EQ(kernelRuns(c.path, c.folder), c.reason.isEmpty()) << "the kernel judges otherwise";
+        }
+    }
+    EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
+}
+
+// A format registered with the kernel's binfmt_misc (an enabled entry, by
+// its mark at its offset under its mask, or by its name's extension) is
+// run whatever its header, as a file itself or as a script's interpreter;
+// a disabled entry, or binfmt_misc disabled as a whole, claims nothing.
+TEST_F(ProgramFileTest, AFormatRegisteredWithTheKernelIsRunWhateverItsHeader) {
+    const QString formats = at(QStringLiteral("binfmt"));
+    const QString saved = platform::binfmtMiscFolder();
+    platform::binfmtMiscFolder() = formats;
+    writeFile(formats + QStringLiteral("/register"), {});
+    writeFile(formats + QStringLiteral("/jar"), "enabled\ninterpreter /usr/bin/jexec\nflags: \noffset 0\n"
+                                                "magic 504b0304\n");
+    // The mark at offset 4, its second byte masked out.
+    writeFile(formats + QStringLiteral("/masked"),
+              "enabled\ninterpreter /usr/bin/kvemu\nflags: OCF\noffset 4\n"
+              "magic 4b560056\nmask ff00ffff\n");
+    writeFile(formats + QStringLiteral("/kvx"),
+              "enabled\ninterpreter /usr/bin/kvx\nflags: \nextension .kvx\n");
+    writeFile(formats + QStringLiteral("/off"),
+              "disabled\ninterpreter /usr/bin/kvoff\nflags: \nextension .kvoff\n");
+    const QString jar = writeProgram(at(QStringLiteral("app.jar")), QByteArray("PK\x03\x04rest", 8));
+    const QString masked = writeProgram(at(QStringLiteral("masked")), QByteArray("....K?\0V tail", 13));
+    const QString kvx = writeProgram(at(QStringLiteral("tool.kvx")), "plain text\n");
+    const QString off = writeProgram(at(QStringLiteral("tool.kvoff")), "plain text\n");
+    const QString mismatch = writeProgram(at(QStringLiteral("mismatch")), QByteArray("....KVV\0", 8));
+    const QString viaKvx = writeProgram(at(QStringLiteral("via kvx")), "#!" + kvx.toUtf8() + "\n");
+    const QString dotFolder = writeProgram(at(QStringLiteral("a.kvx/tool")), "plain text\n");
+    const auto notAProgram = [](const QString &path) { return platform::notAProgramReason(path); };
+
+    for (const QByteArray &status : {QByteArray("enabled\n"), QByteArray("disabled\n")}) {
+        writeFile(formats + QStringLiteral("/status"), status);
+        const bool on = status == "enabled\n";
+        const struct {
+            QString path, reason;
+        } cases[] = {
+            {jar, on ? QString() : notAProgram(jar)},
+            {masked, on ? QString() : notAProgram(masked)},
+            {kvx, on ? QString() : notAProgram(kvx)},
+            {viaKvx, on ? QString()
+                        : QStringLiteral("\"%1\" is a script whose interpreter \"%2\" is no program")
+                              .arg(viaKvx, kvx)},
+            {off, notAProgram(off)},
+            {mismatch, notAProgram(mismatch)},
+            {dotFolder, notAProgram(dotFolder)},
+        };
+        for (const auto &c : cases)
+            for (const int turn : {1, 2}) {
+                SCOPED_TRACE(c.path.toStdString() + " " + status.trimmed().toStdString() + " #" +
+                             std::to_string(turn));
+                EXPECT_EQ(platform::kernelRefusal(c.path), c.reason);
+            }
+    }
+    platform::binfmtMiscFolder() = saved;
+}
+
+class GioSpawnTest : public ProgramFileTest {
+  protected:
+    kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
+};
+
+// The direct spawn asks the kernel itself: a file the program rule passes
+// but the kernel refuses (here a format the rule is told is registered,
+// which the kernel does not know) comes back NotExecutable, and no shell
+// runs its lines. Each twice.
+TEST_F(GioSpawnTest, AFileTheKernelRefusesComesBackNotExecutableAndNoShellRunsIt) {
+    box.clearLaunches();
+    const QString formats = at(QStringLiteral("binfmt"));
+    const QString saved = platform::binfmtMiscFolder();
+    platform::binfmtMiscFolder() = formats;
+    writeFile(formats + QStringLiteral("/status"), "enabled\n");
+    writeFile(formats + QStringLiteral("/kvunknown"),
+              "enabled\ninterpreter /usr/bin/kvu\nflags: \nextension .kvunknown\n");
+    const QString canary = at(QStringLiteral("canary"));
+    const QString file =
+        writeProgram(at(QStringLiteral("tool.kvunknown")), "echo\ntouch '" + canary.toUtf8() + "'\n");
+    ASSERT_TRUE(platform::isKernelProgram(file));
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(platform::gio::spawn(file, {QStringLiteral("a b")}, root),
+                  platform::gio::SpawnResult::NotExecutable);
+        ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+        EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
+    }
+    platform::binfmtMiscFolder() = saved;
+    EXPECT_EQ(platform::gio::spawn(at(QStringLiteral("gone")), {}, {}), platform::gio::SpawnResult::NotFound);
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
+// A program starts in the folder given, with each argument as written
+// (blanks, quotes, "%", a relative name, the mark of bytes that were no
+// text, an empty one), with
+// nothing on its standard input and no descriptor of this process beyond
+// the standard ones; it is no child left to this process. Each twice.
+TEST_F(GioSpawnTest, AProgramStartsWithItsArgumentsInItsFolderAndIsLeftNoChild) {
+    box.clearLaunches();
+    const QString program = box.makeProgram(at(QStringLiteral("My Tools")), QStringLiteral("recorder"));
+    const QString work = at(QStringLiteral("work dir"));
+    QDir().mkpath(work);
+    const QStringList arguments{QStringLiteral("a b"),       QStringLiteral("\"quoted\" 'x'"),
+                                QStringLiteral("100%"),      QStringLiteral("docs/notes.txt"),
+                                QStringLiteral("caf\uFFFD"), QString()};
+    // A descriptor left open without close-on-exec, as a lock may be, above
+    // the shell's own (the one it reads its script from included).
+    const int opened = ::open(QFile::encodeName(work).constData(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int held = ::fcntl(opened, F_DUPFD, 200);
+    ::close(opened);
+    ASSERT_GE(held, 200);
+    const QString fds = at(QStringLiteral("fds"));
+    const QString lister =
+        writeProgram(at(QStringLiteral("lister")),
+                     "#!/bin/sh\nls /proc/$$/fd > '" + fds.toUtf8() + ".tmp'; read x; echo \"[$x]\" >> '" +
+                         fds.toUtf8() + ".tmp'; mv '" + fds.toUtf8() + ".tmp' '" + fds.toUtf8() + "'\n");
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        ASSERT_EQ(platform::gio::spawn(program, arguments, work), platform::gio::SpawnResult::Started);
+        const auto launch = box.waitForLaunch();
+        ASSERT_TRUE(launch);
+        EXPECT_EQ(launch->program, QStringLiteral("recorder"));
+        EXPECT_EQ(launch->arguments, arguments);
+        EXPECT_EQ(launch->folder, work);
+
+        QFile::remove(fds);
+        ASSERT_EQ(platform::gio::spawn(lister, {}, {}), platform::gio::SpawnResult::Started);
+        ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+        const QList<QByteArray> seen = readAll(fds).split('\n');
+        EXPECT_FALSE(seen.contains(QByteArray::number(held))) << readAll(fds).toStdString();
+        EXPECT_TRUE(seen.contains("[]")) << "standard input was not empty";
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to this process";
+        EXPECT_EQ(errno, ECHILD);
+    }
+    ::close(held);
+    EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+}
+
+} // namespace programfile_test
