@@ -353,8 +353,10 @@ SpawnResult spawn(const QString &program, const QStringList &arguments, const QS
     const QFileInfo info(program);
     if (!info.exists())
         return SpawnResult::NotFound;
-    // A file the kernel does not run by itself is not started.
-    if (!isKernelProgram(program))
+    // A file the kernel does not run by itself (from the folder it starts
+    // in, where a script's relative interpreter is found) is not started.
+    const QString startsIn = QFileInfo(folder).isDir() ? folder : QString();
+    if (!kernelRefusal(program, startsIn).isEmpty())
         return SpawnResult::NotExecutable;
 
     // Everything the children use is made before the fork: between fork and

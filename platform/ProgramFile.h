@@ -329,6 +329,26 @@ inline QString kernelRefusal(const QString &path, const QString &folder = {}) {
 /// reason.
 inline bool isKernelProgram(const QString &path) { return kernelRefusal(path).isEmpty(); }
 
+/// True when `path` is an executable file made to be a program, a script
+/// beginning with "#!" or a binary beginning with ELF's mark, whether or
+/// not the kernel runs it. Chosen itself, such a file that the kernel
+/// refuses is told as a program that cannot start, with kernelRefusal's
+/// reason: opened by its type it would land in a text editor, or in
+/// Open With, and nobody would learn why it does not run.
+inline bool isMadeToBeProgram(const QString &path) {
+    if (::access(QFile::encodeName(path).constData(), X_OK) != 0)
+        return false;
+    fs::ReadFailure why;
+    const int fd = fs::openRegularFile(path, std::numeric_limits<qint64>::max(), why);
+    if (fd < 0)
+        return false;
+    char head[SELFMAG] = {};
+    const qsizetype got = fs::readUpTo(fd, head, SELFMAG, why);
+    ::close(fd);
+    return (got >= 2 && head[0] == '#' && head[1] == '!') ||
+           (got == SELFMAG && std::memcmp(head, ELFMAG, SELFMAG) == 0);
+}
+
 /// Where the program a command names is, as a start finds it: an absolute
 /// path as it stands; a relative path holding a "/" in `folder`, where the
 /// program starts (the current folder when `folder` is ""); a bare name as

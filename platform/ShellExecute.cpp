@@ -212,10 +212,12 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         return se::Started;
     }
 
-    // A program is a file the kernel runs by itself: a binary or a script
-    // with "#!". An executable document still opens with its application,
-    // as a file manager would open it.
-    if (isKernelProgram(path)) {
+    // A program is a file the kernel runs by itself (kernelRefusal). An
+    // executable document still opens with its application, as a file
+    // manager would open it; a file made to be a program that the kernel
+    // refuses is told with the kernel's reason instead.
+    const QString refusal = kernelRefusal(path, folder);
+    if (refusal.isEmpty()) {
         switch (gio::spawn(path, arguments, folder)) {
         case gio::SpawnResult::Started:
             return se::Started;
@@ -225,6 +227,8 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
             return se::AccessDenied;
         }
     }
+    if (isMadeToBeProgram(path))
+        return refuse(refusal);
 
     const auto app = gio::defaultForType(gio::contentType(path));
     // A shortcut is a desktop entry: one that is none, and that no

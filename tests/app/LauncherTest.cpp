@@ -300,8 +300,9 @@ TEST_F(LauncherTest, AShortcutsOwnArgumentsReachTheProgramAsWrittenOnce) {
 // Control Panel tool. A text with the executable bit named as the program,
 // by its path or found on the PATH, a file beginning with ELF's mark that
 // is no binary of this machine, and scripts whose interpreter is a desktop
-// entry, is missing or lies in a folder whose name holds a blank, are
-// refused with one box naming what was started and why; a shell never
+// entry, is missing or lies in a folder whose name holds a blank (these
+// also chosen themselves, as a menu item's program), are refused with one
+// box naming what was started and why; a shell never
 // runs their lines, and neither the command line nor Open With is tried.
 // Each route twice.
 TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
@@ -346,6 +347,9 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
                   "[Desktop Entry]\nType=Application\nName=R\nExec=" + refused[i].program.toUtf8() + " %F\n");
         const QString shortcut = root + QStringLiteral("/To refused %1.lnk").arg(i);
         EXPECT_EQ(Korvane2::CreateShortcut(shortcut, entry, {}), kv::True);
+        // Chosen itself, as a menu item's or single button's program.
+        cases.append({refused[i].program, {}, told(refused[i].program, refused[i].reason)});
+        cases.append({refused[i].program, dropped, told(refused[i].program, refused[i].reason)});
         cases.append({entry, {}, told(entry, refused[i].reason)});
         cases.append({entry, dropped, told(entry, refused[i].reason)});
         cases.append({shortcut, {}, told(shortcut, refused[i].reason)});
@@ -411,7 +415,8 @@ TEST_F(LauncherTest, AnEntryStartingInAMissingFolderIsToldOnEveryRoute) {
     };
     for (const auto &c : cases) {
         for (const int turn : {1, 2}) {
-            SCOPED_TRACE(c.command.toStdString() + " [" + c.dropped.toStdString() + "] #" + std::to_string(turn));
+            SCOPED_TRACE(c.command.toStdString() + " [" + c.dropped.toStdString() + "] #" +
+                         std::to_string(turn));
             kvtest::ScriptedUi ui;
             ui.expectMsgBox(platform::desktopentry::missingFolderReport(c.folder));
             platform::OpenWithDouble openWith;
@@ -501,7 +506,8 @@ TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
     const QString spaced = write(QStringLiteral("My Docs/data \"2\".kvbin"), QByteArray(64, '\0'));
     // A file that is not there is named with the system's reason.
     const auto missing = [](const QString &file) {
-        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(file, QString::fromLocal8Bit(std::strerror(ENOENT)));
+        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.")
+                                 .arg(file, QString::fromLocal8Bit(std::strerror(ENOENT)));
     };
     // An item stored with the replacement character where its dropped
     // name held bytes that are no text.
@@ -513,7 +519,9 @@ TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
         QString openWith;
     } cases[] = {
         {root + QStringLiteral("/missing/prog"), 0, missing(root + QStringLiteral("/missing/prog")), {}},
-        {QStringLiteral("no-such-program-anywhere --x"), 0, missing(QStringLiteral("no-such-program-anywhere")),
+        {QStringLiteral("no-such-program-anywhere --x"),
+         0,
+         missing(QStringLiteral("no-such-program-anywhere")),
          {}},
         {replaced, 0, missing(replaced), {}},
         {QStringLiteral("bad"), platform::err::BadFileName, Unavailable, {}},

@@ -320,8 +320,8 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
         ASSERT_TRUE(n.open(QIODevice::WriteOnly));
         n.write("[Desktop Entry]\nType=Application\nName=R\nExec=" + refused[i].program.toUtf8() + " %f\n");
         n.close();
-        cases.append(
-            {kvshell2::Item::Kind::Application, named, kvshell2::notStartedReport(named, refused[i].reason)});
+        cases.append({kvshell2::Item::Kind::Application, named,
+                      platform::unavailableReport(platform::startRefused(named, refused[i].reason))});
     }
     for (const auto &c : cases) {
         for (const QString &withFile : {QString(), dropped, QString()}) {
