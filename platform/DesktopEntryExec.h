@@ -2,7 +2,7 @@
 // A desktop entry's Exec value, read and written by the one rule that the
 // shell-link library (which writes links as such entries), the program's
 // shell (which starts them) and the special-folder library share.
-// Header-only, since those libraries link nothing of the program; GLib's
+// Header-only, since the shell-link library links nothing of the program; GLib's
 // shell-word parser reads Exec's quoting, which is the double-quote subset
 // of the shell's.
 

@@ -2,8 +2,8 @@
 // The one look of Korvane's message boxes: caption, icon, buttons, default
 // and escape button, and the answer numbers. The program's UI services show
 // every box through showMessageBox, and so does the shell library KVSHELL2,
-// which links nothing of the program: header-only, so that a box the
-// library shows is a Korvane box like all others.
+// which links only the program's start of files (kvlaunch): header-only,
+// so that a box the library shows is a Korvane box like all others.
 
 #include <QList>
 #include <QMessageBox>

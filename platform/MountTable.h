@@ -1,7 +1,8 @@
 #pragma once
 // The kernel's table of mounted file systems (/proc/self/mounts), read
 // alike by the program's system facts and by KVSHELL2's Drives and Network
-// listings (header-only, since that library links nothing of the program).
+// listings (header-only, since that library links only the program's start
+// of files, kvlaunch).
 //
 // One mount a line: device, mount point, type, options, two numbers,
 // separated by single blanks; blanks, tabs, line breaks and backslashes

@@ -1,8 +1,9 @@
 #pragma once
 // Which files are programs the system starts by themselves, and where a
-// program that a command names is found. Header-only, so that the shell
-// library KVSHELL2, which links nothing of the program, judges programs by
-// the same rule as the program's shell and its command-line run.
+// program that a command names is found. Header-only, so that every start,
+// the shell-link library's and the shell library KVSHELL2's included,
+// judges programs by the same rule as the program's shell and its
+// command-line run.
 //
 // The rule matters because of what a spawn does with a file the kernel
 // refuses as having no format it knows (ENOEXEC): GLib's spawn, and the

@@ -4,7 +4,8 @@
 // message box too long to lay out, and with its control and formatting
 // characters shown escaped, so that no name can break or reorder the
 // lines of the report it stands in. Header-only, so that the shell
-// libraries, which link nothing of the program, show names the same way.
+// libraries, which link little or nothing of the program, show names the
+// same way.
 
 #include <QString>
 

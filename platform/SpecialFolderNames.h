@@ -3,8 +3,8 @@
 // shell-link library and the shell library pass each other, and the
 // "CSIDL_" names menu entries store.
 //
-// Header-only on purpose: both shell libraries link nothing of the program
-// and must agree with it on every number.
+// Header-only on purpose: the shell libraries link little or nothing of the
+// program and must agree with it on every number.
 
 #include <QString>
 
