@@ -132,13 +132,12 @@ def check_cache_folder_set_aside(s):
 
 def foreign_window(s, title):
     """A window titled `title` of another user's program on the display."""
-    # Its folders are one of its own in the session's, which it can reach:
-    # given none it could use, the toolkit makes one in the shared
-    # temporary folder, left there after the check.
-    os.chmod(s.root, 0o711)
     home = os.path.join(s.root, "nobody")
-    os.makedirs(home, mode=0o700)
-    os.chown(home, 65534, 65534)
+    os.makedirs(home, mode=0o777)
+    os.chmod(home, 0o777)
+    # Its temporary folder is in the session's too: finding no runtime
+    # folder it may use, the toolkit would make one in the shared /tmp,
+    # left there after the check.
     env = {"PATH": s.env["PATH"], "DISPLAY": s.display, "HOME": home, "XDG_RUNTIME_DIR": home,
            "TMPDIR": home, "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"}
     proc = spawn([drag_source_path(("e2e", "kv_link_source")), title, "text/plain", "x"], env=env, cwd=home,
