@@ -13,8 +13,12 @@
 #                               sanitizer build (what CI runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/kv-runtime-XXXXXX)}
-chmod 700 "$XDG_RUNTIME_DIR"
+# A private runtime folder where the caller has none, removed at the end.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d -t kv-runtime-XXXXXX)
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+export XDG_RUNTIME_DIR
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp

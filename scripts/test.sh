@@ -4,10 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # A private runtime folder where the caller has none, removed at the end;
-# each test program makes its own besides (tests/support/TestMain.cpp).
+# each test program makes its own besides (tests/support/OwnTemporaryFolder.h).
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  XDG_RUNTIME_DIR=$(mktemp -d /tmp/kv-runtime-XXXXXX)
-  chmod 700 "$XDG_RUNTIME_DIR"
+  XDG_RUNTIME_DIR=$(mktemp -d -t kv-runtime-XXXXXX)
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 export XDG_RUNTIME_DIR

@@ -537,11 +537,12 @@ namespace {
 // window titled "Korvane"), says what the claim set aside and its answer
 // on its standard output and, while it holds the lock, keeps it until its
 // standard input closes. The test program's start gives every process
-// folders of its own: the copy takes the cache and runtime folders of the
-// test that starts it instead. The offscreen platform has no windows: a
-// copy told so finds the running copy's window.
+// folders of its own: the copy takes the temporary, cache and runtime
+// folders of the test that starts it instead. The offscreen platform has
+// no windows: a copy told so finds the running copy's window.
 constexpr char ClaimingCopy[] = "KV_TEST_CLAIMING_COPY";              // the cache home
 constexpr char ClaimingRuntime[] = "KV_TEST_CLAIMING_RUNTIME";        // "" when unset
+constexpr char ClaimingTemporary[] = "KV_TEST_CLAIMING_TEMPORARY";    // TMPDIR
 constexpr char ClaimingSeesWindow[] = "KV_TEST_CLAIMING_SEES_WINDOW"; // any value
 
 // In such a copy: claims and reports. True when this process is one (the
@@ -550,6 +551,7 @@ bool runAsClaimingCopy() {
     if (!qEnvironmentVariableIsSet(ClaimingCopy))
         return false;
     qputenv("XDG_CACHE_HOME", qgetenv(ClaimingCopy));
+    qputenv("TMPDIR", qgetenv(ClaimingTemporary));
     const QByteArray runtime = qgetenv(ClaimingRuntime);
     runtime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
     FakeDesktop desktop;
@@ -574,6 +576,7 @@ class ClaimingCopyProcess {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(ClaimingCopy), QFile::decodeName(qgetenv("XDG_CACHE_HOME")));
         env.insert(QLatin1String(ClaimingRuntime), QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")));
+        env.insert(QLatin1String(ClaimingTemporary), QFile::decodeName(qgetenv("TMPDIR")));
         if (window == Window::OfARunningCopy)
             env.insert(QLatin1String(ClaimingSeesWindow), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);

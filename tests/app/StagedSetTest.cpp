@@ -959,8 +959,9 @@ TEST_F(StagedSet, TheStartRemovesKilledWritesTemporariesWhereverAWriteLeavesThem
                 case Kind::OthersFile: {
                     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
                     ASSERT_GE(fd, 0);
-                    if (p.kind == Kind::OthersFile)
+                    if (p.kind == Kind::OthersFile) {
                         ASSERT_EQ(::fchown(fd, getuid() + 1, getgid()), 0);
+                    }
                     // Another copy's write in progress holds its temporary.
                     if (p.kind == Kind::Held) {
                         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);

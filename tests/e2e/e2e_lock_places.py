@@ -167,8 +167,11 @@ def foreign_window(s, title):
     home = os.path.join(s.root, "nobody")
     os.makedirs(home, mode=0o777)
     os.chmod(home, 0o777)
+    # Its temporary folder is in the session's too: finding no runtime
+    # folder it may use, the toolkit would make one in the shared /tmp,
+    # left there after the check.
     env = {"PATH": s.env["PATH"], "DISPLAY": s.display, "HOME": home, "XDG_RUNTIME_DIR": home,
-           "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"}
+           "TMPDIR": home, "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"}
     proc = spawn([drag_source_path(("e2e", "kv_link_source")), title, "text/plain", "x"], env=env, cwd=home,
                  user=65534, group=65534, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     s.procs.append(proc)

@@ -13,7 +13,7 @@ import struct
 import subprocess
 import time
 
-from korvane_e2e import SCREEN_W, expect, expect_ended, first_start, options, poll, spawn, started
+from korvane_e2e import SCREEN_W, CheckFailed, expect, expect_ended, first_start, options, poll, spawn, started
 
 BASE = (1, 2, 4, 16, 21, 24, 32)  # the options a first start leaves, with the date label on
 BAND = 17  # a 24 px toolbar whose top lies 6 px above the screen reserves 17 rows
@@ -116,19 +116,33 @@ def check_main_menu_modes(s):
 
 def maximised_xterm(s, title):
     """Starts an xterm on the workspace shown, has the window manager
-    maximise it and returns it, with the top of its frame ("frame_top")."""
+    maximise it and returns it, with the top of its frame ("frame_top").
+    The window manager sets the maximised state before it has moved and
+    sized the frame and changed its extents (a maximised frame has no
+    border): the window is read again until it is maximised and its frame
+    starts right below the band, or until the time-out, when the last
+    reading is returned for the caller to tell."""
     xterm = spawn(["xterm", "-title", title, "-geometry", "60x10+300+300"], env=s.env,
                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     s.procs.append(xterm)
     win = poll("the xterm " + title, lambda: [
         w for w in s.windows() if w["title"] == title and s.info(w["id"])["viewable"]])[0]
     maximise(s, win["id"])
-    poll("the xterm to be maximised", lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in s.run(
-        ["xprop", "-id", win["id"], "_NET_WM_STATE"]))
-    extents = s.run(["xprop", "-id", win["id"], "_NET_FRAME_EXTENTS"]).split("=", 1)[1]
-    frame_top_extent = int(extents.split(",")[2])
-    win = [w for w in s.windows() if w["id"] == win["id"]][0]
-    win["frame_top"] = win["y"] - frame_top_extent
+    xd, wid = s.xdisplay, int(win["id"], 16)
+    last = [None]
+
+    def below_band():
+        state, extents, now = xd.prop(wid, "_NET_WM_STATE"), xd.prop(wid, "_NET_FRAME_EXTENTS"), xd.window(wid)
+        if not (state and extents and now and len(extents[1]) == 4):
+            return False
+        now["frame_top"] = now["y"] - extents[1][2]
+        last[0] = now
+        return "_NET_WM_STATE_MAXIMIZED_VERT" in [xd.atom_name(a) for a in state[1]] and now["frame_top"] == BAND
+    try:
+        poll("the maximised xterm's frame right below the band", below_band)
+    except CheckFailed:
+        expect(last[0] is not None, "the xterm %s has no frame" % title)
+    win = last[0]
     expect(win["h"] > 500, "the xterm was not maximised: %r" % win)
     return win
 

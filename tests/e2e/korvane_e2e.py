@@ -13,8 +13,12 @@ Each check copies only the files the build puts in the program folder
 in holds their settings and menus too, and the checks start from a first
 start whatever it holds, without changing it.
 
-Deadlines allow for a slow, loaded machine; KV_E2E_TIME_SCALE (a factor,
-1 by default) stretches every one of them on a slower one.
+Every wait is for a state the program must reach; its deadline is there
+only to end a run that has hung, and allows for a slow, loaded machine. A
+message box is waited for as long as the program is at work (a first
+start asks its question once it has written its whole folder).
+KV_E2E_TIME_SCALE (a factor, 1 by default) stretches every deadline on a
+slower machine still.
 
 Usage: korvane_e2e.py --program-dir DIR [--program-files LIST] --artifacts DIR CHECK
 """
@@ -51,7 +55,12 @@ def seconds(n):
     return n * TIME_SCALE
 
 
-TIMEOUT = seconds(20.0)  # seconds for any one thing to happen
+# Seconds for any one thing to happen: only a run that has hung takes
+# that long, so it is generous (a click's menu, window or box comes within
+# a second on an idle machine, and within tens of seconds on a busy one).
+TIMEOUT = seconds(60.0)
+# The longest a wait may follow a program that is at work (poll's `busy`).
+LONGEST = seconds(300.0)
 
 # The program folder's files as the build installs them (absolute paths),
 # or None to copy the whole folder given.
@@ -79,15 +88,27 @@ def spawn(args, **kwargs):
     return subprocess.Popen(args, preexec_fn=_die_with_runner, **kwargs)
 
 
-def poll(what, fn, timeout=None, interval=0.05):
+def poll(what, fn, timeout=None, interval=0.05, busy=None):
     """Calls fn until it returns something true; fails after the time-out
-    (TIMEOUT unless given; a given one is stretched by the time scale)."""
-    deadline = time.monotonic() + (TIMEOUT if timeout is None else seconds(timeout))
+    (TIMEOUT unless given; a given one is stretched by the time scale).
+    With busy, a function whose value changes while the state is on its
+    way (what the program has read and written), the time-out counts from
+    its last change, up to LONGEST in all: a slow start that goes on is
+    waited for, one that stands still fails."""
+    limit = TIMEOUT if timeout is None else seconds(timeout)
+    start = time.monotonic()
+    deadline = start + limit
+    last = busy() if busy else None
     while True:
         value = fn()
         if value:
             return value
-        if time.monotonic() > deadline:
+        now = time.monotonic()
+        if busy:
+            moved = busy()
+            if moved != last:
+                last, deadline = moved, min(now + limit, start + LONGEST)
+        if now > deadline:
             raise CheckFailed("timed out waiting for " + what)
         time.sleep(interval)
 
@@ -387,6 +408,10 @@ class Session:
         self.home = home or os.path.join(self.root, "home")
         runtime = os.path.join(self.home, ".run")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
+        # The programs' temporary files stay in the session's folder, which
+        # goes with it.
+        temporary = os.path.join(self.root, "tmp")
+        os.makedirs(temporary, exist_ok=True)
         read_fd, write_fd = os.pipe()
         xvfb = spawn(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
@@ -412,6 +437,7 @@ class Session:
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_RUNTIME_DIR": runtime,
+            "TMPDIR": temporary,
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
         }
@@ -471,11 +497,14 @@ class Session:
             if self._xdisplay is not None:
                 self._xdisplay.close()
                 self._xdisplay = None
+            # Each ends on its own at SIGTERM, given the time a loaded
+            # machine takes: the display server removes its lock and socket
+            # in the temporary folder only then.
             for proc in reversed(self.korvane + self.procs):
                 if proc.poll() is None:
                     proc.send_signal(signal.SIGTERM)
                     try:
-                        proc.wait(timeout=5)
+                        proc.wait(timeout=TIMEOUT)
                     except subprocess.TimeoutExpired:
                         proc.kill()
                         proc.wait()
@@ -604,10 +633,28 @@ class Session:
         return None
 
     def answer(self, proc, keys):
-        box = poll("a message box", lambda: self.message_box(proc))
+        """Answers the program's message box with keys. The box is waited
+        for as long as the program is at work: a first start asks its
+        question once it has written its folder (some 450 icons, each
+        synced), which a busy disk makes take tens of seconds; a program
+        that stands still fails after TIMEOUT."""
+        box = poll("a message box", lambda: self.message_box(proc), busy=lambda: self.activity(proc))
         self.activate(box["id"])
         self.send_keys(box["id"], keys)
         poll("the message box to close", lambda: not self.info(box["id"])["viewable"])
+
+    def activity(self, proc):
+        """How much a running copy of the program has read and written so
+        far, in bytes (its files and its requests to the X server alike): a
+        count that moves while it does anything at all. A copy that has
+        ended fails the check at once."""
+        if proc.poll() is not None:
+            raise CheckFailed("the program ended with %d" % proc.returncode)
+        try:
+            with open("/proc/%d/io" % proc.pid) as f:
+                return sum(int(line.split()[1]) for line in f if line.startswith(("rchar:", "wchar:")))
+        except OSError:
+            return None
 
     def minimize_window(self, proc):
         """The hidden window titled "Korvane" by which a second start finds the first."""

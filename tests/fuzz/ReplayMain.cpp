@@ -4,6 +4,7 @@
 // The build without clang uses it to replay the seed corpus and the kept
 // reproducers, so a fault once found stays fixed.
 #include "FuzzReplay.h"
+#include "tests/support/OwnTemporaryFolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +28,12 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, " %s", t.name);
         std::fprintf(stderr, "\n");
         return 2;
+    }
+    // What a target writes goes to the program folder or this process's
+    // temporary folder, never the user's folders, and nothing stays.
+    if (!kvtest::useOwnTemporaryFolder(argv[0])) {
+        std::fprintf(stderr, "no temporary folder could be made\n");
+        return 1;
     }
     std::vector<fsys::path> inputs;
     for (int i = 2; i < argc; ++i) {

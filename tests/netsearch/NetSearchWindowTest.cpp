@@ -437,7 +437,7 @@ TEST_F(NetSearchWindow, TwoWindowsFromOneOlderReadKeepEachOthersQueries) {
 
 TEST_F(NetSearchWindow, ClearAllInOneWindowKeepsWhatAnotherWindowStoresAndNothingOlder) {
     folder.write(QStringLiteral("nsearch.dat"), "old1\r\nold2\r\n");
-    for (const QString round : {QStringLiteral("1"), QStringLiteral("2")}) {
+    for (const QString &round : {QStringLiteral("1"), QStringLiteral("2")}) {
         frmNetSearch &a = open();
         frmNetSearch b;
         b.Form_Load();

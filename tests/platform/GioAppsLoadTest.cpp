@@ -21,17 +21,22 @@ TEST(GioAppsDeathTest, GioIsLoadedAtItsFirstUse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (gioLoaded())
-                std::_Exit(2);
-            QTemporaryDir dir;
-            const QString path = dir.filePath(QStringLiteral("notes.txt"));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write("plain text\n") < 0)
-                std::_Exit(3);
-            file.close();
-            if (platform::gio::contentType(path) != QStringLiteral("text/plain"))
-                std::_Exit(4);
-            std::_Exit(gioLoaded() ? 0 : 5);
+            // The folder goes before the copy ends: nothing is unwound
+            // after _Exit.
+            const int code = [] {
+                if (gioLoaded())
+                    return 2;
+                QTemporaryDir dir;
+                const QString path = dir.filePath(QStringLiteral("notes.txt"));
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write("plain text\n") < 0)
+                    return 3;
+                file.close();
+                if (platform::gio::contentType(path) != QStringLiteral("text/plain"))
+                    return 4;
+                return gioLoaded() ? 0 : 5;
+            }();
+            std::_Exit(code);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -1,20 +1,21 @@
 // The main of every unit-test executable: a Qt application on the
-// offscreen platform, and a listener that gives each test a fresh program
-// state (globals, windows, screen metrics, UI services, file failures, the
-// kept read of a drag's data).
-#include "platform/KvTimer.h"
+// offscreen platform, a temporary folder of its own that must be empty at
+// the end, and a listener that gives each test a fresh program state
+// (globals, windows, screen metrics, UI services, file failures, the kept
+// read of a drag's data).
 #include "app/DropData.h"
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
+#include "platform/KvTimer.h"
 #include "platform/SystemImageList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "tests/support/OwnTemporaryFolder.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 class FreshState : public testing::EmptyTestEventListener {
@@ -36,19 +37,15 @@ class FreshState : public testing::EmptyTestEventListener {
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Tables Korvane keeps in the user's configuration and cache folders
-    // (the class registrations, the icon numbers of earlier versions), and
-    // what it keeps in the runtime folder (the single-instance lock, the
-    // listings' folders), are private to this test process: tests running
-    // side by side never share them, and the real user's folders are never
-    // touched. Fixtures may point them elsewhere.
-    QTemporaryDir userFolders;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("cache"))));
-    const QByteArray runtime = QFile::encodeName(userFolders.filePath(QStringLiteral("runtime")));
-    ::mkdir(runtime.constData(), 0700);
-    qputenv("XDG_RUNTIME_DIR", runtime);
     testing::InitGoogleTest(&argc, argv);
+    // A death test run again in a fresh copy of this program (its
+    // threadsafe style) lives in the folders of the copy that waits for
+    // it, which it inherits: it ends inside the test and could never
+    // remove folders of its own.
+    if (GTEST_FLAG_GET(internal_run_death_test).empty() && !kvtest::useOwnTemporaryFolder(argv[0])) {
+        std::fprintf(stderr, "No temporary folder could be made for the tests.\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     // Timers tick only when a test fires them.
     platform::KvTimer::setRealTicking(false);

@@ -27,13 +27,13 @@
 
 namespace {
 
-using xdndreport::actionName;
 using xdndreport::report;
 
 class Source : public QWidget {
   public:
     Source(QList<QUrl> urls, QStringList paths, Qt::MouseButton button, QList<Qt::DropAction> actions)
-        : m_urls(std::move(urls)), m_paths(std::move(paths)), m_button(button), m_actions(std::move(actions)) {
+        : m_urls(std::move(urls)), m_paths(std::move(paths)), m_button(button),
+          m_actions(std::move(actions)) {
         setWindowTitle(QStringLiteral("kv drag source"));
         resize(120, 80);
     }
@@ -53,7 +53,7 @@ class Source : public QWidget {
         if (result == Qt::MoveAction)
             for (const QString &path : m_paths)
                 QFile::remove(path);
-        report("result " + actionName(result));
+        xdndreport::reportEnd(result);
     }
 
   private:
@@ -78,7 +78,9 @@ int main(int argc, char **argv) {
         } else if (arg == "--actions" && i + 1 < argc) {
             actions.clear();
             for (const QByteArray &name : QByteArray(argv[++i]).split(','))
-                actions << (name == "move" ? Qt::MoveAction : name == "link" ? Qt::LinkAction : Qt::CopyAction);
+                actions << (name == "move"   ? Qt::MoveAction
+                            : name == "link" ? Qt::LinkAction
+                                             : Qt::CopyAction);
         } else if (arg == "--report" && i + 1 < argc) {
             xdndreport::watch(app, QFile::decodeName(argv[++i]));
         } else {

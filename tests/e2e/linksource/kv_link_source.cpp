@@ -46,7 +46,7 @@ class Source : public QWidget {
                 mime->setData(type, text.toUtf8());
         }
         drag->setMimeData(mime);
-        xdndreport::report("result " + xdndreport::actionName(drag->exec(Qt::CopyAction | Qt::LinkAction)));
+        xdndreport::reportEnd(drag->exec(Qt::CopyAction | Qt::LinkAction));
     }
 
   private:

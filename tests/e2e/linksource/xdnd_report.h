@@ -3,7 +3,8 @@
 // checks: with a report file set, a line for every XdndStatus the target
 // sends ("status 1 copy": accepted, as a copy; "status 0 none": refused),
 // one for every read of the drag's data ("read text/uri-list") and, from
-// the source, one for the drag's end ("result copy", ...).
+// the source, one for the drag's end once its drop has been sent ("result
+// copy", ...).
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
@@ -55,8 +56,8 @@ inline xcb_atom_t atom(xcb_connection_t *c, const char *name) {
 class StatusWatch : public QAbstractNativeEventFilter {
   public:
     explicit StatusWatch(xcb_connection_t *c)
-        : m_status(atom(c, "XdndStatus")), m_copy(atom(c, "XdndActionCopy")), m_move(atom(c, "XdndActionMove")),
-          m_link(atom(c, "XdndActionLink")) {}
+        : m_status(atom(c, "XdndStatus")), m_copy(atom(c, "XdndActionCopy")),
+          m_move(atom(c, "XdndActionMove")), m_link(atom(c, "XdndActionLink")) {}
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
         if (type != "xcb_generic_event_t")
             return false;
@@ -90,6 +91,16 @@ class ReportedMimeData : public QMimeData {
         return QMimeData::retrieveData(format, type);
     }
 };
+
+/// Reports the drag's end. What the drag sent last (the drop) may still
+/// wait in the connection's buffer until the event loop runs again, and a
+/// check may end this program as soon as it reads the line: the buffer is
+/// sent first, so the drop the line tells of has left for the target.
+inline void reportEnd(Qt::DropAction action) {
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+        xcb_flush(x11->connection());
+    report("result " + actionName(action));
+}
 
 /// Starts reporting to `path` on the application's X connection.
 inline void watch(QApplication &app, const QString &path) {
