@@ -1,5 +1,8 @@
 #include "platform/InputCodes.h"
 
+#include <QMouseEvent>
+#include <QWidget>
+
 namespace platform {
 
 int buttonOf(Qt::MouseButton b) {
@@ -80,6 +83,10 @@ int16_t keyAsciiOf(const QString &text) {
     if (text.size() != 1 || text[0].unicode() == 0 || text[0].unicode() > 255)
         return 0;
     return int16_t(text[0].unicode());
+}
+
+QPointF placeNow(const QWidget *widget, const QMouseEvent *event) {
+    return widget->mapFromGlobal(event->globalPosition());
 }
 
 } // namespace platform

@@ -4,9 +4,13 @@
 // F5 116, ...), character codes, mouse-button bits (left 1, right 2,
 // middle 4) and shift bits (Shift 1, Ctrl 2, Alt 4).
 
+#include <QPointF>
 #include <QString>
 #include <Qt>
 #include <cstdint>
+
+class QMouseEvent;
+class QWidget;
 
 namespace platform {
 
@@ -52,6 +56,14 @@ int buttonOf(Qt::MouseButton button);
 int buttonsOf(Qt::MouseButtons buttons);
 /// Shift, Ctrl and Alt held.
 int shiftOf(Qt::KeyboardModifiers modifiers);
+
+/// Where a mouse event's point on the screen lies in `widget` as the widget
+/// stands now, in pixels. A window that moves under the pointer (the
+/// toolbar, dragged by its surface) is handed events the display made
+/// before its last move, each placed in the window where it stood then:
+/// taken as they stand and added to the window's new place, the drag ran
+/// ahead of the pointer whenever the program lagged behind it.
+QPointF placeNow(const QWidget *widget, const QMouseEvent *event);
 
 /// The key code of a toolkit key: letters 65-90 and digits 48-57 as on the
 /// main keyboard (also from the keypad), the keys named in `key`, F1 to

@@ -118,17 +118,22 @@ void ToolbarStrip::paintEvent(QPaintEvent *) {
         paintLine(p, *line);
 }
 
-static double twipsX(const QMouseEvent *e) { return platform::pxToTwipsX(e->position().x()); }
-static double twipsY(const QMouseEvent *e) { return platform::pxToTwipsY(e->position().y()); }
+// Where the strip stands now: it moves with the toolbar under a drag.
+static double twipsX(const QWidget *w, const QMouseEvent *e) {
+    return platform::pxToTwipsX(platform::placeNow(w, e).x());
+}
+static double twipsY(const QWidget *w, const QMouseEvent *e) {
+    return platform::pxToTwipsY(platform::placeNow(w, e).y());
+}
 
 void ToolbarStrip::mousePressEvent(QMouseEvent *e) {
     if (onMouseDown)
-        onMouseDown(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
+        onMouseDown(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(this, e), twipsY(this, e));
 }
 
 void ToolbarStrip::mouseMoveEvent(QMouseEvent *e) {
     if (onMouseMove)
-        onMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
+        onMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), twipsX(this, e), twipsY(this, e));
 }
 
 void ToolbarStrip::enterEvent(QEnterEvent *e) {
@@ -140,12 +145,12 @@ void ToolbarStrip::enterEvent(QEnterEvent *e) {
 
 void ToolbarStrip::mouseReleaseEvent(QMouseEvent *e) {
     if (onMouseUp)
-        onMouseUp(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
+        onMouseUp(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(this, e), twipsY(this, e));
 }
 
 void ToolbarStrip::mouseDoubleClickEvent(QMouseEvent *e) {
     if (onDoubleClick && e->button() == Qt::LeftButton)
-        onDoubleClick(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(e), twipsY(e));
+        onDoubleClick(buttonOf(e->button()), shiftOf(e->modifiers()), twipsX(this, e), twipsY(this, e));
 }
 
 } // namespace kvtoolbar

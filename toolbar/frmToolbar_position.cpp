@@ -20,15 +20,17 @@ namespace {
 
 using platform::screenWidthTwips;
 
-// The toolkit's mouse event in twips within the window.
+// The toolkit's mouse event in twips within the window as it stands now:
+// the window moves under a drag of its surface.
 struct TwipsEvent {
     int16_t button, shift;
     float x, y;
 };
-TwipsEvent twipsEvent(const QMouseEvent *e, bool held) {
+TwipsEvent twipsEvent(const QWidget *w, const QMouseEvent *e, bool held) {
+    const QPointF at = platform::placeNow(w, e);
     return {int16_t(held ? kvtoolbar::buttonsOf(e->buttons()) : kvtoolbar::buttonOf(e->button())),
-            int16_t(kvtoolbar::shiftOf(e->modifiers())), float(platform::pxToTwipsX(e->position().x())),
-            float(platform::pxToTwipsY(e->position().y()))};
+            int16_t(kvtoolbar::shiftOf(e->modifiers())), float(platform::pxToTwipsX(at.x())),
+            float(platform::pxToTwipsY(at.y()))};
 }
 
 } // namespace
@@ -125,15 +127,15 @@ void frmToolbar::mousePressEvent(QMouseEvent *event) {
     // A click makes the window active, as a click on a window does; the
     // toolkit does not do it for a window placed outside the window manager.
     platform::requestActivation(this);
-    const TwipsEvent e = twipsEvent(event, false);
+    const TwipsEvent e = twipsEvent(this, event, false);
     Form_MouseDown(e.button, e.shift, e.x, e.y);
 }
 void frmToolbar::mouseMoveEvent(QMouseEvent *event) {
-    const TwipsEvent e = twipsEvent(event, true);
+    const TwipsEvent e = twipsEvent(this, event, true);
     Form_MouseMove(e.button, e.shift, e.x, e.y);
 }
 void frmToolbar::mouseReleaseEvent(QMouseEvent *event) {
-    const TwipsEvent e = twipsEvent(event, false);
+    const TwipsEvent e = twipsEvent(this, event, false);
     Form_MouseUp(e.button, e.shift, e.x, e.y);
 }
 // A double click on the surface does nothing, not even a second press.

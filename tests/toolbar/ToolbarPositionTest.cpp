@@ -5,6 +5,8 @@
 #include "app/MinimizePort.h"
 #include "app/Options.h"
 
+#include <QMouseEvent>
+
 using kvtest::PlacementFixture;
 
 namespace {
@@ -110,6 +112,49 @@ TEST_F(Position, DragMovesByThePointersTravelAndTheReleaseStoresIt) {
     tb.Form_MouseUp(1, 0, x + 300, 30);
     EXPECT_EQ(tb.SavedLeft, 3300);
     EXPECT_TRUE(tb.Timer1.Enabled());
+}
+
+// The display places each event in the window where the window stood when
+// it made the event; a program that lags behind the pointer is handed
+// several made before its last move. Dragged by its surface or by a
+// separator gap, the strip follows the pointer's travel on the screen all
+// the same and ends where the pointer left it, never ahead of it. Each
+// grip twice.
+TEST_F(Position, ADragThatLagsBehindThePointerEndsWhereThePointerDoes) {
+    frmToolbar &tb = buildWithSingle();
+    tb.ToolbarSepCount = 1;
+    tb.lblSep.resize(2);
+    tb.lblSep[1].Left = 600;
+    tb.lblSep[1].Width = 120;
+    tb.lblSep[1].Visible = true;
+    const struct {
+        const char *grip;
+        QWidget *window;
+        QPointF at; // where the press lands in it, pixels
+    } grips[] = {
+        {"the surface", &tb, QPointF(platform::twipsToPxX(tb.picToolbar->Width()) + 4, 2)},
+        {"a separator gap", tb.picToolbar, QPointF(platform::twipsToPxX(660), 2)},
+    };
+    const auto send = [](QWidget *w, QEvent::Type type, Qt::MouseButtons held, QPointF local,
+                         QPointF global) {
+        QMouseEvent e(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    for (const auto &g : grips)
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::string(g.grip) + " #" + std::to_string(turn));
+            tb.setLeft(1500);
+            const QPointF screen = g.window->mapToGlobal(g.at);
+            send(g.window, QEvent::MouseButtonPress, Qt::LeftButton, g.at, screen);
+            // Made before the program moved the window at all.
+            for (const double dx : {20.0, 40.0, 60.0})
+                send(g.window, QEvent::MouseMove, Qt::LeftButton, g.at + QPointF(dx, 0),
+                     screen + QPointF(dx, 0));
+            send(g.window, QEvent::MouseButtonRelease, Qt::NoButton, g.at + QPointF(60, 0),
+                 screen + QPointF(60, 0));
+            EXPECT_EQ(tb.Left(), 1500 + px(60));
+            EXPECT_EQ(tb.SavedLeft, float(tb.Left()));
+        }
 }
 
 TEST_F(Position, TheStripStaysWhereMovingIsNotAllowed) {
