@@ -38,6 +38,14 @@ void UnpackIconLibrary(const QString &destination, const QString &source) {
     if (!bytes)
         return;
 
+    // The icons are written without a sync each and are on the disk
+    // together once the unpacking ends, however it ends (one sync of their
+    // file system): a sync for each of some five hundred files had made a
+    // first start on a busy disk take most of a minute.
+    struct SyncAtEnd {
+        QString folder;
+        ~SyncAtEnd() { fs::syncFileSystemOf(folder); }
+    } syncAtEnd{into};
     const qsizetype size = bytes->size();
     qsizetype pos = 0;
     while (pos < size) {
@@ -54,7 +62,7 @@ void UnpackIconLibrary(const QString &destination, const QString &source) {
         pos += length + 1;
         // An existing file of the name, in whatever case, is replaced whole;
         // one that cannot be written is skipped.
-        fs::writeSafely(fs::resolve(into, name), contents);
+        fs::writeSafely(fs::resolve(into, name), contents, fs::Sync::No);
     }
 }
 

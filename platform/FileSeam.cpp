@@ -539,6 +539,15 @@ bool makeFolder(const QString &path) {
     return QDir().mkpath(path) || failed(errno, path);
 }
 
+bool syncFileSystemOf(const QString &folder) {
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno, folder);
+    const bool synced = ::syncfs(fd) == 0 || failed(errno, folder);
+    ::close(fd);
+    return synced;
+}
+
 bool copy(const QString &from, const QString &to) {
     const auto bytes = read(from);
     return bytes && writeSafely(to, *bytes);

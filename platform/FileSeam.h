@@ -171,6 +171,10 @@ bool rename(const QString &from, const QString &to);
 bool renameNoReplace(const QString &from, const QString &to);
 /// Creates the folder and its parents; true when it exists afterwards.
 bool makeFolder(const QString &path);
+/// Waits until everything written to the file system that holds `folder`
+/// is on the disk: one wait for many files written without a sync of their
+/// own (Sync::No), instead of one each. False when it could not be done.
+bool syncFileSystemOf(const QString &folder);
 /// Reads `from` and writes its bytes to `to` safely, by the rules of both.
 bool copy(const QString &from, const QString &to);
 /// Gives the file `from` the second name `to` (a hard link), never over
