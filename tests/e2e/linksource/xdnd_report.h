@@ -94,11 +94,15 @@ class ReportedMimeData : public QMimeData {
 
 /// Reports the drag's end. What the drag sent last (the drop) may still
 /// wait in the connection's buffer until the event loop runs again, and a
-/// check may end this program as soon as it reads the line: the buffer is
-/// sent first, so the drop the line tells of has left for the target.
+/// check may end this program as soon as it reads the line. An X server
+/// that finds a client gone closes its connection without reading what is
+/// left in it, so sending the buffer is not enough: a round trip makes sure
+/// the server has handled the drop, and handed it to the target, before
+/// the line tells of it.
 inline void reportEnd(Qt::DropAction action) {
     if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
-        xcb_flush(x11->connection());
+        std::free(
+            xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
     report("result " + actionName(action));
 }
 
