@@ -5,6 +5,7 @@
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
 #include "app/Pointer.h"
+#include "platform/DragDelivery.h"
 #include "platform/DragStarts.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
@@ -247,6 +248,9 @@ void watchDragEnds() {
     if (!watch && QCoreApplication::instance()) {
         watch = new DragEndWatch(QCoreApplication::instance());
         startsWatched() = platform::watchDragStarts([] { dragData().dragStarted(); });
+        // The toolkit meets each drag's messages in the order sent, every
+        // position answered in the name of the window it was sent to.
+        platform::watchDragDelivery();
     }
 }
 

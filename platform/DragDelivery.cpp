@@ -1,0 +1,243 @@
+#include "platform/DragDelivery.h"
+
+#include "platform/XcbConnection.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <xcb/xcb.h>
+
+namespace platform {
+
+bool XdndDelivery::take(const XdndMessage &message) {
+    if (m_sent && message == m_waiting.front()) {
+        // Back from its way round: the toolkit's turn.
+        m_waiting.pop_front();
+        m_sent = false;
+        return true;
+    }
+    if (m_owed) {
+        if (isEnterOf(message, m_owed->window)) {
+            // The position owed follows its window's entry, as the source
+            // sent it.
+            const bool now = m_waiting.empty();
+            if (!now)
+                m_waiting.push_back(message);
+            m_waiting.push_back(*std::exchange(m_owed, std::nullopt));
+            return now;
+        }
+        // Every position waiting in the toolkit's queue went into the one
+        // it answered: a position or a drop that comes before that window's
+        // entry came after the position owed, and that window was never
+        // entered after it (nothing answered elsewhere was owed to it).
+        if (message.type == m_atoms.position || message.type == m_atoms.drop)
+            m_owed.reset();
+    }
+    if (m_waiting.empty())
+        return true;
+    m_waiting.push_back(message);
+    return false;
+}
+
+void XdndDelivery::answeredElsewhere(const XdndMessage &taken, uint32_t point, uint32_t windowAtPoint) {
+    if (windowAtPoint == 0 || point == taken.data[2])
+        return;
+    XdndMessage owed = taken;
+    owed.window = windowAtPoint;
+    owed.data[2] = point;
+    // A source sends a position right after each entry: when that window's
+    // entry already waits here, last of the entries, the position follows
+    // what waits.
+    const auto lastEnter = std::find_if(m_waiting.rbegin(), m_waiting.rend(),
+                                        [&](const XdndMessage &m) { return m.type == m_atoms.enter; });
+    if (lastEnter != m_waiting.rend() && lastEnter->window == windowAtPoint) {
+        m_waiting.push_back(owed);
+        m_owed.reset();
+        return;
+    }
+    m_owed = owed;
+}
+
+std::optional<XdndMessage> XdndDelivery::nextToSend() {
+    if (m_sent || m_waiting.empty())
+        return std::nullopt;
+    m_sent = true;
+    return m_waiting.front();
+}
+
+namespace {
+
+template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_window_t displayRoot(xcb_connection_t *c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// The toolkit's window of that id; its drag messages are the toolkit's.
+QWindow *toolkitWindow(uint32_t id) {
+    const QWindowList windows = QGuiApplication::allWindows();
+    const auto found = std::find_if(windows.begin(), windows.end(),
+                                    [&](QWindow *w) { return w->handle() && w->winId() == id; });
+    return found == windows.end() ? nullptr : *found;
+}
+
+class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilter {
+  public:
+    DragDeliveryWatch(QCoreApplication *application, xcb_connection_t *c, const XdndAtoms &atoms)
+        : QObject(application), m_c(c), m_delivery(atoms), m_atoms(atoms), m_aware(xcbAtom(c, "XdndAware")) {
+        // What is sent back goes to a window of the program's own that
+        // never goes away, with the window it was sent to in the message
+        // (the toolkit hands a message to the window it names): one for a
+        // window closed meanwhile still comes back, and the order holds.
+        m_mailbox = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_mailbox, displayRoot(c), -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_flush(c);
+        application->installNativeEventFilter(this);
+        application->installEventFilter(this);
+    }
+    ~DragDeliveryWatch() override {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            application->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
+        m_taking.reset();
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto *cm = static_cast<const xcb_client_message_event_t *>(message);
+        const bool dragMessage = cm->type == m_atoms.enter || cm->type == m_atoms.position ||
+                                 cm->type == m_atoms.leave || cm->type == m_atoms.drop;
+        if (cm->format != 32 || !dragMessage || !toolkitWindow(cm->window))
+            return false;
+        XdndMessage m{cm->window, cm->type, {}};
+        std::copy(cm->data.data32, cm->data.data32 + 5, m.data.begin());
+        const bool now = m_delivery.take(m);
+        sendSoon();
+        if (!now)
+            return true;
+        if (m.type == m_atoms.position)
+            m_taking = m;
+        return false;
+    }
+
+    // The toolkit hands the position it took to the window's drag enter or
+    // move, at the place it answers.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!m_taking || !watched->isWindowType() ||
+            (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove))
+            return false;
+        auto *window = static_cast<QWindow *>(watched);
+        if (!window->handle() || window->winId() != m_taking->window)
+            return false;
+        const XdndMessage taken = *std::exchange(m_taking, std::nullopt);
+        // The toolkit placed the position in the window by the window's
+        // place as it knows it: the same place gives back the point it took.
+        const qreal ratio = window->devicePixelRatio();
+        const QPointF at =
+            (QPointF(window->geometry().topLeft()) + static_cast<QDropEvent *>(event)->position()) * ratio;
+        const int x = qRound(at.x()), y = qRound(at.y());
+        const uint32_t point = (uint32_t(uint16_t(x)) << 16) | uint16_t(y);
+        if (point != taken.data[2]) {
+            const xcb_window_t target = xdndTargetAt(int16_t(x), int16_t(y));
+            m_delivery.answeredElsewhere(taken, point, toolkitWindow(target) ? target : 0);
+            sendSoon();
+        }
+        return false;
+    }
+
+  private:
+    // The window a drag source sends to with the pointer at (x, y): the
+    // first that announces XdndAware on the way down from the topmost
+    // window there, as sources look for it.
+    xcb_window_t xdndTargetAt(int16_t x, int16_t y) const {
+        const xcb_window_t root = displayRoot(m_c);
+        xcb_window_t from = root, target = root;
+        int16_t lx = x, ly = y;
+        for (int depth = 0; target != XCB_NONE && depth < 8; ++depth) {
+            XcbReply<xcb_translate_coordinates_reply_t> step(
+                xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, from, target, lx, ly),
+                                                nullptr),
+                &std::free);
+            if (!step)
+                return XCB_NONE;
+            if (target != root) {
+                XcbReply<xcb_get_property_reply_t> aware(
+                    xcb_get_property_reply(
+                        m_c, xcb_get_property(m_c, 0, target, m_aware, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+                        nullptr),
+                    &std::free);
+                if (aware && aware->type != XCB_NONE)
+                    return target;
+            }
+            from = target;
+            lx = step->dst_x;
+            ly = step->dst_y;
+            target = step->child;
+        }
+        return XCB_NONE;
+    }
+
+    // Sent back from the event loop, once the toolkit has handled what it
+    // was given: one message at a time, so none sent back ever waits in the
+    // toolkit's queue beside a position it takes.
+    void sendSoon() {
+        if (m_sendQueued || !m_delivery.sendDue())
+            return;
+        m_sendQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_sendQueued = false;
+                const std::optional<XdndMessage> next = m_delivery.nextToSend();
+                if (!next)
+                    return;
+                xcb_client_message_event_t e{};
+                e.response_type = XCB_CLIENT_MESSAGE;
+                e.format = 32;
+                e.window = next->window;
+                e.type = next->type;
+                std::copy(next->data.begin(), next->data.end(), e.data.data32);
+                xcb_send_event(m_c, false, m_mailbox, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char *>(&e));
+                xcb_flush(m_c);
+            },
+            Qt::QueuedConnection);
+    }
+
+    xcb_connection_t *m_c;
+    XdndDelivery m_delivery;
+    XdndAtoms m_atoms;
+    xcb_atom_t m_aware;
+    xcb_window_t m_mailbox = XCB_NONE;
+    std::optional<XdndMessage> m_taking; // the position the toolkit is taking now
+    bool m_sendQueued = false;
+};
+
+} // namespace
+
+bool watchDragDelivery() {
+    static QPointer<DragDeliveryWatch> watch;
+    if (watch)
+        return true;
+    QCoreApplication *application = QCoreApplication::instance();
+    xcb_connection_t *c = application ? xcbConnection() : nullptr;
+    if (!c)
+        return false;
+    const XdndAtoms atoms{xcbAtom(c, "XdndEnter"), xcbAtom(c, "XdndPosition"), xcbAtom(c, "XdndStatus"),
+                          xcbAtom(c, "XdndLeave"), xcbAtom(c, "XdndDrop"),     xcbAtom(c, "XdndFinished")};
+    watch = new DragDeliveryWatch(application, c, atoms);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+// The drag messages other programs send to the toolkit's windows (XDND),
+// handed to the toolkit in the order they were sent, each position
+// answered in the name of the window it was sent to.
+//
+// The toolkit takes a position together with every later position waiting
+// in its queue, whichever window each was sent to and whatever leave and
+// entry lie between, and answers only the last, as the window of the first.
+// While the program lags behind a drag that crosses from one of its windows
+// into another (the toolbar and the menu it opened), the position sent to
+// the window entered is answered in the name of the window left, before
+// that window's leave. The source takes that for a late answer and ignores
+// it: it waits for an answer from the window it is over, sends that window
+// nothing more until the pointer moves away, and the toolkit's drag stays
+// with the window left, so a drop that comes now goes there and is
+// refused. The watch sees the toolkit answer a position at another place
+// than the one it took, and hands the position it answered back to the
+// toolkit, sent to the window at that place, right after that window's
+// entry; what came after that entry waits behind it, each message sent
+// back to the program in turn, so the toolkit meets the drag as it went:
+// leave, entry, position, drop.
+
+#include "platform/PointerEdge.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace platform {
+
+/// A drag message as sent: the window it was sent to, its type (an atom of
+/// XdndAtoms) and its data.
+struct XdndMessage {
+    uint32_t window = 0;
+    uint32_t type = 0;
+    std::array<uint32_t, 5> data{};
+    bool operator==(const XdndMessage &) const = default;
+};
+
+/// The order the toolkit meets a drag's messages in (no X server needed).
+class XdndDelivery {
+  public:
+    explicit XdndDelivery(const XdndAtoms &atoms) : m_atoms(atoms) {}
+
+    /// A drag message for one of the toolkit's windows, as the display
+    /// hands it over (one sent back by nextToSend() included): true when the
+    /// toolkit takes it now, false when it waits behind those sent back
+    /// before it (it is sent back in its turn).
+    bool take(const XdndMessage &message);
+    /// While taking the position `taken`, the toolkit answered the drag at
+    /// `point` (root pixels, packed as a position's: x << 16 | y), another
+    /// place, where the drag's target is `windowAtPoint` (0: none of the
+    /// toolkit's): that position is owed to that window, after its entry.
+    void answeredElsewhere(const XdndMessage &taken, uint32_t point, uint32_t windowAtPoint);
+    /// The message to send back to the program now: the first of those
+    /// waiting, once the one sent before has come back.
+    std::optional<XdndMessage> nextToSend();
+    /// Whether nextToSend() has a message now.
+    bool sendDue() const { return !m_sent && !m_waiting.empty(); }
+
+  private:
+    bool isEnterOf(const XdndMessage &m, uint32_t window) const {
+        return m.type == m_atoms.enter && m.window == window;
+    }
+    XdndAtoms m_atoms;
+    std::deque<XdndMessage> m_waiting; // in order; the first is on its way back once sent
+    bool m_sent = false;
+    std::optional<XdndMessage> m_owed; // a position answered elsewhere, for its window's entry
+};
+
+/// Watches the toolkit's drags on the program's X connection (XdndDelivery).
+/// Returns false without an X11 display; a second call changes nothing.
+bool watchDragDelivery();
+
+} // namespace platform
