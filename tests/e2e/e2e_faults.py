@@ -208,14 +208,7 @@ def check_read_only_install(s):
             index = len(s.korvane) - 1
             toolbar = started(s, proc)
             fitted(what, toolbar)
-            grip_x, grip_y = toolbar["x"] + toolbar["w"] - 3, 5
-            s.run(["xdotool", "mousemove", str(grip_x), str(grip_y)], check=True)
-            s.run(["xdotool", "mousedown", "1"], check=True)
-            for step in range(1, 5):
-                s.run(["xdotool", "mousemove", str(grip_x - 25 * step), str(grip_y)], check=True)
-            s.run(["xdotool", "mouseup", "1"], check=True)
-            moved = poll("%s: the toolbar to move" % what,
-                         lambda: (lambda t: t if t and t["x"] == toolbar["x"] - 100 else None)(s.toolbar(proc)))
+            moved = position.drag_to_the_left(s, proc, toolbar, 100, "%s: the toolbar to move" % what)
             expect(s.message_box(proc) is None, "%s: a box before the exit" % what)
             menus.main_menu_item(s, proc, moved, 9)  # Exit
             box = poll("%s: the box of the position lost at exit" % what, lambda: s.message_box(proc))

@@ -362,18 +362,24 @@ def check_auto_hide_returns_when_idle(s):
         s.toolbar(proc)))
 
 
-def check_drag_moves_and_saves(s):
-    proc, _ = first_start(s, "alt+n")
-    # Without single buttons the surface is the strip's last 100 twips.
-    proc, toolbar = restart(s, proc, BASE, drop_single_buttons=True)
+def drag_to_the_left(s, proc, toolbar, distance, what="the toolbar to move"):
+    """Drags a toolbar without single buttons by the last pixels of its
+    strip, the surface that drags it, `distance` pixels to the left in four
+    steps, as a hand does; returns the toolbar once it stands there."""
     grip_x, grip_y = toolbar["x"] + toolbar["w"] - 3, 5
     s.run(["xdotool", "mousemove", str(grip_x), str(grip_y)], check=True)
     s.run(["xdotool", "mousedown", "1"], check=True)
     for step in range(1, 5):
-        s.run(["xdotool", "mousemove", str(grip_x - 50 * step), str(grip_y)], check=True)
+        s.run(["xdotool", "mousemove", str(grip_x - distance * step // 4), str(grip_y)], check=True)
     s.run(["xdotool", "mouseup", "1"], check=True)
-    moved = poll("the toolbar to move", lambda: (lambda t: t if t and t["x"] == toolbar["x"] - 200 else None)(
-        s.toolbar(proc)))
+    return poll(what, lambda: (lambda t: t if t and t["x"] == toolbar["x"] - distance else None)(s.toolbar(proc)))
+
+
+def check_drag_moves_and_saves(s):
+    proc, _ = first_start(s, "alt+n")
+    # Without single buttons the surface is the strip's last 100 twips.
+    proc, toolbar = restart(s, proc, BASE, drop_single_buttons=True)
+    moved = drag_to_the_left(s, proc, toolbar, 200)
     expect(moved["y"] == -6, "the drag moved the toolbar vertically: %r" % moved)
     s.send_delete_window(s.minimize_window(proc)["id"])
     expect_ended(proc, "the program")
