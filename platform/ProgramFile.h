@@ -15,7 +15,10 @@
 // rule reads a file as the kernel reads it: its first 256 bytes, the formats
 // registered with binfmt_misc first, then a script's "#!" line, then an ELF
 // header; a script's interpreter is judged by the same rule, as the kernel
-// opens it next. A refusal comes with its reason, for the person's report.
+// opens it next, and a binary's loader must be a binary for its machine
+// (GIO's launcher, behind which an entry's program starts, says nothing of
+// a binary the kernel refuses for a missing loader). A refusal comes with
+// its reason, for the person's report.
 
 #include "platform/FileRules.h"
 #include "platform/ShownName.h"
@@ -26,6 +29,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <elf.h>
@@ -33,6 +37,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -94,6 +99,10 @@ inline QString cutShortReason(const QString &path) {
     return QStringLiteral("\"%1\" is a binary whose header is cut short").arg(shownName(path));
 }
 
+inline QString damagedReason(const QString &path) {
+    return QStringLiteral("\"%1\" is a binary whose header is damaged").arg(shownName(path));
+}
+
 // Why the kernel refuses the binary of `size` bytes whose first bytes are
 // `head`, read in the layout of `Ehdr` and `Phdr`; "" when it loads it.
 template <class Ehdr, class Phdr>
@@ -109,7 +118,7 @@ QString elfRefusal(const QByteArray &head, qint64 size, const QString &path) {
     const qint64 table = qint64(header.e_phnum) * header.e_phentsize;
     if (header.e_phentsize != sizeof(Phdr) || table == 0 ||
         table > std::min<qint64>(65536, ::sysconf(_SC_PAGESIZE)))
-        return QStringLiteral("\"%1\" is a binary whose header is damaged").arg(shownName(path));
+        return damagedReason(path);
     if (size < table || header.e_phoff > quint64(size - table))
         return cutShortReason(path);
     return {};
@@ -133,6 +142,88 @@ inline QString binaryRefusal(const QByteArray &head, qint64 size, const QString 
     default:
         return QStringLiteral("\"%1\" is a binary for another machine").arg(shownName(path));
     }
+}
+
+// The loader (program interpreter) a binary of `head` names, read from
+// `fd` as the kernel reads it: the first PT_INTERP part, 2 to PATH_MAX
+// bytes ending in a NUL, the name up to its first NUL. "" for a binary
+// that names none; nothing, with `why` set, where the part is damaged.
+// The table of parts lies within the file (elfRefusal).
+template <class Ehdr, class Phdr>
+std::optional<QByteArray> elfLoader(int fd, const QByteArray &head, const QString &path, QString &why) {
+    Ehdr header;
+    std::memcpy(&header, head.constData(), sizeof header);
+    std::vector<Phdr> parts(header.e_phnum);
+    const qsizetype tableSize = qsizetype(parts.size() * sizeof(Phdr));
+    const auto readAt = [fd](quint64 offset, char *into, qsizetype count) {
+        fs::ReadFailure failure;
+        return offset <= quint64(std::numeric_limits<off_t>::max()) &&
+               ::lseek(fd, off_t(offset), SEEK_SET) >= 0 && fs::readUpTo(fd, into, count, failure) == count;
+    };
+    if (!readAt(header.e_phoff, reinterpret_cast<char *>(parts.data()), tableSize)) {
+        why = cutShortReason(path);
+        return std::nullopt;
+    }
+    for (const Phdr &part : parts) {
+        if (part.p_type != PT_INTERP)
+            continue;
+        if (part.p_filesz < 2 || part.p_filesz > PATH_MAX) {
+            why = damagedReason(path);
+            return std::nullopt;
+        }
+        QByteArray name(qsizetype(part.p_filesz), '\0');
+        if (!readAt(part.p_offset, name.data(), name.size())) {
+            why = cutShortReason(path);
+            return std::nullopt;
+        }
+        if (name.back() != '\0') {
+            why = damagedReason(path);
+            return std::nullopt;
+        }
+        return QByteArray(name.constData());
+    }
+    return QByteArray();
+}
+
+// Why the kernel refuses the binary of `head` (a program for this machine,
+// its header whole), open at `fd` and started in `folder`, for its loader:
+// the kernel opens the loader as a program, from that folder when its name
+// is relative, and takes only a binary for the same machine. "" when it
+// loads it, or the binary names no loader.
+inline QString loaderRefusal(int fd, const QByteArray &head, const QString &path, const QString &folder) {
+    Elf32_Half machine = 0;
+    std::memcpy(&machine, head.constData() + offsetof(Elf32_Ehdr, e_machine), sizeof machine);
+    const int layout = elfLayout(machine);
+    QString why;
+    const std::optional<QByteArray> named =
+        layout == 64   ? elfLoader<Elf64_Ehdr, Elf64_Phdr>(fd, head, path, why)
+        : layout == 32 ? elfLoader<Elf32_Ehdr, Elf32_Phdr>(fd, head, path, why)
+                       : QByteArray();
+    if (!named)
+        return why;
+    if (named->isEmpty())
+        return {};
+    const QString name = QFile::decodeName(*named);
+    const QString loader = QDir::isAbsolutePath(name) || folder.isEmpty()
+                               ? QFileInfo(name).absoluteFilePath()
+                               : QDir(folder).absoluteFilePath(name);
+    const auto refused = [&](const char *what) {
+        return QStringLiteral("\"%1\" is a binary whose loader \"%2\" is %3")
+            .arg(shownName(path), shownName(name), QLatin1String(what));
+    };
+    fs::ReadFailure failure;
+    const int loaderFd = fs::openRegularFile(loader, std::numeric_limits<qint64>::max(), failure);
+    if (loaderFd < 0)
+        return refused(failure.missing() ? "missing" : "no program");
+    char loaderHead[offsetof(Elf32_Ehdr, e_machine) + sizeof machine] = {};
+    const qsizetype got = fs::readUpTo(loaderFd, loaderHead, qsizetype(sizeof loaderHead), failure);
+    ::close(loaderFd);
+    Elf32_Half loaderMachine = 0;
+    std::memcpy(&loaderMachine, loaderHead + offsetof(Elf32_Ehdr, e_machine), sizeof loaderMachine);
+    if (got != qsizetype(sizeof loaderHead) || std::memcmp(loaderHead, ELFMAG, SELFMAG) != 0 ||
+        elfLayout(loaderMachine) != layout || ::access(QFile::encodeName(loader).constData(), X_OK) != 0)
+        return refused("no program");
+    return {};
 }
 
 // Whether an enabled binfmt_misc format claims the file `path` beginning
@@ -252,9 +343,13 @@ inline Verdict judge(const QString &path, const QString &folder, int depth, cons
                 QStringLiteral("\"%1\" is %2, not a program").arg(shownName(path), fs::kindName(st.st_mode))};
         return {QStringLiteral("\"%1\" cannot be read: %2").arg(shownName(path), why.text())};
     }
+    // Open while the file is judged: a binary's loader is read from it.
+    struct CloseAtEnd {
+        int fd;
+        ~CloseAtEnd() { ::close(fd); }
+    } const closeAtEnd{fd};
     QByteArray head(HeadSize, '\0');
     const qsizetype got = fs::readUpTo(fd, head.data(), HeadSize, why);
-    ::close(fd);
     if (got < 0)
         return {QStringLiteral("\"%1\" cannot be read: %2").arg(shownName(path), why.text())};
 
@@ -294,6 +389,8 @@ inline Verdict judge(const QString &path, const QString &folder, int depth, cons
         }
     } else if (head.startsWith(ELFMAG)) {
         verdict.reason = binaryRefusal(head, size, path);
+        if (verdict.reason.isEmpty())
+            verdict.reason = loaderRefusal(fd, head, path, folder);
     } else {
         verdict.reason = notAProgramReason(path);
     }
@@ -315,7 +412,9 @@ inline Verdict judge(const QString &path, const QString &folder, int depth, cons
 ///    interpreter that is itself a program by this rule, through at most
 ///    five interpreters in a row, or
 ///  - a binary (ELF) for this machine or the one it runs besides (i386 on
-///    x86_64), an executable or a shared object, its header whole.
+///    x86_64), an executable or a shared object, its header whole, whose
+///    loader, where it names one, is an executable binary for the same
+///    machine.
 /// Files are read by the readers' rule: no pipe or device standing at a
 /// name is ever opened. The reason names the file at fault: "\"x\" is a
 /// binary for another machine", "\"x\" is a script whose interpreter

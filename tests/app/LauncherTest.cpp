@@ -300,8 +300,9 @@ TEST_F(LauncherTest, AShortcutsOwnArgumentsReachTheProgramAsWrittenOnce) {
 // Control Panel tool. A text with the executable bit named as the program,
 // by its path or found on the PATH, a file beginning with ELF's mark that
 // is no binary of this machine, and scripts whose interpreter is a desktop
-// entry, is missing or lies in a folder whose name holds a blank (these
-// also chosen themselves, as a menu item's program), are refused with one
+// entry, is missing or lies in a folder whose name holds a blank, and a
+// binary whose loader is missing (these also chosen themselves, as a menu
+// item's program), are refused with one
 // box naming what was started and why; a shell never
 // runs their lines, and neither the command line nor Open With is tried.
 // Each route twice.
@@ -339,7 +340,8 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
     const char *refusingTools[][2] = {{"desk", "gnome-display-panel"},
                                       {"main", "gnome-mouse-panel"},
                                       {"sysdm", "gnome-info-overview-panel"},
-                                      {"inetcpl", "gnome-network-panel"}};
+                                      {"inetcpl", "gnome-network-panel"},
+                                      {"mmsys", "gnome-sound-panel"}};
     const QList<kvtest::XdgSandbox::Refused> refused = box.refusedPrograms();
     for (qsizetype i = 0; i < refused.size(); ++i) {
         const QString entry =

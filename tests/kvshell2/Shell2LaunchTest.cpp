@@ -339,11 +339,10 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }
     }
-    const char *tools[][2] = {{"gnome-power-panel", "Kv Power"},
-                              {"gnome-display-panel", "Kv Refused 0"},
-                              {"gnome-mouse-panel", "Kv Refused 1"},
-                              {"gnome-info-overview-panel", "Kv Refused 2"},
-                              {"gnome-network-panel", "Kv Refused 3"}};
+    const char *tools[][2] = {
+        {"gnome-power-panel", "Kv Power"},       {"gnome-display-panel", "Kv Refused 0"},
+        {"gnome-mouse-panel", "Kv Refused 1"},   {"gnome-info-overview-panel", "Kv Refused 2"},
+        {"gnome-network-panel", "Kv Refused 3"}, {"gnome-sound-panel", "Kv Refused 4"}};
     for (const auto &tool : tools)
         for (const int turn : {1, 2}) {
             SCOPED_TRACE("Open With " + std::string(tool[0]) + ", " + std::to_string(turn));

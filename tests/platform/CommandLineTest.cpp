@@ -79,7 +79,7 @@ TEST_F(SpawnRunnerTest, BareNameIsFoundOnThePath) {
 // or found on the PATH: a text with the executable bit and no "#!", a file
 // beginning with ELF's mark that is no binary of this machine, a script
 // whose interpreter is a desktop entry, is missing, or lies in a folder
-// whose name holds a blank. A shell would run the lines of some of them.
+// whose name holds a blank, a binary whose loader is missing. A shell would run the lines of some of them.
 // Each is refused as a file that is no program, twice in a row, and no
 // shell ever runs it.
 TEST_F(SpawnRunnerTest, AFileTheKernelDoesNotRunIsNeverHandedToAShell) {

@@ -31,7 +31,7 @@ TEST(ControlPanel, OpensTheFirstInstalledToolOnly) {
     ASSERT_TRUE(launch);
     EXPECT_EQ(launch->program, QStringLiteral("kvsettings"));
 
-    EXPECT_FALSE(panel.open(QStringLiteral("mmsys.cpl"), {}));
+    EXPECT_FALSE(panel.open(QStringLiteral("intl.cpl"), {}));
 }
 
 // A tool that cannot start starts nothing (no shell runs its program) and
@@ -39,14 +39,14 @@ TEST(ControlPanel, OpensTheFirstInstalledToolOnly) {
 // a missing folder names the folder; one whose program the kernel does not
 // run (a text, a file beginning with ELF's mark that is no binary of this
 // machine, a script whose interpreter is a desktop entry, is missing or
-// lies in a folder whose name holds a blank) names the tool and why. Each
-// asked twice.
+// lies in a folder whose name holds a blank, a binary whose loader is
+// missing) names the tool and why. Each asked twice.
 TEST(ControlPanel, AToolThatCannotStartNamesWhatIsWrong) {
     auto &box = kvtest::XdgSandbox::instance();
     box.clearLaunches();
     platform::DesktopControlPanel panel;
     const QList<kvtest::XdgSandbox::Refused> refused = box.refusedPrograms();
-    ASSERT_EQ(refused.size(), 4);
+    ASSERT_EQ(refused.size(), 5);
     const struct {
         const char *applet;
         int number;
@@ -63,6 +63,8 @@ TEST(ControlPanel, AToolThatCannotStartNamesWhatIsWrong) {
          refused[2].reason},
         {"inetcpl.cpl", platform::err::FileNotFound, QStringLiteral("gnome-network-panel.desktop"),
          refused[3].reason},
+        {"mmsys.cpl", platform::err::FileNotFound, QStringLiteral("gnome-sound-panel.desktop"),
+         refused[4].reason},
     };
     for (const auto &c : cases)
         for (const int turn : {1, 2}) {

@@ -188,6 +188,18 @@ TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAc
                       patchedBinary(offsetof(Elf64_Ehdr, e_phentsize), bytesOf(Elf64_Half(0)))),
          is(at(QStringLiteral("damaged")), "is a binary whose header is damaged"),
          {}},
+        // A binary's loader is opened as the kernel opens it: a relative
+        // name from the folder the program starts in.
+        {writeProgram(at(QStringLiteral("no loader")), kvtest::binaryWithLoader("/nonexistent/ld.so")),
+         is(at(QStringLiteral("no loader")), "is a binary whose loader \"/nonexistent/ld.so\" is missing"),
+         {}},
+        {writeProgram(at(QStringLiteral("text loader")), kvtest::binaryWithLoader("bin/notes")),
+         is(at(QStringLiteral("text loader")), "is a binary whose loader \"bin/notes\" is no program"), root},
+        {writeProgram(at(QStringLiteral("i386 loader")), kvtest::binaryWithLoader("i386")),
+         is(at(QStringLiteral("i386 loader")), "is a binary whose loader \"i386\" is no program"), root},
+        {writeProgram(at(QStringLiteral("loader unended")), kvtest::binaryWithLoader({}, false)),
+         is(at(QStringLiteral("loader unended")), "is a binary whose header is damaged"),
+         {}},
         {writeProgram(at(QStringLiteral("to text")),
                       "#!" + text.toUtf8() + "\ntouch '" + canary.toUtf8() + "'\n"),
          QStringLiteral("\"%1\" is a script whose interpreter \"%2\" is no program")

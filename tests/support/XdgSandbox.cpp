@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstring>
+#include <elf.h>
+
 namespace kvtest {
 namespace {
 
@@ -66,8 +69,8 @@ XdgSandbox::XdgSandbox() {
     writeFile(apps + QStringLiteral("gnome-datetime-panel.desktop"),
               entry(QStringLiteral("Kv Date"), bin + QStringLiteral("/kvsettings"), {}, true));
     writeFile(apps + QStringLiteral("gnome-universal-access-panel.desktop"),
-              entry(QStringLiteral("Kv Access"), bin + QStringLiteral("/kvsettings"), {}, true) + "Path=" +
-                  QFile::encodeName(missingFolder()) + "\n");
+              entry(QStringLiteral("Kv Access"), bin + QStringLiteral("/kvsettings"), {}, true) +
+                  "Path=" + QFile::encodeName(missingFolder()) + "\n");
     writeFile(notAProgram(), "echo not a program\ntouch '" + QFile::encodeName(shelled()) + "'\n", true);
     writeFile(apps + QStringLiteral("gnome-power-panel.desktop"),
               entry(QStringLiteral("Kv Power"), notAProgram(), QStringLiteral("image/x-tga;"), true));
@@ -81,9 +84,10 @@ XdgSandbox::XdgSandbox() {
     writeFile(refused[2].program, "#!/nonexistent/interp\n" + touch, true);
     writeFile(m_root + QStringLiteral("/with blank/interp"), "#!/bin/sh\n" + touch, true);
     writeFile(refused[3].program, "#!" + QFile::encodeName(m_root) + "/with blank/interp\n" + touch, true);
+    writeFile(refused[4].program, binaryWithLoader("/nonexistent/ld.so"), true);
     const char *refusingTools[] = {"gnome-display-panel", "gnome-mouse-panel", "gnome-info-overview-panel",
-                                   "gnome-network-panel"};
-    for (int i = 0; i < 4; ++i)
+                                   "gnome-network-panel", "gnome-sound-panel"};
+    for (int i = 0; i < 5; ++i)
         writeFile(apps + QLatin1String(refusingTools[i]) + QStringLiteral(".desktop"),
                   entry(QStringLiteral("Kv Refused %1").arg(i), refused[i].program, {}, true));
     // GIO learns the types of the entries from this cache, as
@@ -141,7 +145,35 @@ QList<XdgSandbox::Refused> XdgSandbox::refusedPrograms() const {
          script(bin + QStringLiteral("kvtomissing"), QStringLiteral("/nonexistent/interp"), "missing")},
         {bin + QStringLiteral("kvtoblank"),
          script(bin + QStringLiteral("kvtoblank"), m_root + QStringLiteral("/with"), "missing")},
+        {bin + QStringLiteral("kvnoloader"),
+         QStringLiteral("\"%1\" is a binary whose loader \"/nonexistent/ld.so\" is missing")
+             .arg(bin + QStringLiteral("kvnoloader"))},
     };
+}
+
+QByteArray binaryWithLoader(const QByteArray &loader, bool ended) {
+    QFile file(QStringLiteral("/bin/true"));
+    QByteArray binary = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // The loader's part, found as the kernel finds it (a 64-bit binary).
+    Elf64_Ehdr header{};
+    if (binary.size() >= qsizetype(sizeof header))
+        std::memcpy(&header, binary.constData(), sizeof header);
+    for (qsizetype i = 0; i < header.e_phnum; ++i) {
+        const qsizetype at = qsizetype(header.e_phoff) + i * qsizetype(sizeof(Elf64_Phdr));
+        if (at + qsizetype(sizeof(Elf64_Phdr)) > binary.size())
+            break;
+        Elf64_Phdr part;
+        std::memcpy(&part, binary.constData() + at, sizeof part);
+        if (part.p_type != PT_INTERP)
+            continue;
+        const qsizetype size = qsizetype(part.p_filesz);
+        if (loader.size() >= size)
+            break;
+        binary.replace(qsizetype(part.p_offset), size,
+                       ended ? loader + QByteArray(size - loader.size(), '\0') : QByteArray(size, 'l'));
+        return binary;
+    }
+    qFatal("/bin/true names no loader whose name could be replaced by %s", loader.constData());
 }
 
 QString XdgSandbox::desktopFile(const QString &id) const {

@@ -28,12 +28,14 @@
 //   gnome-mouse-panel.desktop (mouse)                  Exec= refusedPrograms()[1]
 //   gnome-info-overview-panel.desktop (system)         Exec= refusedPrograms()[2]
 //   gnome-network-panel.desktop (network)              Exec= refusedPrograms()[3]
+//   gnome-sound-panel.desktop (sound)                  Exec= refusedPrograms()[4]
 //   "kvonpath" is a recorder on the PATH.
 //
 // "kvnotaprogram" is a text with the executable bit and no "#!": the
 // kernel will not run it, and a shell that ran it as a script would make
-// the file shelled(). So would each of refusedPrograms().
+// the file shelled(). So would each of refusedPrograms() but the binary.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,7 +71,8 @@ class XdgSandbox {
     /// is "touch <shelled()>", and scripts whose interpreter is a desktop
     /// entry with the executable bit, is missing ("/nonexistent/interp"),
     /// or lies in a folder whose name holds a blank (the kernel takes the
-    /// name up to the blank).
+    /// name up to the blank), and a binary of this machine whose loader is
+    /// missing ("/nonexistent/ld.so").
     struct Refused {
         QString program, reason;
     };
@@ -104,5 +107,10 @@ class XdgSandbox {
     XdgSandbox();
     QString m_root, m_log;
 };
+
+/// /bin/true with the loader (program interpreter) it names replaced by
+/// `loader`, NULs after it (at most as long as its own loader's name);
+/// with `ended` false, the loader's part is filled to its end with no NUL.
+QByteArray binaryWithLoader(const QByteArray &loader, bool ended = true);
 
 } // namespace kvtest
