@@ -151,19 +151,8 @@ def check_cache_folder_set_aside(s):
            "the cache folder is %o" % st.st_mode)
 
 
-def window_manager_answers(s):
-    """Waits for the window manager's event loop. It owns the display before
-    its start is over, and a window mapped in between may stay unmapped for
-    good, never managed. Openbox writes the desktops' names back from that
-    loop whenever the property goes."""
-    s.run(["xprop", "-root", "-remove", "_NET_DESKTOP_NAMES"], check=True)
-    poll("the window manager to answer", lambda: "_NET_DESKTOP_NAMES(UTF8_STRING)" in s.run(
-        ["xprop", "-root", "_NET_DESKTOP_NAMES"]))
-
-
 def foreign_window(s, title):
     """A window titled `title` of another user's program on the display."""
-    window_manager_answers(s)
     home = os.path.join(s.root, "nobody")
     os.makedirs(home, mode=0o777)
     os.chmod(home, 0o777)

@@ -445,6 +445,28 @@ class Session:
         self.procs.append(wm)
         poll("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+        self.window_manager_answers()
+
+    def window_manager_answers(self):
+        """Waits for the window manager's event loop. Openbox owns the
+        display before its start is over, and an event that reaches it in
+        between can wait unhandled, read with a reply during its start, until
+        another event wakes its loop: a window mapped then could stay
+        unmapped for good. Each probe names the desktops with one name,
+        which openbox fills up to a name a desktop from its loop; a probe
+        left waiting is woken by the next."""
+        probed = [False]
+
+        def answered():
+            names = self.run(["xprop", "-root", "_NET_DESKTOP_NAMES"])
+            if probed[0] and "kv-probe" in names and names.count(",") >= 1:
+                return True
+            self.run(["xprop", "-root", "-f", "_NET_DESKTOP_NAMES", "8u", "-set", "_NET_DESKTOP_NAMES",
+                      "kv-probe"], check=True)
+            probed[0] = True
+            return False
+
+        poll("the window manager to answer", answered, interval=0.25)
 
     # ---- processes -----------------------------------------------------------
     def run(self, args, check=False):
