@@ -151,6 +151,23 @@ def check_cache_folder_set_aside(s):
            "the cache folder is %o" % st.st_mode)
 
 
+def starts_on_another_display(s, first):
+    """The same user starts the program on another display, with the same
+    folders and no runtime folder: it starts there, and neither copy ends."""
+    display = Session(s.prog_source, s.artifacts, s.name + "-second-display", home=s.home)
+    failed = True
+    try:
+        del display.env["XDG_RUNTIME_DIR"]
+        display.env["TMPDIR"] = s.env["TMPDIR"]
+        on_other = display.start_korvane()
+        display.answer(on_other, "alt+n")
+        poll("the toolbar on the other display", lambda: display.toolbar(on_other))
+        expect(on_other.poll() is None and first.poll() is None, "a copy ended")
+        failed = False
+    finally:
+        display.close(failed)
+
+
 def foreign_window(s, title):
     """A window titled `title` of another user's program on the display."""
     home = os.path.join(s.root, "nobody")
@@ -190,18 +207,7 @@ def check_no_lock_anywhere(s):
 
     # The same user on another display, with the same folders: its window
     # there is its own, and the copy on this display does not count.
-    display = Session(s.prog_source, s.artifacts, s.name + "-second-display", home=s.home)
-    failed = True
-    try:
-        del display.env["XDG_RUNTIME_DIR"]
-        display.env["TMPDIR"] = s.env["TMPDIR"]
-        on_other = display.start_korvane()
-        display.answer(on_other, "alt+n")
-        poll("the toolbar on the other display", lambda: display.toolbar(on_other))
-        expect(on_other.poll() is None and first.poll() is None, "a copy ended")
-        failed = False
-    finally:
-        display.close(failed)
+    starts_on_another_display(s, first)
     expect(stat.S_IMODE(os.lstat(lock_folder).st_mode) == 0o777, "the cache folder's mode was changed")
 
 
@@ -259,18 +265,7 @@ def cache_folder_refused(s, how):
     if how == "others":
         # The same user on another display, with the same folders: the copy
         # on this display does not count there.
-        display = Session(s.prog_source, s.artifacts, s.name + "-second-display", home=s.home)
-        failed = True
-        try:
-            del display.env["XDG_RUNTIME_DIR"]
-            display.env["TMPDIR"] = s.env["TMPDIR"]
-            on_other = display.start_korvane()
-            display.answer(on_other, "alt+n")
-            poll("the toolbar on the other display", lambda: display.toolbar(on_other))
-            expect(on_other.poll() is None and first.poll() is None, "a copy ended")
-            failed = False
-        finally:
-            display.close(failed)
+        starts_on_another_display(s, first)
 
 
 CHECKS = {
