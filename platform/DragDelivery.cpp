@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QWindow>
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -73,8 +71,6 @@ std::optional<XdndMessage> XdndDelivery::nextToSend() {
 }
 
 namespace {
-
-template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
 xcb_window_t displayRoot(xcb_connection_t *c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -165,18 +161,14 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
         xcb_window_t from = root, target = root;
         int16_t lx = x, ly = y;
         for (int depth = 0; target != XCB_NONE && depth < 8; ++depth) {
-            XcbReply<xcb_translate_coordinates_reply_t> step(
-                xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, from, target, lx, ly),
-                                                nullptr),
-                &std::free);
+            XcbReply<xcb_translate_coordinates_reply_t> step(xcb_translate_coordinates_reply(
+                m_c, xcb_translate_coordinates(m_c, from, target, lx, ly), nullptr));
             if (!step)
                 return XCB_NONE;
             if (target != root) {
-                XcbReply<xcb_get_property_reply_t> aware(
-                    xcb_get_property_reply(
-                        m_c, xcb_get_property(m_c, 0, target, m_aware, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
-                        nullptr),
-                    &std::free);
+                XcbReply<xcb_get_property_reply_t> aware(xcb_get_property_reply(
+                    m_c, xcb_get_property(m_c, 0, target, m_aware, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+                    nullptr));
                 if (aware && aware->type != XCB_NONE)
                     return target;
             }

@@ -95,6 +95,16 @@ inline int elfLayout(quint16 machine) {
 #endif
 }
 
+/// How many bytes of an ELF header hold its machine field, and that field
+/// read from `head` (at least that many bytes), in this machine's byte
+/// order as the kernel reads it.
+constexpr qsizetype ElfMachineEnd = offsetof(Elf32_Ehdr, e_machine) + sizeof(Elf32_Half);
+inline quint16 elfMachine(const char *head) {
+    Elf32_Half machine = 0;
+    std::memcpy(&machine, head + offsetof(Elf32_Ehdr, e_machine), sizeof machine);
+    return machine;
+}
+
 inline QString cutShortReason(const QString &path) {
     return QStringLiteral("\"%1\" is a binary whose header is cut short").arg(shownName(path));
 }
@@ -127,12 +137,9 @@ QString elfRefusal(const QByteArray &head, qint64 size, const QString &path) {
 // Why the kernel refuses the file of `size` bytes beginning with ELF's
 // mark and `head`; "" when it loads it.
 inline QString binaryRefusal(const QByteArray &head, qint64 size, const QString &path) {
-    Elf32_Half machine = 0;
-    constexpr qint64 MachineEnd = offsetof(Elf32_Ehdr, e_machine) + sizeof machine;
-    if (size < MachineEnd)
+    if (size < ElfMachineEnd)
         return cutShortReason(path);
-    std::memcpy(&machine, head.constData() + offsetof(Elf32_Ehdr, e_machine), sizeof machine);
-    switch (elfLayout(machine)) {
+    switch (elfLayout(elfMachine(head.constData()))) {
     case 64:
         return elfRefusal<Elf64_Ehdr, Elf64_Phdr>(head, size, path);
     case 32:
@@ -191,9 +198,7 @@ std::optional<QByteArray> elfLoader(int fd, const QByteArray &head, const QStrin
 // is relative, and takes only a binary for the same machine. "" when it
 // loads it, or the binary names no loader.
 inline QString loaderRefusal(int fd, const QByteArray &head, const QString &path, const QString &folder) {
-    Elf32_Half machine = 0;
-    std::memcpy(&machine, head.constData() + offsetof(Elf32_Ehdr, e_machine), sizeof machine);
-    const int layout = elfLayout(machine);
+    const int layout = elfLayout(elfMachine(head.constData()));
     QString why;
     const std::optional<QByteArray> named =
         layout == 64   ? elfLoader<Elf64_Ehdr, Elf64_Phdr>(fd, head, path, why)
@@ -215,13 +220,12 @@ inline QString loaderRefusal(int fd, const QByteArray &head, const QString &path
     const int loaderFd = fs::openRegularFile(loader, std::numeric_limits<qint64>::max(), failure);
     if (loaderFd < 0)
         return refused(failure.missing() ? "missing" : "no program");
-    char loaderHead[offsetof(Elf32_Ehdr, e_machine) + sizeof machine] = {};
-    const qsizetype got = fs::readUpTo(loaderFd, loaderHead, qsizetype(sizeof loaderHead), failure);
+    char loaderHead[ElfMachineEnd] = {};
+    const qsizetype got = fs::readUpTo(loaderFd, loaderHead, ElfMachineEnd, failure);
     ::close(loaderFd);
-    Elf32_Half loaderMachine = 0;
-    std::memcpy(&loaderMachine, loaderHead + offsetof(Elf32_Ehdr, e_machine), sizeof loaderMachine);
-    if (got != qsizetype(sizeof loaderHead) || std::memcmp(loaderHead, ELFMAG, SELFMAG) != 0 ||
-        elfLayout(loaderMachine) != layout || ::access(QFile::encodeName(loader).constData(), X_OK) != 0)
+    if (got != ElfMachineEnd || std::memcmp(loaderHead, ELFMAG, SELFMAG) != 0 ||
+        elfLayout(elfMachine(loaderHead)) != layout ||
+        ::access(QFile::encodeName(loader).constData(), X_OK) != 0)
         return refused("no program");
     return {};
 }

@@ -36,11 +36,6 @@ namespace {
 constexpr char SizeRestoredAtomName[] = "_KV_SIZE_RESTORED";
 constexpr quint32 IconicState = 3; // ICCCM WM_STATE
 
-template <class T> struct FreeDeleter {
-    void operator()(T *p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
 struct Property {
     xcb_atom_t type = XCB_ATOM_NONE;
     QByteArray bytes;
@@ -51,7 +46,7 @@ Property readProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) 
     Property p;
     if (property == XCB_ATOM_NONE)
         return p;
-    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+    XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(
         c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
     if (!r || r->type == XCB_ATOM_NONE)
         return p;
@@ -62,7 +57,7 @@ Property readProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) 
 }
 
 std::vector<xcb_window_t> childrenOf(xcb_connection_t *c, xcb_window_t w) {
-    Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    XcbReply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
     if (!r)
         return {};
     const xcb_window_t *kids = xcb_query_tree_children(r.get());
@@ -70,7 +65,7 @@ std::vector<xcb_window_t> childrenOf(xcb_connection_t *c, xcb_window_t w) {
 }
 
 bool isOverrideRedirect(xcb_connection_t *c, xcb_window_t w) {
-    Reply<xcb_get_window_attributes_reply_t> r(
+    XcbReply<xcb_get_window_attributes_reply_t> r(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
     return !r || r->override_redirect;
 }
@@ -131,7 +126,7 @@ class X11DesktopWindows final : public DesktopWindows {
                 if (a == hidden)
                     c.iconic = true;
             }
-            Reply<xcb_get_window_attributes_reply_t> attrs(
+            XcbReply<xcb_get_window_attributes_reply_t> attrs(
                 xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr));
             c.visible = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && !c.iconic;
             out << c;
@@ -399,7 +394,7 @@ bool keepOutOfTaskLists(QWidget &window, Workspaces workspaces) {
     const auto win = xcb_window_t(window.winId());
     const xcb_atom_t state = xcbAtom(c, "_NET_WM_STATE");
     std::vector<xcb_atom_t> atoms;
-    if (Reply<xcb_get_property_reply_t> r{
+    if (XcbReply<xcb_get_property_reply_t> r{
             xcb_get_property_reply(c, xcb_get_property(c, 0, win, state, XCB_ATOM_ATOM, 0, 64), nullptr)};
         r && r->type == XCB_ATOM_ATOM && r->format == 32) {
         const auto *held = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));

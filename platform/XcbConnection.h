@@ -3,9 +3,17 @@
 // has no call for (window properties, input-only windows, the pointer's
 // buttons), and the one way atoms are interned over it.
 
+#include <cstdlib>
+#include <memory>
 #include <xcb/xcb.h>
 
 namespace platform {
+
+/// A reply (or error) from the X server, freed as xcb wants.
+struct XcbFree {
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T> using XcbReply = std::unique_ptr<T, XcbFree>;
 
 /// The connection the toolkit talks to the X server on; null when the
 /// program runs on another platform (the unit tests' offscreen one).
