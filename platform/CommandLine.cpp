@@ -5,6 +5,8 @@
 #include "platform/GioApps.h"
 #include "platform/KvError.h"
 #include "platform/OpenWithDialog.h"
+#include "platform/ProgramFile.h"
+#include "platform/ShellExecute.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,14 +97,17 @@ void SpawnRunner::run(const QStringList &argv, const QString &folder, int) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         notFound(path.isEmpty() ? program : path);
 
-    switch (gio::spawn(path, argv.mid(1), folder)) {
-    case gio::SpawnResult::Started:
-        return;
-    case gio::SpawnResult::NotFound:
-        notFound(path);
-    default:
+    // A document or a folder is no program: the caller may offer it to
+    // another program (5). A program's start the kernel refused, or that
+    // could not be made, is told once with the reason, never tried another
+    // way.
+    if (QFileInfo(path).isDir() || !isProgramFile(path, folder))
         fail(err::InvalidProcedureCall);
-    }
+    const gio::Spawned spawned = gio::spawn(path, argv.mid(1), folder);
+    if (spawned.result == gio::SpawnResult::NotFound && !QFileInfo::exists(path))
+        notFound(path);
+    if (!spawned.started())
+        throw startRefused(path, spawned.reason);
 }
 
 } // namespace platform

@@ -9,9 +9,10 @@
 // settings tools and to our Open With dialog.
 //
 // Failures are thrown as KvError with the toolkit's numbers:
-// 53 "File not found" when the program does not exist, 52 "Bad file name or
-// number" when the text cannot name a file at all, 5 when the file exists
-// but cannot be run (a document, a folder).
+// 53 "File not found" when the program does not exist, or when the kernel
+// refused to start it (or no process could be made), naming the program and
+// the reason; 52 "Bad file name or number" when the text cannot name a file
+// at all; 5 when the file exists but is no program (a document, a folder).
 
 #include "platform/CommandLineWords.h"
 

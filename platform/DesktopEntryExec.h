@@ -117,46 +117,6 @@ inline QString execWithArguments(const QString &exec, const QStringList &argumen
     return out + u' ' + inserted;
 }
 
-/// `exec` with its %k field codes (the entry's own file) replaced by
-/// `entryFile`, read back by the Exec rules as that one path: a field of
-/// its own outside quotes (quoteExecArgument), escaped for the quotes it
-/// stands in otherwise. An entry started from its bytes rather than from
-/// its file (through a shortcut) is no file to GIO, which would leave %k
-/// empty; every other field code stays for GIO to fill.
-inline QString execWithEntryFile(const QString &exec, const QString &entryFile) {
-    QString out;
-    QChar quote;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (c == u'%' && i + 1 < exec.size()) {
-            const QChar code = exec[++i];
-            if (code != u'k') {
-                out += c;
-                out += code;
-            } else if (quote.isNull()) {
-                out += quoteExecArgument(entryFile);
-            } else {
-                for (const QChar p : entryFile) {
-                    if (quote == u'"' && (p == u'"' || p == u'`' || p == u'$' || p == u'\\'))
-                        out += QLatin1Char('\\');
-                    out += p;
-                    if (p == u'%')
-                        out += QLatin1Char('%');
-                }
-            }
-            continue;
-        }
-        out += c;
-        if (c == u'\\' && quote != u'\'' && i + 1 < exec.size())
-            out += exec[++i];
-        else if (quote.isNull() && (c == u'"' || c == u'\''))
-            quote = c;
-        else if (c == quote)
-            quote = QChar();
-    }
-    return out;
-}
-
 /// The program an Exec value starts, as a start finds it (findProgram).
 struct ExecProgram {
     bool readable = true; // false when Exec's quoting is broken
@@ -177,26 +137,6 @@ inline ExecProgram execProgram(const QString &exec, const QString &folder) {
 /// value (of the entry `entry`) cannot be read.
 inline QString unreadableExecReason(const QString &entry) {
     return QStringLiteral("The command line (Exec=) of \"%1\" cannot be read").arg(shownName(entry));
-}
-
-/// Why the program that the Exec value `exec` of the entry `entry` names
-/// may not be started from `folder`, where it starts; "" when it may, or
-/// when Exec names none (a launcher that starts an entry without a program
-/// does it its own way, never by a spawn). The one check before an entry
-/// is handed to GIO, whoever starts it: the program must be there and be
-/// one the kernel runs, judged as the kernel judges it from that folder
-/// (kernelRefusal, whose reason this is). GIO's spawn runs with /bin/sh
-/// what the kernel refuses as no format it knows, and says nothing of a
-/// script whose interpreter is missing.
-inline QString execProgramRefusal(const QString &exec, const QString &entry, const QString &folder) {
-    const ExecProgram program = execProgram(exec, folder);
-    if (!program.readable)
-        return unreadableExecReason(entry);
-    if (program.name.isEmpty())
-        return {};
-    if (program.path.isEmpty() || !QFileInfo::exists(program.path))
-        return missingProgramReason(program.name);
-    return kernelRefusal(program.path, folder);
 }
 
 } // namespace platform::desktopentry

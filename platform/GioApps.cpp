@@ -3,16 +3,21 @@
 #include "platform/DesktopEntryExec.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
+#include "platform/ProgramFile.h"
+#include "platform/ShownName.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
 
 // Qt's keyword macros collide with member names in the GIO headers.
 #undef signals
 #undef slots
 #include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
@@ -31,7 +36,6 @@ namespace {
 #define KV_GIO_CALLS(X)                                                                                      \
     X(g_app_info_get_all)                                                                                    \
     X(g_app_info_get_all_for_type)                                                                           \
-    X(g_app_info_get_commandline)                                                                            \
     X(g_app_info_get_default_for_type)                                                                       \
     X(g_app_info_get_default_for_uri_scheme)                                                                 \
     X(g_app_info_get_id)                                                                                     \
@@ -41,14 +45,8 @@ namespace {
     X(g_content_type_get_mime_type)                                                                          \
     X(g_content_type_guess)                                                                                  \
     X(g_desktop_app_info_get_filename)                                                                       \
-    X(g_desktop_app_info_get_string)                                                                         \
     X(g_desktop_app_info_get_type)                                                                           \
-    X(g_desktop_app_info_launch_uris_as_manager)                                                             \
     X(g_desktop_app_info_new)                                                                                \
-    X(g_desktop_app_info_new_from_filename)                                                                  \
-    X(g_desktop_app_info_new_from_keyfile)                                                                   \
-    X(g_file_get_uri)                                                                                        \
-    X(g_file_new_for_path)                                                                                   \
     X(g_object_unref)                                                                                        \
     X(g_type_check_instance_is_a)
 
@@ -86,11 +84,6 @@ const GioCalls &gioCalls() {
 QByteArray local(const QString &text) { return QFile::encodeName(text); }
 QString fromUtf8(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
 
-template <class T> struct Unref {
-    void operator()(T *p) const { gioCalls().g_object_unref(p); }
-};
-template <class T> using GPtr = std::unique_ptr<T, Unref<T>>;
-
 AppEntry entryOf(const GioCalls &gio, GAppInfo *info) {
     AppEntry e;
     e.id = fromUtf8(gio.g_app_info_get_id(info));
@@ -107,23 +100,6 @@ QList<AppEntry> entriesOf(const GioCalls &gio, GList *list) {
     for (GList *l = list; l; l = l->next)
         out.append(entryOf(gio, static_cast<GAppInfo *>(l->data)));
     g_list_free_full(list, gio.g_object_unref);
-    return out;
-}
-
-// Runs in the child between fork and exec: only async-signal-safe calls.
-void enterFolder(gpointer folder) {
-    if (folder && chdir(static_cast<const char *>(folder)) != 0)
-        _exit(127);
-}
-
-QString toUri(const QString &target) {
-    if (hasScheme(target))
-        return target;
-    const GioCalls &gio = gioCalls();
-    GPtr<GFile> file(gio.g_file_new_for_path(local(QFileInfo(target).absoluteFilePath()).constData()));
-    char *uri = gio.g_file_get_uri(file.get());
-    QString out = fromUtf8(uri);
-    g_free(uri);
     return out;
 }
 
@@ -224,141 +200,248 @@ std::optional<AppEntry> findApp(const QString &desktopId) {
 
 namespace {
 
-GDesktopAppInfo *appInfo(const GioCalls &gio, const QString &entry) {
-    return entry.startsWith(u'/') ? gio.g_desktop_app_info_new_from_filename(local(entry).constData())
-                                  : gio.g_desktop_app_info_new(entry.toUtf8().constData());
-}
+ForkCall g_fork = nullptr;
 
-// Starts the program of `info` (read from the entry `name`) with
-// `targets`. Its program is judged first, where the child will look for it
-// (in `folder`, else the entry's Path=): GIO hands a file the kernel will
-// not run to /bin/sh, which runs its lines as commands. False with the
-// reason when the program is refused or GIO fails; `gioReason`, when
-// given, then says whether the reason is GIO's own, which names no file.
-bool launchInfo(const GioCalls &gio, GDesktopAppInfo *info, const QString &name, const QStringList &targets,
-                const QString &folder, QString &why, bool *gioReason = nullptr) {
-    const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
-    char *entryPath = gio.g_desktop_app_info_get_string(info, "Path");
-    const QString childFolder = dir.isEmpty() ? fromUtf8(entryPath) : folder;
-    g_free(entryPath);
-    why = desktopentry::execProgramRefusal(
-        fromUtf8(gio.g_app_info_get_commandline(reinterpret_cast<GAppInfo *>(info))), name, childFolder);
-    if (!why.isEmpty())
-        return false;
+pid_t forkNow() { return g_fork ? g_fork() : ::fork(); }
 
-    QList<QByteArray> uris;
-    for (const QString &t : targets)
-        uris.append(toUri(t).toUtf8());
-    GList *list = nullptr;
-    for (QByteArray &u : uris)
-        list = g_list_append(list, u.data());
-
-    GError *error = nullptr;
-    const gboolean ok = gio.g_desktop_app_info_launch_uris_as_manager(
-        info, list, nullptr, G_SPAWN_SEARCH_PATH, dir.isEmpty() ? nullptr : enterFolder,
-        dir.isEmpty() ? nullptr : const_cast<char *>(dir.constData()), nullptr, nullptr, &error);
-    g_list_free(list);
-    if (!ok)
-        why = error && error->message && *error->message ? fromUtf8(error->message)
-                                                         : QStringLiteral("It could not be started");
-    if (gioReason)
-        *gioReason = !ok;
-    if (error)
-        g_error_free(error);
-    return ok;
-}
-
-// The reason an entry GIO will not read is not started.
+// The reason an entry that cannot be read, or is no application, is not
+// started.
 QString unreadableEntryReason(const QString &entry) {
     return QStringLiteral("\"%1\" is no desktop entry that can be started").arg(shownName(entry));
 }
 
+// The reason an entry without a command line is not started.
+QString noCommandReason(const QString &entry) {
+    return QStringLiteral("\"%1\" names no program to start: it has no command line (Exec=)")
+        .arg(shownName(entry));
+}
+
+// The file of the desktop entry `entry` (a full path, or a desktop id GIO
+// finds in the applications folders); "" where GIO finds none (it finds
+// no entry that is no application, nor one whose TryExec or Exec program
+// is missing).
+QString entryFileOf(const QString &entry) {
+    if (entry.startsWith(u'/'))
+        return entry;
+    const std::optional<AppEntry> app = findApp(entry);
+    return app ? app->file : QString();
+}
+
+// The terminal the program of an entry with Terminal=true runs in, and
+// what goes between it and the program's command line: the first of the
+// terminals the desktop's launchers look for that is on the PATH, else
+// xterm (whose absence the start then tells).
+QStringList terminalCommand() {
+    static const struct {
+        const char *program, *option;
+    } terminals[] = {
+        {"xdg-terminal-exec", nullptr}, {"kgx", "-e"},   {"gnome-terminal", "--"}, {"mate-terminal", "-x"},
+        {"xfce4-terminal", "-x"},       {"tilix", "-e"}, {"konsole", "-e"},        {"nxterm", "-e"},
+        {"color-xterm", "-e"},          {"rxvt", "-e"},  {"dtterm", "-e"},         {"xterm", "-e"}};
+    for (const auto &terminal : terminals) {
+        const QString found = QStandardPaths::findExecutable(QLatin1String(terminal.program));
+        if (found.isEmpty())
+            continue;
+        return terminal.option ? QStringList{found, QLatin1String(terminal.option)} : QStringList{found};
+    }
+    return {QStringLiteral("xterm"), QStringLiteral("-e")};
+}
+
+// Starts the program of the entry `file`, whose [Desktop Entry] group is
+// `values`, with `targets` in `folder` ("" for this process's folder):
+// once per command line its Exec gives (with a shortcut's `arguments` in
+// it, as written), in a terminal where it asks for one. Every start is
+// the spawn's own exec, so the kernel decides and its refusal comes back;
+// nothing is handed to a shell. The refusal says why nothing (more)
+// started; refusedFile names the entry where the entry itself is at
+// fault, and is "" where the reason names the program.
+EntryStart startCommands(const QString &file, const QHash<QString, QString> &values,
+                         const QStringList &arguments, const QStringList &targets, const QString &folder) {
+    const auto entryAtFault = [&](const QString &why) { return EntryStart{false, {}, why, file}; };
+    if (values.value(QStringLiteral("Type")) != QLatin1String("Application"))
+        return entryAtFault(unreadableEntryReason(file));
+    // The desktop's launchers start no entry whose TryExec program is not
+    // installed.
+    const QString tryExec = values.value(QStringLiteral("TryExec"));
+    if (!tryExec.isEmpty()) {
+        const QString found = findProgram(tryExec, folder);
+        if (found.isEmpty() || !QFileInfo(found).isExecutable())
+            return entryAtFault(unreadableEntryReason(file));
+    }
+    const QString exec = values.value(QStringLiteral("Exec"));
+    if (exec.trimmed().isEmpty())
+        return entryAtFault(noCommandReason(file));
+    const std::optional<QList<QStringList>> commands =
+        execCommands(desktopentry::execWithArguments(exec, arguments), targets,
+                     {file, values.value(QStringLiteral("Name")), values.value(QStringLiteral("Icon")),
+                      values.value(QStringLiteral("X-GIO-NoFuse")) == QLatin1String("true")});
+    if (!commands)
+        return entryAtFault(desktopentry::unreadableExecReason(file));
+    if (commands->isEmpty())
+        return entryAtFault(noCommandReason(file));
+    const bool inTerminal = values.value(QStringLiteral("Terminal")) == QLatin1String("true");
+    for (const QStringList &command : *commands) {
+        // A terminal's program is started by the terminal; the start asks
+        // the kernel about the terminal, so the program is looked for here.
+        if (inTerminal && findProgram(command.front(), folder).isEmpty())
+            return {false, {}, missingProgramReason(command.front()), {}};
+        const QStringList line = inTerminal ? terminalCommand() + command : command;
+        const QString program = findProgram(line.front(), folder);
+        if (program.isEmpty())
+            return {false, {}, missingProgramReason(line.front()), {}};
+        const Spawned spawned = spawn(program, line.mid(1), folder);
+        if (!spawned.started())
+            return {false, {}, spawned.reason, {}};
+    }
+    return {true, {}, {}, {}};
+}
+
+// One target as a field code gives it (quoted for the Exec rules): `code`
+// 'f' a file's path, nothing for an address that is no file; 'u' a file's
+// path, or its file:// address where `addressesOnly`, and an address as
+// it stands.
+std::optional<QString> targetField(QChar code, const QString &target, bool addressesOnly) {
+    QString scheme;
+    QString path;
+    if (!hasScheme(target, &scheme))
+        path = QFileInfo(target).absoluteFilePath();
+    else if (scheme == QLatin1String("file"))
+        path = QUrl(target).toLocalFile();
+    QString field;
+    if (!path.isEmpty())
+        field = code == u'u' && addressesOnly ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path;
+    else if (code == u'u')
+        field = target;
+    else
+        return std::nullopt;
+    gchar *quoted = g_shell_quote(QFile::encodeName(field).constData());
+    const QString out = QFile::decodeName(quoted);
+    g_free(quoted);
+    return out;
+}
+
+QString quotedText(const QString &text) {
+    gchar *quoted = g_shell_quote(text.toUtf8().constData());
+    const QString out = QString::fromUtf8(quoted);
+    g_free(quoted);
+    return out;
+}
+
 } // namespace
 
+std::optional<QList<QStringList>> execCommands(const QString &exec, const QStringList &targets,
+                                               const ExecEntry &entry) {
+    QList<QStringList> commands;
+    qsizetype next = 0;
+    do {
+        const qsizetype first = next;
+        QString line;
+        const auto takeOne = [&](QChar code) {
+            if (next < targets.size())
+                line += targetField(code, targets[next++], entry.addressesOnly).value_or(QString());
+        };
+        const auto takeAll = [&](QChar code) {
+            QStringList fields;
+            for (; next < targets.size(); ++next)
+                if (const auto field = targetField(code, targets[next], entry.addressesOnly))
+                    fields << *field;
+            line += fields.join(u' ');
+        };
+        for (qsizetype i = 0; i < exec.size(); ++i) {
+            if (exec[i] != u'%' || i + 1 >= exec.size()) {
+                line += exec[i];
+                continue;
+            }
+            switch (exec[++i].unicode()) {
+            case 'f':
+            case 'u':
+                takeOne(exec[i]);
+                break;
+            case 'F':
+            case 'U':
+                takeAll(exec[i].toLower());
+                break;
+            case 'i':
+                if (!entry.icon.isEmpty())
+                    line += QStringLiteral("--icon ") + quotedText(entry.icon);
+                break;
+            case 'c':
+                line += quotedText(entry.name);
+                break;
+            case 'k':
+                if (!entry.file.isEmpty())
+                    line += quotedText(entry.file);
+                break;
+            case '%':
+                line += u'%';
+                break;
+            default: // deprecated or unknown: dropped
+                break;
+            }
+        }
+        // A command line without a file code gets the files one at a time
+        // at its end.
+        if (next == first && next < targets.size()) {
+            line += u' ';
+            takeOne(u'f');
+        }
+        if (line.trimmed().isEmpty())
+            return commands;
+        gint argc = 0;
+        gchar **argv = nullptr;
+        if (!g_shell_parse_argv(line.toUtf8().constData(), &argc, &argv, nullptr))
+            return std::nullopt;
+        QStringList command;
+        for (gint a = 0; a < argc; ++a)
+            command << QString::fromUtf8(argv[a]);
+        g_strfreev(argv);
+        commands << command;
+    } while (next < targets.size());
+    return commands;
+}
+
 bool launch(const QString &entry, const QStringList &targets, const QString &folder, QString *why) {
-    const GioCalls &gio = gioCalls();
-    if (!gio.loaded)
-        return false;
-    GPtr<GDesktopAppInfo> info(appInfo(gio, entry));
-    QString reason = info ? QString() : unreadableEntryReason(entry);
-    const bool ok = info && launchInfo(gio, info.get(), entry, targets, folder, reason);
+    const QString file = entryFileOf(entry);
+    const std::optional<QByteArray> bytes =
+        file.isEmpty() ? std::nullopt : fs::readRegularFile(file, desktopentry::EntryReadLimit);
+    EntryStart started;
+    if (!bytes) {
+        started.refusal = unreadableEntryReason(file.isEmpty() ? entry : file);
+    } else {
+        const QHash<QString, QString> values = desktopentry::parse(*bytes);
+        const QString dir =
+            !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : values.value(QStringLiteral("Path"));
+        started = startCommands(file, values, {}, targets, dir);
+    }
     if (why)
-        *why = reason;
-    return ok;
+        *why = started.refusal;
+    return started.started;
 }
 
 EntryStart startEntry(const QString &entry, const QStringList &targets, const Via &via) {
-    const GioCalls &gio = gioCalls();
-    if (!gio.loaded)
-        return {};
-    // A desktop id is read in the file GIO found for it.
-    GPtr<GDesktopAppInfo> info;
-    QString file = entry;
-    if (!entry.startsWith(u'/')) {
-        info.reset(appInfo(gio, entry));
-        if (!info)
-            return {false, {}, unreadableEntryReason(entry), {}};
-        file = QFile::decodeName(gio.g_desktop_app_info_get_filename(info.get()));
-    }
-    const std::optional<QByteArray> bytes = fs::readRegularFile(file, desktopentry::EntryReadLimit);
-    const QHash<QString, QString> values = bytes ? desktopentry::parse(*bytes) : QHash<QString, QString>();
+    const QString file = entryFileOf(entry);
+    const std::optional<QByteArray> bytes =
+        file.isEmpty() ? std::nullopt : fs::readRegularFile(file, desktopentry::EntryReadLimit);
+    if (!bytes)
+        return {false, {}, unreadableEntryReason(file.isEmpty() ? entry : file), {}};
+    const QHash<QString, QString> values = desktopentry::parse(*bytes);
     const desktopentry::StartFolder start = via.shortcut.isEmpty()
                                                 ? desktopentry::startFolder(values)
                                                 : desktopentry::startFolder(via.shortcut, values);
     if (start.missing)
         return {false, start.folder, {}, {}};
-    if ((!via.shortcut.isEmpty() || !via.arguments.isEmpty()) && bytes) {
-        // GIO enters the entry's own Path= before the child moves on to the
-        // shortcut's folder, and fails where that Path= is missing: the
-        // entry is started as read, with the shortcut's folder as its Path=
-        // and the shortcut's arguments in its Exec, where they reach the
-        // program as written instead of as files.
-        GKeyFile *keys = g_key_file_new();
-        if (g_key_file_load_from_data(keys, bytes->constData(), gsize(bytes->size()),
-                                      G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
-            g_key_file_set_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_PATH,
-                                  start.folder.toUtf8().constData());
-            // Read from bytes, the entry is no file to GIO: its own file
-            // (%k) is put in here.
-            gchar *exec =
-                g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
-            if (exec && *exec)
-                g_key_file_set_string(
-                    keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
-                    desktopentry::execWithEntryFile(
-                        desktopentry::execWithArguments(fromUtf8(exec), via.arguments), file)
-                        .toUtf8()
-                        .constData());
-            g_free(exec);
-            info.reset(gio.g_desktop_app_info_new_from_keyfile(keys));
-        }
-        g_key_file_free(keys);
-    } else if (!info) {
-        info.reset(appInfo(gio, entry));
-    }
-    if (!info) {
-        // GIO reads no entry whose program it cannot find: the reason is
-        // the program's where it has one.
-        const QString why =
-            desktopentry::execProgramRefusal(values.value(QStringLiteral("Exec")), file, start.folder);
-        return {false, {}, why.isEmpty() ? unreadableEntryReason(file) : why, {}};
-    }
-    QString why;
-    bool gioReason = false;
-    const bool started = launchInfo(gio, info.get(), file, targets, start.folder, why, &gioReason);
-    return {started, {}, why, gioReason ? file : QString()};
+    return startCommands(file, values, via.arguments, targets, start.folder);
 }
 
-SpawnResult spawn(const QString &program, const QStringList &arguments, const QString &folder) {
-    const QFileInfo info(program);
-    if (!info.exists())
-        return SpawnResult::NotFound;
-    // A file the kernel does not run by itself (from the folder it starts
-    // in, where a script's relative interpreter is found) is not started.
-    const QString startsIn = QFileInfo(folder).isDir() ? folder : QString();
-    if (!kernelRefusal(program, startsIn).isEmpty())
-        return SpawnResult::NotExecutable;
+void setForkCall(ForkCall call) { g_fork = call; }
 
+Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder) {
+    const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
+    const QString startsIn = dir.isEmpty() ? QString() : folder;
+    const auto cannotStart = [&](int error) {
+        return QStringLiteral("\"%1\" cannot be started: %2")
+            .arg(shownName(program), QString::fromLocal8Bit(std::strerror(error)));
+    };
     // Everything the children use is made before the fork: between fork and
     // exec only async-signal-safe calls run, since another thread of this
     // process may hold a lock (the allocator's) at the fork.
@@ -369,24 +452,25 @@ SpawnResult spawn(const QString &program, const QStringList &arguments, const QS
     for (QByteArray &b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
-    const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
     const long openMax = ::sysconf(_SC_OPEN_MAX);
     // The program reads nothing of this process's standard input.
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (nothing < 0)
-        return SpawnResult::Failed;
+        return {SpawnResult::Failed, cannotStart(errno)};
     // The program's own exec is asked, not a shell after it: the kernel's
     // refusal comes back through this pipe, which the exec closes.
+    enum Stage { EnterFolder = 1, Exec, Fork };
     struct Failure {
-        int stage; // 1 entering the folder, 2 the exec, 3 the fork
+        int stage;
         int error;
     };
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
         ::close(nothing);
-        return SpawnResult::Failed;
+        return {SpawnResult::Failed, cannotStart(error)};
     }
-    const auto fail = [&](int stage) {
+    const auto fail = [&](Stage stage) {
         const Failure failure{stage, errno};
         [[maybe_unused]] const ssize_t told = ::write(report[1], &failure, sizeof failure);
         ::_exit(127);
@@ -394,30 +478,34 @@ SpawnResult spawn(const QString &program, const QStringList &arguments, const QS
     // The middle child starts the program and ends at once: the program,
     // no child of this process, is reaped by the system, never left a
     // zombie here.
-    const pid_t middle = ::fork();
+    const pid_t middle = forkNow();
     if (middle == 0) {
-        const pid_t child = ::_Fork();
+        // A process forked from a process with threads may call fork again
+        // (_Fork runs no handlers, which could take a lock held at the
+        // first fork).
+        const pid_t child = g_fork ? g_fork() : ::_Fork();
         if (child < 0)
-            fail(3);
+            fail(Fork);
         if (child > 0)
             ::_exit(0);
         if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
-            fail(1);
+            fail(EnterFolder);
         if (nothing == STDIN_FILENO ? ::fcntl(nothing, F_SETFD, 0) < 0 : ::dup2(nothing, STDIN_FILENO) < 0)
-            fail(2);
+            fail(Fork);
         // No descriptor of this process but the standard three reaches the
         // program (a lock held open would outlive this process in it).
         if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
             for (long fd = 3; fd < openMax; ++fd)
                 ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
         ::execv(argv[0], argv.data());
-        fail(2);
+        fail(Exec);
     }
+    const int forkError = errno;
     ::close(report[1]);
     ::close(nothing);
     if (middle < 0) {
         ::close(report[0]);
-        return SpawnResult::Failed;
+        return {SpawnResult::Failed, cannotStart(forkError)};
     }
     while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -427,18 +515,36 @@ SpawnResult spawn(const QString &program, const QStringList &arguments, const QS
     }
     ::close(report[0]);
     if (got == 0)
-        return SpawnResult::Started;
-    if (got != ssize_t(sizeof failure) || failure.stage != 2)
-        return SpawnResult::Failed;
+        return {SpawnResult::Started, {}};
+    if (got != ssize_t(sizeof failure))
+        return {SpawnResult::Failed, cannotStart(EIO)};
+    switch (failure.stage) {
+    case EnterFolder:
+        return {SpawnResult::Failed, QStringLiteral("\"%1\" cannot be started in the folder \"%2\": %3")
+                                         .arg(shownName(program), shownName(folder),
+                                              QString::fromLocal8Bit(std::strerror(failure.error)))};
+    case Exec:
+        break;
+    default:
+        return {SpawnResult::Failed, cannotStart(failure.error)};
+    }
+    // The kernel refused the exec: its reason, told in the rule's words
+    // where the rule has them (the folder the program starts in is where a
+    // script's relative interpreter is found).
+    const QString reason = startRefusalReason(program, startsIn, failure.error);
     switch (failure.error) {
     case ENOENT:
-        return SpawnResult::NotFound;
-    case ENOEXEC:
-    case EACCES:
-    case EISDIR:
-        return SpawnResult::NotExecutable;
+        // The file is gone, or what it leads to (an interpreter, a loader).
+        return {QFileInfo::exists(program) ? SpawnResult::NotExecutable : SpawnResult::NotFound, reason};
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+    case EMFILE:
+    case ENFILE:
+    case ETXTBSY:
+        return {SpawnResult::Failed, reason};
     default:
-        return SpawnResult::Failed;
+        return {SpawnResult::NotExecutable, reason};
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <sys/types.h>
 
 namespace platform::gio {
 
@@ -35,11 +36,9 @@ std::optional<AppEntry> findApp(const QString &desktopId);
 
 /// Starts the application of `entry` (a desktop id, or a desktop entry's
 /// full path) with `targets`, each one file path or address, handed over
-/// as it stands. Started in `folder` when that is an existing folder.
-/// False when the entry cannot be read or its program may not or cannot be
-/// started (desktopentry::execProgramRefusal, checked before GIO is asked:
-/// nothing is ever handed to /bin/sh); `why`, when given, then says why
-/// where that is known.
+/// as it stands. Started in `folder` when that is an existing folder, else
+/// in the entry's Path=. False when the entry cannot be read or its
+/// program does not start; `why`, when given, then says why.
 bool launch(const QString &entry, const QStringList &targets, const QString &folder, QString *why = nullptr);
 
 /// What became of the start of a desktop entry.
@@ -47,7 +46,7 @@ struct EntryStart {
     bool started = false;
     QString missingFolder; // not "" when nothing started because the folder it starts in is missing
     QString refusal;       // not "" when nothing started for another reason it names
-    QString refusedFile;   // the entry the refusal is about, where its reason (GIO's) names no file
+    QString refusedFile;   // the entry the refusal is about, where the entry itself is at fault
 };
 
 /// A shortcut through which an entry is started.
@@ -65,21 +64,60 @@ struct Via {
 /// fill the entry's field codes), in the folder the entry starts in
 /// (desktopentry::startFolder: its Path=, else the user's home), whoever
 /// asks. Through a shortcut (`via`), the shortcut's working folder goes
-/// first and its arguments reach the program. Nothing starts when that
-/// folder is missing: the result names it. Not started, with the reason,
-/// when the entry cannot be read or its program may not or cannot be
-/// started, as for launch().
+/// first and its arguments reach the program as written. Nothing starts
+/// when that folder is missing: the result names it. Not started, with the
+/// reason, when the entry cannot be read or its program does not start.
 EntryStart startEntry(const QString &entry, const QStringList &targets, const Via &via = {});
 
+/// What an entry gives the field codes of its Exec besides the files.
+struct ExecEntry {
+    QString file; // the entry's own file (%k)
+    QString name; // its Name, as the user's locale reads it (%c)
+    QString icon; // its Icon (%i gives "--icon" and it)
+    /// X-GIO-NoFuse=true: %u and %U hand local files over as file://
+    /// addresses; otherwise as their paths, as GIO's launcher does.
+    bool addressesOnly = false;
+};
+
+/// The command lines, program first, that the Exec value `exec` gives for
+/// `targets` (each a file path or an address), by the desktop's launchers'
+/// rule: %f a file's path (an address that is no file is left out), %F
+/// every file's, %u a file's path or an address, %U all of them, %i
+/// "--icon" and the entry's icon, %c its name, %k its file, %% a "%";
+/// other codes (the deprecated %d %D %n %N %v %m) are dropped. A value
+/// that takes one file (%f, %u) is started once per file, one without a
+/// file code gets each file at its end. What a code gives is quoted, so
+/// that it is one argument, and the value is then split by the Exec rules
+/// (execFields). No command line for a value that is blank; nothing when
+/// its quoting is broken.
+std::optional<QList<QStringList>> execCommands(const QString &exec, const QStringList &targets,
+                                               const ExecEntry &entry);
+
 enum class SpawnResult { Started, NotFound, NotExecutable, Failed };
+/// What became of a spawn: Started, or why nothing started.
+struct Spawned {
+    SpawnResult result = SpawnResult::Failed;
+    /// The report's reason: the program rule's where it has one
+    /// (kernelRefusal, naming the file at fault), else the system's own
+    /// words ("\"x\" cannot be started: Exec format error", "...: Resource
+    /// temporarily unavailable"); "" once started.
+    QString reason;
+    bool started() const { return result == SpawnResult::Started; }
+};
 /// Starts `program` (a path) with `arguments`, each one argument, no shell,
 /// in `folder` when that is an existing folder, its standard input empty.
-/// No child is left to this process. Only what the kernel runs starts
-/// (platform::isKernelProgram), and the start asks the kernel itself: a
-/// file the rule refuses, or whose exec the kernel refuses, is
-/// NotExecutable (NotFound where the exec finds nothing), never run by
-/// /bin/sh as GLib's spawn would.
-SpawnResult spawn(const QString &program, const QStringList &arguments, const QString &folder);
+/// No child is left to this process. The kernel alone decides: the
+/// program's own exec is asked, and its refusal comes back (NotFound where
+/// the file is gone, NotExecutable where the kernel will not run it,
+/// Failed where no process could be made or the folder not entered),
+/// never handed to /bin/sh as GLib's spawn would.
+Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder);
+
+/// The call that makes the process a start runs in: fork(2) unless a test
+/// sets one that fails (nullptr puts fork(2) back). It is called in this
+/// process, and again in the child that starts the program.
+using ForkCall = pid_t (*)();
+void setForkCall(ForkCall call);
 
 /// Whether `text` begins with an address scheme ("http:", "network:").
 /// A scheme has at least two characters, so "C:" never counts.

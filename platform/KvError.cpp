@@ -55,7 +55,8 @@ QString formatError(const KvError &e) {
 QString withFileAndReason(const QString &fixedText, const KvError &e) {
     if (e.File.isEmpty())
         return fixedText;
-    return fixedText + QStringLiteral("\r\nFile \"%1\": %2.").arg(shownName(e.File), e.Reason);
+    return fixedText +
+           QStringLiteral("\r\nFile \"%1\": %2.").arg(shownName(e.File), reasonAbout(e.File, e.Reason));
 }
 
 QString unavailableReport(const KvError &e) {

@@ -5,20 +5,21 @@
 // judges programs by the same rule as the program's shell and its
 // command-line run.
 //
-// The rule matters because of what a spawn does with a file the kernel
-// refuses as having no format it knows (ENOEXEC): GLib's spawn, and the
-// /bin/sh through which GIO starts a desktop entry's program, then run the
-// file with /bin/sh, line by line as commands. A desktop entry with the
-// executable bit, named where a program belongs, had its "Name=x;touch file"
-// line run that way, and so had a file beginning with ELF's mark whose
-// header no kernel takes, and a script whose interpreter is a text. So the
-// rule reads a file as the kernel reads it: its first 256 bytes, the formats
-// registered with binfmt_misc first, then a script's "#!" line, then an ELF
-// header; a script's interpreter is judged by the same rule, as the kernel
-// opens it next, and a binary's loader must be a binary for its machine
-// (GIO's launcher, behind which an entry's program starts, says nothing of
-// a binary the kernel refuses for a missing loader). A refusal comes with
-// its reason, for the person's report.
+// The kernel alone decides whether a file starts: every start asks it
+// through an exec of its own (gio::spawn), which never falls back to
+// /bin/sh as GLib's spawn and the launcher behind GIO's desktop entries do
+// with a file the kernel refuses as of no format it knows (ENOEXEC). This
+// rule reads a file as the kernel reads it, to say why a start was
+// refused, and to tell a file made to be a program from a document with
+// the executable bit: its first 256 bytes, the formats registered with
+// binfmt_misc first, then a script's "#!" line, then an ELF header; a
+// script's interpreter is judged by the same rule, as the kernel opens it
+// next, and a binary's loader must be a whole binary for its machine.
+// Whether the kernel runs the programs of the machine it runs besides its
+// own (i386 on x86_64) is asked of the kernel itself, once: a kernel may be
+// built or booted without that layer, and a virtual machine may not give
+// it, whatever the kernel's configuration says. A refusal comes with its
+// reason, for the person's report.
 
 #include "platform/FileRules.h"
 #include "platform/ShownName.h"
@@ -29,13 +30,16 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstring>
 #include <elf.h>
 #include <limits>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,24 +79,143 @@ constexpr qsizetype HeadSize = 256;
 constexpr int MaxInterpreters = 5;
 
 /// The layout (32 or 64 bits) in which the kernel reads the ELF header of
-/// a binary for `machine`, 0 when it runs none for it: this machine's own
-/// and the one its compatibility layer runs (i386 on x86_64). The kernel
-/// goes by the machine field alone, read in its own byte order; the class
-/// and byte-order marks of the header are not looked at. -1 where this
-/// rule knows no machines: the kernel alone then judges a binary.
-inline int elfLayout(quint16 machine) {
+/// a binary for this machine, 0 for a binary of any other machine, -1
+/// where this rule knows no machines (the kernel alone then judges a
+/// binary). The kernel goes by the machine field alone, read in its own
+/// byte order; the class and byte-order marks of the header are not looked
+/// at.
+inline int nativeElfLayout(quint16 machine) {
 #if defined(__x86_64__)
-    return machine == EM_X86_64 ? 64 : machine == EM_386 || machine == EM_IAMCU ? 32 : 0;
+    return machine == EM_X86_64 ? 64 : 0;
 #elif defined(__i386__)
     return machine == EM_386 || machine == EM_IAMCU ? 32 : 0;
 #elif defined(__aarch64__)
-    return machine == EM_AARCH64 ? 64 : machine == EM_ARM ? 32 : 0;
+    return machine == EM_AARCH64 ? 64 : 0;
 #elif defined(__arm__)
     return machine == EM_ARM ? 32 : 0;
 #else
     (void)machine;
     return -1;
 #endif
+}
+
+/// True for a binary of the machine whose programs a kernel of this
+/// machine may run besides its own, through its compatibility layer: i386
+/// (and its IAMCU variant, the same number as i486) on x86_64, 32-bit ARM
+/// on 64-bit ARM.
+inline bool isCompatMachine(quint16 machine) {
+#if defined(__x86_64__)
+    return machine == EM_386 || machine == EM_IAMCU;
+#elif defined(__aarch64__)
+    return machine == EM_ARM;
+#else
+    (void)machine;
+    return false;
+#endif
+}
+
+/// The smallest whole program of the compatibility machine: an ELF header,
+/// one loadable part and the code of exit(0) through the 32-bit system
+/// call. Empty where this rule has none (the kernel alone then judges such
+/// binaries).
+inline QByteArray compatProbeProgram() {
+#if defined(__x86_64__)
+    const QByteArray code("\xb8\x01\x00\x00\x00" // mov eax, 1 (exit)
+                          "\x31\xdb"             // xor ebx, ebx
+                          "\xcd\x80",            // int 0x80
+                          9);
+    constexpr Elf32_Addr Base = 0x08048000;
+    Elf32_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS32;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_EXEC;
+    header.e_machine = EM_386;
+    header.e_version = EV_CURRENT;
+    header.e_entry = Base + sizeof(Elf32_Ehdr) + sizeof(Elf32_Phdr);
+    header.e_phoff = sizeof(Elf32_Ehdr);
+    header.e_ehsize = sizeof(Elf32_Ehdr);
+    header.e_phentsize = sizeof(Elf32_Phdr);
+    header.e_phnum = 1;
+    Elf32_Phdr part{};
+    part.p_type = PT_LOAD;
+    part.p_vaddr = part.p_paddr = Base;
+    part.p_filesz = part.p_memsz = Elf32_Word(sizeof header + sizeof part + code.size());
+    part.p_flags = PF_R | PF_X;
+    part.p_align = 0x1000;
+    return QByteArray(reinterpret_cast<const char *>(&header), sizeof header) +
+           QByteArray(reinterpret_cast<const char *>(&part), sizeof part) + code;
+#else
+    return {};
+#endif
+}
+
+/// What the kernel answered when it was asked to run the probe program.
+enum class CompatAnswer { Runs, Refuses, Unknown };
+
+/// Asks the kernel to run the probe program, from memory, in a child of
+/// its own: the kernel's refusal of its format (ENOEXEC) is a no; a start
+/// is a yes whatever the program then does. Any other failure (no probe,
+/// memory files refused, no process left) leaves it unknown.
+inline CompatAnswer askKernelForCompat() {
+    const QByteArray program = compatProbeProgram();
+    if (program.isEmpty())
+        return CompatAnswer::Unknown;
+    const int fd = ::memfd_create("kv-compat-probe", MFD_CLOEXEC);
+    if (fd < 0)
+        return CompatAnswer::Unknown;
+    if (::write(fd, program.constData(), size_t(program.size())) != ssize_t(program.size())) {
+        ::close(fd);
+        return CompatAnswer::Unknown;
+    }
+    // Made before the fork: only async-signal-safe calls run in the child.
+    char name[] = "kv-compat-probe";
+    char *argv[] = {name, nullptr};
+    char *envp[] = {nullptr};
+    constexpr int Refused = 126, Failed = 127;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::fexecve(fd, argv, envp);
+        ::_exit(errno == ENOEXEC ? Refused : Failed);
+    }
+    ::close(fd);
+    if (child < 0)
+        return CompatAnswer::Unknown;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return CompatAnswer::Unknown;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == Refused)
+        return CompatAnswer::Refuses;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == Failed)
+        return CompatAnswer::Unknown;
+    return CompatAnswer::Runs;
+}
+
+/// The kernel's answer, asked at the first binary of the compatibility
+/// machine that is judged and kept for the run.
+inline CompatAnswer compatAnswer() {
+    static const CompatAnswer answer = askKernelForCompat();
+    return answer;
+}
+
+/// The layout in which the kernel reads the ELF header of a binary for
+/// `machine`: that of this machine's own programs, 32 for the
+/// compatibility machine where the kernel runs its programs, 0 where it
+/// runs none of that machine, -1 where only the start itself can tell.
+inline int elfLayout(quint16 machine) {
+    const int native = nativeElfLayout(machine);
+    if (native != 0 || !isCompatMachine(machine))
+        return native;
+    switch (compatAnswer()) {
+    case CompatAnswer::Runs:
+        return 32;
+    case CompatAnswer::Refuses:
+        return 0;
+    default:
+        return -1;
+    }
 }
 
 /// How many bytes of an ELF header hold its machine field, and that field
@@ -113,25 +236,44 @@ inline QString damagedReason(const QString &path) {
     return QStringLiteral("\"%1\" is a binary whose header is damaged").arg(shownName(path));
 }
 
+// How whole the ELF header of `size` bytes beginning with `head` is, read
+// in the layout of `Ehdr` and `Phdr` as the kernel reads a program's or a
+// loader's: the header itself within the file, the table of the
+// program's parts with entries of the size the kernel expects, fitting in
+// one page, and lying within the file.
+enum class ElfHeader { Whole, CutShort, Damaged };
+template <class Ehdr, class Phdr> ElfHeader elfHeader(const QByteArray &head, qint64 size) {
+    if (size < qint64(sizeof(Ehdr)) || head.size() < qsizetype(sizeof(Ehdr)))
+        return ElfHeader::CutShort;
+    Ehdr header;
+    std::memcpy(&header, head.constData(), sizeof header);
+    const qint64 table = qint64(header.e_phnum) * header.e_phentsize;
+    if (header.e_phentsize != sizeof(Phdr) || table == 0 ||
+        table > std::min<qint64>(65536, ::sysconf(_SC_PAGESIZE)))
+        return ElfHeader::Damaged;
+    if (size < table || header.e_phoff > quint64(size - table))
+        return ElfHeader::CutShort;
+    return ElfHeader::Whole;
+}
+
 // Why the kernel refuses the binary of `size` bytes whose first bytes are
 // `head`, read in the layout of `Ehdr` and `Phdr`; "" when it loads it.
 template <class Ehdr, class Phdr>
 QString elfRefusal(const QByteArray &head, qint64 size, const QString &path) {
+    if (size < qint64(sizeof(Ehdr)))
+        return cutShortReason(path);
     Ehdr header;
     std::memcpy(&header, head.constData(), sizeof header);
-    if (size < qint64(sizeof header))
-        return cutShortReason(path);
     if (header.e_type != ET_EXEC && header.e_type != ET_DYN)
         return QStringLiteral("\"%1\" is a binary but no program").arg(shownName(path));
-    // The table of the program's parts is read whole, and only where its
-    // entries have the size the kernel expects and it fits in one page.
-    const qint64 table = qint64(header.e_phnum) * header.e_phentsize;
-    if (header.e_phentsize != sizeof(Phdr) || table == 0 ||
-        table > std::min<qint64>(65536, ::sysconf(_SC_PAGESIZE)))
-        return damagedReason(path);
-    if (size < table || header.e_phoff > quint64(size - table))
+    switch (elfHeader<Ehdr, Phdr>(head, size)) {
+    case ElfHeader::CutShort:
         return cutShortReason(path);
-    return {};
+    case ElfHeader::Damaged:
+        return damagedReason(path);
+    default:
+        return {};
+    }
 }
 
 // Why the kernel refuses the file of `size` bytes beginning with ELF's
@@ -139,7 +281,8 @@ QString elfRefusal(const QByteArray &head, qint64 size, const QString &path) {
 inline QString binaryRefusal(const QByteArray &head, qint64 size, const QString &path) {
     if (size < ElfMachineEnd)
         return cutShortReason(path);
-    switch (elfLayout(elfMachine(head.constData()))) {
+    const quint16 machine = elfMachine(head.constData());
+    switch (elfLayout(machine)) {
     case 64:
         return elfRefusal<Elf64_Ehdr, Elf64_Phdr>(head, size, path);
     case 32:
@@ -147,6 +290,9 @@ inline QString binaryRefusal(const QByteArray &head, qint64 size, const QString 
     case -1:
         return {};
     default:
+        if (isCompatMachine(machine))
+            return QStringLiteral("\"%1\" is a 32-bit binary, which this system's kernel does not run")
+                .arg(shownName(path));
         return QStringLiteral("\"%1\" is a binary for another machine").arg(shownName(path));
     }
 }
@@ -154,8 +300,9 @@ inline QString binaryRefusal(const QByteArray &head, qint64 size, const QString 
 // The loader (program interpreter) a binary of `head` names, read from
 // `fd` as the kernel reads it: the first PT_INTERP part, 2 to PATH_MAX
 // bytes ending in a NUL, the name up to its first NUL. "" for a binary
-// that names none; nothing, with `why` set, where the part is damaged.
-// The table of parts lies within the file (elfRefusal).
+// that names none; nothing, with `why` set, where the part is damaged or
+// the name empty (the kernel finds no file by an empty name). The table
+// of parts lies within the file (elfRefusal).
 template <class Ehdr, class Phdr>
 std::optional<QByteArray> elfLoader(int fd, const QByteArray &head, const QString &path, QString &why) {
     Ehdr header;
@@ -187,6 +334,10 @@ std::optional<QByteArray> elfLoader(int fd, const QByteArray &head, const QStrin
             why = damagedReason(path);
             return std::nullopt;
         }
+        if (name.front() == '\0') {
+            why = QStringLiteral("\"%1\" is a binary whose loader's name is empty").arg(shownName(path));
+            return std::nullopt;
+        }
         return QByteArray(name.constData());
     }
     return QByteArray();
@@ -195,8 +346,9 @@ std::optional<QByteArray> elfLoader(int fd, const QByteArray &head, const QStrin
 // Why the kernel refuses the binary of `head` (a program for this machine,
 // its header whole), open at `fd` and started in `folder`, for its loader:
 // the kernel opens the loader as a program, from that folder when its name
-// is relative, and takes only a binary for the same machine. "" when it
-// loads it, or the binary names no loader.
+// is relative, and takes only a binary for the same machine whose header
+// and table of parts are whole. "" when it loads it, or the binary names
+// no loader.
 inline QString loaderRefusal(int fd, const QByteArray &head, const QString &path, const QString &folder) {
     const int layout = elfLayout(elfMachine(head.constData()));
     QString why;
@@ -217,16 +369,22 @@ inline QString loaderRefusal(int fd, const QByteArray &head, const QString &path
             .arg(shownName(path), shownName(name), QLatin1String(what));
     };
     fs::ReadFailure failure;
-    const int loaderFd = fs::openRegularFile(loader, std::numeric_limits<qint64>::max(), failure);
+    qint64 size = 0;
+    const int loaderFd = fs::openRegularFile(loader, std::numeric_limits<qint64>::max(), failure, &size);
     if (loaderFd < 0)
         return refused(failure.missing() ? "missing" : "no program");
-    char loaderHead[ElfMachineEnd] = {};
-    const qsizetype got = fs::readUpTo(loaderFd, loaderHead, ElfMachineEnd, failure);
+    QByteArray loaderHead(HeadSize, '\0');
+    const qsizetype got = fs::readUpTo(loaderFd, loaderHead.data(), HeadSize, failure);
     ::close(loaderFd);
-    if (got != ElfMachineEnd || std::memcmp(loaderHead, ELFMAG, SELFMAG) != 0 ||
-        elfLayout(elfMachine(loaderHead)) != layout ||
+    if (got < ElfMachineEnd || !loaderHead.startsWith(ELFMAG) ||
+        elfLayout(elfMachine(loaderHead.constData())) != layout ||
         ::access(QFile::encodeName(loader).constData(), X_OK) != 0)
         return refused("no program");
+    loaderHead.truncate(got);
+    const ElfHeader whole = layout == 64 ? elfHeader<Elf64_Ehdr, Elf64_Phdr>(loaderHead, size)
+                                         : elfHeader<Elf32_Ehdr, Elf32_Phdr>(loaderHead, size);
+    if (whole != ElfHeader::Whole)
+        return refused("damaged");
     return {};
 }
 
@@ -415,10 +573,11 @@ inline Verdict judge(const QString &path, const QString &folder, int depth, cons
 ///  - a script whose "#!" line names, up to the first blank, an
 ///    interpreter that is itself a program by this rule, through at most
 ///    five interpreters in a row, or
-///  - a binary (ELF) for this machine or the one it runs besides (i386 on
-///    x86_64), an executable or a shared object, its header whole, whose
-///    loader, where it names one, is an executable binary for the same
-///    machine.
+///  - a binary (ELF) for this machine, or for the one it runs besides
+///    (i386 on x86_64) where the kernel answers that it runs such programs,
+///    an executable or a shared object, its header whole, whose loader,
+///    where it names one, is an executable binary for the same machine,
+///    its header whole.
 /// Files are read by the readers' rule: no pipe or device standing at a
 /// name is ever opened. The reason names the file at fault: "\"x\" is a
 /// binary for another machine", "\"x\" is a script whose interpreter
@@ -433,12 +592,25 @@ inline QString kernelRefusal(const QString &path, const QString &folder = {}) {
 /// reason.
 inline bool isKernelProgram(const QString &path) { return kernelRefusal(path).isEmpty(); }
 
+/// The reason told of a start of the program `path` in `folder` whose exec
+/// the kernel refused with `error` (an errno), or that failed before it:
+/// the rule's, which names the file at fault, where it has one, else the
+/// system's own words ("\"x\" cannot be started: Exec format error").
+inline QString startRefusalReason(const QString &path, const QString &folder, int error) {
+    const QString rule = kernelRefusal(path, folder);
+    if (!rule.isEmpty())
+        return rule;
+    return QStringLiteral("\"%1\" cannot be started: %2")
+        .arg(shownName(path), QString::fromLocal8Bit(std::strerror(error)));
+}
+
 /// True when `path` is an executable file made to be a program, a script
 /// beginning with "#!" or a binary beginning with ELF's mark, whether or
-/// not the kernel runs it. Chosen itself, such a file that the kernel
-/// refuses is told as a program that cannot start, with kernelRefusal's
-/// reason: opened by its type it would land in a text editor, or in
-/// Open With, and nobody would learn why it does not run.
+/// not the kernel runs it. Chosen itself, such a file is started as a
+/// program, and where the kernel refuses it, told as a program that
+/// cannot start, with its reason: opened by its type it would land in a
+/// text editor, or in Open With, and nobody would learn why it does not
+/// run.
 inline bool isMadeToBeProgram(const QString &path) {
     if (::access(QFile::encodeName(path).constData(), X_OK) != 0)
         return false;
@@ -451,6 +623,14 @@ inline bool isMadeToBeProgram(const QString &path) {
     ::close(fd);
     return (got >= 2 && head[0] == '#' && head[1] == '!') ||
            (got == SELFMAG && std::memcmp(head, ELFMAG, SELFMAG) == 0);
+}
+
+/// Whether `path` is started as a program rather than opened by its type:
+/// a file made to be one (isMadeToBeProgram), whether or not the kernel
+/// runs it, or one the kernel runs through the interpreter of a format
+/// registered with it.
+inline bool isProgramFile(const QString &path, const QString &folder) {
+    return isMadeToBeProgram(path) || kernelRefusal(path, folder).isEmpty();
 }
 
 /// Where the program a command names is, as a start finds it: an absolute

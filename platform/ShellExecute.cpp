@@ -23,6 +23,12 @@ bool isFileManagerLocation(const QString &scheme) {
     return schemes.contains(scheme);
 }
 
+// A shortcut the shell-link library writes ("*.lnk"), as opposed to a
+// desktop entry of another program's.
+bool isShortcutFile(const QString &path) {
+    return path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive);
+}
+
 bool isInternetShortcut(const QString &path) {
     return path.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive);
 }
@@ -179,12 +185,11 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         }
         // An entry whose Exec names another desktop entry (a shortcut to an
         // entry, as the shell-link library writes one, or an entry made so
-        // by hand) starts that entry by this same rule: GIO would start the
-        // other entry's file as the program, and /bin/sh would run its lines
-        // as commands. Its own arguments go to the program as written, in
-        // front of those of the shortcuts before it (`via`) and of the
-        // files; the first working folder (Path=) met on the way goes
-        // first. Such hops count with the links'.
+        // by hand) starts that entry by this same rule: a spawn of the other
+        // entry's file would only be refused. Its own arguments go to the
+        // program as written, in front of those of the shortcuts before it
+        // (`via`) and of the files; the first working folder (Path=) met on
+        // the way goes first. Such hops count with the links'.
         const QString exec = entry.value(QStringLiteral("Exec"));
         const desktopentry::ExecProgram program = desktopentry::execProgram(exec, {});
         if (!program.path.isEmpty() && desktopentry::isEntryFile(program.path)) {
@@ -198,8 +203,26 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
                 next.arguments += via->arguments;
             return open(program.path, arguments, folder, linksLeft - 1, &next);
         }
-        // Any other program must be one the kernel runs (GIO's start
-        // checks it, and says why not).
+        // A shortcut to a document or a folder (the shell-link library
+        // writes every shortcut to a path as an application whose Exec
+        // names it) opens its target as the target chosen itself opens: a
+        // document with its application, a folder in the file manager, in
+        // the shortcut's working folder. Another program's desktop entry
+        // names a program in its Exec, and is started as it says.
+        if (isShortcutFile(path) && !program.path.isEmpty() && QFileInfo::exists(program.path) &&
+            (QFileInfo(program.path).isDir() || !isProgramFile(program.path, {}))) {
+            if (linksLeft <= 0)
+                return refuse(tooManyHopsReason());
+            const desktopentry::StartFolder start =
+                via ? desktopentry::startFolder(via->shortcut, entry) : desktopentry::startFolder(entry);
+            if (start.missing) {
+                m_missingFolder = start.folder;
+                return se::PathNotFound;
+            }
+            return open(program.path, arguments, start.folder, linksLeft - 1);
+        }
+        // Any other program is started by its own exec: the kernel decides,
+        // and its refusal comes back with the reason.
         const gio::EntryStart started = gio::startEntry(path, arguments, via ? *via : gio::Via{});
         if (!started.missingFolder.isEmpty()) {
             m_missingFolder = started.missingFolder;
@@ -212,28 +235,19 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         return se::Started;
     }
 
-    // A program is a file the kernel runs by itself (kernelRefusal). An
-    // executable document still opens with its application, as a file
-    // manager would open it; a file made to be a program that the kernel
-    // refuses is told with the kernel's reason instead.
-    const QString refusal = kernelRefusal(path, folder);
-    if (refusal.isEmpty()) {
-        switch (gio::spawn(path, arguments, folder)) {
-        case gio::SpawnResult::Started:
-            return se::Started;
-        case gio::SpawnResult::NotFound:
-            return se::FileNotFound;
-        default:
-            return se::AccessDenied;
-        }
+    // A file made to be a program starts as one: the kernel alone decides
+    // whether it runs, and its refusal is told with the reason. Any other
+    // file, an executable document included, opens with its application,
+    // as a file manager would open it.
+    if (isProgramFile(path, folder)) {
+        const gio::Spawned spawned = gio::spawn(path, arguments, folder);
+        return spawned.started() ? se::Started : refuse(spawned.reason);
     }
-    if (isMadeToBeProgram(path))
-        return refuse(refusal);
 
     const auto app = gio::defaultForType(gio::contentType(path));
     // A shortcut is a desktop entry: one that is none, and that no
     // application opens either, is no shortcut that could start.
-    if (!app && path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive))
+    if (!app && isShortcutFile(path))
         m_refusal = QStringLiteral("It is no desktop entry, and nothing opens a file of its type");
     return openWith(app, path, folder);
 }
@@ -260,7 +274,7 @@ int DesktopShell::findExecutable(const QString &file, QString &program) {
     const QString path = locate(file, {});
     if (path.isEmpty() || !QFileInfo::exists(path))
         return se::FileNotFound;
-    if (isKernelProgram(path)) {
+    if (isProgramFile(path, {})) {
         program = path;
         return se::Started;
     }

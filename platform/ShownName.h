@@ -66,10 +66,21 @@ inline QString shownName(const QString &name) {
     return escaped(QStringView(name).left(head)) + QChar(0x2026) + escaped(QStringView(name).right(tail));
 }
 
+/// `reason`, said right after a report has named `file`: a reason that
+/// begins with that same name (the rule's reasons name the file at fault,
+/// which is often the file chosen) says "It" in its place, so the report
+/// names the file once.
+inline QString reasonAbout(const QString &file, const QString &reason) {
+    const QString named = u'"' + shownName(file) + QStringLiteral("\" ");
+    if (!file.isEmpty() && reason.startsWith(named))
+        return QStringLiteral("It ") + reason.mid(named.size());
+    return reason;
+}
+
 /// The one report of a file or address that a start did not open, with
 /// the reason (its final full stop is the report's own).
 inline QString notOpenedReport(const QString &what, const QString &reason) {
-    QString why = reason.trimmed();
+    QString why = reasonAbout(what, reason.trimmed());
     while (why.endsWith(u'.'))
         why.chop(1);
     return QStringLiteral("\"%1\" was not opened: %2.").arg(shownName(what), why);

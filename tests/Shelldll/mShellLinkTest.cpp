@@ -171,29 +171,6 @@ TEST(ShellLinkFile, AShortcutsArgumentsGoInFrontOfTheFilesAsWritten) {
     EXPECT_EQ(platform::desktopentry::execWithArguments("prog %F", {}), "prog %F");
 }
 
-// An entry started from its bytes gets its own file in place of %k: one
-// field outside quotes, part of the quoted field it stands in, whatever
-// the path holds; "%%k" and the other codes stay as written.
-TEST(ShellLinkFile, TheEntrysOwnFileTakesThePlaceOfItsCode) {
-    const QString file = QStringLiteral("/apps/my \"k\" 100% $x.desktop");
-    const struct {
-        QString exec;
-        QStringList fields; // as the Exec reader gives them back
-    } cases[] = {
-        {"prog before %k after", {"prog", "before", file, "after"}},
-        {"prog %k %k", {"prog", file, file}},
-        {"prog \"--entry=%k\" %f", {"prog", "--entry=" + file}},
-        {"prog '%k'", {"prog", file}},
-        {"prog %%k %c", {"prog", "%k"}},
-        {"prog", {"prog"}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.exec.toStdString());
-        const QString exec = platform::desktopentry::execWithEntryFile(c.exec, file);
-        EXPECT_EQ(platform::desktopentry::execFields(exec).value_or(QStringList{"unreadable"}), c.fields);
-    }
-}
-
 TEST(ShellLinkFile, ReadsForeignDesktopEntries) {
     const QByteArray entry =
         "# written by hand\n[Desktop Entry]\nVersion=1.0\nType=Application\nName=Fox\n"

@@ -13,6 +13,7 @@
 #include "platform/DesktopEntryFile.h"
 #include "platform/DoEvents.h"
 #include "platform/FindComputer.h"
+#include "platform/GioApps.h"
 #include "platform/KvError.h"
 #include "platform/OpenWithDialog.h"
 #include "platform/ProgramFile.h"
@@ -179,10 +180,11 @@ TEST_F(LauncherTest, ADesktopEntryStartsInItsPathOrTheHome) {
 }
 
 // A shortcut the shell cannot start is told, naming it and, with the
-// shell's reason, its target and what is wrong with it (gone, no program
-// nor desktop entry, an Exec that cannot be read), whether clicked or
-// given a dropped file; it is never run as a command line nor offered to
-// Open With. One that cannot be read starts without a folder.
+// shell's reason, its target and what is wrong with it (gone, a program
+// the kernel refuses, an Exec that cannot be read, no desktop entry),
+// whether clicked or given a dropped file; it is never run as a command
+// line nor offered to Open With. One that cannot be read starts without a
+// folder.
 TEST_F(LauncherTest, AShortcutThatDoesNotStartIsTold) {
     ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
     const QString toNothing = root + QStringLiteral("/To nothing.lnk");
@@ -191,9 +193,9 @@ TEST_F(LauncherTest, AShortcutThatDoesNotStartIsTold) {
     const QString toGoneEntry = root + QStringLiteral("/To gone entry.lnk");
     const QString goneEntry = root + QStringLiteral("/applications/gone.desktop");
     ASSERT_EQ(Korvane2::CreateShortcut(toGoneEntry, goneEntry, {}), kv::True);
-    const QString notes = write(QStringLiteral("notes.txt"), "text\n");
-    const QString toNotes = root + QStringLiteral("/To notes.lnk");
-    ASSERT_EQ(Korvane2::CreateShortcut(toNotes, notes, {}), kv::True);
+    const kvtest::XdgSandbox::Refused refused = box.refusedPrograms().front();
+    const QString toRefused = root + QStringLiteral("/To refused.lnk");
+    ASSERT_EQ(Korvane2::CreateShortcut(toRefused, refused.program, {}), kv::True);
     const QString broken = write(QStringLiteral("Broken exec.lnk"),
                                  "[Desktop Entry]\nType=Application\nName=B\nExec=\"unclosed\n");
     const QString notAnEntry = write(QStringLiteral("Not an entry.lnk"), QByteArray("\0\1\2\3", 4));
@@ -207,10 +209,7 @@ TEST_F(LauncherTest, AShortcutThatDoesNotStartIsTold) {
     } cases[] = {
         {toNothing, told(toNothing, QStringLiteral("\"%1\" is missing").arg(goneProgram))},
         {toGoneEntry, told(toGoneEntry, QStringLiteral("\"%1\" is missing").arg(goneEntry))},
-        {toNotes,
-         told(toNotes, QStringLiteral("\"%1\" is no program: neither a binary nor a script beginning "
-                                      "with \"#!\"")
-                           .arg(notes))},
+        {toRefused, told(toRefused, refused.reason)},
         {broken,
          told(broken, QStringLiteral("The command line (Exec=) of \"%1\" cannot be read").arg(broken))},
         {notAnEntry,
@@ -299,13 +298,13 @@ TEST_F(LauncherTest, AShortcutsOwnArgumentsReachTheProgramAsWrittenOnce) {
 // an entry chosen directly, a shortcut to it, a file dropped on either, a
 // Control Panel tool. A text with the executable bit named as the program,
 // by its path or found on the PATH, a file beginning with ELF's mark that
-// is no binary of this machine, and scripts whose interpreter is a desktop
-// entry, is missing or lies in a folder whose name holds a blank, and a
-// binary whose loader is missing (these also chosen themselves, as a menu
-// item's program), are refused with one
-// box naming what was started and why; a shell never
-// runs their lines, and neither the command line nor Open With is tried.
-// Each route twice.
+// is no binary of this machine, scripts whose interpreter is a desktop
+// entry, is missing or lies in a folder whose name holds a blank, binaries
+// whose loader is missing, empty or damaged, and a 32-bit program where
+// this kernel runs none (these also chosen themselves, as a menu item's
+// program) are refused by the kernel at their one start, with one box
+// naming what was started and why; a shell never runs their lines, and
+// neither the command line nor Open With is tried. Each route twice.
 TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
     ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
     const QString text = box.notAProgram();
@@ -324,6 +323,7 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
     };
     struct Case {
         QString command, dropped, message;
+        QString soundTool = {}; // the sound settings tool's program for this case, where it is another
     };
     QList<Case> cases{
         {toText, {}, told(toText, platform::notAProgramReason(text))},
@@ -350,22 +350,35 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
         const QString shortcut = root + QStringLiteral("/To refused %1.lnk").arg(i);
         EXPECT_EQ(Korvane2::CreateShortcut(shortcut, entry, {}), kv::True);
         // Chosen itself, as a menu item's or single button's program.
-        cases.append({refused[i].program, {}, told(refused[i].program, refused[i].reason)});
-        cases.append({refused[i].program, dropped, told(refused[i].program, refused[i].reason)});
+        cases.append({refused[i].program, {}, told(refused[i].program, refused[i].itself)});
+        cases.append({refused[i].program, dropped, told(refused[i].program, refused[i].itself)});
         cases.append({entry, {}, told(entry, refused[i].reason)});
         cases.append({entry, dropped, told(entry, refused[i].reason)});
         cases.append({shortcut, {}, told(shortcut, refused[i].reason)});
         cases.append({shortcut, dropped, told(shortcut, refused[i].reason)});
+        // A settings tool: the sandbox's own, else the sound tool made to
+        // start the program.
+        const qsizetype tool = std::min<qsizetype>(i, std::size(refusingTools) - 1);
         cases.append(
             {QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL %1.cpl,,0")
-                 .arg(QLatin1String(refusingTools[i][0])),
+                 .arg(QLatin1String(refusingTools[tool][0])),
              {},
-             told(QLatin1String(refusingTools[i][1]) + QStringLiteral(".desktop"), refused[i].reason)});
+             told(QLatin1String(refusingTools[tool][1]) + QStringLiteral(".desktop"), refused[i].reason),
+             i == tool ? QString() : refused[i].program});
     }
+    // Every start of this process is counted.
+    static int forks = 0;
+    platform::gio::setForkCall([] {
+        ++forks;
+        return ::fork();
+    });
     for (const auto &c : cases) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(c.command.toStdString() + " [" + c.dropped.toStdString() + "] #" +
                          std::to_string(turn));
+            forks = 0;
+            box.setToolProgram(QStringLiteral("gnome-sound-panel.desktop"),
+                               c.soundTool.isEmpty() ? refused[4].program : c.soundTool);
             kvtest::ScriptedUi ui;
             ui.expectMsgBox(c.message);
             platform::OpenWithDouble openWith;
@@ -376,10 +389,12 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
             ASSERT_EQ(ui.shownBoxes.size(), 1);
             EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
             EXPECT_TRUE(openWith.files.isEmpty());
+            EXPECT_EQ(forks, 1) << "one start, whose exec the kernel refused";
             ASSERT_TRUE(box.waitForProgramsToEnd({root}));
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }
     }
+    platform::gio::setForkCall(nullptr);
     EXPECT_TRUE(box.launches().isEmpty());
 }
 

@@ -75,22 +75,39 @@ TEST_F(SpawnRunnerTest, BareNameIsFoundOnThePath) {
     EXPECT_EQ(launch->arguments, QStringList{QStringLiteral("a b")});
 }
 
-// A file the kernel does not run is no program, whether named by its path
-// or found on the PATH: a text with the executable bit and no "#!", a file
-// beginning with ELF's mark that is no binary of this machine, a script
-// whose interpreter is a desktop entry, is missing, or lies in a folder
-// whose name holds a blank, a binary whose loader is missing. A shell would run the lines of some of them.
-// Each is refused as a file that is no program, twice in a row, and no
-// shell ever runs it.
+// A text with the executable bit and no "#!" is no program, whether named
+// by its path or found on the PATH: it is refused as a document (5). A
+// file made to be a program that the kernel refuses (a file beginning
+// with ELF's mark that is no binary of this machine, a script whose
+// interpreter is a desktop entry, is missing, or lies in a folder whose
+// name holds a blank, a binary whose loader is missing, empty or damaged)
+// is refused as a program that cannot start (53), naming it with the
+// kernel's reason. A shell would run the lines of some of them: none ever
+// runs. Each twice in a row.
 TEST_F(SpawnRunnerTest, AFileTheKernelDoesNotRunIsNeverHandedToAShell) {
     QFile::copy(box.notAProgram(), box.root() + QStringLiteral("/path/kvtextonpath"));
-    QStringList lines{u'"' + box.notAProgram() + QStringLiteral("\" arg"), QStringLiteral("kvtextonpath")};
+    struct Case {
+        QString line;
+        int number;
+        QString file, reason;
+    };
+    QList<Case> cases{
+        {u'"' + box.notAProgram() + QStringLiteral("\" arg"), platform::err::InvalidProcedureCall, {}, {}},
+        {QStringLiteral("kvtextonpath"), platform::err::InvalidProcedureCall, {}, {}}};
     for (const auto &refused : box.refusedPrograms())
-        lines << u'"' + refused.program + QStringLiteral("\" \"a b\" 100%");
-    for (const QString &line : lines) {
+        cases.append({u'"' + refused.program + QStringLiteral("\" \"a b\" 100%"), platform::err::FileNotFound,
+                      refused.program, refused.reason});
+    for (const Case &c : cases) {
         for (const int turn : {1, 2}) {
-            SCOPED_TRACE(line.toStdString() + " #" + std::to_string(turn));
-            EXPECT_EQ(errorOf(line, folder), platform::err::InvalidProcedureCall);
+            SCOPED_TRACE(c.line.toStdString() + " #" + std::to_string(turn));
+            try {
+                runner.runCommandLine(c.line, folder, platform::sw::ShowNormal);
+                ADD_FAILURE() << "started";
+            } catch (const platform::KvError &e) {
+                EXPECT_EQ(e.Number, c.number);
+                EXPECT_EQ(e.File, c.file);
+                EXPECT_EQ(e.Reason, c.reason);
+            }
             ASSERT_TRUE(box.waitForProgramsToEnd());
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }

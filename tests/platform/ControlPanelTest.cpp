@@ -40,18 +40,20 @@ TEST(ControlPanel, OpensTheFirstInstalledToolOnly) {
 // run (a text, a file beginning with ELF's mark that is no binary of this
 // machine, a script whose interpreter is a desktop entry, is missing or
 // lies in a folder whose name holds a blank, a binary whose loader is
-// missing) names the tool and why. Each asked twice.
+// missing, empty or damaged, a 32-bit program where this kernel runs
+// none) names the tool and why. Each asked twice.
 TEST(ControlPanel, AToolThatCannotStartNamesWhatIsWrong) {
     auto &box = kvtest::XdgSandbox::instance();
     box.clearLaunches();
     platform::DesktopControlPanel panel;
     const QList<kvtest::XdgSandbox::Refused> refused = box.refusedPrograms();
-    ASSERT_EQ(refused.size(), 5);
-    const struct {
+    ASSERT_GE(refused.size(), 7);
+    struct Case {
         const char *applet;
         int number;
         QString file, reason;
-    } cases[] = {
+    };
+    QList<Case> cases{
         {"access.cpl", platform::err::PathNotFound, box.missingFolder(), {}},
         {"powercfg.cpl", platform::err::FileNotFound, QStringLiteral("gnome-power-panel.desktop"),
          platform::notAProgramReason(box.notAProgram())},
@@ -66,9 +68,20 @@ TEST(ControlPanel, AToolThatCannotStartNamesWhatIsWrong) {
         {"mmsys.cpl", platform::err::FileNotFound, QStringLiteral("gnome-sound-panel.desktop"),
          refused[4].reason},
     };
-    for (const auto &c : cases)
+    // The other refused programs, each in turn as the sound tool's.
+    const auto soundToolRuns = [&](const QString &program) {
+        box.setToolProgram(QStringLiteral("gnome-sound-panel.desktop"), program);
+    };
+    const qsizetype fixedCases = cases.size();
+    for (qsizetype i = 5; i < refused.size(); ++i)
+        cases.append({"mmsys.cpl", platform::err::FileNotFound, QStringLiteral("gnome-sound-panel.desktop"),
+                      refused[i].reason});
+    for (qsizetype at = 0; at < cases.size(); ++at)
         for (const int turn : {1, 2}) {
-            SCOPED_TRACE(std::string(c.applet) + ", " + std::to_string(turn));
+            const Case &c = cases[at];
+            SCOPED_TRACE(std::string(c.applet) + " " + c.reason.toStdString() + ", " + std::to_string(turn));
+            if (at >= fixedCases)
+                soundToolRuns(refused[5 + at - fixedCases].program);
             try {
                 panel.open(QString::fromLatin1(c.applet), {});
                 ADD_FAILURE() << "no failure";
@@ -82,6 +95,7 @@ TEST(ControlPanel, AToolThatCannotStartNamesWhatIsWrong) {
             ASSERT_TRUE(box.waitForProgramsToEnd());
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }
+    soundToolRuns(refused[4].program);
     EXPECT_TRUE(box.launches().isEmpty());
 }
 

@@ -14,12 +14,9 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace programfile_test {
 
@@ -55,34 +52,11 @@ template <class T> QByteArray bytesOf(T value) {
     return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
 }
 
-// A whole program for i386, as small as one can be: an ELF header, one
-// loadable part, and the code of exit(0) through the 32-bit system call.
-QByteArray i386Program() {
-    const QByteArray code("\xb8\x01\x00\x00\x00" // mov eax, 1 (exit)
-                          "\x31\xdb"             // xor ebx, ebx
-                          "\xcd\x80",            // int 0x80
-                          9);
-    constexpr Elf32_Addr Base = 0x08048000;
-    Elf32_Ehdr header{};
-    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
-    header.e_ident[EI_CLASS] = ELFCLASS32;
-    header.e_ident[EI_DATA] = ELFDATA2LSB;
-    header.e_ident[EI_VERSION] = EV_CURRENT;
-    header.e_type = ET_EXEC;
-    header.e_machine = EM_386;
-    header.e_version = EV_CURRENT;
-    header.e_entry = Base + sizeof(Elf32_Ehdr) + sizeof(Elf32_Phdr);
-    header.e_phoff = sizeof(Elf32_Ehdr);
-    header.e_ehsize = sizeof(Elf32_Ehdr);
-    header.e_phentsize = sizeof(Elf32_Phdr);
-    header.e_phnum = 1;
-    Elf32_Phdr part{};
-    part.p_type = PT_LOAD;
-    part.p_vaddr = part.p_paddr = Base;
-    part.p_filesz = part.p_memsz = Elf32_Word(sizeof header + sizeof part + code.size());
-    part.p_flags = PF_R | PF_X;
-    part.p_align = 0x1000;
-    return bytesOf(header) + bytesOf(part) + code;
+// A copy of this machine's loader with `bytes` written over it at `offset`.
+QByteArray patchedLoader(qsizetype offset, const QByteArray &bytes) {
+    QByteArray loader = readAll(QFile::decodeName(kvtest::systemLoader()));
+    loader.replace(offset, bytes.size(), bytes);
+    return loader;
 }
 
 // A chain of `count` scripts in `folder`, the last naming /bin/sh, each
@@ -97,27 +71,6 @@ QString scriptChain(const QString &folder, int count) {
     return first;
 }
 
-// Whether the kernel itself runs `path` started in `folder`: its own exec,
-// with no shell after a refusal.
-bool kernelRuns(const QString &path, const QString &folder) {
-    const QByteArray name = QFile::encodeName(path);
-    const QByteArray dir = QFile::encodeName(folder);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
-    char *argv[] = {const_cast<char *>(name.constData()), nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, name.constData(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return true;
-}
-
 class ProgramFileTest : public testing::Test {
   protected:
     void SetUp() override { root = QFileInfo(tmp.path()).canonicalFilePath(); }
@@ -128,8 +81,10 @@ class ProgramFileTest : public testing::Test {
 
 // Each file is judged as this machine's kernel judges it: what the kernel
 // refuses is refused with a reason naming the file at fault, and what it
-// runs is accepted, a 32-bit program and a chain of five scripts among
-// them. Each case is asked twice, and the kernel is asked too.
+// runs is accepted, a chain of five scripts among them. A 32-bit program
+// is judged as this kernel answers: some kernels run none (switched off
+// at boot, built without the layer, or in a virtual machine without it).
+// Each case is asked twice, and the kernel is asked too.
 TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAccepted) {
 #if !defined(__x86_64__)
     GTEST_SKIP() << "the table's binaries are made for an x86_64 kernel";
@@ -154,6 +109,17 @@ TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAc
     const auto is = [](const QString &path, const char *what) {
         return QStringLiteral("\"%1\" %2").arg(path, QLatin1String(what));
     };
+    // The 32-bit program: whether this kernel runs it is asked of the
+    // kernel alone.
+    const QString i386 =
+        writeProgram(at(QStringLiteral("i386")), platform::programfile_detail::compatProbeProgram() +
+                                                     "\ntouch '" + canary.toUtf8() + "'\n");
+    const bool kernelRunsI386 = kvtest::kernelRuns(i386, {});
+    const QString loaders = at(QStringLiteral("ld"));
+    writeProgram(loaders + QStringLiteral("/damaged"),
+                 patchedLoader(offsetof(Elf64_Ehdr, e_phentsize), bytesOf(Elf64_Half(0))));
+    writeProgram(loaders + QStringLiteral("/cut"),
+                 readAll(QFile::decodeName(kvtest::systemLoader())).left(40));
     const quint16 foreignMachine =
 #if defined(__aarch64__)
         EM_X86_64;
@@ -199,6 +165,19 @@ TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAc
          is(at(QStringLiteral("i386 loader")), "is a binary whose loader \"i386\" is no program"), root},
         {writeProgram(at(QStringLiteral("loader unended")), kvtest::binaryWithLoader({}, false)),
          is(at(QStringLiteral("loader unended")), "is a binary whose header is damaged"),
+         {}},
+        // The kernel opens no file by an empty name, and reads a loader's
+        // header and table of parts as a program's.
+        {writeProgram(at(QStringLiteral("empty loader")), kvtest::binaryWithLoader({})),
+         is(at(QStringLiteral("empty loader")), "is a binary whose loader's name is empty"),
+         {}},
+        {writeProgram(at(QStringLiteral("damaged loader")), kvtest::binaryWithLoader("ld/damaged")),
+         is(at(QStringLiteral("damaged loader")), "is a binary whose loader \"ld/damaged\" is damaged"),
+         root},
+        {writeProgram(at(QStringLiteral("cut loader")), kvtest::binaryWithLoader("ld/cut")),
+         is(at(QStringLiteral("cut loader")), "is a binary whose loader \"ld/cut\" is damaged"), root},
+        {i386,
+         kernelRunsI386 ? QString() : is(i386, "is a 32-bit binary, which this system's kernel does not run"),
          {}},
         {writeProgram(at(QStringLiteral("to text")),
                       "#!" + text.toUtf8() + "\ntouch '" + canary.toUtf8() + "'\n"),
@@ -254,7 +233,6 @@ TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAc
         {fifo, is(fifo, "is a named pipe, not a program"), {}},
         // Run.
         {writeProgram(at(QStringLiteral("true")), readAll(QStringLiteral("/bin/true"))), {}, {}},
-        {writeProgram(at(QStringLiteral("i386")), i386Program()), {}, {}},
         {writeProgram(at(QStringLiteral("sh script")), "#!/bin/sh\nexit 0\n"), {}, {}},
         {writeProgram(at(QStringLiteral("spaced")), "#! \t/bin/sh -e  \nexit 0\n"), {}, {}},
         {writeProgram(at(QStringLiteral("no newline")), "#!/bin/sh"), {}, {}},
@@ -275,7 +253,8 @@ TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAc
             if (c.folder.isEmpty()) {
                 EXPECT_EQ(platform::isKernelProgram(c.path), c.reason.isEmpty());
             }
-            EXPECT_EQ(kernelRuns(c.path, c.folder), c.reason.isEmpty()) << "the kernel judges otherwise";
+            EXPECT_EQ(kvtest::kernelRuns(c.path, c.folder), c.reason.isEmpty())
+                << "the kernel judges otherwise";
         }
     }
     EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
@@ -342,8 +321,8 @@ class GioSpawnTest : public ProgramFileTest {
 
 // The direct spawn asks the kernel itself: a file the program rule passes
 // but the kernel refuses (here a format the rule is told is registered,
-// which the kernel does not know) comes back NotExecutable, and no shell
-// runs its lines. Each twice.
+// which the kernel does not know) comes back NotExecutable with the
+// kernel's words, and no shell runs its lines. Each twice.
 TEST_F(GioSpawnTest, AFileTheKernelRefusesComesBackNotExecutableAndNoShellRunsIt) {
     box.clearLaunches();
     const QString formats = at(QStringLiteral("binfmt"));
@@ -358,13 +337,16 @@ TEST_F(GioSpawnTest, AFileTheKernelRefusesComesBackNotExecutableAndNoShellRunsIt
     ASSERT_TRUE(platform::isKernelProgram(file));
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
-        EXPECT_EQ(platform::gio::spawn(file, {QStringLiteral("a b")}, root),
-                  platform::gio::SpawnResult::NotExecutable);
+        const platform::gio::Spawned spawned = platform::gio::spawn(file, {QStringLiteral("a b")}, root);
+        EXPECT_EQ(spawned.result, platform::gio::SpawnResult::NotExecutable);
+        EXPECT_EQ(spawned.reason, QStringLiteral("\"%1\" cannot be started: Exec format error").arg(file));
         ASSERT_TRUE(box.waitForProgramsToEnd({root}));
         EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
     }
     platform::binfmtMiscFolder() = saved;
-    EXPECT_EQ(platform::gio::spawn(at(QStringLiteral("gone")), {}, {}), platform::gio::SpawnResult::NotFound);
+    const platform::gio::Spawned gone = platform::gio::spawn(at(QStringLiteral("gone")), {}, {});
+    EXPECT_EQ(gone.result, platform::gio::SpawnResult::NotFound);
+    EXPECT_EQ(gone.reason, QStringLiteral("\"%1\" is missing").arg(at(QStringLiteral("gone"))));
     EXPECT_TRUE(box.launches().isEmpty());
 }
 
@@ -395,7 +377,7 @@ TEST_F(GioSpawnTest, AProgramStartsWithItsArgumentsInItsFolderAndIsLeftNoChild) 
                          fds.toUtf8() + ".tmp'; mv '" + fds.toUtf8() + ".tmp' '" + fds.toUtf8() + "'\n");
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
-        ASSERT_EQ(platform::gio::spawn(program, arguments, work), platform::gio::SpawnResult::Started);
+        ASSERT_TRUE(platform::gio::spawn(program, arguments, work).started());
         const auto launch = box.waitForLaunch();
         ASSERT_TRUE(launch);
         EXPECT_EQ(launch->program, QStringLiteral("recorder"));
@@ -403,7 +385,7 @@ TEST_F(GioSpawnTest, AProgramStartsWithItsArgumentsInItsFolderAndIsLeftNoChild) 
         EXPECT_EQ(launch->folder, work);
 
         QFile::remove(fds);
-        ASSERT_EQ(platform::gio::spawn(lister, {}, {}), platform::gio::SpawnResult::Started);
+        ASSERT_TRUE(platform::gio::spawn(lister, {}, {}).started());
         ASSERT_TRUE(box.waitForProgramsToEnd({root}));
         const QList<QByteArray> seen = readAll(fds).split('\n');
         EXPECT_FALSE(seen.contains(QByteArray::number(held))) << readAll(fds).toStdString();
@@ -414,6 +396,36 @@ TEST_F(GioSpawnTest, AProgramStartsWithItsArgumentsInItsFolderAndIsLeftNoChild) 
     }
     ::close(held);
     EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+}
+
+// When no process can be made (the user's limit of processes reached), a
+// start fails with the system's words and nothing runs, whether the first
+// fork fails or the one that makes the program's own process; each twice.
+TEST_F(GioSpawnTest, AStartWithoutAProcessLeftFailsWithTheSystemsWords) {
+    box.clearLaunches();
+    const QString program = box.makeProgram(at(QStringLiteral("bin")), QStringLiteral("forked"));
+    static int forksLeft = 0;
+    platform::gio::setForkCall([]() -> pid_t {
+        if (forksLeft-- > 0)
+            return ::fork();
+        errno = EAGAIN;
+        return -1;
+    });
+    for (const int allowed : {0, 1})
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::to_string(allowed) + " #" + std::to_string(turn));
+            forksLeft = allowed;
+            const platform::gio::Spawned spawned = platform::gio::spawn(program, {}, {});
+            EXPECT_EQ(spawned.result, platform::gio::SpawnResult::Failed);
+            EXPECT_EQ(
+                spawned.reason,
+                QStringLiteral("\"%1\" cannot be started: Resource temporarily unavailable").arg(program));
+        }
+    platform::gio::setForkCall(nullptr);
+    ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+    ASSERT_TRUE(platform::gio::spawn(program, {}, {}).started());
+    EXPECT_TRUE(box.waitForLaunch());
 }
 
 } // namespace programfile_test

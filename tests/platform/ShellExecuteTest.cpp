@@ -104,20 +104,30 @@ TEST_F(ShellTest, DesktopEntryStartsItsProgramWithTheArgumentsInItsPathOrTheHome
         {program, QStringLiteral("kvprogram"), QDir::homePath(), {file}},
         {withPath, QStringLiteral("kvonpath"), work, {file}},
         {toDoc, QStringLiteral("kvtext"), QDir::homePath(), {file}},
-        {shortcut(QStringLiteral("To program.lnk"), program, {}), QStringLiteral("kvprogram"), QDir::homePath(),
+        {shortcut(QStringLiteral("To program.lnk"), program, {}),
+         QStringLiteral("kvprogram"),
+         QDir::homePath(),
          {first, file}},
-        {shortcut(QStringLiteral("To path.lnk"), withPath, {}), QStringLiteral("kvonpath"), work, {first, file}},
-        {shortcut(QStringLiteral("In folder.lnk"), withPath, linkWork), QStringLiteral("kvonpath"), linkWork,
+        {shortcut(QStringLiteral("To path.lnk"), withPath, {}),
+         QStringLiteral("kvonpath"),
+         work,
+         {first, file}},
+        {shortcut(QStringLiteral("In folder.lnk"), withPath, linkWork),
+         QStringLiteral("kvonpath"),
+         linkWork,
          {first, file}},
         // The shortcut's folder stands in for the entry's, even a missing one.
-        {shortcut(QStringLiteral("Over gone.lnk"), goneFolder, linkWork), QStringLiteral("kvonpath"), linkWork,
+        {shortcut(QStringLiteral("Over gone.lnk"), goneFolder, linkWork),
+         QStringLiteral("kvonpath"),
+         linkWork,
          {first, file}},
     };
     for (const auto &c : cases) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(c.entry.toStdString() + " #" + std::to_string(turn));
             EXPECT_GT(
-                shell.execute(c.entry, {file}, folder + QStringLiteral("/apps"), platform::sw::ShowNormal), 32);
+                shell.execute(c.entry, {file}, folder + QStringLiteral("/apps"), platform::sw::ShowNormal),
+                32);
             const auto launch = box.waitForLaunch();
             ASSERT_TRUE(launch);
             EXPECT_EQ(launch->program, c.program);
@@ -165,8 +175,9 @@ TEST_F(ShellTest, AnEntryWhoseFolderIsMissingStartsNothingAndNamesIt) {
             EXPECT_EQ(shell.execute(c.file, {}, folder, platform::sw::ShowNormal), se::PathNotFound);
             EXPECT_EQ(shell.missingFolder(), c.missing);
             // The next start answers afresh.
-            EXPECT_EQ(shell.execute(folder + QStringLiteral("/missing.txt"), {}, {}, platform::sw::ShowNormal),
-                      se::FileNotFound);
+            EXPECT_EQ(
+                shell.execute(folder + QStringLiteral("/missing.txt"), {}, {}, platform::sw::ShowNormal),
+                se::FileNotFound);
             EXPECT_EQ(shell.missingFolder(), QString());
         }
     }
@@ -198,7 +209,6 @@ TEST_F(ShellTest, NothingButAProgramStartsAndAnEntryNamedAsItsProgramStartsAsAnE
     const QString gone = folder + QStringLiteral("/gone/prog");
     const QString loop = folder + QStringLiteral("/apps/loop.desktop");
     entry(QStringLiteral("apps/loop.desktop"), quoted(loop));
-    const QString notes = write(QStringLiteral("notes.txt"), "text\n");
     const QString broken = entry(QStringLiteral("Broken.lnk"), QStringLiteral("\"unclosed"));
     const QString notAnEntry = write(QStringLiteral("Not an entry.lnk"), QByteArray("\0\1\2\3", 4));
     struct Case {
@@ -222,10 +232,6 @@ TEST_F(ShellTest, NothingButAProgramStartsAndAnEntryNamedAsItsProgramStartsAsAnE
          {},
          se::AccessDenied,
          platform::notAProgramReason(textOnPath)},
-        {entry(QStringLiteral("To notes.lnk"), quoted(notes)),
-         {},
-         se::AccessDenied,
-         platform::notAProgramReason(notes)},
         {entry(QStringLiteral("To gone.lnk"), quoted(gone)),
          {},
          se::AccessDenied,

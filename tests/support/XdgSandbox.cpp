@@ -8,8 +8,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "platform/ProgramFile.h"
+
+#include <cerrno>
 #include <cstring>
 #include <elf.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace kvtest {
 namespace {
@@ -22,6 +29,11 @@ void writeFile(const QString &path, const QByteArray &bytes, bool executable = f
     f.close();
     if (executable)
         f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray entry(const QString &name, const QString &exec, const QString &mimeTypes, bool hidden = false) {
@@ -85,6 +97,16 @@ XdgSandbox::XdgSandbox() {
     writeFile(m_root + QStringLiteral("/with blank/interp"), "#!/bin/sh\n" + touch, true);
     writeFile(refused[3].program, "#!" + QFile::encodeName(m_root) + "/with blank/interp\n" + touch, true);
     writeFile(refused[4].program, binaryWithLoader("/nonexistent/ld.so"), true);
+    writeFile(refused[5].program, binaryWithLoader({}), true);
+    QByteArray loader = readAll(QFile::decodeName(systemLoader()));
+    const Elf64_Half noEntrySize = 0;
+    loader.replace(offsetof(Elf64_Ehdr, e_phentsize), sizeof noEntrySize,
+                   QByteArray(reinterpret_cast<const char *>(&noEntrySize), sizeof noEntrySize));
+    writeFile(damagedLoader(), loader, true);
+    writeFile(refused[6].program, binaryWithLoader(QFile::encodeName(damagedLoader())), true);
+    if (refused.size() > 7)
+        writeFile(refused[7].program, platform::programfile_detail::compatProbeProgram() + "\n" + touch,
+                  true);
     const char *refusingTools[] = {"gnome-display-panel", "gnome-mouse-panel", "gnome-info-overview-panel",
                                    "gnome-network-panel", "gnome-sound-panel"};
     for (int i = 0; i < 5; ++i)
@@ -131,24 +153,83 @@ QString XdgSandbox::shelled() const { return m_root + QStringLiteral("/shelled")
 
 QList<XdgSandbox::Refused> XdgSandbox::refusedPrograms() const {
     const QString bin = m_root + QStringLiteral("/bin/");
-    const auto script = [](const QString &path, const QString &interpreter, const char *what) {
-        return QStringLiteral("\"%1\" is a script whose interpreter \"%2\" is %3")
-            .arg(path, interpreter, QLatin1String(what));
+    // Each reason names the program, the file at fault.
+    const auto refused = [&](const char *name, const QString &what) {
+        const QString program = bin + QLatin1String(name);
+        return Refused{program, QStringLiteral("\"%1\" %2").arg(program, what), QStringLiteral("It ") + what};
     };
-    return {
-        {bin + QStringLiteral("kvelftext"),
-         QStringLiteral("\"%1\" is a binary for another machine").arg(bin + QStringLiteral("kvelftext"))},
-        {bin + QStringLiteral("kvtodesktop"),
-         script(bin + QStringLiteral("kvtodesktop"), m_root + QStringLiteral("/interp/interp.desktop"),
-                "no program")},
-        {bin + QStringLiteral("kvtomissing"),
-         script(bin + QStringLiteral("kvtomissing"), QStringLiteral("/nonexistent/interp"), "missing")},
-        {bin + QStringLiteral("kvtoblank"),
-         script(bin + QStringLiteral("kvtoblank"), m_root + QStringLiteral("/with"), "missing")},
-        {bin + QStringLiteral("kvnoloader"),
-         QStringLiteral("\"%1\" is a binary whose loader \"/nonexistent/ld.so\" is missing")
-             .arg(bin + QStringLiteral("kvnoloader"))},
+    const auto script = [](const QString &interpreter, const char *what) {
+        return QStringLiteral("is a script whose interpreter \"%1\" is %2")
+            .arg(interpreter, QLatin1String(what));
     };
+    QList<Refused> list{
+        refused("kvelftext", QStringLiteral("is a binary for another machine")),
+        refused("kvtodesktop", script(m_root + QStringLiteral("/interp/interp.desktop"), "no program")),
+        refused("kvtomissing", script(QStringLiteral("/nonexistent/interp"), "missing")),
+        refused("kvtoblank", script(m_root + QStringLiteral("/with"), "missing")),
+        refused("kvnoloader", QStringLiteral("is a binary whose loader \"/nonexistent/ld.so\" is missing")),
+        refused("kvemptyloader", QStringLiteral("is a binary whose loader's name is empty")),
+        refused("kvbadloader",
+                QStringLiteral("is a binary whose loader \"%1\" is damaged").arg(damagedLoader())),
+    };
+    // A 32-bit program, where this kernel runs none.
+    static const bool i386Runs = [] {
+        QTemporaryDir probeDir;
+        const QString probe = probeDir.filePath(QStringLiteral("probe"));
+        writeFile(probe, platform::programfile_detail::compatProbeProgram(), true);
+        return kernelRuns(probe, {});
+    }();
+    if (!i386Runs)
+        list.append(
+            refused("kvi386", QStringLiteral("is a 32-bit binary, which this system's kernel does not run")));
+    return list;
+}
+
+void XdgSandbox::setToolProgram(const QString &id, const QString &program) const {
+    writeFile(desktopFile(id), entry(QStringLiteral("Kv Tool"), program, {}, true));
+}
+
+QString XdgSandbox::damagedLoader() const {
+    // Short enough to take the place of the system loader's name in a
+    // binary: in a folder of its own under /tmp, removed with the process.
+    static QTemporaryDir folder(QStringLiteral("/tmp/kvld-XXXXXX"));
+    return folder.path() + QStringLiteral("/ld");
+}
+
+QByteArray systemLoader() {
+    const QByteArray binary = readAll(QStringLiteral("/bin/true"));
+    Elf64_Ehdr header{};
+    if (binary.size() >= qsizetype(sizeof header))
+        std::memcpy(&header, binary.constData(), sizeof header);
+    for (qsizetype i = 0; i < header.e_phnum; ++i) {
+        const qsizetype at = qsizetype(header.e_phoff) + i * qsizetype(sizeof(Elf64_Phdr));
+        if (at + qsizetype(sizeof(Elf64_Phdr)) > binary.size())
+            break;
+        Elf64_Phdr part;
+        std::memcpy(&part, binary.constData() + at, sizeof part);
+        if (part.p_type == PT_INTERP)
+            return QByteArray(binary.constData() + part.p_offset);
+    }
+    return {};
+}
+
+bool kernelRuns(const QString &path, const QString &folder) {
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray dir = QFile::encodeName(folder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    char *argv[] = {const_cast<char *>(name.constData()), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, name.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
 }
 
 QByteArray binaryWithLoader(const QByteArray &loader, bool ended) {

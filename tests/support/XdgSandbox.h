@@ -73,10 +73,19 @@ class XdgSandbox {
     /// or lies in a folder whose name holds a blank (the kernel takes the
     /// name up to the blank), and a binary of this machine whose loader is
     /// missing ("/nonexistent/ld.so").
+    /// Besides: a binary whose loader's name is empty, one whose loader is
+    /// damaged (damagedLoader()), and, where this kernel runs no 32-bit
+    /// programs, a 32-bit program whose file goes on with the touch line.
     struct Refused {
         QString program, reason;
+        QString itself; // the reason where a report names the program already: "It is ..."
     };
     QList<Refused> refusedPrograms() const;
+    /// A copy of the system's loader whose header is damaged.
+    QString damagedLoader() const;
+    /// Writes the settings tool `id` ("gnome-sound-panel.desktop") anew,
+    /// hidden from menus, its Exec naming `program` alone.
+    void setToolProgram(const QString &id, const QString &program) const;
     /// The full path of a desktop entry of the sandbox ("kvtext.desktop").
     QString desktopFile(const QString &id) const;
     /// Writes a recorder program called `name` into `folder` (created
@@ -112,5 +121,12 @@ class XdgSandbox {
 /// `loader`, NULs after it (at most as long as its own loader's name);
 /// with `ended` false, the loader's part is filled to its end with no NUL.
 QByteArray binaryWithLoader(const QByteArray &loader, bool ended = true);
+
+/// The loader (program interpreter) /bin/true names.
+QByteArray systemLoader();
+
+/// Whether the kernel itself runs `path` started in `folder`: its own
+/// exec, with no shell after a refusal.
+bool kernelRuns(const QString &path, const QString &folder);
 
 } // namespace kvtest
