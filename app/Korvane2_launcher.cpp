@@ -55,24 +55,25 @@ bool isShortcut(const QString &command) {
 
 // Asks the shell to start `file`. A desktop entry that starts in a missing
 // folder has started nothing and is reported so, with nothing else tried.
-// So is a desktop entry or shortcut the shell refused, naming the file the
-// shell's reason is about (its target or program, and what is wrong with
-// it), and a shortcut the shell cannot start at all: running either as a
-// command line or offering it to Open With means nothing. A document whose
-// application may not start is told with the reason, in the words every
-// route uses (platform::refusalReport), before the caller's fall-back
-// offers it to another program. Other failures are left to the caller
-// (the result, 32 or less).
-int startThroughShell(const QString &file, const QStringList &arguments, const QString &folder) {
+// So is a desktop entry, shortcut or program the shell refused, naming the
+// file the shell's reason is about (its target or program, and what is
+// wrong with it), and a shortcut the shell cannot start at all: running
+// either as a command line or offering it to Open With means nothing. A
+// document, folder or address whose application may not start is told
+// with the reason, in the words every route uses (platform::refusalReport),
+// and offered to another program. Returns whether the caller may still
+// try the command-line run: where the shell failed without a word.
+bool startThroughShell(const QString &file, const QStringList &arguments, const QString &folder) {
     platform::Shell &shell = platform::shell();
     const int result = shell.execute(file, arguments, folder, platform::sw::ShowNormal);
     if (result == platform::se::PathNotFound)
         throw platform::startFolderMissing(shell.missingFolder());
     if (result > 32)
-        return result;
+        return false;
     if (shell.refusedApplication()) {
         platform::ui().msgBox(platform::refusalReport(shell), platform::mb::Critical);
-        return result;
+        platform::openWith().openWith(shell.refusedFile());
+        return false;
     }
     if (!shell.refusal().isEmpty())
         throw platform::startRefused(shell.refusedFile(), shell.refusal());
@@ -80,7 +81,7 @@ int startThroughShell(const QString &file, const QStringList &arguments, const Q
         throw platform::startRefused(file, result == platform::se::FileNotFound
                                                ? QString::fromLocal8Bit(std::strerror(ENOENT))
                                                : QStringLiteral("It could not be started"));
-    return result;
+    return true;
 }
 
 // The words of a command for the command-line run. A path that names an
@@ -155,7 +156,7 @@ void runCommand(QString &command) {
     }
 
     const QString folder = GetWorkingFolder(command).trimmed();
-    if (startThroughShell(command, {}, folder) <= 32)
+    if (startThroughShell(command, {}, folder))
         platform::commandRunner().run(commandWords(command), {}, platform::sw::ShowNormal);
 }
 
@@ -187,7 +188,7 @@ void RunItemWithFile(const QString &command, const QString &droppedFile) {
     try {
         if (kv::parseSpecialItem(cmd).isSpecial) {
             sFolder::OpenSpecialFolderItem(cmd, QString(), 1, 0, 0, 0, 0, u'"' + file + u'"');
-        } else if (startThroughShell(cmd, {file}, {}) <= 32) {
+        } else if (startThroughShell(cmd, {file}, {})) {
             // The dropped path is one argument whatever it holds: never
             // spliced into the command's text, where its blanks and quotes
             // would split it.

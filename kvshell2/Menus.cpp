@@ -7,6 +7,7 @@
 #include "platform/GioApps.h"
 #include "platform/KvError.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenWithDialog.h"
 #include "platform/ShellExecute.h"
 #include "platform/ShownName.h"
 
@@ -65,12 +66,17 @@ class QtPresenter final : public MenuPresenter {
 class GioActions final : public DesktopActions {
   public:
     // Every Open that starts nothing is told here, once, whichever way the
-    // item was to start.
+    // item was to start. A document, folder or address whose application
+    // may not start is then offered to another, as the program offers it.
     bool open(const Item &item, const QString &withFile) override {
-        const std::optional<QString> failure = start(item, withFile);
-        if (failure)
-            presenter().tell(*failure);
-        return !failure;
+        platform::DesktopShell shell;
+        const std::optional<QString> failure = start(shell, item, withFile);
+        if (!failure)
+            return true;
+        presenter().tell(*failure);
+        if (shell.refusedApplication())
+            platform::openWith().openWith(shell.refusedFile());
+        return false;
     }
 
     QList<AppChoice> appsFor(const QString &path) override {
@@ -139,8 +145,8 @@ class GioActions final : public DesktopActions {
     // a document, folder or address with the application that opens it.
     // The report of its failure in the program's words; nothing once
     // started.
-    static std::optional<QString> start(const Item &item, const QString &withFile) {
-        platform::DesktopShell shell;
+    static std::optional<QString> start(platform::DesktopShell &shell, const Item &item,
+                                        const QString &withFile) {
         const QString folder = item.kind == Item::Kind::Path && !QFileInfo(item.target).isDir()
                                    ? QFileInfo(item.target).absolutePath()
                                    : QString();

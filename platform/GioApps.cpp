@@ -5,6 +5,7 @@
 #include "platform/FileSeam.h"
 #include "platform/ProgramFile.h"
 #include "platform/ShownName.h"
+#include "platform/XdgDirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,6 +158,52 @@ std::optional<AppEntry> defaultForScheme(const QString &scheme) {
     AppEntry e = entryOf(gio, info);
     gio.g_object_unref(info);
     return e;
+}
+
+std::optional<AppEntry> configuredDefaultForType(const QString &mimeType) {
+    // The lists in the order the desktop's rules read them: the desktops'
+    // own list before the common one, the user's folders before the
+    // system's, configuration before data.
+    QStringList desktops;
+    for (const QString &d : desktopentry::currentDesktops())
+        desktops << d.toLower() + QStringLiteral("-mimeapps.list");
+    desktops << QStringLiteral("mimeapps.list");
+    QStringList folders{xdg::configHome()};
+    folders << xdg::configDirs() << xdg::applicationFolders();
+    constexpr qint64 ListLimit = qint64(1) << 20;
+    for (const QString &folder : folders)
+        for (const QString &name : desktops) {
+            const std::optional<QByteArray> list = fs::readRegularFile(folder + u'/' + name, ListLimit);
+            if (!list)
+                continue;
+            bool inDefaults = false;
+            for (const QByteArray &raw : list->split('\n')) {
+                const QString line = QString::fromUtf8(raw).trimmed();
+                if (line.startsWith(u'[')) {
+                    inDefaults = line == QLatin1String("[Default Applications]");
+                    continue;
+                }
+                if (!inDefaults || line.section(u'=', 0, 0).trimmed() != mimeType)
+                    continue;
+                for (const QString &id : line.section(u'=', 1).split(u';', Qt::SkipEmptyParts)) {
+                    // A desktop id names its file below an applications
+                    // folder, a "-" standing for each folder on the way.
+                    const QString trimmed = id.trimmed();
+                    for (const QString &apps : xdg::applicationFolders()) {
+                        QString relative = trimmed;
+                        for (qsizetype dash = 0; dash >= 0; dash = relative.indexOf(u'-', dash + 1)) {
+                            if (dash > 0)
+                                relative[dash] = u'/';
+                            const QString file = apps + u'/' + relative;
+                            if (QFileInfo(file).isFile())
+                                return AppEntry{trimmed,
+                                                desktopentry::read(file).value(QStringLiteral("Name")), file};
+                        }
+                    }
+                }
+            }
+        }
+    return std::nullopt;
 }
 
 QList<AppEntry> appsForType(const QString &mimeType) {

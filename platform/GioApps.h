@@ -26,6 +26,13 @@ QString contentType(const QString &path);
 std::optional<AppEntry> defaultForType(const QString &mimeType);
 std::optional<AppEntry> defaultForScheme(const QString &scheme);
 
+/// The application mimeapps.list names the default for a MIME type, where
+/// its entry is installed, whether or not it can start: GIO passes over a
+/// default whose program is missing or may not be run (defaultForType then
+/// finds none), and the person would learn nothing of it. Nothing when no
+/// installed entry is named.
+std::optional<AppEntry> configuredDefaultForType(const QString &mimeType);
+
 /// The applications registered for a MIME type, the default first.
 QList<AppEntry> appsForType(const QString &mimeType);
 /// Every application the desktop would show in its menus, by name.

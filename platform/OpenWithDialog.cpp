@@ -1,11 +1,12 @@
 #include "platform/OpenWithDialog.h"
 
 #include "platform/GioApps.h"
+#include "platform/MessageBox.h"
 #include "platform/ShellExecute.h"
 #include "platform/ShownName.h"
-#include "platform/UiServices.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +18,20 @@ namespace {
 
 OpenWith *g_openWith = nullptr;
 
+OpenWithHost &host() {
+    static OpenWithHost current{
+        [](const QString &title, const QString &startFolder) {
+            QFileDialog dialog(nullptr, title, startFolder);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                       ? dialog.selectedFiles().constFirst()
+                       : QString();
+        },
+        [](const QString &text) { showMessageBox(text, mb::OKOnly | mb::Critical, BoxTitle); }};
+    return current;
+}
+
 QString entryKey(const gio::AppEntry &app) { return app.file.isEmpty() ? app.id : app.file; }
 
 } // namespace
@@ -27,6 +42,8 @@ OpenWith &openWith() {
 }
 
 void setOpenWith(OpenWith *o) { g_openWith = o; }
+
+void setOpenWithHost(OpenWithHost h) { host() = std::move(h); }
 
 OpenWithDialog::OpenWithDialog(const QString &file, QWidget *parent) : QDialog(parent), m_file(file) {
     setWindowTitle(QStringLiteral("Open With"));
@@ -97,14 +114,10 @@ QString OpenWithDialog::chosen() const {
 }
 
 void OpenWithDialog::browse() {
-    OpenFileRequest request;
-    request.title = QStringLiteral("Open With");
-    request.startFolder = QStringLiteral("/usr/bin");
-    request.filter = QStringLiteral("All Files|*");
-    const QStringList picked = ui().openFiles(request);
+    const QString picked = host().pickProgram(QStringLiteral("Open With"), QStringLiteral("/usr/bin"));
     if (picked.isEmpty())
         return;
-    m_browsed = picked.front();
+    m_browsed = picked;
     accept();
 }
 
@@ -119,7 +132,7 @@ bool OpenWithDialog::startChosen() const {
     // A program chosen that starts nothing is told, as any failed start,
     // by the name the user chose it by.
     if (!started)
-        ui().msgBox(notOpenedWithReport(m_file, chosenName()), mb::OKOnly | mb::Critical);
+        host().tell(notOpenedWithReport(m_file, chosenName()));
     return started;
 }
 

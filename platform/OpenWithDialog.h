@@ -2,11 +2,13 @@
 // Our own Open With dialog: the applications registered for the file's
 // type first, then every other application, and a Browse button for any
 // program on disk. The chosen one is started with the file as its one
-// argument.
+// argument. It lives with the start of files (kvlaunch), so that the shell
+// library offers the same dialog where the program does.
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QListWidget;
 
@@ -23,6 +25,17 @@ class OpenWith {
 OpenWith &openWith();
 /// Installs `o` (not owned); nullptr restores the dialog.
 void setOpenWith(OpenWith *o);
+
+/// What the dialog asks of the program it runs in: Browse's pick of a
+/// program file ("" when cancelled, `startFolder` where it opens), and the
+/// report of a chosen program that did not start. The program hands them
+/// to its own pickers and boxes; where none is set (the shell library), a
+/// file dialog and a Korvane message box.
+struct OpenWithHost {
+    std::function<QString(const QString &title, const QString &startFolder)> pickProgram;
+    std::function<void(const QString &text)> tell;
+};
+void setOpenWithHost(OpenWithHost host);
 
 class OpenWithDialog : public QDialog {
   public:

@@ -45,12 +45,22 @@ QHash<QString, QString> desktopEntryValues(const QString &path) {
     return bytes ? desktopentry::parse(*bytes) : QHash<QString, QString>();
 }
 
+// The application that opens a file of `mimeType`: the desktop's default,
+// else the default set for it whose program cannot start, which is then
+// told, where GIO passes over it.
+std::optional<gio::AppEntry> applicationForType(const QString &mimeType) {
+    auto app = gio::defaultForType(mimeType);
+    if (!app)
+        app = gio::configuredDefaultForType(mimeType);
+    return app;
+}
+
 // The application that opens a location of `scheme`: its scheme's
 // handler, else, for a location a file manager shows, the file manager.
 std::optional<gio::AppEntry> applicationForScheme(const QString &scheme) {
     auto app = gio::defaultForScheme(scheme);
     if (!app && isFileManagerLocation(scheme))
-        app = gio::defaultForType(QStringLiteral("inode/directory"));
+        app = applicationForType(QStringLiteral("inode/directory"));
     return app;
 }
 
@@ -147,7 +157,7 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         return se::FileNotFound;
 
     if (info.isDir()) {
-        return openWith(gio::defaultForType(QStringLiteral("inode/directory")), path, folder);
+        return openWith(applicationForType(QStringLiteral("inode/directory")), path, folder);
     }
 
     if (isInternetShortcut(path)) {
@@ -244,7 +254,7 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         return spawned.started() ? se::Started : refuse(spawned.reason);
     }
 
-    const auto app = gio::defaultForType(gio::contentType(path));
+    const auto app = applicationForType(gio::contentType(path));
     // A shortcut is a desktop entry: one that is none, and that no
     // application opens either, is no shortcut that could start.
     if (!app && isShortcutFile(path))

@@ -1,5 +1,6 @@
 #include "platform/UiServices.h"
 
+#include "platform/OpenWithDialog.h"
 #include "platform/X11Windows.h"
 
 #include <QApplication>
@@ -106,6 +107,21 @@ public:
 };
 
 UiServices *g_override = nullptr;
+
+// The Open With dialog picks and tells through these services in the
+// program (the shell library, which has none, keeps the dialog's own).
+const bool g_openWithHosted = [] {
+    setOpenWithHost({[](const QString &title, const QString &startFolder) {
+                         OpenFileRequest request;
+                         request.title = title;
+                         request.startFolder = startFolder;
+                         request.filter = QStringLiteral("All Files|*");
+                         const QStringList picked = ui().openFiles(request);
+                         return picked.isEmpty() ? QString() : picked.front();
+                     },
+                     [](const QString &text) { ui().msgBox(text, mb::OKOnly | mb::Critical); }});
+    return true;
+}();
 
 } // namespace
 

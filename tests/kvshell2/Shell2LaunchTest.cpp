@@ -304,6 +304,7 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
     struct Case {
         kvshell2::Item::Kind kind;
         QString target, told; // "" = told, whatever the reason
+        bool offeredToAnother = false; // then offered to Open With
     };
     QList<Case> cases{
         {kvshell2::Item::Kind::Application, entry,
@@ -311,7 +312,7 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
              platform::startRefused(entry, platform::notAProgramReason(box.notAProgram())))},
         {kvshell2::Item::Kind::Path, library, {}},
         {kvshell2::Item::Kind::Path, picture,
-         kvshell2::notStartedReport(picture, platform::notAProgramReason(box.notAProgram()))},
+         kvshell2::notStartedReport(picture, platform::notAProgramReason(box.notAProgram())), true},
     };
     const QList<kvtest::XdgSandbox::Refused> refused = box.refusedPrograms();
     for (qsizetype i = 0; i < refused.size(); ++i) {
@@ -330,7 +331,9 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             item.kind = c.kind;
             item.target = c.target;
             presenter.told.clear();
+            platform::OpenWithDouble openWith;
             EXPECT_FALSE(kvshell2::actions().open(item, withFile));
+            EXPECT_EQ(openWith.files, c.offeredToAnother ? QStringList{c.target} : QStringList());
             ASSERT_EQ(presenter.told.size(), 1);
             if (!c.told.isEmpty()) {
                 EXPECT_EQ(presenter.told.front(), c.told);
@@ -536,9 +539,10 @@ TEST_F(Shell2Routes, TheEntrysOwnFileReachesItsProgramOnEveryRoute) {
 // A start refused for what the entry at the end of the way lacks names that
 // entry, not the shortcut or entry chosen: an entry without Exec reached
 // through another entry and through a shortcut, on every route, twice. A
-// document whose application is no program is told in one box with the
-// reason, in the same words on every route, before the program's routes
-// offer it to another program.
+// document whose application cannot start (its program no program,
+// missing, or not executable, where GIO passes over the default) is told
+// in one box with the reason, in the same words on every route, and then
+// offered to another program.
 TEST_F(Shell2Routes, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
     const QString inner = writeFile(root + QStringLiteral("/apps/no exec.desktop"),
                                     "[Desktop Entry]\nType=Application\nName=N\n");
@@ -556,6 +560,12 @@ TEST_F(Shell2Routes, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
     const QString picture = putOnDesktop(QStringLiteral("a picture.tga"), "x");
     const QString noProgram =
         platform::notOpenedReport(picture, platform::notAProgramReason(box.notAProgram()));
+    // Pictures whose default application's program is missing, or may not
+    // be executed.
+    const QString pixmap = putOnDesktop(QStringLiteral("a pixmap.ppm"), "x");
+    const QString goneProgram = box.root() + QStringLiteral("/bin/kvgone");
+    const QString bitmap = putOnDesktop(QStringLiteral("a bitmap.xbm"), "x");
+    const QString notExecutable = box.root() + QStringLiteral("/bin/kvnoexec");
     const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
     const struct {
         QString path, item, told;
@@ -564,6 +574,12 @@ TEST_F(Shell2Routes, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
         {outer, QStringLiteral("Outer Two"), noExec, false},
         {shortcut, QStringLiteral("lnk_inner2.lnk"), noExec, false},
         {picture, QStringLiteral("a picture.tga"), noProgram, true},
+        {pixmap, QStringLiteral("a pixmap.ppm"),
+         QStringLiteral("\"%1\" was not opened: \"%2\" is missing.").arg(pixmap, goneProgram), true},
+        {bitmap, QStringLiteral("a bitmap.xbm"),
+         QStringLiteral("\"%1\" was not opened: \"%2\" is no program: it is not executable.")
+             .arg(bitmap, notExecutable),
+         true},
     };
     const auto routeList = DesktopRoutes::all();
     for (const auto &c : cases)
@@ -582,7 +598,7 @@ TEST_F(Shell2Routes, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
                     presenter.told.clear();
                     routeList[r].take(c.path, c.item, drop);
                     EXPECT_EQ(presenter.told, library ? QStringList{c.told} : QStringList());
-                    EXPECT_EQ(openWith.files.size(), c.offeredToAnother && !library ? 1 : 0);
+                    EXPECT_EQ(openWith.files, c.offeredToAnother ? QStringList{c.path} : QStringList());
                     ASSERT_TRUE(box.waitForProgramsToEnd({root}));
                     EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
                 }

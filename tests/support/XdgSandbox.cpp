@@ -112,6 +112,13 @@ XdgSandbox::XdgSandbox() {
     for (int i = 0; i < 5; ++i)
         writeFile(apps + QLatin1String(refusingTools[i]) + QStringLiteral(".desktop"),
                   entry(QStringLiteral("Kv Refused %1").arg(i), refused[i].program, {}, true));
+    // Defaults whose program is missing, or is a script that may not be
+    // executed: GIO passes over both.
+    writeFile(apps + QStringLiteral("kvgone.desktop"),
+              entry(QStringLiteral("Kv Gone"), bin + QStringLiteral("/kvgone %f"), {}, true));
+    writeFile(bin + QStringLiteral("/kvnoexec"), "#!/bin/sh\n" + touch);
+    writeFile(apps + QStringLiteral("kvnoexec.desktop"),
+              entry(QStringLiteral("Kv No Exec"), bin + QStringLiteral("/kvnoexec %f"), {}, true));
     // GIO learns the types of the entries from this cache, as
     // update-desktop-database writes it.
     writeFile(apps + QStringLiteral("mimeinfo.cache"), "[MIME Cache]\n"
@@ -127,7 +134,9 @@ XdgSandbox::XdgSandbox() {
                                                                 "text/html=kvbrowser.desktop\n"
                                                                 "x-scheme-handler/http=kvbrowser.desktop\n"
                                                                 "x-scheme-handler/https=kvbrowser.desktop\n"
-                                                                "image/x-tga=gnome-power-panel.desktop\n");
+                                                                "image/x-tga=gnome-power-panel.desktop\n"
+                                                                "image/x-portable-pixmap=kvgone.desktop\n"
+                                                                "image/x-xbitmap=kvnoexec.desktop\n");
 
     // The system's MIME database, and nothing else of the system's desktop.
     QDir().mkpath(m_root + QStringLiteral("/sys"));

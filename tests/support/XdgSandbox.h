@@ -29,6 +29,10 @@
 //   gnome-info-overview-panel.desktop (system)         Exec= refusedPrograms()[2]
 //   gnome-network-panel.desktop (network)              Exec= refusedPrograms()[3]
 //   gnome-sound-panel.desktop (sound)                  Exec= refusedPrograms()[4]
+//   kvgone.desktop      image/x-portable-pixmap        Exec= a program that is missing
+//   kvnoexec.desktop    image/x-xbitmap                Exec= a script without the
+//                                                      executable bit
+//   (the last two are defaults in mimeapps.list alone: GIO passes over them)
 //   "kvonpath" is a recorder on the PATH.
 //
 // "kvnotaprogram" is a text with the executable bit and no "#!": the
