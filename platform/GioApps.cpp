@@ -379,6 +379,8 @@ QString quotedText(const QString &text) {
 std::optional<QList<QStringList>> execCommands(const QString &exec, const QStringList &targets,
                                                const ExecEntry &entry) {
     QList<QStringList> commands;
+    if (exec.trimmed().isEmpty())
+        return commands;
     qsizetype next = 0;
     do {
         const qsizetype first = next;

@@ -398,6 +398,92 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
     EXPECT_TRUE(box.launches().isEmpty());
 }
 
+// The kernel alone decides whether a program starts: a file the program
+// rule takes for a program but the kernel refuses (a format the rule is
+// told is registered, which the kernel does not know), chosen itself, run
+// with an argument, named by an entry or by a shortcut to that, a file
+// dropped on it or none, is started once and told in one box with the
+// kernel's words; no shell runs its lines, and neither the command line
+// nor Open With is tried. Where no process can be made (the user's limit
+// of processes reached), the same routes tell that in the system's words.
+// Each twice.
+TEST_F(LauncherTest, TheKernelsRefusalOrAFailedStartIsToldOnceOnEveryRoute) {
+    ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+    const QString formats = root + QStringLiteral("/binfmt");
+    const QString saved = platform::binfmtMiscFolder();
+    platform::binfmtMiscFolder() = formats;
+    write(QStringLiteral("binfmt/status"), "enabled\n");
+    write(QStringLiteral("binfmt/kvunknown"),
+          "enabled\ninterpreter /usr/bin/kvu\nflags: \nextension .kvunknown\n");
+    const QString unknown = write(QStringLiteral("bin/my tool.kvunknown"),
+                                  "echo\ntouch '" + QFile::encodeName(box.shelled()) + "'\n");
+    QFile(unknown).setPermissions(QFile(unknown).permissions() | QFile::ExeOwner);
+    const QString recorder = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("forked"));
+    const QString dropped = write(QStringLiteral("in/dropped file.txt"), "x");
+    const auto told = [](const QString &file, const QString &reason) {
+        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(file, reason);
+    };
+    static bool noProcessLeft = false;
+    static int forks = 0;
+    platform::gio::setForkCall([]() -> pid_t {
+        ++forks;
+        if (!noProcessLeft)
+            return ::fork();
+        errno = EAGAIN;
+        return -1;
+    });
+    const struct {
+        QString program, words;
+        bool noProcess;
+    } programs[] = {
+        {unknown, QStringLiteral("Exec format error"), false},
+        {recorder, QStringLiteral("Resource temporarily unavailable"), true},
+    };
+    int n = 0;
+    for (const auto &p : programs) {
+        const QString entry =
+            write(QStringLiteral("applications/entry %1.desktop").arg(++n),
+                  "[Desktop Entry]\nType=Application\nName=E\nExec=\"" + p.program.toUtf8() + "\" %F\n");
+        const QString shortcut = root + QStringLiteral("/To entry %1.lnk").arg(n);
+        ASSERT_EQ(Korvane2::CreateShortcut(shortcut, entry, {}), kv::True);
+        const QString itself = QStringLiteral("It cannot be started: ") + p.words;
+        const QString named = QStringLiteral("\"%1\" cannot be started: %2").arg(p.program, p.words);
+        const struct {
+            QString command, dropped, message;
+        } cases[] = {
+            {p.program, {}, told(p.program, itself)},
+            {p.program, dropped, told(p.program, itself)},
+            {u'"' + p.program + QStringLiteral("\" --an-argument"), {}, told(p.program, itself)},
+            {entry, {}, told(entry, named)},
+            {entry, dropped, told(entry, named)},
+            {shortcut, {}, told(shortcut, named)},
+            {shortcut, dropped, told(shortcut, named)},
+        };
+        noProcessLeft = p.noProcess;
+        for (const auto &c : cases)
+            for (const int turn : {1, 2}) {
+                SCOPED_TRACE(c.command.toStdString() + " [" + c.dropped.toStdString() + "] #" +
+                             std::to_string(turn));
+                kvtest::ScriptedUi ui;
+                ui.expectMsgBox(c.message);
+                platform::OpenWithDouble openWith;
+                forks = 0;
+                if (c.dropped.isEmpty())
+                    Korvane2::RunItem(c.command);
+                else
+                    Korvane2::RunItemWithFile(c.command, c.dropped);
+                ASSERT_EQ(ui.shownBoxes.size(), 1);
+                EXPECT_TRUE(openWith.files.isEmpty());
+                EXPECT_EQ(forks, 1) << "one start, refused";
+                ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+                EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file the kernel refused";
+            }
+    }
+    platform::gio::setForkCall(nullptr);
+    platform::binfmtMiscFolder() = saved;
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+}
+
 // An entry whose Path= names a missing folder starts nothing on any route
 // that starts an entry (a menu item or single button, a file dropped on
 // it, a shortcut to it, a shortcut whose own folder is missing, a Control

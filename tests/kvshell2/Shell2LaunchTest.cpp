@@ -1,5 +1,6 @@
 // The library's own start of a desktop entry (a Programs or Settings item
 // opened through a special folder), really started on a private desktop.
+#include "Shelldll/mShellLink.h"
 #include "app/Korvane2_launcher.h"
 #include "app/Kvshell2Binding.h"
 #include "app/sFolder.h"
@@ -497,6 +498,76 @@ TEST_F(Shell2Routes, AShortcutOrEntryOnTheDesktopStartsItsTargetOnEveryRoute) {
                     ASSERT_TRUE(box.waitForProgramsToEnd({root}));
                     EXPECT_TRUE(box.launches().isEmpty()) << "started more than once, or opened as a text";
                 }
+}
+
+// A shortcut to a document and one to a folder, as the shell-link library
+// writes them (an application whose Exec names the target), lying on the
+// Desktop, open their target once on every route, the Desktop's included,
+// with a file dropped on them or none, each twice: the document with its
+// application, the folder in the file manager, in the shortcut's working
+// folder. A shortcut to a program the kernel refuses is still told.
+TEST_F(Shell2Routes, AShortcutToADocumentOrAFolderOpensItOnEveryRoute) {
+    const QString work = root + QStringLiteral("/Work dir");
+    QDir().mkpath(work);
+    const QString notes = writeFile(root + QStringLiteral("/My Docs/my notes.txt"), "notes\n");
+    const QString folder = root + QStringLiteral("/My Folder");
+    QDir().mkpath(folder);
+    QDir().mkpath(desktopFolder());
+    const auto shortcut = [&](const QString &name, const QString &target) {
+        mShellLink::LinkData link;
+        link.Target = target;
+        link.WorkDir = work;
+        EXPECT_TRUE(mShellLink::saveLink(desktopFolder() + u'/' + name, link));
+        onDesktop << desktopFolder() + u'/' + name;
+        return onDesktop.back();
+    };
+    const QString toNotes = shortcut(QStringLiteral("to notes.lnk"), notes);
+    const QString toFolder = shortcut(QStringLiteral("to folder.lnk"), folder);
+    const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
+    const struct {
+        QString path, item, program, target;
+    } cases[] = {
+        {toNotes, QStringLiteral("to notes.lnk"), QStringLiteral("kvtext"), notes},
+        {toFolder, QStringLiteral("to folder.lnk"), QStringLiteral("kvfiles"), folder},
+    };
+    for (const auto &c : cases)
+        for (const auto &route : DesktopRoutes::all())
+            for (const QString &drop : {QString(), dropped})
+                for (const int turn : {1, 2}) {
+                    SCOPED_TRACE(c.item.toStdString() + ", " + route.name + " [" + drop.toStdString() +
+                                 "] #" + std::to_string(turn));
+                    kvtest::ScriptedUi ui;
+                    platform::OpenWithDouble openWith;
+                    presenter.told.clear();
+                    route.take(c.path, c.item, drop);
+                    EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
+                    EXPECT_TRUE(openWith.files.isEmpty());
+                    const auto launch = box.waitForLaunch();
+                    ASSERT_TRUE(launch);
+                    EXPECT_EQ(launch->program, c.program);
+                    EXPECT_EQ(launch->arguments, QStringList{c.target});
+                    EXPECT_EQ(launch->folder, work);
+                    ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+                    EXPECT_TRUE(box.launches().isEmpty()) << "opened more than once";
+                }
+    // A shortcut to a program the kernel refuses is told on every route.
+    const kvtest::XdgSandbox::Refused refused = box.refusedPrograms().front();
+    const QString toRefused = shortcut(QStringLiteral("to refused.lnk"), refused.program);
+    const QString told = platform::unavailableReport(platform::startRefused(toRefused, refused.reason));
+    const auto routeList = DesktopRoutes::all();
+    for (qsizetype r = 0; r < routeList.size(); ++r)
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::string(routeList[r].name) + " #" + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            if (r == 0)
+                ui.expectMsgBox(told);
+            presenter.told.clear();
+            routeList[r].take(toRefused, QStringLiteral("to refused.lnk"), {});
+            EXPECT_EQ(presenter.told, r == 0 ? QStringList() : QStringList{told});
+            ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+            EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
+        }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
 
 // %k names the entry's own file on every route: chosen directly, through

@@ -48,6 +48,37 @@ TEST_F(ShellTest, DocumentOpensWithItsDefaultApplicationAsOneArgument) {
     EXPECT_EQ(launch->folder, work);
 }
 
+// An entry that asks for a terminal (Terminal=true) starts its command
+// line in the first terminal on the PATH, the file as one argument; one
+// whose program is missing is refused with the reason, as any entry's.
+// Each twice.
+TEST_F(ShellTest, AnEntryThatAsksForATerminalStartsItsProgramInOne) {
+    const QString terminal =
+        box.makeProgram(box.root() + QStringLiteral("/path"), QStringLiteral("xdg-terminal-exec"));
+    const QString doc = write(QStringLiteral("My Docs/a b.txt"), "x");
+    const QString inTerminal = write(QStringLiteral("apps/in terminal.desktop"),
+                                     "[Desktop Entry]\nType=Application\nName=T\nTerminal=true\n"
+                                     "Exec=kvonpath --x %f\n");
+    const QString missing = write(QStringLiteral("apps/missing.desktop"),
+                                  "[Desktop Entry]\nType=Application\nName=M\nTerminal=true\n"
+                                  "Exec=kvnosuchprogram %f\n");
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        EXPECT_GT(shell.execute(inTerminal, {doc}, folder, platform::sw::ShowNormal), 32);
+        const auto launch = box.waitForLaunch();
+        ASSERT_TRUE(launch);
+        EXPECT_EQ(launch->program, QStringLiteral("xdg-terminal-exec"));
+        EXPECT_EQ(launch->arguments, (QStringList{QStringLiteral("kvonpath"), QStringLiteral("--x"), doc}));
+        EXPECT_EQ(launch->folder, QDir::homePath());
+
+        EXPECT_EQ(shell.execute(missing, {doc}, folder, platform::sw::ShowNormal), se::AccessDenied);
+        EXPECT_EQ(shell.refusal(), platform::missingProgramReason(QStringLiteral("kvnosuchprogram")));
+    }
+    ASSERT_TRUE(box.waitForProgramsToEnd({folder}));
+    EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+    QFile::remove(terminal);
+}
+
 TEST_F(ShellTest, ProgramStartsWithEachArgumentAsItStandsInTheFolder) {
     const QString program = box.makeProgram(folder + QStringLiteral("/Tools"), QStringLiteral("Prog"));
     const QStringList args{QStringLiteral("two words"), QStringLiteral("\"q\""), QStringLiteral("a;b|c")};
