@@ -17,12 +17,14 @@
 // Qt's keyword macros collide with member names in the GIO headers.
 #undef signals
 #undef slots
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,7 +106,56 @@ QList<AppEntry> entriesOf(const GioCalls &gio, GList *list) {
     return out;
 }
 
+ThreadCheck g_threadCheck = nullptr;
+std::atomic<bool> g_appsAnswered{false};
+std::atomic<int> g_appsError{0};
+
+// Makes a thread that ends at once: 0 when one could be made, else why not.
+int makeAThread() {
+    pthread_t thread;
+    const int error = ::pthread_create(
+        &thread, nullptr, [](void *) -> void * { return nullptr; }, nullptr);
+    if (error == 0)
+        ::pthread_join(thread, nullptr);
+    return error;
+}
+
+// Whether GIO may be asked about the desktop's applications. GIO reads the
+// applications folders and watches them from a thread of its own, which it
+// makes at its first such question and cannot do without: where no thread
+// can be made (the user's limit of processes reached), GLib ends the whole
+// program. Until GIO has been asked once, the system is asked first
+// whether a thread can be made; where it cannot, GIO is not asked, and
+// applicationsUnavailable() says why.
+const GioCalls *appsCalls() {
+    const GioCalls &gio = gioCalls();
+    if (!gio.loaded)
+        return nullptr;
+    if (!g_appsAnswered.load()) {
+        const int error = g_threadCheck ? g_threadCheck() : makeAThread();
+        g_appsError = error;
+        if (error != 0)
+            return nullptr;
+        g_appsAnswered = true;
+    }
+    return &gio;
+}
+
 } // namespace
+
+void setThreadCheck(ThreadCheck check) {
+    g_threadCheck = check;
+    g_appsAnswered = false;
+    g_appsError = 0;
+}
+
+QString applicationsUnavailable() {
+    const int error = g_appsError.load();
+    if (error == 0)
+        return {};
+    return QStringLiteral("The desktop's applications cannot be looked up: %1")
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
+}
 
 bool hasScheme(const QString &text, QString *scheme) {
     static const QRegularExpression re(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):"));
@@ -135,9 +186,10 @@ QString contentType(const QString &path) {
 }
 
 std::optional<AppEntry> defaultForType(const QString &mimeType) {
-    const GioCalls &gio = gioCalls();
-    if (!gio.loaded)
+    const GioCalls *calls = appsCalls();
+    if (!calls)
         return std::nullopt;
+    const GioCalls &gio = *calls;
     char *type = gio.g_content_type_from_mime_type(mimeType.toUtf8().constData());
     GAppInfo *info = gio.g_app_info_get_default_for_type(type ? type : mimeType.toUtf8().constData(), FALSE);
     g_free(type);
@@ -149,9 +201,10 @@ std::optional<AppEntry> defaultForType(const QString &mimeType) {
 }
 
 std::optional<AppEntry> defaultForScheme(const QString &scheme) {
-    const GioCalls &gio = gioCalls();
-    if (!gio.loaded)
+    const GioCalls *calls = appsCalls();
+    if (!calls)
         return std::nullopt;
+    const GioCalls &gio = *calls;
     GAppInfo *info = gio.g_app_info_get_default_for_uri_scheme(scheme.toUtf8().constData());
     if (!info)
         return std::nullopt;
@@ -207,9 +260,10 @@ std::optional<AppEntry> configuredDefaultForType(const QString &mimeType) {
 }
 
 QList<AppEntry> appsForType(const QString &mimeType) {
-    const GioCalls &gio = gioCalls();
-    if (!gio.loaded)
+    const GioCalls *calls = appsCalls();
+    if (!calls)
         return {};
+    const GioCalls &gio = *calls;
     char *type = gio.g_content_type_from_mime_type(mimeType.toUtf8().constData());
     QList<AppEntry> out =
         entriesOf(gio, gio.g_app_info_get_all_for_type(type ? type : mimeType.toUtf8().constData()));
@@ -218,10 +272,11 @@ QList<AppEntry> appsForType(const QString &mimeType) {
 }
 
 QList<AppEntry> allApps() {
-    const GioCalls &gio = gioCalls();
     QList<AppEntry> out;
-    if (!gio.loaded)
+    const GioCalls *calls = appsCalls();
+    if (!calls)
         return out;
+    const GioCalls &gio = *calls;
     GList *all = gio.g_app_info_get_all();
     for (GList *l = all; l; l = l->next)
         if (gio.g_app_info_should_show(static_cast<GAppInfo *>(l->data)))
@@ -234,9 +289,10 @@ QList<AppEntry> allApps() {
 }
 
 std::optional<AppEntry> findApp(const QString &desktopId) {
-    const GioCalls &gio = gioCalls();
-    if (!gio.loaded)
+    const GioCalls *calls = appsCalls();
+    if (!calls)
         return std::nullopt;
+    const GioCalls &gio = *calls;
     GDesktopAppInfo *info = gio.g_desktop_app_info_new(desktopId.toUtf8().constData());
     if (!info)
         return std::nullopt;

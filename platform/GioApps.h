@@ -33,6 +33,18 @@ std::optional<AppEntry> defaultForScheme(const QString &scheme);
 /// installed entry is named.
 std::optional<AppEntry> configuredDefaultForType(const QString &mimeType);
 
+/// Why the desktop's applications could not be looked up at the last
+/// question ("" when they could): GIO is asked only once the system has
+/// made a thread, which GIO's first question needs (where it cannot, GLib
+/// would end the program); until then the desktop reads as one without
+/// applications.
+QString applicationsUnavailable();
+/// How the system is asked whether a thread can be made: 0 when it can,
+/// else the errno. A test sets one that fails; nullptr puts the real one
+/// back. Either way GIO is asked again at the next question.
+using ThreadCheck = int (*)();
+void setThreadCheck(ThreadCheck check);
+
 /// The applications registered for a MIME type, the default first.
 QList<AppEntry> appsForType(const QString &mimeType);
 /// Every application the desktop would show in its menus, by name.

@@ -50,7 +50,7 @@ QHash<QString, QString> desktopEntryValues(const QString &path) {
 // told, where GIO passes over it.
 std::optional<gio::AppEntry> applicationForType(const QString &mimeType) {
     auto app = gio::defaultForType(mimeType);
-    if (!app)
+    if (!app && gio::applicationsUnavailable().isEmpty())
         app = gio::configuredDefaultForType(mimeType);
     return app;
 }
@@ -264,8 +264,11 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
 
 int DesktopShell::openWith(const std::optional<gio::AppEntry> &app, const QString &target,
                            const QString &folder) {
+    // Where the desktop's applications could not be looked up at all
+    // (no thread could be made), nothing is known to open it: said so.
     if (!app)
-        return se::NoAssociation;
+        return gio::applicationsUnavailable().isEmpty() ? se::NoAssociation
+                                                        : refuse(gio::applicationsUnavailable());
     // The application may not start (its program is none, or is gone):
     // said with the file, folder or address, which another application
     // may still open.

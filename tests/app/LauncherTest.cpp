@@ -484,6 +484,38 @@ TEST_F(LauncherTest, TheKernelsRefusalOrAFailedStartIsToldOnceOnEveryRoute) {
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
 
+// Where no thread can be made (the user's limit of processes reached), the
+// desktop's applications are not looked up (GIO's first look needs a
+// thread of its own, and GLib would end the program without it): a
+// document or folder chosen then is told in one box with the system's
+// words, and offered to no other program. Once a thread can be made, it
+// opens. Each twice.
+TEST_F(LauncherTest, ADocumentChosenWhenNoThreadCanBeMadeIsToldAndTheProgramGoesOn) {
+    const QString doc = write(QStringLiteral("My Docs/my notes.txt"), "text\n");
+    const QString folder = root + QStringLiteral("/My Docs");
+    platform::gio::setThreadCheck([] { return EAGAIN; });
+    for (const QString &chosen : {doc, folder})
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(chosen.toStdString() + " #" + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(Unavailable +
+                            QStringLiteral("\r\nFile \"%1\": The desktop's applications cannot be looked up: "
+                                           "Resource temporarily unavailable.")
+                                .arg(chosen));
+            platform::OpenWithDouble openWith;
+            Korvane2::RunItem(chosen);
+            ASSERT_EQ(ui.shownBoxes.size(), 1);
+            EXPECT_TRUE(openWith.files.isEmpty());
+        }
+    platform::gio::setThreadCheck(nullptr);
+    EXPECT_TRUE(box.launches().isEmpty());
+    kvtest::ScriptedUi ui;
+    Korvane2::RunItem(doc);
+    const auto launch = box.waitForLaunch();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, QStringLiteral("kvtext"));
+}
+
 // An entry whose Path= names a missing folder starts nothing on any route
 // that starts an entry (a menu item or single button, a file dropped on
 // it, a shortcut to it, a shortcut whose own folder is missing, a Control

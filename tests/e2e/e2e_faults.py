@@ -1,8 +1,8 @@
-# checks: no_display unix_display signal_exit_saves read_only_folder read_only_install toolbar_border splash_painted self_link_click hostile_menu_files
+# checks: no_display unix_display signal_exit_saves read_only_folder read_only_install toolbar_border splash_painted self_link_click hostile_menu_files no_process_left refused_program_told_once
 """Faults a new user meets: no display, another spelling of the display, a
 logout or kill, a program folder that cannot be written, the toolbar's
 border, a link that points at itself, a pipe and a device among the menu
-files."""
+files, no process left to the user."""
 import os
 import signal
 import struct
@@ -330,6 +330,183 @@ def check_self_link_click(s):
     expect(proc.poll() is None and s.toolbar(proc), "the program or its toolbar is gone")
 
 
+def empty_loader_binary():
+    """/bin/true naming a loader whose name is empty: the kernel refuses it
+    (and a shell handed it would run the lines after it)."""
+    with open("/bin/true", "rb") as f:
+        binary = bytearray(f.read())
+    phoff, = struct.unpack_from("<Q", binary, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", binary, 0x36)
+    for i in range(phnum):
+        at = phoff + i * phentsize
+        if struct.unpack_from("<I", binary, at)[0] == 3:  # PT_INTERP
+            offset, = struct.unpack_from("<Q", binary, at + 8)
+            size, = struct.unpack_from("<Q", binary, at + 32)
+            binary[offset:offset + size] = bytes(size)
+            return bytes(binary)
+    raise CheckFailed("/bin/true names no loader")
+
+
+def i386_binary():
+    """The smallest 32-bit x86 program: exit(0) through the 32-bit call."""
+    code = b"\xb8\x01\x00\x00\x00\x31\xdb\xcd\x80"
+    base, ehdr, phdr = 0x08048000, 52, 32
+    header = struct.pack("<4sBBBBB7sHHIIIIIHHHHHH", b"\x7fELF", 1, 1, 1, 0, 0, bytes(7), 2, 3, 1,
+                         base + ehdr + phdr, ehdr, 0, 0, ehdr, phdr, 1, 0, 0, 0)
+    size = ehdr + phdr + len(code)
+    part = struct.pack("<IIIIIIII", 1, 0, base, base, size, size, 5, 0x1000)
+    return header + part + code
+
+
+def kernel_runs(path):
+    """Whether the kernel itself runs `path` (its own exec, no shell)."""
+    try:
+        subprocess.run([path], check=False)
+        return True
+    except OSError:
+        return False
+
+
+def check_refused_program_told_once(s):
+    """Menu items naming programs the kernel refuses, each file going on
+    with a line a shell would run: a binary whose loader's name is empty,
+    a desktop entry naming it, and a 32-bit program (refused where this
+    kernel runs none). Each chosen twice: one box each, no Open With, no
+    shell ever runs their lines; the program runs on and the next item
+    starts."""
+    log = os.path.join(s.home, "started.log")
+    other = menus.arguments_recorder(s, "kvother", log)
+    canary = os.path.join(s.home, "shelled")
+    touch = ("\ntouch '%s'\n" % canary).encode()
+    bin_folder = os.path.join(s.home, "bin")
+    programs = []
+    for name, content in (("no loader", empty_loader_binary()), ("i386 program", i386_binary())):
+        path = os.path.join(bin_folder, name)
+        with open(path, "wb") as f:
+            f.write(content + touch)
+        os.chmod(path, 0o755)
+        programs.append(path)
+    entry = os.path.join(s.home, "apps", "no loader.desktop")
+    os.makedirs(os.path.dirname(entry), exist_ok=True)
+    with open(entry, "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=No Loader\nExec="%s" %%F\n' % programs[0])
+    # Menus of three items each, the first of each the fence.
+    refused = [programs[0], entry] + ([programs[1]] if not kernel_runs(programs[1]) else [])
+    pairs = [refused[i:i + 2] for i in range(0, len(refused), 2)]
+    menu_files = {}
+    for m, pair in enumerate(pairs):
+        items = [("Other", "", other)] + [(os.path.basename(p), "", p) for p in pair]
+        items += [("Other", "", other)] * (3 - len(items))
+        menu_files["BMENU%03d.MNU" % (m + 1)] = ("Menu %d" % (m + 1), "", items)
+    proc, toolbar = menus.restart_with(s, menu_files)
+
+    def choose(button, n):
+        win = menus.open_menu(s, proc, toolbar, button)
+        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
+        menus.hover(s, win, win["x"] + 40, menus.item_y(win, n, pitch))
+        s.run(["xdotool", "click", "1"], check=True)
+
+    for round_ in range(2):
+        for m, pair in enumerate(pairs):
+            for n, path in enumerate(pair, start=2):
+                name = os.path.basename(path)
+                choose(m + 2, n)
+                box = poll("the box of %s, start %d" % (name, round_ + 1), lambda: s.message_box(proc))
+                expect(proc.poll() is None, "the program ended after %s" % name)
+                s.activate(box["id"])
+                s.send_keys(box["id"], "Return")
+                poll("the box to close", lambda: not s.info(box["id"])["viewable"])
+                expect(not [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]],
+                       "an Open With dialog after %s" % name)
+    # The fence: the first item starts, after every start above.
+    choose(2, 1)
+    poll("the first item to start", lambda: menus.log_lines(log) == ["kvother"])
+    expect(s.message_box(proc) is None, "a second box")
+    expect(not os.path.exists(canary), "a shell ran the lines of a program the kernel refused")
+
+
+def tasks_of(uid):
+    """How many tasks (threads of every process) the user `uid` runs."""
+    count = 0
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            if os.stat("/proc/" + pid).st_uid == uid:
+                count += len(os.listdir("/proc/%s/task" % pid))
+        except OSError:
+            pass  # ended meanwhile
+    return count
+
+
+def check_no_process_left(s):
+    """Another user (nobody) whose limit of processes is reached while
+    the program runs: a menu item naming a program, and one naming a
+    document, chosen twice each, are told in one box each, no Open With
+    follows, and the program runs on; once a process may be made again,
+    the program starts."""
+    nobody, limit = 65534, 64
+    log = os.path.join(s.home, "started.log")
+    program = menus.arguments_recorder(s, "kvstarted", log)
+    notes = os.path.join(s.home, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("notes\n")
+    os.chmod(s.root, 0o755)
+    subprocess.run(["chown", "-R", "%d:%d" % (nobody, nobody), s.prog, s.home, s.env["TMPDIR"]], check=True)
+
+    def start():
+        with open(os.path.join(s.root, "korvane-%d.log" % len(s.korvane)), "w") as out:
+            proc = spawn(["prlimit", "--nproc=%d" % limit, os.path.join(s.prog, "korvane")], env=s.env,
+                         cwd=s.home, user=nobody, group=nobody, stdout=out, stderr=subprocess.STDOUT)
+        s.korvane.append(proc)
+        return proc
+
+    proc = start()
+    s.answer(proc, "alt+n")
+    poll("the toolbar of the first start", lambda: s.toolbar(proc))
+    proc.send_signal(signal.SIGTERM)
+    expect_ended(proc, "the first start")
+    menus.write_menu(s.path("Menus", "BMENU001.MNU"), "Tools", "", [("Program", "", program), ("Notes", "", notes)])
+    subprocess.run(["chown", "-R", "%d:%d" % (nobody, nobody), s.prog], check=True)
+    proc = start()
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    sleepers = []
+
+    def fill():
+        """Every process of the user's that may still be made is taken by
+        others, made by this check (whose own start the limit does not
+        bind); topped up before each start, since a thread of the
+        program's may have ended meanwhile."""
+        while tasks_of(nobody) < limit:
+            sleepers.append(spawn(["sleep", "600"], user=nobody, group=nobody))
+            s.procs.append(sleepers[-1])
+
+    def choose(n):
+        win = menus.open_menu(s, proc, toolbar, 2)
+        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 2
+        menus.hover(s, win, win["x"] + 40, menus.item_y(win, n, pitch))
+        s.run(["xdotool", "click", "1"], check=True)
+
+    for round_ in range(2):
+        for n, what in ((1, "program"), (2, "document")):
+            fill()
+            choose(n)
+            box = poll("the box of the %s's start %d" % (what, round_ + 1), lambda: s.message_box(proc))
+            expect(proc.poll() is None, "the program ended after the %s's start" % what)
+            s.activate(box["id"])
+            s.send_keys(box["id"], "Return")
+            poll("the box to close", lambda: not s.info(box["id"])["viewable"])
+            expect(not [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]],
+                   "an Open With dialog after the %s's start" % what)
+    expect(menus.log_lines(log) == [], "started: %r" % menus.log_lines(log))
+    for sleeper in sleepers:
+        sleeper.kill()
+        sleeper.wait()
+    choose(1)
+    poll("the program to start", lambda: menus.log_lines(log) == ["kvstarted"])
+    expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended, after the start")
+
+
 def resident_kib(proc):
     with open("/proc/%d/status" % proc.pid) as f:
         for line in f:
@@ -383,4 +560,6 @@ CHECKS = {
     "toolbar_border": check_toolbar_border,
     "self_link_click": check_self_link_click,
     "hostile_menu_files": check_hostile_menu_files,
+    "no_process_left": check_no_process_left,
+    "refused_program_told_once": check_refused_program_told_once,
 }
