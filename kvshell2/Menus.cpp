@@ -100,9 +100,10 @@ class GioActions final : public DesktopActions {
     // is no longer installed) is told in the program's words: the file,
     // and the program by the name the menu showed.
     bool openWith(const AppChoice &choice, const QString &path) override {
-        const bool ok = platform::gio::launch(choice.id, {path}, QFileInfo(path).absolutePath());
+        QString why;
+        const bool ok = platform::gio::launch(choice.id, {path}, QFileInfo(path).absolutePath(), &why);
         if (!ok)
-            presenter().tell(platform::notOpenedWithReport(path, choice.name));
+            presenter().tell(platform::notOpenedWithReport(path, choice.name, why));
         return ok;
     }
 

@@ -106,6 +106,25 @@ QList<AppEntry> entriesOf(const GioCalls &gio, GList *list) {
     return out;
 }
 
+// The file of the desktop id `id` in the applications folders, the first
+// found in their order: an id names its file below such a folder, a "-"
+// standing for each folder on the way. "" where none is installed.
+QString installedEntryFile(const QString &id) {
+    if (id.isEmpty() || id.contains(u'/'))
+        return {};
+    for (const QString &apps : xdg::applicationFolders()) {
+        QString relative = id;
+        for (qsizetype dash = 0; dash >= 0; dash = relative.indexOf(u'-', dash + 1)) {
+            if (dash > 0)
+                relative[dash] = u'/';
+            const QString file = apps + u'/' + relative;
+            if (QFileInfo(file).isFile())
+                return file;
+        }
+    }
+    return {};
+}
+
 ThreadCheck g_threadCheck = nullptr;
 std::atomic<bool> g_appsAnswered{false};
 std::atomic<int> g_appsError{0};
@@ -239,20 +258,10 @@ std::optional<AppEntry> configuredDefaultForType(const QString &mimeType) {
                 if (!inDefaults || line.section(u'=', 0, 0).trimmed() != mimeType)
                     continue;
                 for (const QString &id : line.section(u'=', 1).split(u';', Qt::SkipEmptyParts)) {
-                    // A desktop id names its file below an applications
-                    // folder, a "-" standing for each folder on the way.
-                    const QString trimmed = id.trimmed();
-                    for (const QString &apps : xdg::applicationFolders()) {
-                        QString relative = trimmed;
-                        for (qsizetype dash = 0; dash >= 0; dash = relative.indexOf(u'-', dash + 1)) {
-                            if (dash > 0)
-                                relative[dash] = u'/';
-                            const QString file = apps + u'/' + relative;
-                            if (QFileInfo(file).isFile())
-                                return AppEntry{trimmed,
-                                                desktopentry::read(file).value(QStringLiteral("Name")), file};
-                        }
-                    }
+                    const QString file = installedEntryFile(id.trimmed());
+                    if (!file.isEmpty())
+                        return AppEntry{id.trimmed(), desktopentry::read(file).value(QStringLiteral("Name")),
+                                        file};
                 }
             }
         }
@@ -320,14 +329,14 @@ QString noCommandReason(const QString &entry) {
 }
 
 // The file of the desktop entry `entry` (a full path, or a desktop id GIO
-// finds in the applications folders); "" where GIO finds none (it finds
-// no entry that is no application, nor one whose TryExec or Exec program
-// is missing).
+// finds in the applications folders, else one installed there that GIO
+// passes over because its program is missing or may not run, which its
+// start then tells); "" where there is none.
 QString entryFileOf(const QString &entry) {
     if (entry.startsWith(u'/'))
         return entry;
     const std::optional<AppEntry> app = findApp(entry);
-    return app ? app->file : QString();
+    return app ? app->file : installedEntryFile(entry);
 }
 
 // The terminal the program of an entry with Terminal=true runs in, and

@@ -2,6 +2,7 @@
 
 #include "platform/GioApps.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramFile.h"
 #include "platform/ShellExecute.h"
 #include "platform/ShownName.h"
 
@@ -125,14 +126,20 @@ bool OpenWithDialog::startChosen() const {
     const QString choice = chosen();
     if (choice.isEmpty())
         return false;
-    const bool started =
-        choice == m_browsed
-            ? shell().execute(choice, {m_file}, QFileInfo(m_file).absolutePath(), sw::ShowNormal) > 32
-            : gio::launch(choice, {m_file}, QFileInfo(m_file).absolutePath());
+    QString why;
+    bool started = false;
+    if (choice == m_browsed) {
+        const int result =
+            shell().execute(choice, {m_file}, QFileInfo(m_file).absolutePath(), sw::ShowNormal);
+        started = result > 32;
+        why = result == se::FileNotFound ? missingProgramReason(choice) : shell().refusal();
+    } else {
+        started = gio::launch(choice, {m_file}, QFileInfo(m_file).absolutePath(), &why);
+    }
     // A program chosen that starts nothing is told, as any failed start,
-    // by the name the user chose it by.
+    // by the name the user chose it by, with the reason.
     if (!started)
-        host().tell(notOpenedWithReport(m_file, chosenName()));
+        host().tell(notOpenedWithReport(m_file, chosenName(), why));
     return started;
 }
 

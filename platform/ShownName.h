@@ -87,10 +87,14 @@ inline QString notOpenedReport(const QString &what, const QString &reason) {
 }
 
 /// The one report of a program chosen under Open With that did not start:
-/// the file, and the program as the choice showed it to the user (its name
-/// in the list of programs, or the program file picked).
-inline QString notOpenedWithReport(const QString &file, const QString &program) {
-    return notOpenedReport(file, QStringLiteral("\"%1\" could not be started").arg(shownName(program)));
+/// the file, the program as the choice showed it to the user (its name in
+/// the list of programs, or the program file picked), and why, where that
+/// is known.
+inline QString notOpenedWithReport(const QString &file, const QString &program, const QString &reason = {}) {
+    const QString notStarted = QStringLiteral("\"%1\" could not be started").arg(shownName(program));
+    return notOpenedReport(file, reason.isEmpty()
+                                     ? notStarted
+                                     : notStarted + QStringLiteral(": ") + reasonAbout(program, reason));
 }
 
 } // namespace platform

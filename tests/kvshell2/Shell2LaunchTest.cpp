@@ -179,10 +179,11 @@ TEST(Shell2Launch, AnOpenWithThatStartsNothingIsToldOnce) {
         presenter.told.clear();
         EXPECT_FALSE(kvshell2::actions().openWith(
             {QStringLiteral("kvnothing.desktop"), QStringLiteral("Kv Nothing")}, file));
-        EXPECT_EQ(
-            presenter.told,
-            QStringList{
-                QStringLiteral("\"%1\" was not opened: \"Kv Nothing\" could not be started.").arg(file)});
+        EXPECT_EQ(presenter.told,
+                  QStringList{QStringLiteral("\"%1\" was not opened: \"Kv Nothing\" could not "
+                                             "be started: \"kvnothing.desktop\" is no desktop "
+                                             "entry that can be started.")
+                                  .arg(file)});
         EXPECT_TRUE(box.launches().isEmpty()) << "something started";
     }
     for (const int turn : {1, 2}) {
@@ -248,7 +249,9 @@ TEST(Shell2Launch, OpenWithFromAContextMenuNamesTheProgramAsTheMenuShowedIt) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
     f.close();
-    const QString told = QStringLiteral("\"%1\" was not opened: \"Kv Text\" could not be started.").arg(file);
+    const QString told =
+        QStringLiteral("\"%1\" was not opened: \"Kv Text\" could not be started: \"%2\" is missing.")
+            .arg(file, presenter.program);
     const struct {
         const char *route;
         std::function<int32_t()> show;
@@ -343,18 +346,28 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }
     }
-    const char *tools[][2] = {
-        {"gnome-power-panel", "Kv Power"},       {"gnome-display-panel", "Kv Refused 0"},
-        {"gnome-mouse-panel", "Kv Refused 1"},   {"gnome-info-overview-panel", "Kv Refused 2"},
-        {"gnome-network-panel", "Kv Refused 3"}, {"gnome-sound-panel", "Kv Refused 4"}};
-    for (const auto &tool : tools)
+    struct Tool {
+        QString id, name, reason, program; // `program`: the sound tool's for this case, where it is another
+    };
+    QList<Tool> tools{{"gnome-power-panel", "Kv Power", platform::notAProgramReason(box.notAProgram()), {}}};
+    const char *refusingTools[] = {"gnome-display-panel", "gnome-mouse-panel", "gnome-info-overview-panel",
+                                   "gnome-network-panel", "gnome-sound-panel"};
+    for (qsizetype i = 0; i < refused.size(); ++i)
+        tools.append(
+            i < 5 ? Tool{refusingTools[i], QStringLiteral("Kv Refused %1").arg(i), refused[i].reason, {}}
+                  : Tool{"gnome-sound-panel", QStringLiteral("Kv Tool"), refused[i].reason,
+                         refused[i].program});
+    for (const Tool &tool : tools)
         for (const int turn : {1, 2}) {
-            SCOPED_TRACE("Open With " + std::string(tool[0]) + ", " + std::to_string(turn));
+            SCOPED_TRACE("Open With " + tool.id.toStdString() + " " + tool.reason.toStdString() + ", " +
+                         std::to_string(turn));
+            if (!tool.program.isEmpty())
+                box.setToolProgram(tool.id + QStringLiteral(".desktop"), tool.program);
             presenter.told.clear();
-            const QString name = QString::fromLatin1(tool[1]);
-            EXPECT_FALSE(kvshell2::actions().openWith(
-                {QString::fromLatin1(tool[0]) + QStringLiteral(".desktop"), name}, picture));
-            EXPECT_EQ(presenter.told, QStringList{platform::notOpenedWithReport(picture, name)});
+            EXPECT_FALSE(
+                kvshell2::actions().openWith({tool.id + QStringLiteral(".desktop"), tool.name}, picture));
+            EXPECT_EQ(presenter.told,
+                      QStringList{platform::notOpenedWithReport(picture, tool.name, tool.reason)});
             ASSERT_TRUE(box.waitForProgramsToEnd({root}));
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }

@@ -63,9 +63,9 @@ TEST_F(OpenWithTest, BrowseTakesAnyProgramAndAccepts) {
     EXPECT_EQ(launch->arguments, QStringList{file});
 }
 
-// A chosen program that starts nothing is told once, naming the file and
-// the program as the user chose it: by its name in the list (a program gone
-// by the time OK is pressed), or the program file browsed for. The box is
+// A chosen program that starts nothing is told once, naming the file, the
+// program as the user chose it (by its name in the list, a program gone by
+// the time OK is pressed, or the program file browsed for) and why. The box is
 // the program's error box under the program's title. Nothing starts. Each
 // twice in a row.
 TEST_F(OpenWithTest, AChosenProgramThatDoesNotStartIsTold) {
@@ -75,8 +75,11 @@ TEST_F(OpenWithTest, AChosenProgramThatDoesNotStartIsTold) {
         const char *route;
         QString told;
     } routes[] = {
-        {"browsed", QStringLiteral("\"%1\" was not opened: \"%2\" could not be started.").arg(file, gone)},
-        {"listed", QStringLiteral("\"%1\" was not opened: \"Kv Text\" could not be started.").arg(file)},
+        {"browsed", QStringLiteral("\"%1\" was not opened: \"%2\" could not be started: It is missing.")
+                        .arg(file, gone)},
+        {"listed",
+         QStringLiteral("\"%1\" was not opened: \"Kv Text\" could not be started: \"%2\" is missing.")
+             .arg(file, listed)},
     };
     for (const auto &r : routes)
         for (const int turn : {1, 2}) {
