@@ -280,14 +280,16 @@ TEST(Shell2Launch, OpenWithFromAContextMenuNamesTheProgramAsTheMenuShowedIt) {
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
 
-// Nothing but what the kernel runs is spawned: an entry whose program is
-// a text with the executable bit, a file beginning with ELF's mark that is
-// no binary of this machine, or a script whose interpreter is a desktop
-// entry, is missing or lies in a folder whose name holds a blank, and such
-// a text whose name gives it a library's type, start nothing, with or
-// without a dropped file, and no shell runs their lines. The entry is told
-// once, naming its program and why. Chosen under Open With, such entries
-// start nothing either. Each twice.
+// Nothing but what the kernel runs starts: an entry whose program is a
+// text with the executable bit, a file beginning with ELF's mark that is no
+// binary of this machine, a script whose interpreter is a desktop entry,
+// is missing or lies in a folder whose name holds a blank, a binary whose
+// loader is missing, empty or damaged, a 32-bit program where this kernel
+// runs none (these also opened themselves, as files of the folder), and
+// such a text whose name gives it a library's type, start nothing, with or
+// without a dropped file, and no shell runs their lines. Each is told
+// once, naming the file at fault and why. Chosen under Open With, such
+// entries start nothing either, told with the reason. Each twice.
 TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
     const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
     box.clearLaunches();
@@ -327,6 +329,10 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
         n.close();
         cases.append({kvshell2::Item::Kind::Application, named,
                       platform::unavailableReport(platform::startRefused(named, refused[i].reason))});
+        // The program itself, as a file of the folder.
+        cases.append({kvshell2::Item::Kind::Path, refused[i].program,
+                      QStringLiteral("File/Device unavailable.\r\nFile \"%1\": %2.")
+                          .arg(refused[i].program, refused[i].itself)});
     }
     for (const auto &c : cases) {
         for (const QString &withFile : {QString(), dropped, QString()}) {
