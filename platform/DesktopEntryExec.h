@@ -17,6 +17,23 @@
 
 namespace platform::desktopentry {
 
+/// The fields of an Exec value whose field codes are filled or dropped, by
+/// Exec's quoting rules; none for a blank value, nothing when the quoting
+/// is broken.
+inline std::optional<QStringList> execWords(const QString &line) {
+    if (line.trimmed().isEmpty())
+        return QStringList{};
+    gint argc = 0;
+    gchar **argv = nullptr;
+    if (!g_shell_parse_argv(line.toUtf8().constData(), &argc, &argv, nullptr))
+        return std::nullopt;
+    QStringList fields;
+    for (gint i = 0; i < argc; ++i)
+        fields << QString::fromUtf8(argv[i]);
+    g_strfreev(argv);
+    return fields;
+}
+
 /// The fields of an Exec value, with field codes (%f, %U, ...) dropped
 /// and "%%" read as "%"; a launcher reading an entry as a link has no
 /// files, addresses or names to put in their place. Nothing when the
@@ -35,17 +52,7 @@ inline std::optional<QStringList> execFields(const QString &exec) {
         else if (!fieldCodes.contains(next))
             plain += QLatin1Char('%') + next;
     }
-    if (plain.trimmed().isEmpty())
-        return QStringList{};
-    gint argc = 0;
-    gchar **argv = nullptr;
-    if (!g_shell_parse_argv(plain.toUtf8().constData(), &argc, &argv, nullptr))
-        return std::nullopt;
-    QStringList fields;
-    for (gint i = 0; i < argc; ++i)
-        fields << QString::fromUtf8(argv[i]);
-    g_strfreev(argv);
-    return fields;
+    return execWords(plain);
 }
 
 /// One argument as an Exec field, read back by execFields as it stands:

@@ -499,17 +499,12 @@ std::optional<QList<QStringList>> execCommands(const QString &exec, const QStrin
             line += u' ';
             takeOne(u'f');
         }
-        if (line.trimmed().isEmpty())
-            return commands;
-        gint argc = 0;
-        gchar **argv = nullptr;
-        if (!g_shell_parse_argv(line.toUtf8().constData(), &argc, &argv, nullptr))
+        const std::optional<QStringList> command = desktopentry::execWords(line);
+        if (!command)
             return std::nullopt;
-        QStringList command;
-        for (gint a = 0; a < argc; ++a)
-            command << QString::fromUtf8(argv[a]);
-        g_strfreev(argv);
-        commands << command;
+        if (command->isEmpty())
+            return commands;
+        commands << *command;
     } while (next < targets.size());
     return commands;
 }

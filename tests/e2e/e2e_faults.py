@@ -10,6 +10,7 @@ import subprocess
 
 import e2e_menus as menus
 import e2e_position as position
+import e2e_repeats as repeats
 import e2e_screen_edge as screen_edge
 import e2e_singles as singles
 from korvane_e2e import (CheckFailed, expect, expect_ended, first_start, FIRST_START_OPTIONS,
@@ -330,6 +331,18 @@ def check_self_link_click(s):
     expect(proc.poll() is None and s.toolbar(proc), "the program or its toolbar is gone")
 
 
+def one_box_and_no_open_with(s, proc, what):
+    """Waits for the one box of `what`, answers it, and finds the program
+    running and no Open With dialog after it."""
+    box = poll("the box of %s" % what, lambda: s.message_box(proc))
+    expect(proc.poll() is None, "the program ended after %s" % what)
+    s.activate(box["id"])
+    s.send_keys(box["id"], "Return")
+    poll("the box of %s to close" % what, lambda: not s.info(box["id"])["viewable"])
+    expect(not [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]],
+           "an Open With dialog after %s" % what)
+
+
 def empty_loader_binary():
     """/bin/true naming a loader whose name is empty: the kernel refuses it
     (and a shell handed it would run the lines after it)."""
@@ -400,26 +413,13 @@ def check_refused_program_told_once(s):
         menu_files["BMENU%03d.MNU" % (m + 1)] = ("Menu %d" % (m + 1), "", items)
     proc, toolbar = menus.restart_with(s, menu_files)
 
-    def choose(button, n):
-        win = menus.open_menu(s, proc, toolbar, button)
-        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
-        menus.hover(s, win, win["x"] + 40, menus.item_y(win, n, pitch))
-        s.run(["xdotool", "click", "1"], check=True)
-
     for round_ in range(2):
         for m, pair in enumerate(pairs):
             for n, path in enumerate(pair, start=2):
-                name = os.path.basename(path)
-                choose(m + 2, n)
-                box = poll("the box of %s, start %d" % (name, round_ + 1), lambda: s.message_box(proc))
-                expect(proc.poll() is None, "the program ended after %s" % name)
-                s.activate(box["id"])
-                s.send_keys(box["id"], "Return")
-                poll("the box to close", lambda: not s.info(box["id"])["viewable"])
-                expect(not [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]],
-                       "an Open With dialog after %s" % name)
+                repeats.choose_item(s, proc, toolbar, n, button=m + 2)
+                one_box_and_no_open_with(s, proc, "%s, start %d" % (os.path.basename(path), round_ + 1))
     # The fence: the first item starts, after every start above.
-    choose(2, 1)
+    repeats.choose_item(s, proc, toolbar, 1)
     poll("the first item to start", lambda: menus.log_lines(log) == ["kvother"])
     expect(s.message_box(proc) is None, "a second box")
     expect(not os.path.exists(canary), "a shell ran the lines of a program the kernel refused")
@@ -481,28 +481,16 @@ def check_no_process_left(s):
             sleepers.append(spawn(["sleep", "600"], user=nobody, group=nobody))
             s.procs.append(sleepers[-1])
 
-    def choose(n):
-        win = menus.open_menu(s, proc, toolbar, 2)
-        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 2
-        menus.hover(s, win, win["x"] + 40, menus.item_y(win, n, pitch))
-        s.run(["xdotool", "click", "1"], check=True)
-
     for round_ in range(2):
         for n, what in ((1, "program"), (2, "document")):
             fill()
-            choose(n)
-            box = poll("the box of the %s's start %d" % (what, round_ + 1), lambda: s.message_box(proc))
-            expect(proc.poll() is None, "the program ended after the %s's start" % what)
-            s.activate(box["id"])
-            s.send_keys(box["id"], "Return")
-            poll("the box to close", lambda: not s.info(box["id"])["viewable"])
-            expect(not [w for w in s.korvane_windows(proc, "Open With") if w["viewable"]],
-                   "an Open With dialog after the %s's start" % what)
+            repeats.choose_item(s, proc, toolbar, n, count=2)
+            one_box_and_no_open_with(s, proc, "the %s's start %d" % (what, round_ + 1))
     expect(menus.log_lines(log) == [], "started: %r" % menus.log_lines(log))
     for sleeper in sleepers:
         sleeper.kill()
         sleeper.wait()
-    choose(1)
+    repeats.choose_item(s, proc, toolbar, 1, count=2)
     poll("the program to start", lambda: menus.log_lines(log) == ["kvstarted"])
     expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended, after the start")
 

@@ -89,11 +89,11 @@ def highlighted(s, win, y):
     return menus.pixels(s, menus.screenshot(s, "row"), x, y, 1, 1)[0][0] != plain
 
 
-def choose_item(s, proc, toolbar, item):
-    """Opens the menu of three items on the second button and clicks its
-    item number `item`."""
-    win = menus.open_menu(s, proc, toolbar, 2)
-    pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
+def choose_item(s, proc, toolbar, item, button=2, count=3):
+    """Opens the menu of `count` items on button number `button` and clicks
+    its item number `item`."""
+    win = menus.open_menu(s, proc, toolbar, button)
+    pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / count
     menus.hover(s, win, win["x"] + 40, menus.item_y(win, item, pitch))
     s.run(["xdotool", "click", "1"], check=True)
 

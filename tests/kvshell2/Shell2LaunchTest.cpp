@@ -452,6 +452,22 @@ class Shell2Routes : public testing::Test {
         onDesktop << writeFile(desktopFolder() + u'/' + name, bytes);
         return onDesktop.back();
     }
+    // Takes the file `path`, the Desktop's item `item`, on every route, with
+    // `dropped` dropped on it and with none, each twice in a row; `check`
+    // then looks at what came of it.
+    template <class Check>
+    void onEveryRouteTwice(const QString &path, const QString &item, const QString &dropped, Check check) {
+        for (const auto &route : DesktopRoutes::all())
+            for (const QString &drop : {QString(), dropped})
+                for (const int turn : {1, 2}) {
+                    SCOPED_TRACE(item.toStdString() + ", " + route.name + " [" + drop.toStdString() + "] #" +
+                                 std::to_string(turn));
+                    kvtest::ScriptedUi ui;
+                    presenter.told.clear();
+                    route.take(path, item, drop);
+                    check(drop);
+                }
+    }
     const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
     kvtest::ProgramFolder programFolder;
     DesktopRoutes routes;
@@ -499,24 +515,16 @@ TEST_F(Shell2Routes, AShortcutOrEntryOnTheDesktopStartsItsTargetOnEveryRoute) {
         {outer, QStringLiteral("Outer Rec"), QDir::homePath(), {QStringLiteral("--entryarg")}},
     };
     for (const auto &c : cases)
-        for (const auto &route : DesktopRoutes::all())
-            for (const QString &drop : {QString(), dropped})
-                for (const int turn : {1, 2}) {
-                    SCOPED_TRACE(c.item.toStdString() + ", " + route.name + " [" + drop.toStdString() +
-                                 "] #" + std::to_string(turn));
-                    kvtest::ScriptedUi ui;
-                    presenter.told.clear();
-                    route.take(c.path, c.item, drop);
-                    EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
-                    const auto launch = box.waitForLaunch();
-                    ASSERT_TRUE(launch);
-                    EXPECT_EQ(launch->program, QStringLiteral("recprog"));
-                    EXPECT_EQ(launch->folder, c.folder);
-                    EXPECT_EQ(launch->arguments,
-                              c.arguments + (drop.isEmpty() ? QStringList() : QStringList{drop}));
-                    ASSERT_TRUE(box.waitForProgramsToEnd({root}));
-                    EXPECT_TRUE(box.launches().isEmpty()) << "started more than once, or opened as a text";
-                }
+        onEveryRouteTwice(c.path, c.item, dropped, [&](const QString &drop) {
+            EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
+            const auto launch = box.waitForLaunch();
+            ASSERT_TRUE(launch);
+            EXPECT_EQ(launch->program, QStringLiteral("recprog"));
+            EXPECT_EQ(launch->folder, c.folder);
+            EXPECT_EQ(launch->arguments, c.arguments + (drop.isEmpty() ? QStringList() : QStringList{drop}));
+            ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+            EXPECT_TRUE(box.launches().isEmpty()) << "started more than once, or opened as a text";
+        });
 }
 
 // A shortcut to a document and one to a folder, as the shell-link library
@@ -549,26 +557,19 @@ TEST_F(Shell2Routes, AShortcutToADocumentOrAFolderOpensItOnEveryRoute) {
         {toNotes, QStringLiteral("to notes.lnk"), QStringLiteral("kvtext"), notes},
         {toFolder, QStringLiteral("to folder.lnk"), QStringLiteral("kvfiles"), folder},
     };
+    platform::OpenWithDouble openWith;
     for (const auto &c : cases)
-        for (const auto &route : DesktopRoutes::all())
-            for (const QString &drop : {QString(), dropped})
-                for (const int turn : {1, 2}) {
-                    SCOPED_TRACE(c.item.toStdString() + ", " + route.name + " [" + drop.toStdString() +
-                                 "] #" + std::to_string(turn));
-                    kvtest::ScriptedUi ui;
-                    platform::OpenWithDouble openWith;
-                    presenter.told.clear();
-                    route.take(c.path, c.item, drop);
-                    EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
-                    EXPECT_TRUE(openWith.files.isEmpty());
-                    const auto launch = box.waitForLaunch();
-                    ASSERT_TRUE(launch);
-                    EXPECT_EQ(launch->program, c.program);
-                    EXPECT_EQ(launch->arguments, QStringList{c.target});
-                    EXPECT_EQ(launch->folder, work);
-                    ASSERT_TRUE(box.waitForProgramsToEnd({root}));
-                    EXPECT_TRUE(box.launches().isEmpty()) << "opened more than once";
-                }
+        onEveryRouteTwice(c.path, c.item, dropped, [&](const QString &) {
+            EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
+            const auto launch = box.waitForLaunch();
+            ASSERT_TRUE(launch);
+            EXPECT_EQ(launch->program, c.program);
+            EXPECT_EQ(launch->arguments, QStringList{c.target});
+            EXPECT_EQ(launch->folder, work);
+            ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+            EXPECT_TRUE(box.launches().isEmpty()) << "opened more than once";
+        });
+    EXPECT_TRUE(openWith.files.isEmpty());
     // A shortcut to a program the kernel refuses is told on every route.
     const kvtest::XdgSandbox::Refused refused = box.refusedPrograms().front();
     const QString toRefused = shortcut(QStringLiteral("to refused.lnk"), refused.program);

@@ -205,7 +205,10 @@ QString XdgSandbox::damagedLoader() const {
     return folder.path() + QStringLiteral("/ld");
 }
 
-QByteArray systemLoader() {
+namespace {
+// /bin/true, and the part of it that names its loader, found as the kernel
+// finds it (a 64-bit binary); none where it names no loader.
+std::pair<QByteArray, std::optional<Elf64_Phdr>> trueAndItsLoaderPart() {
     const QByteArray binary = readAll(QStringLiteral("/bin/true"));
     Elf64_Ehdr header{};
     if (binary.size() >= qsizetype(sizeof header))
@@ -217,9 +220,15 @@ QByteArray systemLoader() {
         Elf64_Phdr part;
         std::memcpy(&part, binary.constData() + at, sizeof part);
         if (part.p_type == PT_INTERP)
-            return QByteArray(binary.constData() + part.p_offset);
+            return {binary, part};
     }
-    return {};
+    return {binary, std::nullopt};
+}
+} // namespace
+
+QByteArray systemLoader() {
+    const auto [binary, part] = trueAndItsLoaderPart();
+    return part ? QByteArray(binary.constData() + part->p_offset) : QByteArray();
 }
 
 bool kernelRuns(const QString &path, const QString &folder) {
@@ -242,28 +251,13 @@ bool kernelRuns(const QString &path, const QString &folder) {
 }
 
 QByteArray binaryWithLoader(const QByteArray &loader, bool ended) {
-    QFile file(QStringLiteral("/bin/true"));
-    QByteArray binary = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    // The loader's part, found as the kernel finds it (a 64-bit binary).
-    Elf64_Ehdr header{};
-    if (binary.size() >= qsizetype(sizeof header))
-        std::memcpy(&header, binary.constData(), sizeof header);
-    for (qsizetype i = 0; i < header.e_phnum; ++i) {
-        const qsizetype at = qsizetype(header.e_phoff) + i * qsizetype(sizeof(Elf64_Phdr));
-        if (at + qsizetype(sizeof(Elf64_Phdr)) > binary.size())
-            break;
-        Elf64_Phdr part;
-        std::memcpy(&part, binary.constData() + at, sizeof part);
-        if (part.p_type != PT_INTERP)
-            continue;
-        const qsizetype size = qsizetype(part.p_filesz);
-        if (loader.size() >= size)
-            break;
-        binary.replace(qsizetype(part.p_offset), size,
-                       ended ? loader + QByteArray(size - loader.size(), '\0') : QByteArray(size, 'l'));
-        return binary;
-    }
-    qFatal("/bin/true names no loader whose name could be replaced by %s", loader.constData());
+    auto [binary, part] = trueAndItsLoaderPart();
+    const qsizetype size = part ? qsizetype(part->p_filesz) : 0;
+    if (loader.size() >= size)
+        qFatal("/bin/true names no loader whose name could be replaced by %s", loader.constData());
+    binary.replace(qsizetype(part->p_offset), size,
+                   ended ? loader + QByteArray(size - loader.size(), '\0') : QByteArray(size, 'l'));
+    return binary;
 }
 
 QString XdgSandbox::desktopFile(const QString &id) const {
