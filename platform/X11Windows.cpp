@@ -616,18 +616,21 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
         if (lock == Lock::Taken)
             taken.push_back(fd);
     }
-    // A refused place holds no lock to tell a second start, and the other
-    // place's may be gone since the running copy took it: a cleaner of old
-    // temporary files removes the runtime folder or its lock file, and a
-    // cleaned cache removes the cache folder. The running copy's window
-    // tells then, found as the hand-over finds it (this user's, on this
-    // display). A first copy has none yet when it claims, and runs.
-    const bool placeRefused = !places.runtime.fault.isEmpty() || !places.cache.fault.isEmpty();
-    if (placeRefused && !marker.isEmpty() && desktopWindows().findByTitle(marker)) {
+    // A lock had proves only that no other start holds one now. The running
+    // copy's may be gone since it took them: a cleaner of old temporary
+    // files removes the runtime folder or its lock file, a cleaned cache
+    // removes the cache folder, and a refused place never held one. So a
+    // start that takes the locks still asks the display for the running
+    // copy's window, found as the hand-over finds it (this user's, on this
+    // display), and lets go of them when it stands. The locks keep two
+    // starts that race from both running; a first copy has no window yet
+    // when it claims, and runs.
+    if (!marker.isEmpty() && desktopWindows().findByTitle(marker)) {
         for (int t : taken)
             ::close(t);
         return false;
     }
+    const bool placeRefused = !places.runtime.fault.isEmpty() || !places.cache.fault.isEmpty();
     if (taken.empty()) {
         tellOnce(QStringLiteral("Korvane runs without its single-instance lock: %1; %2.")
                      .arg(places.runtime.fault, places.cache.fault));
