@@ -36,8 +36,10 @@ both_locks_removed: without $XDG_RUNTIME_DIR, both places fine, and both lock
 files removed before each of two second starts, then both folders
 ("runtime-UID" in the temporary folder and the cache folder), as cleaners of
 old temporary files and of the cache do. Each second start hands over to the
-first copy, whose toolbar takes the focus from another program. Before, it
-took two fresh locks and ran a second toolbar, and nothing was said.
+first copy: its toolbar takes the focus from another program, and, with the
+folders removed, the copy was minimised to its taskbar entry before each
+start and its toolbar comes back. Before, the second start took two fresh
+locks and ran a second toolbar, and nothing was said.
 
 open_cache_folder, others_cache_folder, pipe_at_cache_lock: without
 $XDG_RUNTIME_DIR, "runtime-UID" in the temporary folder fine, and the cache
@@ -61,6 +63,7 @@ import subprocess
 
 from korvane_e2e import Session, expect, expect_ended, first_start, poll, spawn
 from e2e_drops import drag_source_path
+from e2e_menus import main_menu_item, taskbar_entry
 
 
 def refuse_runtime_folder(s):
@@ -99,7 +102,7 @@ def second_starts_hand_over(s, first, other_win=None, before=None):
         expect(not s.korvane_windows(second), "second start %d made windows" % attempt)
         expect(s.message_box(first) is None, "the first copy shows a message box")
         expect(first.poll() is None, "the first copy ended")
-        shown = bars(s, first)
+        shown = poll("the first copy's toolbar", lambda: bars(s, first))
         expect(len(shown) == 1, "the first copy shows %d toolbars" % len(shown))
         if other_win:
             poll("the toolbar to take the focus after second start %d" % attempt,
@@ -246,12 +249,15 @@ def check_both_locks_removed(s):
         for lock in locks:
             os.remove(lock)
 
-    def remove_folders():
+    def minimise_and_remove_folders():
+        main_menu_item(s, first, s.toolbar(first), 8)
+        poll("the toolbar to go", lambda: s.toolbar(first) is None)
+        poll("the taskbar entry", lambda: taskbar_entry(s, first))
         for folder in (runtime, cache):
             shutil.rmtree(folder)
 
     second_starts_hand_over(s, first, other_win, before=remove_locks)
-    second_starts_hand_over(s, first, other_win, before=remove_folders)
+    second_starts_hand_over(s, first, before=minimise_and_remove_folders)
     log = open(os.path.join(s.root, "korvane-0.log")).read()
     expect("korvane: " not in log, "the first copy said: %r" % log)
 
