@@ -42,12 +42,14 @@ struct Property {
     bool present() const { return type != XCB_ATOM_NONE; }
 };
 
-Property readProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) {
+// Up to 4096 32-bit units of the property, as much as any title holds.
+xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) {
+    return xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+}
+
+Property propertyOf(xcb_connection_t *c, xcb_get_property_cookie_t asked) {
     Property p;
-    if (property == XCB_ATOM_NONE)
-        return p;
-    XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+    XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, asked, nullptr));
     if (!r || r->type == XCB_ATOM_NONE)
         return p;
     p.type = r->type;
@@ -56,17 +58,13 @@ Property readProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) 
     return p;
 }
 
-std::vector<xcb_window_t> childrenOf(xcb_connection_t *c, xcb_window_t w) {
-    XcbReply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
-    if (!r)
-        return {};
-    const xcb_window_t *kids = xcb_query_tree_children(r.get());
-    return std::vector<xcb_window_t>(kids, kids + xcb_query_tree_children_length(r.get()));
+Property readProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) {
+    return property == XCB_ATOM_NONE ? Property{} : propertyOf(c, askProperty(c, w, property));
 }
 
-bool isOverrideRedirect(xcb_connection_t *c, xcb_window_t w) {
-    XcbReply<xcb_get_window_attributes_reply_t> r(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+// A pop-up (override-redirect), or a window that is gone.
+bool isOverrideRedirect(xcb_connection_t *c, xcb_get_window_attributes_cookie_t asked) {
+    XcbReply<xcb_get_window_attributes_reply_t> r(xcb_get_window_attributes_reply(c, asked, nullptr));
     return !r || r->override_redirect;
 }
 
@@ -83,21 +81,48 @@ class X11DesktopWindows final : public DesktopWindows {
     std::optional<TopLevelWindow> findByTitle(const QString &title) override {
         if (title.isEmpty() || !connect())
             return std::nullopt;
-        // query_tree lists children bottom to top: walk from the top.
-        const std::vector<xcb_window_t> tops = childrenOf(m_c, m_root);
-        for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-            if (isOverrideRedirect(m_c, *it))
+        // What tells each top-level window's client, asked of all at once.
+        struct Asked {
+            xcb_window_t client;
+            std::optional<quint32> state;
+            std::optional<xcb_get_window_attributes_cookie_t> attributes;
+            xcb_get_property_cookie_t utf8Title, title, machine, pid;
+        };
+        std::vector<Asked> asked;
+        for (const TopLevel &top : topLevels()) {
+            if (top.popup)
                 continue;
-            const xcb_window_t client = clientOf(*it, 0).value_or(*it);
-            if (client != *it && isOverrideRedirect(m_c, client))
-                continue;
-            const QString name = titleOf(client);
-            if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 || !ownedByThisUser(client))
-                continue;
-            const Property state = readProperty(m_c, client, atom("WM_STATE"));
-            return TopLevelWindow{client, name, state.present() && firstCard32(state) == IconicState};
+            const xcb_window_t client = top.client.value_or(top.id);
+            Asked a{client,
+                    top.state,
+                    std::nullopt,
+                    askProperty(m_c, client, m_netWmName),
+                    askProperty(m_c, client, XCB_ATOM_WM_NAME),
+                    askProperty(m_c, client, XCB_ATOM_WM_CLIENT_MACHINE),
+                    askProperty(m_c, client, m_netWmPid)};
+            if (client != top.id)
+                a.attributes = xcb_get_window_attributes(m_c, client);
+            asked.push_back(a);
         }
-        return std::nullopt;
+        // Every reply is read, those after the window found too: a reply
+        // never read stays queued on the connection.
+        std::optional<TopLevelWindow> found;
+        for (const Asked &a : asked) {
+            const bool popup = a.attributes && isOverrideRedirect(m_c, *a.attributes);
+            const Property utf8 = propertyOf(m_c, a.utf8Title);
+            const Property latin1 = propertyOf(m_c, a.title);
+            const Property machine = propertyOf(m_c, a.machine);
+            const Property pid = propertyOf(m_c, a.pid);
+            if (found || popup)
+                continue;
+            const QString name =
+                utf8.bytes.isEmpty() ? QString::fromLatin1(latin1.bytes) : QString::fromUtf8(utf8.bytes);
+            if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 ||
+                !ownedByThisUser(machine, pid))
+                continue;
+            found = TopLevelWindow{a.client, name, a.state == IconicState};
+        }
+        return found;
     }
 
     QList<ClientWindow> clientWindows() override {
@@ -169,48 +194,159 @@ class X11DesktopWindows final : public DesktopWindows {
                           {2, XCB_CURRENT_TIME, 0, 0, 0}, m_root);
     }
 
-    ~X11DesktopWindows() override {
-        if (m_c)
-            xcb_disconnect(m_c);
-    }
+    ~X11DesktopWindows() override { forget(); }
 
   private:
+    // The toolkit's connection where the program has one, else one of our
+    // own: every start asks for a running copy's window, and a connection
+    // of its own cost it the set-up (the server's answer, the authorisation
+    // file), about a millisecond, several on a loaded machine.
     bool connect() {
+        xcb_connection_t *toolkits = xcbConnection();
+        if (m_c && m_shared && m_c != toolkits)
+            forget(); // the toolkit's connection has closed
         if (m_c)
             return true;
         int screenNumber = 0;
-        xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(c)) {
-            xcb_disconnect(c);
-            return false;
+        xcb_connection_t *c = toolkits;
+        if (c) {
+            // The screen the toolkit's connection was made for: the one
+            // $DISPLAY names, as for a connection of our own.
+            char *host = nullptr;
+            int display = 0;
+            if (xcb_parse_display(nullptr, &host, &display, &screenNumber))
+                free(host);
+        } else {
+            c = xcb_connect(nullptr, &screenNumber);
+            if (xcb_connection_has_error(c)) {
+                xcb_disconnect(c);
+                return false;
+            }
         }
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
         for (int i = 0; i < screenNumber && screens.rem; ++i)
             xcb_screen_next(&screens);
         if (!screens.rem) {
-            xcb_disconnect(c);
+            if (c != toolkits)
+                xcb_disconnect(c);
             return false;
         }
         m_c = c;
+        m_shared = c == toolkits;
         m_root = screens.data->root;
         return true;
     }
 
+    void forget() {
+        if (m_c && !m_shared)
+            xcb_disconnect(m_c);
+        m_c = nullptr;
+        m_wmState = m_netWmName = m_netWmPid = XCB_ATOM_NONE;
+    }
+
     xcb_atom_t atom(const char *name) { return xcbAtom(m_c, name); }
 
-    // The managed client inside a window manager's frame: the window that
-    // carries WM_STATE. A window outside any frame (never shown, or hidden
-    // again) carries none and stands for itself.
-    std::optional<xcb_window_t> clientOf(xcb_window_t w, int depth) {
-        if (readProperty(m_c, w, atom("WM_STATE")).present())
-            return w;
-        if (depth >= 3)
-            return std::nullopt;
-        const std::vector<xcb_window_t> kids = childrenOf(m_c, w);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            if (auto found = clientOf(*it, depth + 1))
-                return found;
-        return std::nullopt;
+    // The atoms every walk asks for, interned together once for the
+    // connection: an atom asked for each window cost a round trip each.
+    void internClientAtoms() {
+        const char *names[] = {"WM_STATE", "_NET_WM_NAME", "_NET_WM_PID"};
+        xcb_intern_atom_cookie_t asked[3];
+        for (int i = 0; i < 3; ++i)
+            asked[i] = xcb_intern_atom(m_c, 0, uint16_t(std::strlen(names[i])), names[i]);
+        xcb_atom_t *atoms[] = {&m_wmState, &m_netWmName, &m_netWmPid};
+        for (int i = 0; i < 3; ++i) {
+            XcbReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(m_c, asked[i], nullptr));
+            *atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+    }
+
+    // A top-level window, and the managed client a window manager's frame
+    // holds in it.
+    struct TopLevel {
+        xcb_window_t id = 0;
+        bool popup = false;                 // override-redirect: no frame, no client
+        std::optional<xcb_window_t> client; // none found: the window stands for itself
+        std::optional<quint32> state;       // the client's WM_STATE
+    };
+    // How deep below a top-level window its client is looked for.
+    static constexpr int ClientDepth = 3;
+
+    // The top-level windows, topmost first, each with its client: the first
+    // window that carries WM_STATE, looked for depth first and topmost
+    // first down to ClientDepth levels below it. A window outside any frame
+    // (never shown, or hidden again) carries none and stands for itself.
+    // Every start asks (its single-instance claim), a desktop has dozens of
+    // top-level windows, and replies awaited one window at a time cost a
+    // start about half a millisecond a window (16 ms with 30 windows framed
+    // by openbox): so the searches of all the top-level windows go on side
+    // by side, each asking for its next window in one batch with the
+    // others, and the walk waits for as many replies in turn as the longest
+    // search looks at windows (two for a frame), not for all of them.
+    std::vector<TopLevel> topLevels() {
+        std::vector<TopLevel> tops;
+        // The top-level windows asked for with the atoms, in one round trip.
+        const xcb_query_tree_cookie_t asked = xcb_query_tree(m_c, m_root);
+        if (!m_wmState)
+            internClientAtoms();
+        XcbReply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(m_c, asked, nullptr));
+        const xcb_window_t *children = r ? xcb_query_tree_children(r.get()) : nullptr;
+        // query_tree lists children bottom to top.
+        for (int i = r ? xcb_query_tree_children_length(r.get()) - 1 : -1; i >= 0; --i)
+            tops.emplace_back().id = children[i];
+        // Each search's windows still to look at, with their depth below
+        // the top-level window; the last is the next.
+        std::vector<std::vector<std::pair<xcb_window_t, int>>> pending(tops.size());
+        for (std::size_t i = 0; i < tops.size(); ++i)
+            pending[i].emplace_back(tops[i].id, 0);
+        struct Step {
+            std::size_t top;
+            int depth;
+            xcb_window_t window;
+            xcb_get_property_cookie_t state;
+            std::optional<xcb_query_tree_cookie_t> children;        // asked with the state, used without it
+            std::optional<xcb_get_window_attributes_cookie_t> kind; // the top-level window's own
+        };
+        for (std::vector<Step> steps;; steps.clear()) {
+            for (std::size_t i = 0; i < tops.size(); ++i) {
+                if (pending[i].empty())
+                    continue;
+                const auto [w, depth] = pending[i].back();
+                pending[i].pop_back();
+                Step step{i,
+                          depth,
+                          w,
+                          xcb_get_property(m_c, 0, w, m_wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 2),
+                          std::nullopt,
+                          std::nullopt};
+                if (depth < ClientDepth)
+                    step.children = xcb_query_tree(m_c, w);
+                if (depth == 0)
+                    step.kind = xcb_get_window_attributes(m_c, w);
+                steps.push_back(step);
+            }
+            if (steps.empty())
+                return tops;
+            for (const Step &step : steps) {
+                TopLevel &top = tops[step.top];
+                if (step.kind)
+                    top.popup = isOverrideRedirect(m_c, *step.kind);
+                const Property state = propertyOf(m_c, step.state);
+                XcbReply<xcb_query_tree_reply_t> kids(
+                    step.children ? xcb_query_tree_reply(m_c, *step.children, nullptr) : nullptr);
+                if (top.popup) // no frame: nothing in it is looked at
+                    continue;
+                if (state.present()) {
+                    top.client = step.window;
+                    top.state = firstCard32(state);
+                    pending[step.top].clear();
+                } else if (kids) {
+                    // Bottom to top: the topmost is looked at next.
+                    const xcb_window_t *ids = xcb_query_tree_children(kids.get());
+                    for (int j = 0; j < xcb_query_tree_children_length(kids.get()); ++j)
+                        pending[step.top].emplace_back(ids[j], step.depth + 1);
+                }
+            }
+        }
     }
 
     QString titleOf(xcb_window_t w) {
@@ -220,15 +356,16 @@ class X11DesktopWindows final : public DesktopWindows {
         return QString::fromLatin1(readProperty(m_c, w, XCB_ATOM_WM_NAME).bytes);
     }
 
-    bool ownedByThisUser(xcb_window_t w) {
-        const Property machine = readProperty(m_c, w, XCB_ATOM_WM_CLIENT_MACHINE);
+    // Whether the window of this WM_CLIENT_MACHINE and _NET_WM_PID is a
+    // local process's of this user.
+    static bool ownedByThisUser(const Property &machine, const Property &pidProperty) {
         if (machine.present()) {
             char host[256] = {};
             gethostname(host, sizeof host - 1);
             if (QByteArray(machine.bytes.constData()) != QByteArray(host))
                 return false;
         }
-        const quint32 pid = firstCard32(readProperty(m_c, w, atom("_NET_WM_PID")));
+        const quint32 pid = firstCard32(pidProperty);
         struct stat st {};
         if (pid == 0 || stat(QStringLiteral("/proc/%1").arg(pid).toLocal8Bit().constData(), &st) != 0)
             return false;
@@ -244,13 +381,22 @@ class X11DesktopWindows final : public DesktopWindows {
         ev.type = type;
         for (int i = 0; i < 5; ++i)
             ev.data.data32[i] = data[i];
-        xcb_send_event(m_c, 0, destination == XCB_WINDOW_NONE ? w : destination, mask,
-                       reinterpret_cast<const char *>(&ev));
+        // Checked, and its answer dropped unread: on the toolkit's
+        // connection an error (a window gone meanwhile) would otherwise
+        // reach the toolkit as an event, which prints it.
+        const xcb_void_cookie_t sent =
+            xcb_send_event_checked(m_c, 0, destination == XCB_WINDOW_NONE ? w : destination, mask,
+                                   reinterpret_cast<const char *>(&ev));
+        xcb_discard_reply(m_c, sent.sequence);
         xcb_flush(m_c);
     }
 
     xcb_connection_t *m_c = nullptr;
+    bool m_shared = false; // m_c is the toolkit's
     xcb_window_t m_root = 0;
+    xcb_atom_t m_wmState = XCB_ATOM_NONE;
+    xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    xcb_atom_t m_netWmPid = XCB_ATOM_NONE;
 };
 
 DesktopWindows *g_override = nullptr;
@@ -616,18 +762,21 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
         if (lock == Lock::Taken)
             taken.push_back(fd);
     }
-    // A refused place holds no lock to tell a second start, and the other
-    // place's may be gone since the running copy took it: a cleaner of old
-    // temporary files removes the runtime folder or its lock file, and a
-    // cleaned cache removes the cache folder. The running copy's window
-    // tells then, found as the hand-over finds it (this user's, on this
-    // display). A first copy has none yet when it claims, and runs.
-    const bool placeRefused = !places.runtime.fault.isEmpty() || !places.cache.fault.isEmpty();
-    if (placeRefused && !marker.isEmpty() && desktopWindows().findByTitle(marker)) {
+    // A lock had proves only that no other start holds one now. The running
+    // copy's may be gone since it took them: a cleaner of old temporary
+    // files removes the runtime folder or its lock file, a cleaned cache
+    // removes the cache folder, and a refused place never held one. So a
+    // start that takes the locks still asks the display for the running
+    // copy's window, found as the hand-over finds it (this user's, on this
+    // display), and lets go of them when it stands. The locks keep two
+    // starts that race from both running; a first copy has no window yet
+    // when it claims, and runs.
+    if (!marker.isEmpty() && desktopWindows().findByTitle(marker)) {
         for (int t : taken)
             ::close(t);
         return false;
     }
+    const bool placeRefused = !places.runtime.fault.isEmpty() || !places.cache.fault.isEmpty();
     if (taken.empty()) {
         tellOnce(QStringLiteral("Korvane runs without its single-instance lock: %1; %2.")
                      .arg(places.runtime.fault, places.cache.fault));

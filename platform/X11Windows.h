@@ -121,12 +121,13 @@ class SizeRestoredFilter : public QAbstractNativeEventFilter {
 ///
 /// True when this process holds the lock; false when another live
 /// process holds it in either place. A lock left by a process that died
-/// is taken over. Where either place is refused, a running copy is known
-/// by its window too (the other place's lock may have been removed since
-/// it took it): false when a top-level window titled `marker` of this user
-/// stands on this display (desktopWindows), and nothing is held. Where no
-/// lock can be had in either place and no such window stands, the program
-/// runs without the lock and says so once on standard error.
+/// is taken over. A running copy is known by its window too (its locks
+/// may have been removed since it took them, or a refused place never
+/// held one): a claim that finds no lock held still asks the display, and
+/// gives false, holding nothing, when a top-level window titled `marker`
+/// of this user stands on it (desktopWindows). Where no lock can be had
+/// in either place and no such window stands, the program runs without
+/// the lock and says so once on standard error.
 bool claimSingleInstance(const QString &name, const QString &marker = {},
                          fs::SetAside *cacheSetAside = nullptr);
 

@@ -18,8 +18,8 @@ frmToolbar &toolbar() { return platform::form<frmToolbar>(); }
 } // namespace
 
 bool ProgramHost::AnotherInstanceRunning() {
-    // Where no lock can be had, the running copy is known by the window a
-    // second start hands over to.
+    // Where its locks are gone or none can be had, the running copy is
+    // known by the window a second start hands over to.
     platform::fs::SetAside aside;
     const bool held =
         platform::claimSingleInstance(QStringLiteral("korvane"), Korvane2::ProgramTitle, &aside);

@@ -1109,6 +1109,67 @@ TEST(SingleInstanceLock, WhereOnePlaceIsRefusedTheRunningCopysWindowStandsForThe
     }
 }
 
+TEST(SingleInstanceLock, WithBothLocksCleanedAwayTheRunningCopysWindowStandsForThem) {
+    // Both places usable, and both lock files (or both folders) removed
+    // while the copy runs, as cleaners of old temporary files and of the
+    // cache do: a second start took two fresh locks and ran a second
+    // toolbar, saying nothing. It now hands over to the running copy's
+    // window; a start that finds no such window still runs.
+    if (runAsClaimingCopy())
+        return;
+    enum class Removed { LockFiles, Folders };
+    const struct {
+        const char *what;
+        Removed removed;
+        bool runtimeVariable; // $XDG_RUNTIME_DIR set, else "runtime-UID"
+    } cases[] = {
+        {"both lock files removed", Removed::LockFiles, false},
+        {"the runtime folder and the cache folder removed", Removed::Folders, false},
+        {"both lock files removed, the runtime folder $XDG_RUNTIME_DIR's", Removed::LockFiles, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temporary;
+        const QString tmp = temporary.path();
+        LockEnvironment env;
+        env.startIn(tmp);
+        const QString ownRuntime = tmp + QStringLiteral("/run");
+        ASSERT_EQ(::mkdir(QFile::encodeName(ownRuntime).constData(), 0700), 0);
+        env.set("XDG_RUNTIME_DIR", c.runtimeVariable ? ownRuntime : QString());
+        const QString runtime =
+            c.runtimeVariable ? ownRuntime : tmp + QStringLiteral("/runtime-%1").arg(getuid());
+        const QString runtimeLock = runtime + QStringLiteral("/kvtest-%1-4243.lock").arg(getuid());
+        const QString cacheFolder = tmp + QStringLiteral("/cache/korvane");
+        const QString cacheLock = cacheLockIn(cacheFolder);
+
+        ClaimingCopyProcess first;
+        ASSERT_EQ(first.answer(), QStringLiteral("held"));
+        ASSERT_TRUE(lockHeld(runtimeLock));
+        ASSERT_TRUE(lockHeld(cacheLock));
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            if (c.removed == Removed::LockFiles) {
+                ASSERT_EQ(::unlink(QFile::encodeName(runtimeLock).constData()), 0);
+                ASSERT_EQ(::unlink(QFile::encodeName(cacheLock).constData()), 0);
+            } else {
+                ASSERT_TRUE(QDir(runtime).removeRecursively());
+                ASSERT_TRUE(QDir(cacheFolder).removeRecursively());
+            }
+            ClaimingCopyProcess second(ClaimingCopyProcess::Window::OfARunningCopy);
+            EXPECT_EQ(second.answer(), QStringLiteral("refused"));
+            EXPECT_EQ(second.end(), QString()) << "a start that hands over says nothing";
+        }
+        // A start that sees no such window takes the free locks and runs:
+        // the window decides, not the missing files.
+        ClaimingCopyProcess alone;
+        EXPECT_EQ(alone.answer(), QStringLiteral("held"));
+        EXPECT_TRUE(lockHeld(runtimeLock));
+        EXPECT_TRUE(lockHeld(cacheLock));
+        EXPECT_EQ(alone.end(), QString());
+        EXPECT_EQ(first.end(), QString()) << "a copy holding both locks says nothing";
+    }
+}
+
 TEST(SingleInstanceLock, ATestsLocksLieInItsOwnFoldersAndNowhereElse) {
     // The test program's start gives it private folders; before, the
     // runtime folder was the caller's, and a claim of a test left its lock

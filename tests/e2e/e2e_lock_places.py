@@ -1,4 +1,4 @@
-# checks: refused_runtime_folder cache_folder_set_aside no_lock_anywhere runtime_folder_removed open_cache_folder others_cache_folder pipe_at_cache_lock
+# checks: refused_runtime_folder cache_folder_set_aside no_lock_anywhere runtime_folder_removed both_locks_removed open_cache_folder others_cache_folder pipe_at_cache_lock
 """Where the single-instance lock lies, on the real program: a copy holds
 it in its private runtime folder and in its own cache folder where it can,
 and a second start, twice in a row, hands over to the first and ends without
@@ -32,6 +32,15 @@ runtime_folder_removed: the runtime folder removed while the copy runs, as
 a cleaner of old temporary files does. Before, the next start made a fresh
 lock there and ran.
 
+both_locks_removed: without $XDG_RUNTIME_DIR, both places fine, and both lock
+files removed before each of two second starts, then both folders
+("runtime-UID" in the temporary folder and the cache folder), as cleaners of
+old temporary files and of the cache do. Each second start hands over to the
+first copy: its toolbar takes the focus from another program, and, with the
+folders removed, the copy was minimised to its taskbar entry before each
+start and its toolbar comes back. Before, the second start took two fresh
+locks and ran a second toolbar, and nothing was said.
+
 open_cache_folder, others_cache_folder, pipe_at_cache_lock: without
 $XDG_RUNTIME_DIR, "runtime-UID" in the temporary folder fine, and the cache
 folder refused: a folder every user may write, another user's folder, a
@@ -54,6 +63,7 @@ import subprocess
 
 from korvane_e2e import Session, expect, expect_ended, first_start, poll, spawn
 from e2e_drops import drag_source_path
+from e2e_menus import main_menu_item, taskbar_entry
 
 
 def refuse_runtime_folder(s):
@@ -74,13 +84,16 @@ def bars(s, proc):
             and w["title"] != "Korvane" and not s.is_tip(w["id"])]
 
 
-def second_starts_hand_over(s, first, other_win=None):
+def second_starts_hand_over(s, first, other_win=None, before=None):
     """A second start, twice in a row, ends with no window of its own while
     the first runs on with one toolbar and shows no box. With `other_win`,
     another program's window has the focus before each start, and the
-    hand-over makes the toolbar the focused window."""
+    hand-over makes the toolbar the focused window. `before`, when given,
+    runs before each start."""
     focus = lambda: int(s.run(["xdotool", "getwindowfocus"]).strip() or "0")
     for attempt in (1, 2):
+        if before:
+            before()
         if other_win:
             s.run(["xdotool", "windowactivate", "--sync", other_win["id"]])
             poll("the focus on the other program", lambda: focus() == int(other_win["id"], 16))
@@ -89,7 +102,7 @@ def second_starts_hand_over(s, first, other_win=None):
         expect(not s.korvane_windows(second), "second start %d made windows" % attempt)
         expect(s.message_box(first) is None, "the first copy shows a message box")
         expect(first.poll() is None, "the first copy ended")
-        shown = bars(s, first)
+        shown = poll("the first copy's toolbar", lambda: bars(s, first))
         expect(len(shown) == 1, "the first copy shows %d toolbars" % len(shown))
         if other_win:
             poll("the toolbar to take the focus after second start %d" % attempt,
@@ -187,6 +200,15 @@ def foreign_window(s, title):
     return proc
 
 
+def other_program(s):
+    """Another program's window on the display, shown."""
+    other = spawn(["xmessage", "-title", "kv-e2e-other", "another program"], env=s.env,
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(other)
+    return poll("another program's window", lambda: [
+        w for w in s.windows() if w["title"] == "kv-e2e-other" and s.info(w["id"])["viewable"]])[0]
+
+
 def check_no_lock_anywhere(s):
     refused = refuse_runtime_folder(s)
     lock_folder = os.path.join(s.env["XDG_CACHE_HOME"], "korvane")
@@ -198,12 +220,7 @@ def check_no_lock_anywhere(s):
     log = os.path.join(s.root, "korvane-0.log")
     told_once(s, log, 'korvane: Korvane runs without its single-instance lock: "%s" is not private (mode 0777); '
               '"%s" may be written by others (mode 0777).\n' % (refused, lock_folder))
-    other = spawn(["xmessage", "-title", "kv-e2e-other", "another program"], env=s.env,
-                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    s.procs.append(other)
-    other_win = poll("another program's window", lambda: [
-        w for w in s.windows() if w["title"] == "kv-e2e-other" and s.info(w["id"])["viewable"]])[0]
-    second_starts_hand_over(s, first, other_win)
+    second_starts_hand_over(s, first, other_program(s))
 
     # The same user on another display, with the same folders: its window
     # there is its own, and the copy on this display does not count.
@@ -215,6 +232,34 @@ def check_runtime_folder_removed(s):
     first, _ = first_start(s, "alt+n")
     shutil.rmtree(s.env["XDG_RUNTIME_DIR"])
     second_starts_hand_over(s, first)
+
+
+def check_both_locks_removed(s):
+    del s.env["XDG_RUNTIME_DIR"]
+    runtime = os.path.join(s.env["TMPDIR"], "runtime-%d" % os.getuid())
+    cache = os.path.join(s.env["XDG_CACHE_HOME"], "korvane")
+    key = s.display.lstrip(":")
+    locks = [os.path.join(runtime, "korvane-%d-%s.lock" % (os.getuid(), key)),
+             os.path.join(cache, "korvane-%d-%s-%s.lock" % (os.getuid(), socket.gethostname(), key))]
+    first, _ = first_start(s, "alt+n")
+    expect(all(os.path.isfile(lock) for lock in locks), "the first copy holds no lock in %r" % locks)
+    other_win = other_program(s)
+
+    def remove_locks():
+        for lock in locks:
+            os.remove(lock)
+
+    def minimise_and_remove_folders():
+        main_menu_item(s, first, s.toolbar(first), 8)
+        poll("the toolbar to go", lambda: s.toolbar(first) is None)
+        poll("the taskbar entry", lambda: taskbar_entry(s, first))
+        for folder in (runtime, cache):
+            shutil.rmtree(folder)
+
+    second_starts_hand_over(s, first, other_win, before=remove_locks)
+    second_starts_hand_over(s, first, before=minimise_and_remove_folders)
+    log = open(os.path.join(s.root, "korvane-0.log")).read()
+    expect("korvane: " not in log, "the first copy said: %r" % log)
 
 
 def refuse_cache_folder(s, how):
@@ -273,6 +318,7 @@ CHECKS = {
     "cache_folder_set_aside": check_cache_folder_set_aside,
     "no_lock_anywhere": check_no_lock_anywhere,
     "runtime_folder_removed": check_runtime_folder_removed,
+    "both_locks_removed": check_both_locks_removed,
     "open_cache_folder": lambda s: cache_folder_refused(s, "open"),
     "others_cache_folder": lambda s: cache_folder_refused(s, "others"),
     "pipe_at_cache_lock": lambda s: cache_folder_refused(s, "pipe"),

@@ -392,21 +392,22 @@ def main_menu_item(s, proc, toolbar, n):
     s.run(["xdotool", "key", "Return"], check=True)
 
 
+def taskbar_entry(s, proc):
+    """The window titled Korvane, minimised (iconic) and in the window
+    manager's client list; None while there is none."""
+    clients = s.run(["xprop", "-root", "_NET_CLIENT_LIST"])
+    for w in s.korvane_windows(proc, "Korvane"):
+        if "Iconic" in s.run(["xprop", "-id", w["id"], "WM_STATE"]) and \
+                ("0x%x" % int(w["id"], 16)) in clients:
+            return w
+    return None
+
+
 def check_main_menu_minimize(s):
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
     main_menu_item(s, proc, toolbar, 8)
     poll("the toolbar to go", lambda: s.toolbar(proc) is None)
-
-    def iconic():
-        # The taskbar entry: the window titled Korvane, minimised (iconic)
-        # and in the window manager's client list.
-        clients = s.run(["xprop", "-root", "_NET_CLIENT_LIST"])
-        for w in s.korvane_windows(proc, "Korvane"):
-            if "Iconic" in s.run(["xprop", "-id", w["id"], "WM_STATE"]) and \
-                    ("0x%x" % int(w["id"], 16)) in clients:
-                return w
-        return None
-    entry = poll("the taskbar entry", iconic)
+    entry = poll("the taskbar entry", lambda: taskbar_entry(s, proc))
     screenshot(s, "minimized")
     # Restoring it from the taskbar brings the toolbar back.
     s.run(["xdotool", "windowactivate", entry["id"]])
