@@ -15,7 +15,7 @@
 namespace platform {
 
 bool XdndDelivery::take(const XdndMessage &message) {
-    if (m_sent && message == m_waiting.front()) {
+    if (onItsWayBack(message)) {
         // Back from its way round: the toolkit's turn.
         m_waiting.pop_front();
         m_sent = false;
@@ -114,13 +114,18 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
         const auto *cm = static_cast<const xcb_client_message_event_t *>(message);
         const bool dragMessage = cm->type == m_atoms.enter || cm->type == m_atoms.position ||
                                  cm->type == m_atoms.leave || cm->type == m_atoms.drop;
-        if (cm->format != 32 || !dragMessage || !toolkitWindow(cm->window))
+        if (cm->format != 32 || !dragMessage)
             return false;
         XdndMessage m{cm->window, cm->type, {}};
         std::copy(cm->data.data32, cm->data.data32 + 5, m.data.begin());
+        // One sent back comes back even when its window went away meanwhile
+        // (a dialog closed): the messages after it wait for it.
+        const bool toolkits = toolkitWindow(cm->window) != nullptr;
+        if (!toolkits && !m_delivery.onItsWayBack(m))
+            return false;
         const bool now = m_delivery.take(m);
         sendSoon();
-        if (!now)
+        if (!now || !toolkits)
             return true;
         if (m.type == m_atoms.position)
             m_taking = m;

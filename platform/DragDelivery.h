@@ -58,6 +58,9 @@ class XdndDelivery {
     std::optional<XdndMessage> nextToSend();
     /// Whether nextToSend() has a message now.
     bool sendDue() const { return !m_sent && !m_waiting.empty(); }
+    /// Whether `message` is the one sent back and not yet come back: it
+    /// comes back whatever became of its window, and the next waits for it.
+    bool onItsWayBack(const XdndMessage &message) const { return m_sent && message == m_waiting.front(); }
 
   private:
     bool isEnterOf(const XdndMessage &m, uint32_t window) const {

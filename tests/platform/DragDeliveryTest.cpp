@@ -142,3 +142,22 @@ TEST(DragDelivery, NothingIsHandedBackWithoutAPositionOwed) {
         }
     }
 }
+
+TEST(DragDelivery, AMessageSentBackComesBackWhateverBecameOfItsWindow) {
+    // The window the position owed was for went away while the position was
+    // on its way back: it still comes back, and what waits behind it goes on.
+    XdndDelivery delivery(atoms);
+    const XdndMessage taken = position(toolbar, at(790, 8), 11000);
+    EXPECT_TRUE(delivery.take(taken));
+    delivery.answeredElsewhere(taken, at(790, 40), menu);
+    EXPECT_TRUE(delivery.take(leave(toolbar)));
+    EXPECT_TRUE(delivery.take(enter(menu)));
+    const XdndMessage owed = *delivery.nextToSend();
+    EXPECT_FALSE(delivery.take(leave(menu)));
+    EXPECT_TRUE(delivery.onItsWayBack(owed));
+    EXPECT_FALSE(delivery.onItsWayBack(leave(menu)));
+    EXPECT_TRUE(delivery.take(owed));
+    EXPECT_FALSE(delivery.onItsWayBack(owed));
+    EXPECT_EQ(roundTrips(delivery), std::vector<XdndMessage>{leave(menu)});
+    EXPECT_TRUE(delivery.take(enter(toolbar)));
+}
