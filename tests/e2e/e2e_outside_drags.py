@@ -79,7 +79,7 @@ def check_drag_opens_menu_drop_on_item(s):
     expect(proc.poll() is None, "the program ended")
 
 
-def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source, target):
+def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source):
     """A drag from `source` opens button 2's menu and crosses from the button
     into the menu and back, twice, each time while the program is stopped
     (as busy as it may be while it builds a menu, or on a loaded machine):
@@ -88,12 +88,12 @@ def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source,
     the pointer is over the toolbar again too. Then, the program running,
     into the menu and back once more. Last, stopped again, the pointer goes
     straight down from the button onto the menu's first item and on to the
-    item `target`, and stands still: the source sends the menu one
-    position, on the first item, and nothing more until the program answers
-    it. Once the program, running again, has answered it (the first item
-    highlights), the button is let go, without a move in between. The drop
-    lands on `target`, answered as a copy; the drag's data is read once, at
-    its first hover."""
+    second, and stands still: the source sends the menu one position, on
+    the first item, and nothing more until the program answers it. Once the
+    program, running again, has answered it (the item highlights), the
+    button is let go, without a move in between. The drop lands on the
+    second item, answered as a copy; the drag's data is read once, at its
+    first hover. Returns the menu window and the second item's title."""
     start = source.press(1)
     button2 = (button_x(toolbar, 2), STRIP_Y)
     source.glide(start, button2)
@@ -122,22 +122,27 @@ def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source,
     # drag has left it (no item highlighted).
     bar_x, first_y = win["x"] + win["w"] - 12, item_y(win, 1, pitch)
     plain = pixels(s, screenshot(s, "lagging-plain"), bar_x, first_y, 1, 1)[0][0]
-    on_target = (button2[0], item_y(win, items.index(target) + 1, pitch))
+    second = (button2[0], item_y(win, 2, pitch))
     os.kill(proc.pid, signal.SIGSTOP)
     try:
         source.move((button2[0], (button2[1] + win["y"]) // 2))
         source.move((button2[0], first_y))
-        source.move(on_target)
+        source.move(second)
     finally:
         os.kill(proc.pid, signal.SIGCONT)
-    poll("the menu to highlight its first item, where the drag came in",
-         lambda: pixels(s, screenshot(s, "lagging-come-in"), bar_x, first_y, 1, 1)[0][0] != plain)
+    # The source sends a position for the first move it sees into the menu:
+    # the first item's, or, where it took the moves together (its toolkit
+    # does, when it lags too), the second's.
+    def answered():
+        shot = screenshot(s, "lagging-come-in")
+        return any(pixels(s, shot, bar_x, y, 1, 1)[0][0] != plain for y in (first_y, second[1]))
+    poll("the menu to highlight the item where the drag came in", answered)
     expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
     finished = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
     expect(finished == ["1 copy"], "the drop was answered %r" % finished)
     expect(source.reads() == read, "the drag's data read: %r, at its first hover %r" % (source.reads(), read))
     source.end()
-    return win
+    return win, items[1]
 
 
 def check_drag_read_once_while_the_program_lags(s):
@@ -151,9 +156,9 @@ def check_drag_read_once_while_the_program_lags(s):
     menu_file = s.path("Menus", "BMENU001.MNU")
     first, second = make_files(os.path.join(s.home, "dropped"), ["first file.txt", "second file.txt"])
 
-    def drop_file(toolbar, path, target):
+    def drop_file(toolbar, path):
         before = titles(menu_file)
-        win = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, Source(s, [path]), target)
+        win, target = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, Source(s, [path]))
         title = os.path.splitext(os.path.basename(path))[0]
         wanted = before[:before.index(target)] + [title] + before[before.index(target):]
         poll("%s in front of %s in the menu file" % (title, target), lambda: titles(menu_file) == wanted)
@@ -166,11 +171,11 @@ def check_drag_read_once_while_the_program_lags(s):
         press(s, button_x(toolbar, 2))
         poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
 
-    def drop_link(toolbar, page, address, target):
+    def drop_link(toolbar, page, address):
         before = titles(menu_file)
         source = Source(s, [page + " - Browser", "text/x-moz-url", address + "\nOther title"], page + " - Browser",
                         ("e2e", "kv_link_source"))
-        win = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source, target)
+        win, target = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source)
         dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
         s.activate(dialog["id"])
         s.send_keys(dialog["id"], "Return")
@@ -187,8 +192,8 @@ def check_drag_read_once_while_the_program_lags(s):
         s.run(["xdotool", "key", "Escape"], check=True)
         poll("Esc to close the menu", lambda: menu_window(s, proc, toolbar) is None)
 
-    drop_file(toolbar, first, "Bravo")
-    drop_link(toolbar, "Lag Page", "https://example.org/lag-page.html", "Charlie")
+    drop_file(toolbar, first)
+    drop_link(toolbar, "Lag Page", "https://example.org/lag-page.html")
 
     def toolbar_where(wide):
         return lambda: next((t for t in [s.toolbar(proc)] if t and (t["w"] == SCREEN_W) == wide), None)
@@ -197,9 +202,9 @@ def check_drag_read_once_while_the_program_lags(s):
     main_menu(s, proc, s.settled("the full-screen toolbar", toolbar_where(True)), "n")
     poll("the band given back", lambda: workarea_top(s) == 0)
     normal = s.settled("the toolbar back in normal mode", toolbar_where(False))
-    drop_file(normal, second, "Charlie")
-    drop_link(normal, "Other Page", "https://example.org/other-page.html", "Bravo")
-    expect(titles(menu_file) == ["Tools", "Alpha", "first file", "Other Page", "Bravo", "Lag Page", "second file",
+    drop_file(normal, second)
+    drop_link(normal, "Other Page", "https://example.org/other-page.html")
+    expect(titles(menu_file) == ["Tools", "Alpha", "Other Page", "second file", "Lag Page", "first file", "Bravo",
                                  "Charlie"], "the menu's records: %r" % titles(menu_file))
     expect(proc.poll() is None, "the program ended")
 
