@@ -238,7 +238,9 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     /// The window's drag events: the item under a hovering drag highlights,
     /// and a drop is read, accepted and carried out from the event loop.
     bool menuDragEvent(QEvent *event);
-    void Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
+    /// Whether the drop is taken: false where nothing takes it (the main
+    /// menu, no item under it), which the source is told as a refusal.
+    bool Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
     void installDropHandlers();
 
     // ---- navigation and starting items -------------------------------------------------

@@ -94,9 +94,13 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
             return true;
         }
         e->setDropAction(action);
-        e->accept();
-        Form_OLEDragDrop(data, button, float(platform::pxToTwipsX(e->position().x())),
-                         float(platform::pxToTwipsY(e->position().y())));
+        // A drop that nothing takes (no item under it) is answered as
+        // refused: the source must not count it as copied.
+        if (Form_OLEDragDrop(data, button, float(platform::pxToTwipsX(e->position().x())),
+                             float(platform::pxToTwipsY(e->position().y()))))
+            e->accept();
+        else
+            e->ignore();
         return true;
     }
     default:
@@ -104,12 +108,12 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     }
 }
 
-void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y) {
+bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y) {
     kv::Globals &g = kv::G();
     g.DragOverToolbar = kv::False;
     ToolbarPort &tb = toolbarPort();
     if (isMainMenu(CurMenuKey))
-        return;
+        return false;
     const auto deferMessage = [&](const char *tag) {
         if (tb.DeferDropMessage)
             tb.DeferDropMessage(QString::fromLatin1(tag));
@@ -119,13 +123,13 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     };
     if (data.unsupported()) {
         deferMessage("MSG2");
-        return;
+        return true;
     }
     const int item = HighlightedItem;
     if (data.offersFiles && Button == 2) {
         // The item's command opens the first file.
         if (item < 1)
-            return;
+            return false;
         QString command = GetExeName(item);
         bool numericIcon = false;
         (void)GetIconName(item).toInt(&numericIcon);
@@ -139,14 +143,14 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
             if (!files.isEmpty())
                 skipOnError([&] { Korvane2::RunItemWithFile(command, files.first()); });
         });
-        return;
+        return true;
     }
     if (g.CustomizeOpen) {
         deferMessage("MSG");
-        return;
+        return true;
     }
     if (item < 1)
-        return;
+        return false;
     // A listed item's number names its folder entry, in front of which the
     // drop goes while that record is still the entry that listed the item.
     const kv::ContextItem target = ItemContext(item);
@@ -167,10 +171,10 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
             Timer1.setEnabled(true);
             skipOnError([&] { Form_MouseMove(0, 0, X, Y); });
         });
-        return;
+        return true;
     }
     if (data.link.isEmpty())
-        return;
+        return false;
     kv::WebLinkRequest request;
     request.target = kv::WebLinkRequest::Target::MenuItem;
     request.address = data.link;
@@ -183,6 +187,7 @@ void frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     request.entry = entry;
     if (tb.QueueWebLink)
         tb.QueueWebLink(request);
+    return true;
 }
 
 // ---- an item dragged with Ctrl and released on an item of this menu ---------------

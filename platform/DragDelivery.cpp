@@ -15,12 +15,20 @@
 namespace platform {
 
 bool XdndDelivery::take(const XdndMessage &message) {
-    if (m_sent && message == m_waiting.front()) {
+    if (onItsWayBack(message)) {
         // Back from its way round: the toolkit's turn.
         m_waiting.pop_front();
         m_sent = false;
+        takenNow(message);
         return true;
     }
+    // The source sent this after the pointer was let go: that was no drop's
+    // release (a drag cancelled, a new drag), or the source tells the
+    // place itself.
+    if (message.type != m_atoms.drop)
+        m_letGo.reset();
+    if (message.type == m_atoms.position)
+        m_action = message.data[4];
     if (m_owed) {
         if (isEnterOf(message, m_owed->window)) {
             // The position owed follows its window's entry, as the source
@@ -28,6 +36,8 @@ bool XdndDelivery::take(const XdndMessage &message) {
             const bool now = m_waiting.empty();
             if (!now)
                 m_waiting.push_back(message);
+            else
+                takenNow(message);
             m_waiting.push_back(*std::exchange(m_owed, std::nullopt));
             return now;
         }
@@ -38,13 +48,52 @@ bool XdndDelivery::take(const XdndMessage &message) {
         if (message.type == m_atoms.position || message.type == m_atoms.drop)
             m_owed.reset();
     }
-    if (m_waiting.empty())
+    if (message.type == m_atoms.drop) {
+        if (std::optional<XdndMessage> first = positionBefore(message)) {
+            m_waiting.push_back(*first);
+            m_waiting.push_back(message);
+            return false;
+        }
+    }
+    if (m_waiting.empty()) {
+        takenNow(message);
         return true;
+    }
     m_waiting.push_back(message);
     return false;
 }
 
+void XdndDelivery::takenNow(const XdndMessage &m) {
+    // What the toolkit's drag makes of it: a position places the drag in its
+    // window; the leave of that window takes it away, as does a drop.
+    if (m.type == m_atoms.position)
+        m_toolkitAt = Place{m.window, m.data[2]};
+    else if ((m.type == m_atoms.leave && m_toolkitAt && m_toolkitAt->window == m.window) ||
+             m.type == m_atoms.drop)
+        m_toolkitAt.reset();
+    if (m.type == m_atoms.drop)
+        m_letGo.reset();
+}
+
+std::optional<XdndMessage> XdndDelivery::positionBefore(const XdndMessage &drop) {
+    // The pointer let go over the drop's window is where the drop belongs.
+    // Decided once for each drop, as it comes: what waits before it was
+    // sent before the pointer was let go, so the drop follows a position
+    // there all the same (at worst the toolkit meets one place twice).
+    const std::optional<Place> letGo = std::exchange(m_letGo, std::nullopt);
+    if (!letGo || letGo->window != drop.window || (m_waiting.empty() && m_toolkitAt == letGo))
+        return std::nullopt;
+    // From the drop's source, at the drop's time (the toolkit asks the
+    // source for the data at that time, which the source knows the drop
+    // by), for the action asked for last.
+    return XdndMessage{
+        drop.window, m_atoms.position, {drop.data[0], 0, letGo->point, drop.data[2], m_action}};
+}
+
 void XdndDelivery::answeredElsewhere(const XdndMessage &taken, uint32_t point, uint32_t windowAtPoint) {
+    // The toolkit's drag stands where it answered, in the name of the
+    // window that position was taken for.
+    m_toolkitAt = Place{taken.window, point};
     if (windowAtPoint == 0 || point == taken.data[2])
         return;
     XdndMessage owed = taken;
@@ -62,6 +111,8 @@ void XdndDelivery::answeredElsewhere(const XdndMessage &taken, uint32_t point, u
     }
     m_owed = owed;
 }
+
+void XdndDelivery::pointerLetGo(uint32_t window, uint32_t point) { m_letGo = Place{window, point}; }
 
 std::optional<XdndMessage> XdndDelivery::nextToSend() {
     if (m_sent || m_waiting.empty())
@@ -109,18 +160,33 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_ENTER_NOTIFY) {
+            // A drag's source holds the pointer until the drag ends; as it
+            // lets it go, the window under the pointer hears the pointer
+            // enter it, with the pointer's place then.
+            const auto *e = static_cast<const xcb_enter_notify_event_t *>(message);
+            if (e->mode == XCB_NOTIFY_MODE_UNGRAB && toolkitWindow(e->event))
+                m_delivery.pointerLetGo(e->event,
+                                        (uint32_t(uint16_t(e->root_x)) << 16) | uint16_t(e->root_y));
+            return false;
+        }
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
             return false;
         const auto *cm = static_cast<const xcb_client_message_event_t *>(message);
         const bool dragMessage = cm->type == m_atoms.enter || cm->type == m_atoms.position ||
                                  cm->type == m_atoms.leave || cm->type == m_atoms.drop;
-        if (cm->format != 32 || !dragMessage || !toolkitWindow(cm->window))
+        if (cm->format != 32 || !dragMessage)
             return false;
         XdndMessage m{cm->window, cm->type, {}};
         std::copy(cm->data.data32, cm->data.data32 + 5, m.data.begin());
+        // One sent back comes back even when its window went away meanwhile
+        // (a dialog closed): the messages after it wait for it.
+        const bool toolkits = toolkitWindow(cm->window) != nullptr;
+        if (!toolkits && !m_delivery.onItsWayBack(m))
+            return false;
         const bool now = m_delivery.take(m);
         sendSoon();
-        if (!now)
+        if (!now || !toolkits)
             return true;
         if (m.type == m_atoms.position)
             m_taking = m;

@@ -1,7 +1,8 @@
 #pragma once
 // The drag messages other programs send to the toolkit's windows (XDND),
 // handed to the toolkit in the order they were sent, each position
-// answered in the name of the window it was sent to.
+// answered in the name of the window it was sent to, and each drop at the
+// place the pointer was let go.
 //
 // The toolkit takes a position together with every later position waiting
 // in its queue, whichever window each was sent to and whatever leave and
@@ -19,6 +20,17 @@
 // entry; what came after that entry waits behind it, each message sent
 // back to the program in turn, so the toolkit meets the drag as it went:
 // leave, entry, position, drop.
+//
+// A drop carries no place: the toolkit drops at the last position it took.
+// A source sends a position only when the pointer moves after an answer,
+// and while the program lags it has sent none since the first place the
+// pointer reached in the window (the menu's edge, as the pointer comes
+// down from the toolbar); the pointer moved on to an item, stood still and
+// was let go on it. The X server tells where: as the source ends its hold
+// of the pointer, before the drop, the window under the pointer hears the
+// pointer enter it (an EnterNotify of mode Ungrab). Where that is not the
+// place of the toolkit's drag, the toolkit is handed a position there
+// first, and the drop lands where the person let it go.
 
 #include "platform/PointerEdge.h"
 
@@ -46,27 +58,46 @@ class XdndDelivery {
     /// A drag message for one of the toolkit's windows, as the display
     /// hands it over (one sent back by nextToSend() included): true when the
     /// toolkit takes it now, false when it waits behind those sent back
-    /// before it (it is sent back in its turn).
+    /// before it, or behind a position at the place the pointer was let go
+    /// (it is sent back in its turn).
     bool take(const XdndMessage &message);
     /// While taking the position `taken`, the toolkit answered the drag at
     /// `point` (root pixels, packed as a position's: x << 16 | y), another
     /// place, where the drag's target is `windowAtPoint` (0: none of the
     /// toolkit's): that position is owed to that window, after its entry.
     void answeredElsewhere(const XdndMessage &taken, uint32_t point, uint32_t windowAtPoint);
+    /// The X server let the pointer go over `window`, one of the toolkit's,
+    /// at `point` (root pixels, packed as a position's): a drag source ended
+    /// its hold of the pointer there. A drop that follows for that window
+    /// is handed to the toolkit after a position there.
+    void pointerLetGo(uint32_t window, uint32_t point);
     /// The message to send back to the program now: the first of those
     /// waiting, once the one sent before has come back.
     std::optional<XdndMessage> nextToSend();
     /// Whether nextToSend() has a message now.
     bool sendDue() const { return !m_sent && !m_waiting.empty(); }
+    /// Whether `message` is the one sent back and not yet come back: it
+    /// comes back whatever became of its window, and the next waits for it.
+    bool onItsWayBack(const XdndMessage &message) const { return m_sent && message == m_waiting.front(); }
 
   private:
+    // A window of the toolkit's and a place on the screen (packed).
+    struct Place {
+        uint32_t window = 0, point = 0;
+        bool operator==(const Place &) const = default;
+    };
     bool isEnterOf(const XdndMessage &m, uint32_t window) const {
         return m.type == m_atoms.enter && m.window == window;
     }
+    void takenNow(const XdndMessage &m);
+    std::optional<XdndMessage> positionBefore(const XdndMessage &drop);
     XdndAtoms m_atoms;
     std::deque<XdndMessage> m_waiting; // in order; the first is on its way back once sent
     bool m_sent = false;
     std::optional<XdndMessage> m_owed; // a position answered elsewhere, for its window's entry
+    std::optional<Place> m_toolkitAt;  // where the toolkit's drag stands: the last position it took
+    std::optional<Place> m_letGo;      // where the pointer was let go, since the source's last message
+    uint32_t m_action = 0;             // the action the source asked for at its last position
 };
 
 /// Watches the toolkit's drags on the program's X connection (XdndDelivery).

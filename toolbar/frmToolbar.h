@@ -373,8 +373,10 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     QString WindowTitle(QString URL);
 
     // ---- drops from other programs (frmToolbar_drops.cpp) ----------------------
-    void picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
-    void picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
+    /// Both drop handlers say whether the drop is taken: false where nothing
+    /// takes it, which the source is told as a refusal.
+    bool picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
+    bool picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
     /// A drag from another program hovers the menu-button strip (twips
     /// within it): the hovered button's menu opens under it, the main
     /// menu's never.

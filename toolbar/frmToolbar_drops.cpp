@@ -112,11 +112,15 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
         const float x = float(platform::pxToTwipsX(e->position().x()));
         const float y = float(platform::pxToTwipsY(e->position().y()));
         e->setDropAction(action);
-        e->accept();
-        if (singleStrip)
-            picSingleButton_OLEDragDrop(data, button, x, y);
+        // A drop that nothing takes (no button under it, a right-button
+        // drop on a menu button) is answered as refused: the source must
+        // not count it as copied.
+        const bool taken = singleStrip ? picSingleButton_OLEDragDrop(data, button, x, y)
+                                       : picToolbar_OLEDragDrop(data, button, x);
+        if (taken)
+            e->accept();
         else
-            picToolbar_OLEDragDrop(data, button, x);
+            e->ignore();
         return true;
     }
     default:
@@ -202,24 +206,24 @@ void frmToolbar::queueWebLink(const kv::WebLinkRequest &request) {
     });
 }
 
-void frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X) {
+bool frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X) {
     kv::Globals &g = kv::G();
     skipOnError([] { hideTip(); });
     g.DragOverToolbar = kv::False;
     if (Button == 2) {
         skipOnError([&] { ResetMenu(); });
-        return;
+        return false;
     }
     if (refuseDrop(data))
-        return;
+        return true;
     // The main menu's button, the gaps and the ends take no drops.
     const int16_t n = int16_t(ButtonAt(X));
     if (n < 2)
-        return;
+        return false;
     const QString path = lblButton[n].Tag;
     if (!data.offersFiles) {
         if (data.link.isEmpty())
-            return;
+            return false;
         // The menu the hovering drag opened closes before the dialog comes.
         skipOnError([&] { ResetMenu(); });
         kv::WebLinkRequest request;
@@ -229,7 +233,7 @@ void frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
         request.file = path;
         request.buttonNumber = n;
         queueWebLink(request);
-        return;
+        return true;
     }
     const QStringList files = data.files, unreadable = data.unreadable;
     QTimer::singleShot(0, this, [this, path, files, unreadable, n] {
@@ -244,20 +248,21 @@ void frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
         }
         skipOnError([&] { RefreshMenu(QStringLiteral("F") + QString::number(n)); });
     });
+    return true;
 }
 
-void frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y) {
+bool frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y) {
     kv::Globals &g = kv::G();
     skipOnError([] { hideTip(); });
     skipOnError([&] { ResetMenu(); });
     if (refuseDrop(data))
-        return;
+        return true;
     // The button the hover's tip names: the same hit test at the same place.
     const int16_t under = int16_t(SingleButtonAt(X, Y));
     if (data.offersFiles && Button == 2) {
         // The button's command opens the first file.
         if (under < 1 || kv::isSeparator(SingleButtonIcon.value(under)))
-            return;
+            return false;
         const QString command = SingleButtonExe.value(under);
         const QStringList files = data.files, unreadable = data.unreadable;
         QTimer::singleShot(0, this, [command, files, unreadable] {
@@ -265,7 +270,7 @@ void frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
             if (!files.isEmpty())
                 skipOnError([&] { Korvane2::RunItemWithFile(command, files.first()); });
         });
-        return;
+        return true;
     }
     if (data.offersFiles) {
         const QString before = under > 0 ? SingleButtonFile.value(under) : QString();
@@ -275,10 +280,10 @@ void frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
             if (!files.isEmpty())
                 insertDroppedButtons(before, files);
         });
-        return;
+        return true;
     }
     if (data.link.isEmpty())
-        return;
+        return false;
     kv::WebLinkRequest request;
     request.address = data.link;
     request.title = proposedTitle(data);
@@ -292,6 +297,7 @@ void frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
         request.file = g.MenusDir;
     }
     queueWebLink(request);
+    return true;
 }
 
 void frmToolbar::insertDroppedButtons(const QString &before, const QStringList &files) {

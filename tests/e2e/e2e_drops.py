@@ -47,8 +47,8 @@ class Source:
     (tests/customize's kv_drag_source, window "kv drag source") or, with
     `program` ("e2e", "kv_link_source") and `before` (its --owned), one of
     MIME data in a window titled `title`. Its report tells every answer of
-    the drop target (XdndStatus) and the drag's end, so each step waits for
-    the exact answer."""
+    the drop target (XdndStatus, and XdndFinished to the drop) and the
+    drag's end, so each step waits for the exact answer."""
 
     def __init__(self, s, args, title="kv drag source", program=("customize", "kv_drag_source"), before=()):
         self.s = s

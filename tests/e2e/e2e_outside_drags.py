@@ -3,10 +3,11 @@
 over a menu button opens its menu under the pointer and can be dropped on
 one of its items, its data read once however often it crosses between the
 toolbar and the menu, also while the program lags behind the pointer, and
-again after Full Screen and back to Normal; a drag cancelled while crossing
-into the menu leaves nothing for the next drag; a web link whose source
-window gives no title takes the page title from another window of the
-desktop."""
+again after Full Screen and back to Normal; a drop made right after the
+program lagged lands where the pointer was let go; a drag cancelled while
+crossing into the menu leaves nothing for the next drag; a web link whose
+source window gives no title takes the page title from another window of
+the desktop."""
 
 import os
 import signal
@@ -78,22 +79,28 @@ def check_drag_opens_menu_drop_on_item(s):
     expect(proc.poll() is None, "the program ended")
 
 
-def drop_on_bravo_crossing_while_stopped(s, proc, toolbar, menu_file, dropped, name):
-    """A drag of one file opens button 2's menu and crosses from the button
+def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source):
+    """A drag from `source` opens button 2's menu and crosses from the button
     into the menu and back, twice, each time while the program is stopped
     (as busy as it may be while it builds a menu, or on a loaded machine):
     by the time it handles the drag's leave of the toolbar, the pointer is
     back over the toolbar, and by the time it handles the leave of the menu,
     the pointer is over the toolbar again too. Then, the program running,
-    into the menu and back once more, and down onto Bravo, where it drops.
-    The source counts every read of its data: one for the whole drag."""
-    source = Source(s, [dropped])
+    into the menu and back once more. Last, stopped again, the pointer goes
+    straight down from the button onto the menu's first item and on to the
+    second, and stands still: the source sends the menu one position, on
+    the first item, and nothing more until the program answers it. Once the
+    program, running again, has answered it (the item highlights), the
+    button is let go, without a move in between. The drop lands on the
+    second item, answered as a copy; the drag's data is read once, at its
+    first hover. Returns the menu window and the second item's title."""
     start = source.press(1)
     button2 = (button_x(toolbar, 2), STRIP_Y)
     source.glide(start, button2)
     expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
            "button 2's answer: %r" % source.statuses())
     win = s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+    read = source.reads()
     items = titles(menu_file)[1:]
     pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(items)
     in_menu = (win["x"] + 40, item_y(win, len(items), pitch))
@@ -111,34 +118,83 @@ def drop_on_bravo_crossing_while_stopped(s, proc, toolbar, menu_file, dropped, n
         source.glide(in_menu, button2, steps=4)
         expect(source.answer_at(button2) == "1 copy", "button 2's answer: %r" % source.statuses())
         expect(menu_window(s, proc, toolbar) == win, "the menu of button 2 closed or moved under the drag")
-        screenshot(s, "%s-round-%d" % (name, round))
-    target = (win["x"] + 40, item_y(win, items.index("Bravo") + 1, pitch))
-    source.glide(button2, target, steps=8)
-    expect(source.answer_at(target) == "1 copy", "the menu's answer over Bravo: %r" % source.statuses())
+    # The highlight bar's colour right of the first item's caption, as the
+    # drag has left it (no item highlighted).
+    bar_x, first_y = win["x"] + win["w"] - 12, item_y(win, 1, pitch)
+    plain = pixels(s, screenshot(s, "lagging-plain"), bar_x, first_y, 1, 1)[0][0]
+    second = (button2[0], item_y(win, 2, pitch))
+    os.kill(proc.pid, signal.SIGSTOP)
+    try:
+        source.move((button2[0], (button2[1] + win["y"]) // 2))
+        source.move((button2[0], first_y))
+        source.move(second)
+    finally:
+        os.kill(proc.pid, signal.SIGCONT)
+    # The source sends a position for the first move it sees into the menu:
+    # the first item's, or, where it took the moves together (its toolkit
+    # does, when it lags too), the second's.
+    def answered():
+        shot = screenshot(s, "lagging-come-in")
+        return any(pixels(s, shot, bar_x, y, 1, 1)[0][0] != plain for y in (first_y, second[1]))
+    poll("the menu to highlight the item where the drag came in", answered)
     expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
-    expect(source.reads() == ["text/uri-list"], "the drag's data read: %r" % source.reads())
+    finished = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
+    expect(finished == ["1 copy"], "the drop was answered %r" % finished)
+    expect(source.reads() == read, "the drag's data read: %r, at its first hover %r" % (source.reads(), read))
     source.end()
-    return win
+    return win, items[1]
 
 
 def check_drag_read_once_while_the_program_lags(s):
+    """Files (with blanks in their names) and web links dragged into button
+    2's menu while the program lags, each dropped right after a crossing the
+    program was stopped for; twice, the second time after Full Screen and
+    back to Normal, where the band window comes and goes and the toolbar is
+    laid out twice."""
     items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
     menu_file = s.path("Menus", "BMENU001.MNU")
-    first, second = make_files(os.path.join(s.home, "dropped"), ["first.txt", "second.txt"])
-    win = drop_on_bravo_crossing_while_stopped(s, proc, toolbar, menu_file, first, "lagging")
-    poll("the first file in the menu file", lambda: titles(menu_file) == ["Tools", "Alpha", "first", "Bravo",
-                                                                          "Charlie"])
-    # The menu, built again with the new item, stays open: a click on its
-    # button closes it.
-    poll("the menu built again with the new item",
-         lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
-    press(s, button_x(toolbar, 2))
-    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+    first, second = make_files(os.path.join(s.home, "dropped"), ["first file.txt", "second file.txt"])
 
-    # Full Screen, then back to Normal: the band window comes and goes and
-    # the toolbar is laid out twice; the next drag, of another file, is read
-    # once, and its own file is dropped.
+    def drop_file(toolbar, path):
+        before = titles(menu_file)
+        win, target = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, Source(s, [path]))
+        title = os.path.splitext(os.path.basename(path))[0]
+        wanted = before[:before.index(target)] + [title] + before[before.index(target):]
+        poll("%s in front of %s in the menu file" % (title, target), lambda: titles(menu_file) == wanted)
+        added = records(menu_file)[wanted.index(title)]
+        expect(added[310:].decode().strip() == path, "the dropped record: %r" % added)
+        # The menu, built again with the new item, stays open: a click on
+        # its button closes it.
+        poll("the menu built again with the new item",
+             lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
+        press(s, button_x(toolbar, 2))
+        poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+
+    def drop_link(toolbar, page, address):
+        before = titles(menu_file)
+        source = Source(s, [page + " - Browser", "text/x-moz-url", address + "\nOther title"], page + " - Browser",
+                        ("e2e", "kv_link_source"))
+        win, target = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source)
+        dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
+        s.activate(dialog["id"])
+        s.send_keys(dialog["id"], "Return")
+        wanted = before[:before.index(target)] + [page] + before[before.index(target):]
+        poll("the link %s in front of %s in the menu file" % (page, target), lambda: titles(menu_file) == wanted)
+        link = records(menu_file)[wanted.index(page)]
+        expect(link[310:].decode().strip() == address, "the link's address: %r" % link[310:])
+        poll("the dialog to close", lambda: not s.korvane_windows(proc, "Create Web Link"))
+        # The dialog's OK shows the menu again, built with the link, and it
+        # takes the keyboard: Esc closes it.
+        again = poll("the menu built again with the link",
+                     lambda: next((w for w in [menu_window(s, proc, toolbar)] if w and w["h"] > win["h"]), None))
+        s.hold_focus(again["id"])
+        s.run(["xdotool", "key", "Escape"], check=True)
+        poll("Esc to close the menu", lambda: menu_window(s, proc, toolbar) is None)
+
+    drop_file(toolbar, first)
+    drop_link(toolbar, "Lag Page", "https://example.org/lag-page.html")
+
     def toolbar_where(wide):
         return lambda: next((t for t in [s.toolbar(proc)] if t and (t["w"] == SCREEN_W) == wide), None)
     main_menu(s, proc, toolbar, "f")
@@ -146,10 +202,10 @@ def check_drag_read_once_while_the_program_lags(s):
     main_menu(s, proc, s.settled("the full-screen toolbar", toolbar_where(True)), "n")
     poll("the band given back", lambda: workarea_top(s) == 0)
     normal = s.settled("the toolbar back in normal mode", toolbar_where(False))
-    drop_on_bravo_crossing_while_stopped(s, proc, normal, menu_file, second, "lagging-after-full-screen")
-    poll("the second file in the menu file",
-         lambda: titles(menu_file) == ["Tools", "Alpha", "first", "second", "Bravo", "Charlie"])
-    expect(records(menu_file)[3][310:].decode().strip() == second, "the second drop's record")
+    drop_file(normal, second)
+    drop_link(normal, "Other Page", "https://example.org/other-page.html")
+    expect(titles(menu_file) == ["Tools", "Alpha", "Other Page", "second file", "Lag Page", "first file", "Bravo",
+                                 "Charlie"], "the menu's records: %r" % titles(menu_file))
     expect(proc.poll() is None, "the program ended")
 
 

@@ -145,6 +145,40 @@ TEST_F(MenuDrops, ADropTheSourceOffersNoCopyOfIsRefused) {
     EXPECT_TRUE(calls.isEmpty());
 }
 
+TEST_F(MenuDrops, ADropWhereNoItemTakesItIsAnsweredAsRefused) {
+    // Over the menu's top edge no item highlights: the drop there is
+    // refused, never answered as copied; over an item it is taken. Files,
+    // a link and a right-button drop, twice each.
+    platform::ShellDouble shell;
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    QMimeData link;
+    link.setText(QStringLiteral("https://example.org/x"));
+    const auto files = filesData({made("a file.txt", false)});
+    struct Case {
+        const char *name;
+        const QMimeData *data;
+        Qt::MouseButtons held;
+    };
+    const Case cases[] = {{"files", files.get(), Qt::LeftButton},
+                          {"a link", &link, Qt::LeftButton},
+                          {"right button", files.get(), Qt::RightButton}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            calls.clear();
+            shell.executed.clear();
+            const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+            frmQMenu &m = open(QStringLiteral("F2"), file);
+            EXPECT_FALSE(dragAndDrop(m, 0, *c.data, c.held));
+            EXPECT_EQ(m.HighlightedItem, 0);
+            EXPECT_TRUE(calls.isEmpty());
+            EXPECT_TRUE(shell.executed.empty());
+            EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+            EXPECT_TRUE(dragAndDrop(m, 400, *c.data, c.held)); // item B
+        }
+    }
+}
+
 TEST_F(MenuDrops, WebLinkKeepsItsTarget) {
     const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
     frmQMenu &m = open(QStringLiteral("F2"), file);

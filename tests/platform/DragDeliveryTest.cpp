@@ -142,3 +142,101 @@ TEST(DragDelivery, NothingIsHandedBackWithoutAPositionOwed) {
         }
     }
 }
+
+TEST(DragDelivery, ADropComesAfterAPositionWhereThePointerWasLetGo) {
+    // The program lagged while the pointer came down from the toolbar: the
+    // source's one position in the menu was its edge; the pointer went on to
+    // an item, stood still and was let go there. The toolkit's drag is
+    // placed there before the drop, once for each drop.
+    XdndDelivery delivery(atoms);
+    for (uint32_t time : {7000u, 8000u}) {
+        const XdndMessage taken = position(toolbar, at(790, 10), time);
+        EXPECT_TRUE(delivery.take(taken));
+        delivery.answeredElsewhere(taken, at(790, 18), menu);
+        EXPECT_TRUE(delivery.take(leave(toolbar)));
+        EXPECT_TRUE(delivery.take(enter(menu)));
+        EXPECT_EQ(roundTrips(delivery), std::vector<XdndMessage>{position(menu, at(790, 18), time)});
+        delivery.pointerLetGo(menu, at(790, 34));
+        EXPECT_FALSE(delivery.take(drop(menu, time + 900)));
+        EXPECT_EQ(roundTrips(delivery), (std::vector<XdndMessage>{position(menu, at(790, 34), time + 900),
+                                                                  drop(menu, time + 900)}));
+        EXPECT_TRUE(delivery.take(enter(toolbar)));
+    }
+}
+
+TEST(DragDelivery, ADropWaitingForMessagesSentBackComesAfterAPositionWhereThePointerWasLetGo) {
+    // Let go before the program caught up: the drop waits behind the
+    // position owed to the menu, then the place of the release.
+    XdndDelivery delivery(atoms);
+    for (uint32_t time : {9000u, 9500u}) {
+        const XdndMessage taken = position(toolbar, at(790, 10), time);
+        EXPECT_TRUE(delivery.take(taken));
+        delivery.answeredElsewhere(taken, at(790, 18), menu);
+        EXPECT_TRUE(delivery.take(leave(toolbar)));
+        EXPECT_TRUE(delivery.take(enter(menu)));
+        const XdndMessage owed = *delivery.nextToSend();
+        delivery.pointerLetGo(menu, at(790, 34));
+        EXPECT_FALSE(delivery.take(drop(menu, time + 5)));
+        EXPECT_TRUE(delivery.take(owed));
+        EXPECT_EQ(roundTrips(delivery),
+                  (std::vector<XdndMessage>{position(menu, at(790, 34), time + 5), drop(menu, time + 5)}));
+    }
+}
+
+TEST(DragDelivery, ADropIsTakenAsItComesWhereThePointerWasLetGoNowhereElse) {
+    const struct {
+        const char *what;
+        std::vector<XdndMessage> after; // after the position the toolkit takes in the menu
+        bool letGo;
+        uint32_t letGoWindow, letGoPoint;
+    } cases[] = {
+        {"let go where the toolkit's drag stands", {}, true, menu, at(790, 34)},
+        {"let go over another window than the drop's", {}, true, toolbar, at(790, 6)},
+        {"no pointer let go before the drop", {}, false, 0, 0},
+        // The place of a release the source tells itself, or a drag ended
+        // without a drop, says nothing of a later drop.
+        {"a position after the pointer was let go",
+         {position(menu, at(790, 50), 10010)},
+         true,
+         menu,
+         at(790, 34)},
+        {"a new drag after the pointer was let go",
+         {leave(menu), enter(menu), position(menu, at(790, 50), 10010)},
+         true,
+         menu,
+         at(790, 34)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        XdndDelivery delivery(atoms);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(delivery.take(enter(menu)));
+            EXPECT_TRUE(delivery.take(position(menu, at(790, 34), 10000)));
+            if (c.letGo)
+                delivery.pointerLetGo(c.letGoWindow, c.letGoPoint);
+            for (const XdndMessage &m : c.after)
+                EXPECT_TRUE(delivery.take(m));
+            EXPECT_TRUE(delivery.take(drop(menu, 10020)));
+            EXPECT_FALSE(delivery.nextToSend());
+        }
+    }
+}
+
+TEST(DragDelivery, AMessageSentBackComesBackWhateverBecameOfItsWindow) {
+    // The window the position owed was for went away while the position was
+    // on its way back: it still comes back, and what waits behind it goes on.
+    XdndDelivery delivery(atoms);
+    const XdndMessage taken = position(toolbar, at(790, 8), 11000);
+    EXPECT_TRUE(delivery.take(taken));
+    delivery.answeredElsewhere(taken, at(790, 40), menu);
+    EXPECT_TRUE(delivery.take(leave(toolbar)));
+    EXPECT_TRUE(delivery.take(enter(menu)));
+    const XdndMessage owed = *delivery.nextToSend();
+    EXPECT_FALSE(delivery.take(leave(menu)));
+    EXPECT_TRUE(delivery.onItsWayBack(owed));
+    EXPECT_FALSE(delivery.onItsWayBack(leave(menu)));
+    EXPECT_TRUE(delivery.take(owed));
+    EXPECT_FALSE(delivery.onItsWayBack(owed));
+    EXPECT_EQ(roundTrips(delivery), std::vector<XdndMessage>{leave(menu)});
+    EXPECT_TRUE(delivery.take(enter(toolbar)));
+}

@@ -255,12 +255,13 @@ TEST_F(ToolbarDrops, RefusedDropsChangeNoFile) {
         bool customize;
         QString path;
         const char *tag;
+        bool answered; // the drop answered as taken (a box tells the refusal)
     };
     const QString tooLong = dropDir() + u'/' + QString(300, u'x');
     const Case cases[] = {
-        {"main menu", 1, false, file, ""},
-        {"Customize open", 3, true, file, "MSG"},
-        {"path too long for its field", 3, false, tooLong, ""},
+        {"main menu", 1, false, file, "", false},
+        {"Customize open", 3, true, file, "MSG", true},
+        {"path too long for its field", 3, false, tooLong, "", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +269,9 @@ TEST_F(ToolbarDrops, RefusedDropsChangeNoFile) {
         tb.Timer1.Tag.clear();
         if (QString::fromLatin1(c.name).startsWith(u'p'))
             ui.expectMsgBox(Korvane2::PathTooLongMessage);
-        drop(tb.picToolbar, buttonX(tb, c.button), *filesData({c.path}));
+        const Answer a =
+            dragAndDrop(tb.picToolbar, buttonX(tb, c.button), *filesData({c.path}), Qt::NoButton);
+        EXPECT_EQ(a.accepted, c.answered);
         settle();
         EXPECT_EQ(tb.Timer1.Tag, QString::fromLatin1(c.tag));
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.MNU")), main);
@@ -433,12 +436,13 @@ TEST_F(ToolbarDrops, TheButtonHeldWhileHoveringMakesARightButtonDrop) {
         QStringList started; // "command file" per start
         int buttons;         // single buttons afterwards
         int items3;          // records of menu button 3's file afterwards (2: untouched)
+        bool taken;          // the drop answered as taken
     };
     const Case cases[] = {
-        {"right button on a single button", true, Qt::RightButton, {"/usr/bin/viewer " + file}, 2, 2},
-        {"left button on a single button", true, Qt::LeftButton, {}, 3, 2},
-        {"right button on a menu button", false, Qt::RightButton, {}, 3, 2},
-        {"left button on a menu button", false, Qt::LeftButton, {}, 3, 3},
+        {"right button on a single button", true, Qt::RightButton, {"/usr/bin/viewer " + file}, 2, 2, true},
+        {"left button on a single button", true, Qt::LeftButton, {}, 3, 2, true},
+        {"right button on a menu button", false, Qt::RightButton, {}, 3, 2, false},
+        {"left button on a menu button", false, Qt::LeftButton, {}, 3, 3, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,7 +450,7 @@ TEST_F(ToolbarDrops, TheButtonHeldWhileHoveringMakesARightButtonDrop) {
         const Answer a = c.single
                              ? dragAndDrop(tb.picSingleButton, singleX(tb, 1), *filesData({file}), c.held)
                              : dragAndDrop(tb.picToolbar, buttonX(tb, 3), *filesData({file}), c.held);
-        EXPECT_TRUE(a.accepted);
+        EXPECT_EQ(a.accepted, c.taken);
         EXPECT_EQ(tb.OleDragButton, 0) << "a drop forgets the drag's buttons";
         settle();
         QStringList started;
@@ -698,9 +702,12 @@ TEST_F(ToolbarDrops, WebLinksWaitForTheEventLoopEachOnce) {
         QStringList(
             {QStringLiteral("%1|https://example.org/one||%2").arg(menuButton).arg(tb.lblButton[2].Tag),
              QStringLiteral("%1|http://example.org/two||%2").arg(menuButton).arg(tb.lblButton[3].Tag)}));
-    // Text that only holds an address is ignored at the drop.
+    // Text that only holds an address is ignored at the drop, and answered
+    // as refused.
     links.clear();
-    drop(tb.picToolbar, buttonX(tb, 2), *textData(QStringLiteral("see http://example.org")));
+    EXPECT_FALSE(dragAndDrop(tb.picToolbar, buttonX(tb, 2),
+                             *textData(QStringLiteral("see http://example.org")), Qt::NoButton)
+                     .accepted);
     settle();
     EXPECT_TRUE(links.isEmpty());
     EXPECT_EQ(kv::recordCount(tb.lblButton[2].Tag), 2);

@@ -10,10 +10,11 @@
 //                         asks for (copy)
 //   --report FILE         appends a line to FILE for every status the drop
 //                         target sends ("status 1 copy": accepted, as a
-//                         copy; "status 0 none": refused), one for every
-//                         read of the drag's data ("read text/uri-list")
-//                         and one for the drag's end ("result copy",
-//                         "result none", ...)
+//                         copy; "status 0 none": refused), one for its
+//                         answer to the drop ("finished 1 copy"), one for
+//                         every read of the drag's data ("read
+//                         text/uri-list") and one for the drag's end
+//                         ("result copy", "result none", ...)
 // As a file manager does, a drag that ends in a move removes its files.
 #include <QApplication>
 #include <QDrag>

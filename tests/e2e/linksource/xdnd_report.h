@@ -1,10 +1,12 @@
 #pragma once
 // What the drop target answered, for the drag sources of the end-to-end
 // checks: with a report file set, a line for every XdndStatus the target
-// sends ("status 1 copy": accepted, as a copy; "status 0 none": refused),
-// one for every read of the drag's data ("read text/uri-list") and, from
-// the source, one for the drag's end once its drop has been sent ("result
-// copy", ...).
+// sends ("status 1 copy": accepted, as a copy; "status 0 none": refused;
+// of statuses waiting together, the toolkit shows this watch the first
+// alone and acts on the last), one for the target's answer to the drop ("finished 1 copy"; "finished 0
+// none": refused), one for every read of the drag's data
+// ("read text/uri-list") and, from the source, one for the drag's end once
+// its drop has been sent ("result copy", ...).
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
@@ -52,12 +54,14 @@ inline xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     return a;
 }
 
-// Reports every XdndStatus the drop target sends back while the drag goes.
+// Reports every XdndStatus the drop target sends back while the drag goes,
+// and its XdndFinished.
 class StatusWatch : public QAbstractNativeEventFilter {
   public:
     explicit StatusWatch(xcb_connection_t *c)
-        : m_status(atom(c, "XdndStatus")), m_copy(atom(c, "XdndActionCopy")),
-          m_move(atom(c, "XdndActionMove")), m_link(atom(c, "XdndActionLink")) {}
+        : m_status(atom(c, "XdndStatus")), m_finished(atom(c, "XdndFinished")),
+          m_copy(atom(c, "XdndActionCopy")), m_move(atom(c, "XdndActionMove")),
+          m_link(atom(c, "XdndActionLink")) {}
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
         if (type != "xcb_generic_event_t")
             return false;
@@ -65,21 +69,28 @@ class StatusWatch : public QAbstractNativeEventFilter {
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
             return false;
         const auto *m = static_cast<const xcb_client_message_event_t *>(message);
-        if (m->type != m_status || m->format != 32)
+        if ((m->type != m_status && m->type != m_finished) || m->format != 32)
             return false;
+        // The answer's flags and action: a status has them in its second and
+        // fifth field, a finished (version 5) in its second and third.
         const bool accepted = m->data.data32[1] & 1;
-        const xcb_atom_t a = m->data.data32[4];
+        const xcb_atom_t a = m->data.data32[m->type == m_status ? 4 : 2];
         const QByteArray action = !accepted     ? "none"
                                   : a == m_copy ? "copy"
                                   : a == m_move ? "move"
                                   : a == m_link ? "link"
                                                 : "other";
-        report("status " + QByteArray(accepted ? "1 " : "0 ") + action);
+        const QByteArray answer = QByteArray(accepted ? "1 " : "0 ") + action;
+        if (m->type == m_finished) {
+            report("finished " + answer);
+            return false;
+        }
+        report("status " + answer);
         return false;
     }
 
   private:
-    xcb_atom_t m_status, m_copy, m_move, m_link;
+    xcb_atom_t m_status, m_finished, m_copy, m_move, m_link;
 };
 
 /// The drag's data, each read of a format told to the report: a drop
