@@ -588,10 +588,6 @@ inline QString kernelRefusal(const QString &path, const QString &folder = {}) {
     return programfile_detail::judge(path, folder, 0, path).reason;
 }
 
-/// True when the kernel runs `path` as a program: kernelRefusal gives no
-/// reason.
-inline bool isKernelProgram(const QString &path) { return kernelRefusal(path).isEmpty(); }
-
 /// The reason told of a start of the program `path` in `folder` whose exec
 /// the kernel refused with `error` (an errno), or that failed before it:
 /// the rule's, which names the file at fault, where it has one, else the

@@ -250,9 +250,6 @@ TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAc
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(c.path.toStdString() + " #" + std::to_string(turn));
             EXPECT_EQ(platform::kernelRefusal(c.path, c.folder), c.reason);
-            if (c.folder.isEmpty()) {
-                EXPECT_EQ(platform::isKernelProgram(c.path), c.reason.isEmpty());
-            }
             EXPECT_EQ(kvtest::kernelRuns(c.path, c.folder), c.reason.isEmpty())
                 << "the kernel judges otherwise";
         }
@@ -334,7 +331,7 @@ TEST_F(GioSpawnTest, AFileTheKernelRefusesComesBackNotExecutableAndNoShellRunsIt
     const QString canary = at(QStringLiteral("canary"));
     const QString file =
         writeProgram(at(QStringLiteral("tool.kvunknown")), "echo\ntouch '" + canary.toUtf8() + "'\n");
-    ASSERT_TRUE(platform::isKernelProgram(file));
+    ASSERT_TRUE(platform::kernelRefusal(file).isEmpty());
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
         const platform::gio::Spawned spawned = platform::gio::spawn(file, {QStringLiteral("a b")}, root);
