@@ -249,8 +249,13 @@ void watchDragEnds() {
         watch = new DragEndWatch(QCoreApplication::instance());
         startsWatched() = platform::watchDragStarts([] { dragData().dragStarted(); });
         // The toolkit meets each drag's messages in the order sent, every
-        // position answered in the name of the window it was sent to.
-        platform::watchDragDelivery();
+        // position answered in the name of the window it was sent to. A
+        // drag's entry into a window is the source's word of it: the toolkit
+        // tells it (DragEnter) only with the first position there, and a
+        // source the program lagged behind may let the pointer go before it
+        // sends one, so that the pointer's enter at the release would come
+        // first and be taken for a drag cancelled while crossing.
+        platform::watchDragDelivery([] { dragData().enteredWindow(); });
     }
 }
 

@@ -137,8 +137,10 @@ QWindow *toolkitWindow(uint32_t id) {
 
 class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilter {
   public:
-    DragDeliveryWatch(QCoreApplication *application, xcb_connection_t *c, const XdndAtoms &atoms)
-        : QObject(application), m_c(c), m_delivery(atoms), m_atoms(atoms), m_aware(xcbAtom(c, "XdndAware")) {
+    DragDeliveryWatch(QCoreApplication *application, xcb_connection_t *c, const XdndAtoms &atoms,
+                      std::function<void()> entered)
+        : QObject(application), m_c(c), m_delivery(atoms), m_atoms(atoms), m_aware(xcbAtom(c, "XdndAware")),
+          m_entered(std::move(entered)) {
         // What is sent back goes to a window of the program's own that
         // never goes away, with the window it was sent to in the message
         // (the toolkit hands a message to the window it names): one for a
@@ -188,6 +190,8 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
         sendSoon();
         if (!now || !toolkits)
             return true;
+        if (m.type == m_atoms.enter && m_entered)
+            m_entered();
         if (m.type == m_atoms.position)
             m_taking = m;
         return false;
@@ -277,6 +281,7 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
     XdndDelivery m_delivery;
     XdndAtoms m_atoms;
     xcb_atom_t m_aware;
+    std::function<void()> m_entered;
     xcb_window_t m_mailbox = XCB_NONE;
     std::optional<XdndMessage> m_taking; // the position the toolkit is taking now
     bool m_sendQueued = false;
@@ -284,7 +289,7 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
 
 } // namespace
 
-bool watchDragDelivery() {
+bool watchDragDelivery(std::function<void()> entered) {
     static QPointer<DragDeliveryWatch> watch;
     if (watch)
         return true;
@@ -294,7 +299,7 @@ bool watchDragDelivery() {
         return false;
     const XdndAtoms atoms{xcbAtom(c, "XdndEnter"), xcbAtom(c, "XdndPosition"), xcbAtom(c, "XdndStatus"),
                           xcbAtom(c, "XdndLeave"), xcbAtom(c, "XdndDrop"),     xcbAtom(c, "XdndFinished")};
-    watch = new DragDeliveryWatch(application, c, atoms);
+    watch = new DragDeliveryWatch(application, c, atoms, std::move(entered));
     return true;
 }
 

@@ -37,6 +37,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -100,8 +101,11 @@ class XdndDelivery {
     uint32_t m_action = 0;             // the action the source asked for at its last position
 };
 
-/// Watches the toolkit's drags on the program's X connection (XdndDelivery).
+/// Watches the toolkit's drags on the program's X connection (XdndDelivery);
+/// `entered` runs as the toolkit takes a drag's entry into one of its
+/// windows (the toolkit itself tells of the entry only with the position
+/// that follows, which a source that lags may never send before its drop).
 /// Returns false without an X11 display; a second call changes nothing.
-bool watchDragDelivery();
+bool watchDragDelivery(std::function<void()> entered);
 
 } // namespace platform

@@ -1,4 +1,4 @@
-# checks: drag_opens_menu_drop_on_item drag_read_once_while_the_program_lags drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop
+# checks: drag_opens_menu_drop_on_item drag_read_once_while_the_program_lags drop_let_go_while_the_program_is_stopped drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop
 """Drags from other programs while they cross the toolbar: a file dragged
 over a menu button opens its menu under the pointer and can be dropped on
 one of its items, its data read once however often it crosses between the
@@ -79,7 +79,7 @@ def check_drag_opens_menu_drop_on_item(s):
     expect(proc.poll() is None, "the program ended")
 
 
-def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source):
+def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source, let_go_stopped=False):
     """A drag from `source` opens button 2's menu and crosses from the button
     into the menu and back, twice, each time while the program is stopped
     (as busy as it may be while it builds a menu, or on a loaded machine):
@@ -91,9 +91,10 @@ def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source)
     second, and stands still: the source sends the menu one position, on
     the first item, and nothing more until the program answers it. Once the
     program, running again, has answered it (the item highlights), the
-    button is let go, without a move in between. The drop lands on the
-    second item, answered as a copy; the drag's data is read once, at its
-    first hover. Returns the menu window and the second item's title."""
+    button is let go, without a move in between; or, `let_go_stopped`, the
+    button is let go there before the program runs again. The drop lands on
+    the second item, answered as a copy; the drag's data is read once, at
+    its first hover. Returns the menu window and the second item's title."""
     start = source.press(1)
     button2 = (button_x(toolbar, 2), STRIP_Y)
     source.glide(start, button2)
@@ -128,21 +129,69 @@ def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source)
         source.move((button2[0], (button2[1] + win["y"]) // 2))
         source.move((button2[0], first_y))
         source.move(second)
+        if let_go_stopped:
+            s.run(["xdotool", "mouseup", "1"], check=True)
     finally:
         os.kill(proc.pid, signal.SIGCONT)
-    # The source sends a position for the first move it sees into the menu:
-    # the first item's, or, where it took the moves together (its toolkit
-    # does, when it lags too), the second's.
-    def answered():
-        shot = screenshot(s, "lagging-come-in")
-        return any(pixels(s, shot, bar_x, y, 1, 1)[0][0] != plain for y in (first_y, second[1]))
-    poll("the menu to highlight the item where the drag came in", answered)
-    expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
+    if let_go_stopped:
+        ended = poll("the drag to end", lambda: report_lines(source.report, "result"))
+        expect(ended == ["copy"], "the drag ended in %r (answers %r)" % (ended, source.statuses()))
+    else:
+        # The source sends a position for the first move it sees into the
+        # menu: the first item's, or, where it took the moves together (its
+        # toolkit does, when it lags too), the second's.
+        def answered():
+            shot = screenshot(s, "lagging-come-in")
+            return any(pixels(s, shot, bar_x, y, 1, 1)[0][0] != plain for y in (first_y, second[1]))
+        poll("the menu to highlight the item where the drag came in", answered)
+        expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
     finished = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
     expect(finished == ["1 copy"], "the drop was answered %r" % finished)
     expect(source.reads() == read, "the drag's data read: %r, at its first hover %r" % (source.reads(), read))
     source.end()
     return win, items[1]
+
+
+def drop_file_after_lag(s, proc, toolbar, menu_file, path, let_go_stopped):
+    before = titles(menu_file)
+    win, target = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, Source(s, [path]),
+                                                        let_go_stopped)
+    title = os.path.splitext(os.path.basename(path))[0]
+    wanted = before[:before.index(target)] + [title] + before[before.index(target):]
+    poll("%s in front of %s in the menu file" % (title, target), lambda: titles(menu_file) == wanted)
+    added = records(menu_file)[wanted.index(title)]
+    expect(added[310:].decode().strip() == path, "the dropped record: %r" % added)
+    # The menu, built again with the new item, stays open: the pointer
+    # comes up onto its button (the toolkit passes over a move to the place
+    # it saw last, where the last drop's click may have been), and a click
+    # there closes it.
+    poll("the menu built again with the new item",
+         lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
+    s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
+    press(s, button_x(toolbar, 2))
+    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+
+
+def drop_link_after_lag(s, proc, toolbar, menu_file, page, address, let_go_stopped):
+    before = titles(menu_file)
+    source = Source(s, [page + " - Browser", "text/x-moz-url", address + "\nOther title"], page + " - Browser",
+                    ("e2e", "kv_link_source"))
+    win, target = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source, let_go_stopped)
+    dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
+    s.activate(dialog["id"])
+    s.send_keys(dialog["id"], "Return")
+    wanted = before[:before.index(target)] + [page] + before[before.index(target):]
+    poll("the link %s in front of %s in the menu file" % (page, target), lambda: titles(menu_file) == wanted)
+    link = records(menu_file)[wanted.index(page)]
+    expect(link[310:].decode().strip() == address, "the link's address: %r" % link[310:])
+    poll("the dialog to close", lambda: not s.korvane_windows(proc, "Create Web Link"))
+    # The dialog's OK shows the menu again, built with the link, and it
+    # takes the keyboard: Esc closes it.
+    again = poll("the menu built again with the link",
+                 lambda: next((w for w in [menu_window(s, proc, toolbar)] if w and w["h"] > win["h"]), None))
+    s.hold_focus(again["id"])
+    s.run(["xdotool", "key", "Escape"], check=True)
+    poll("Esc to close the menu", lambda: menu_window(s, proc, toolbar) is None)
 
 
 def check_drag_read_once_while_the_program_lags(s):
@@ -156,44 +205,8 @@ def check_drag_read_once_while_the_program_lags(s):
     menu_file = s.path("Menus", "BMENU001.MNU")
     first, second = make_files(os.path.join(s.home, "dropped"), ["first file.txt", "second file.txt"])
 
-    def drop_file(toolbar, path):
-        before = titles(menu_file)
-        win, target = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, Source(s, [path]))
-        title = os.path.splitext(os.path.basename(path))[0]
-        wanted = before[:before.index(target)] + [title] + before[before.index(target):]
-        poll("%s in front of %s in the menu file" % (title, target), lambda: titles(menu_file) == wanted)
-        added = records(menu_file)[wanted.index(title)]
-        expect(added[310:].decode().strip() == path, "the dropped record: %r" % added)
-        # The menu, built again with the new item, stays open: a click on
-        # its button closes it.
-        poll("the menu built again with the new item",
-             lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
-        press(s, button_x(toolbar, 2))
-        poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
-
-    def drop_link(toolbar, page, address):
-        before = titles(menu_file)
-        source = Source(s, [page + " - Browser", "text/x-moz-url", address + "\nOther title"], page + " - Browser",
-                        ("e2e", "kv_link_source"))
-        win, target = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source)
-        dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
-        s.activate(dialog["id"])
-        s.send_keys(dialog["id"], "Return")
-        wanted = before[:before.index(target)] + [page] + before[before.index(target):]
-        poll("the link %s in front of %s in the menu file" % (page, target), lambda: titles(menu_file) == wanted)
-        link = records(menu_file)[wanted.index(page)]
-        expect(link[310:].decode().strip() == address, "the link's address: %r" % link[310:])
-        poll("the dialog to close", lambda: not s.korvane_windows(proc, "Create Web Link"))
-        # The dialog's OK shows the menu again, built with the link, and it
-        # takes the keyboard: Esc closes it.
-        again = poll("the menu built again with the link",
-                     lambda: next((w for w in [menu_window(s, proc, toolbar)] if w and w["h"] > win["h"]), None))
-        s.hold_focus(again["id"])
-        s.run(["xdotool", "key", "Escape"], check=True)
-        poll("Esc to close the menu", lambda: menu_window(s, proc, toolbar) is None)
-
-    drop_file(toolbar, first)
-    drop_link(toolbar, "Lag Page", "https://example.org/lag-page.html")
+    drop_file_after_lag(s, proc, toolbar, menu_file, first, False)
+    drop_link_after_lag(s, proc, toolbar, menu_file, "Lag Page", "https://example.org/lag-page.html", False)
 
     def toolbar_where(wide):
         return lambda: next((t for t in [s.toolbar(proc)] if t and (t["w"] == SCREEN_W) == wide), None)
@@ -202,8 +215,27 @@ def check_drag_read_once_while_the_program_lags(s):
     main_menu(s, proc, s.settled("the full-screen toolbar", toolbar_where(True)), "n")
     poll("the band given back", lambda: workarea_top(s) == 0)
     normal = s.settled("the toolbar back in normal mode", toolbar_where(False))
-    drop_file(normal, second)
-    drop_link(normal, "Other Page", "https://example.org/other-page.html")
+    drop_file_after_lag(s, proc, normal, menu_file, second, False)
+    drop_link_after_lag(s, proc, normal, menu_file, "Other Page", "https://example.org/other-page.html", False)
+    expect(titles(menu_file) == ["Tools", "Alpha", "Other Page", "second file", "Lag Page", "first file", "Bravo",
+                                 "Charlie"], "the menu's records: %r" % titles(menu_file))
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_drop_let_go_while_the_program_is_stopped(s):
+    """As above, but the button is let go over the menu's second item while
+    the program is still stopped: the source has sent the menu its entry and
+    no position, and lets the pointer go before the program hears of either.
+    Files with blanks in their names and web links, twice each: each lands
+    in front of the item it was let go on, its data read once."""
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    first, second = make_files(os.path.join(s.home, "dropped"), ["first file.txt", "second file.txt"])
+    drop_file_after_lag(s, proc, toolbar, menu_file, first, True)
+    drop_link_after_lag(s, proc, toolbar, menu_file, "Lag Page", "https://example.org/lag-page.html", True)
+    drop_file_after_lag(s, proc, toolbar, menu_file, second, True)
+    drop_link_after_lag(s, proc, toolbar, menu_file, "Other Page", "https://example.org/other-page.html", True)
     expect(titles(menu_file) == ["Tools", "Alpha", "Other Page", "second file", "Lag Page", "first file", "Bravo",
                                  "Charlie"], "the menu's records: %r" % titles(menu_file))
     expect(proc.poll() is None, "the program ended")
@@ -283,6 +315,7 @@ def check_drop_link_titled_from_desktop(s):
 CHECKS = {
     "drag_opens_menu_drop_on_item": check_drag_opens_menu_drop_on_item,
     "drag_read_once_while_the_program_lags": check_drag_read_once_while_the_program_lags,
+    "drop_let_go_while_the_program_is_stopped": check_drop_let_go_while_the_program_is_stopped,
     "drop_after_a_drag_cancelled_while_crossing": check_drop_after_a_drag_cancelled_while_crossing,
     "drop_link_titled_from_desktop": check_drop_link_titled_from_desktop,
 }
