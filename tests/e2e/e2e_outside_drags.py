@@ -194,32 +194,43 @@ def drop_link_after_lag(s, proc, toolbar, menu_file, page, address, let_go_stopp
     poll("Esc to close the menu", lambda: menu_window(s, proc, toolbar) is None)
 
 
+def lagging_drops(s, let_go_stopped, between=None):
+    """A file (with a blank in its name) and a web link dropped into button
+    2's menu after a crossing the program was stopped for, twice; between
+    the two rounds, `between(proc, toolbar)` may change the toolbar and
+    returns it as it stands then."""
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    first, second = make_files(os.path.join(s.home, "dropped"), ["first file.txt", "second file.txt"])
+    drop_file_after_lag(s, proc, toolbar, menu_file, first, let_go_stopped)
+    drop_link_after_lag(s, proc, toolbar, menu_file, "Lag Page", "https://example.org/lag-page.html",
+                        let_go_stopped)
+    if between:
+        toolbar = between(proc, toolbar)
+    drop_file_after_lag(s, proc, toolbar, menu_file, second, let_go_stopped)
+    drop_link_after_lag(s, proc, toolbar, menu_file, "Other Page", "https://example.org/other-page.html",
+                        let_go_stopped)
+    expect(titles(menu_file) == ["Tools", "Alpha", "Other Page", "second file", "Lag Page", "first file", "Bravo",
+                                 "Charlie"], "the menu's records: %r" % titles(menu_file))
+    expect(proc.poll() is None, "the program ended")
+
+
 def check_drag_read_once_while_the_program_lags(s):
     """Files (with blanks in their names) and web links dragged into button
     2's menu while the program lags, each dropped right after a crossing the
     program was stopped for; twice, the second time after Full Screen and
     back to Normal, where the band window comes and goes and the toolbar is
     laid out twice."""
-    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
-    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
-    menu_file = s.path("Menus", "BMENU001.MNU")
-    first, second = make_files(os.path.join(s.home, "dropped"), ["first file.txt", "second file.txt"])
-
-    drop_file_after_lag(s, proc, toolbar, menu_file, first, False)
-    drop_link_after_lag(s, proc, toolbar, menu_file, "Lag Page", "https://example.org/lag-page.html", False)
-
-    def toolbar_where(wide):
-        return lambda: next((t for t in [s.toolbar(proc)] if t and (t["w"] == SCREEN_W) == wide), None)
-    main_menu(s, proc, toolbar, "f")
-    poll("the full-screen band", lambda: workarea_top(s) == BAND)
-    main_menu(s, proc, s.settled("the full-screen toolbar", toolbar_where(True)), "n")
-    poll("the band given back", lambda: workarea_top(s) == 0)
-    normal = s.settled("the toolbar back in normal mode", toolbar_where(False))
-    drop_file_after_lag(s, proc, normal, menu_file, second, False)
-    drop_link_after_lag(s, proc, normal, menu_file, "Other Page", "https://example.org/other-page.html", False)
-    expect(titles(menu_file) == ["Tools", "Alpha", "Other Page", "second file", "Lag Page", "first file", "Bravo",
-                                 "Charlie"], "the menu's records: %r" % titles(menu_file))
-    expect(proc.poll() is None, "the program ended")
+    def full_screen_and_back(proc, toolbar):
+        def toolbar_where(wide):
+            return lambda: next((t for t in [s.toolbar(proc)] if t and (t["w"] == SCREEN_W) == wide), None)
+        main_menu(s, proc, toolbar, "f")
+        poll("the full-screen band", lambda: workarea_top(s) == BAND)
+        main_menu(s, proc, s.settled("the full-screen toolbar", toolbar_where(True)), "n")
+        poll("the band given back", lambda: workarea_top(s) == 0)
+        return s.settled("the toolbar back in normal mode", toolbar_where(False))
+    lagging_drops(s, False, full_screen_and_back)
 
 
 def check_drop_let_go_while_the_program_is_stopped(s):
@@ -228,17 +239,7 @@ def check_drop_let_go_while_the_program_is_stopped(s):
     no position, and lets the pointer go before the program hears of either.
     Files with blanks in their names and web links, twice each: each lands
     in front of the item it was let go on, its data read once."""
-    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
-    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
-    menu_file = s.path("Menus", "BMENU001.MNU")
-    first, second = make_files(os.path.join(s.home, "dropped"), ["first file.txt", "second file.txt"])
-    drop_file_after_lag(s, proc, toolbar, menu_file, first, True)
-    drop_link_after_lag(s, proc, toolbar, menu_file, "Lag Page", "https://example.org/lag-page.html", True)
-    drop_file_after_lag(s, proc, toolbar, menu_file, second, True)
-    drop_link_after_lag(s, proc, toolbar, menu_file, "Other Page", "https://example.org/other-page.html", True)
-    expect(titles(menu_file) == ["Tools", "Alpha", "Other Page", "second file", "Lag Page", "first file", "Bravo",
-                                 "Charlie"], "the menu's records: %r" % titles(menu_file))
-    expect(proc.poll() is None, "the program ended")
+    lagging_drops(s, True)
 
 
 def check_drop_after_a_drag_cancelled_while_crossing(s):
