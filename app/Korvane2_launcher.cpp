@@ -49,10 +49,6 @@ void handleFailure(int number, const QString &file, const KvError *error = nullp
         platform::openWith().openWith(file);
 }
 
-bool isShortcut(const QString &command) {
-    return command.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive);
-}
-
 // Asks the shell to start `file`. A desktop entry that starts in a missing
 // folder has started nothing and is reported so, with nothing else tried.
 // So is a desktop entry, shortcut or program the shell refused, naming the
@@ -77,7 +73,7 @@ bool startThroughShell(const QString &file, const QStringList &arguments, const 
     }
     if (!shell.refusal().isEmpty())
         throw platform::startRefused(shell.refusedFile(), shell.refusal());
-    if (isShortcut(file))
+    if (platform::desktopentry::isShortcutName(file))
         throw platform::startRefused(file, result == platform::se::FileNotFound
                                                ? QString::fromLocal8Bit(std::strerror(ENOENT))
                                                : QStringLiteral("It could not be started"));
@@ -149,7 +145,7 @@ void runCommand(QString &command) {
         return;
     }
 
-    if (isShortcut(command)) {
+    if (platform::desktopentry::isShortcutName(command)) {
         QString target;
         startThroughShell(command, {}, GetShortcutTarget(command, target).trimmed());
         return;

@@ -252,6 +252,12 @@ inline bool startsWithEntryGroup(const QByteArray &bytes) {
     return false;
 }
 
+/// True when `path` is named as a shortcut ("*.lnk"), as the shell-link
+/// library writes them, rather than as another program's desktop entry.
+inline bool isShortcutName(const QString &path) {
+    return path.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
+}
+
 /// True when `path` is started as a desktop entry, not opened as a
 /// document: a file named "*.desktop", or a shortcut "*.lnk" (the
 /// shell-link library writes shortcuts as desktop entries), that begins
@@ -260,8 +266,7 @@ inline bool startsWithEntryGroup(const QByteArray &bytes) {
 /// which starts its items through that shell; a file of another name, or
 /// one that does not begin so, opens by its type.
 inline bool isEntryFile(const QString &path) {
-    if (!path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) &&
-        !path.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
+    if (!path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) && !isShortcutName(path))
         return false;
     const std::optional<QByteArray> bytes = platform::fs::readRegularFile(path, EntryReadLimit);
     return bytes && startsWithEntryGroup(*bytes);

@@ -408,6 +408,14 @@ EntryStart startCommands(const QString &file, const QHash<QString, QString> &val
     return {true, {}, {}, {}};
 }
 
+// `text` quoted for the Exec rules: one field, whatever it holds.
+QString quotedText(const QString &text) {
+    gchar *quoted = g_shell_quote(text.toUtf8().constData());
+    const QString out = QString::fromUtf8(quoted);
+    g_free(quoted);
+    return out;
+}
+
 // One target as a field code gives it (quoted for the Exec rules): `code`
 // 'f' a file's path, nothing for an address that is no file; 'u' a file's
 // path, or its file:// address where `addressesOnly`, and an address as
@@ -426,17 +434,7 @@ std::optional<QString> targetField(QChar code, const QString &target, bool addre
         field = target;
     else
         return std::nullopt;
-    gchar *quoted = g_shell_quote(QFile::encodeName(field).constData());
-    const QString out = QFile::decodeName(quoted);
-    g_free(quoted);
-    return out;
-}
-
-QString quotedText(const QString &text) {
-    gchar *quoted = g_shell_quote(text.toUtf8().constData());
-    const QString out = QString::fromUtf8(quoted);
-    g_free(quoted);
-    return out;
+    return quotedText(field);
 }
 
 } // namespace
@@ -509,18 +507,30 @@ std::optional<QList<QStringList>> execCommands(const QString &exec, const QStrin
     return commands;
 }
 
-bool launch(const QString &entry, const QStringList &targets, const QString &folder, QString *why) {
-    const QString file = entryFileOf(entry);
+namespace {
+
+// The [Desktop Entry] values of `entry` (entryFileOf), its file in `file`;
+// nothing where it cannot be read, `why` then saying so.
+std::optional<QHash<QString, QString>> readEntry(const QString &entry, QString &file, QString &why) {
+    file = entryFileOf(entry);
     const std::optional<QByteArray> bytes =
         file.isEmpty() ? std::nullopt : fs::readRegularFile(file, desktopentry::EntryReadLimit);
-    EntryStart started;
     if (!bytes) {
-        started.refusal = unreadableEntryReason(file.isEmpty() ? entry : file);
-    } else {
-        const QHash<QString, QString> values = desktopentry::parse(*bytes);
+        why = unreadableEntryReason(file.isEmpty() ? entry : file);
+        return std::nullopt;
+    }
+    return desktopentry::parse(*bytes);
+}
+
+} // namespace
+
+bool launch(const QString &entry, const QStringList &targets, const QString &folder, QString *why) {
+    QString file;
+    EntryStart started;
+    if (const auto values = readEntry(entry, file, started.refusal)) {
         const QString dir =
-            !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : values.value(QStringLiteral("Path"));
-        started = startCommands(file, values, {}, targets, dir);
+            !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : values->value(QStringLiteral("Path"));
+        started = startCommands(file, *values, {}, targets, dir);
     }
     if (why)
         *why = started.refusal;
@@ -528,12 +538,11 @@ bool launch(const QString &entry, const QStringList &targets, const QString &fol
 }
 
 EntryStart startEntry(const QString &entry, const QStringList &targets, const Via &via) {
-    const QString file = entryFileOf(entry);
-    const std::optional<QByteArray> bytes =
-        file.isEmpty() ? std::nullopt : fs::readRegularFile(file, desktopentry::EntryReadLimit);
-    if (!bytes)
-        return {false, {}, unreadableEntryReason(file.isEmpty() ? entry : file), {}};
-    const QHash<QString, QString> values = desktopentry::parse(*bytes);
+    QString file, why;
+    const std::optional<QHash<QString, QString>> read = readEntry(entry, file, why);
+    if (!read)
+        return {false, {}, why, {}};
+    const QHash<QString, QString> &values = *read;
     const desktopentry::StartFolder start = via.shortcut.isEmpty()
                                                 ? desktopentry::startFolder(values)
                                                 : desktopentry::startFolder(via.shortcut, values);
@@ -547,10 +556,6 @@ void setForkCall(ForkCall call) { g_fork = call; }
 Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder) {
     const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
     const QString startsIn = dir.isEmpty() ? QString() : folder;
-    const auto cannotStart = [&](int error) {
-        return QStringLiteral("\"%1\" cannot be started: %2")
-            .arg(shownName(program), QString::fromLocal8Bit(std::strerror(error)));
-    };
     // Everything the children use is made before the fork: between fork and
     // exec only async-signal-safe calls run, since another thread of this
     // process may hold a lock (the allocator's) at the fork.
@@ -565,7 +570,7 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     // The program reads nothing of this process's standard input.
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (nothing < 0)
-        return {SpawnResult::Failed, cannotStart(errno)};
+        return {SpawnResult::Failed, cannotStartReason(program, errno)};
     // The program's own exec is asked, not a shell after it: the kernel's
     // refusal comes back through this pipe, which the exec closes.
     enum Stage { EnterFolder = 1, Exec, Fork };
@@ -577,7 +582,7 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     if (::pipe2(report, O_CLOEXEC) != 0) {
         const int error = errno;
         ::close(nothing);
-        return {SpawnResult::Failed, cannotStart(error)};
+        return {SpawnResult::Failed, cannotStartReason(program, error)};
     }
     const auto fail = [&](Stage stage) {
         const Failure failure{stage, errno};
@@ -614,7 +619,7 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     ::close(nothing);
     if (middle < 0) {
         ::close(report[0]);
-        return {SpawnResult::Failed, cannotStart(forkError)};
+        return {SpawnResult::Failed, cannotStartReason(program, forkError)};
     }
     while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -626,7 +631,7 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     if (got == 0)
         return {SpawnResult::Started, {}};
     if (got != ssize_t(sizeof failure))
-        return {SpawnResult::Failed, cannotStart(EIO)};
+        return {SpawnResult::Failed, cannotStartReason(program, EIO)};
     switch (failure.stage) {
     case EnterFolder:
         return {SpawnResult::Failed, QStringLiteral("\"%1\" cannot be started in the folder \"%2\": %3")
@@ -635,7 +640,7 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     case Exec:
         break;
     default:
-        return {SpawnResult::Failed, cannotStart(failure.error)};
+        return {SpawnResult::Failed, cannotStartReason(program, failure.error)};
     }
     // The kernel refused the exec: its reason, told in the rule's words
     // where the rule has them (the folder the program starts in is where a

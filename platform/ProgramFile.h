@@ -588,16 +588,20 @@ inline QString kernelRefusal(const QString &path, const QString &folder = {}) {
     return programfile_detail::judge(path, folder, 0, path).reason;
 }
 
+/// The system's own words for a start of `path` that failed with `error`
+/// (an errno): "\"x\" cannot be started: Exec format error".
+inline QString cannotStartReason(const QString &path, int error) {
+    return QStringLiteral("\"%1\" cannot be started: %2")
+        .arg(shownName(path), QString::fromLocal8Bit(std::strerror(error)));
+}
+
 /// The reason told of a start of the program `path` in `folder` whose exec
 /// the kernel refused with `error` (an errno), or that failed before it:
 /// the rule's, which names the file at fault, where it has one, else the
-/// system's own words ("\"x\" cannot be started: Exec format error").
+/// system's own words (cannotStartReason).
 inline QString startRefusalReason(const QString &path, const QString &folder, int error) {
     const QString rule = kernelRefusal(path, folder);
-    if (!rule.isEmpty())
-        return rule;
-    return QStringLiteral("\"%1\" cannot be started: %2")
-        .arg(shownName(path), QString::fromLocal8Bit(std::strerror(error)));
+    return rule.isEmpty() ? cannotStartReason(path, error) : rule;
 }
 
 /// True when `path` is an executable file made to be a program, a script

@@ -23,12 +23,6 @@ bool isFileManagerLocation(const QString &scheme) {
     return schemes.contains(scheme);
 }
 
-// A shortcut the shell-link library writes ("*.lnk"), as opposed to a
-// desktop entry of another program's.
-bool isShortcutFile(const QString &path) {
-    return path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive);
-}
-
 bool isInternetShortcut(const QString &path) {
     return path.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive);
 }
@@ -219,7 +213,8 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
         // document with its application, a folder in the file manager, in
         // the shortcut's working folder. Another program's desktop entry
         // names a program in its Exec, and is started as it says.
-        if (isShortcutFile(path) && !program.path.isEmpty() && QFileInfo::exists(program.path) &&
+        if (desktopentry::isShortcutName(path) && !program.path.isEmpty() &&
+            QFileInfo::exists(program.path) &&
             (QFileInfo(program.path).isDir() || !isProgramFile(program.path, {}))) {
             if (linksLeft <= 0)
                 return refuse(tooManyHopsReason());
@@ -257,7 +252,7 @@ int DesktopShell::open(const QString &file, const QStringList &arguments, const 
     const auto app = applicationForType(gio::contentType(path));
     // A shortcut is a desktop entry: one that is none, and that no
     // application opens either, is no shortcut that could start.
-    if (!app && isShortcutFile(path))
+    if (!app && desktopentry::isShortcutName(path))
         m_refusal = QStringLiteral("It is no desktop entry, and nothing opens a file of its type");
     return openWith(app, path, folder);
 }

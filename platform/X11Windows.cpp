@@ -62,6 +62,11 @@ Property readProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property) 
     return property == XCB_ATOM_NONE ? Property{} : propertyOf(c, askProperty(c, w, property));
 }
 
+// A window's title: its _NET_WM_NAME (UTF-8), else its WM_NAME (Latin-1).
+QString titleFrom(const Property &utf8, const Property &latin1) {
+    return utf8.bytes.isEmpty() ? QString::fromLatin1(latin1.bytes) : QString::fromUtf8(utf8.bytes);
+}
+
 // A pop-up (override-redirect), or a window that is gone.
 bool isOverrideRedirect(xcb_connection_t *c, xcb_get_window_attributes_cookie_t asked) {
     XcbReply<xcb_get_window_attributes_reply_t> r(xcb_get_window_attributes_reply(c, asked, nullptr));
@@ -115,8 +120,7 @@ class X11DesktopWindows final : public DesktopWindows {
             const Property pid = propertyOf(m_c, a.pid);
             if (found || popup)
                 continue;
-            const QString name =
-                utf8.bytes.isEmpty() ? QString::fromLatin1(latin1.bytes) : QString::fromUtf8(utf8.bytes);
+            const QString name = titleFrom(utf8, latin1);
             if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 ||
                 !ownedByThisUser(machine, pid))
                 continue;
@@ -351,9 +355,7 @@ class X11DesktopWindows final : public DesktopWindows {
 
     QString titleOf(xcb_window_t w) {
         const Property utf8 = readProperty(m_c, w, atom("_NET_WM_NAME"));
-        if (!utf8.bytes.isEmpty())
-            return QString::fromUtf8(utf8.bytes);
-        return QString::fromLatin1(readProperty(m_c, w, XCB_ATOM_WM_NAME).bytes);
+        return titleFrom(utf8, utf8.bytes.isEmpty() ? readProperty(m_c, w, XCB_ATOM_WM_NAME) : Property{});
     }
 
     // Whether the window of this WM_CLIENT_MACHINE and _NET_WM_PID is a

@@ -34,6 +34,18 @@ std::vector<XdndMessage> roundTrips(XdndDelivery &delivery) {
     return sent;
 }
 
+// The program lagged while the drag crossed from the toolbar into the
+// menu: the toolkit took the position sent over the toolbar at `taken`
+// and answered it at `answered`, over the menu; the toolbar's leave and the
+// menu's entry followed.
+void crossedIntoTheMenu(XdndDelivery &delivery, uint32_t taken, uint32_t answered, uint32_t time) {
+    const XdndMessage overToolbar = position(toolbar, taken, time);
+    EXPECT_TRUE(delivery.take(overToolbar));
+    delivery.answeredElsewhere(overToolbar, answered, menu);
+    EXPECT_TRUE(delivery.take(leave(toolbar)));
+    EXPECT_TRUE(delivery.take(enter(menu)));
+}
+
 } // namespace
 
 TEST(DragDelivery, APositionAnsweredInTheNameOfTheWindowLeftGoesBackToTheWindowEnteredRightAfterItsEntry) {
@@ -60,11 +72,7 @@ TEST(DragDelivery, APositionAnsweredInTheNameOfTheWindowLeftGoesBackToTheWindowE
 TEST(DragDelivery, ADropThatCameAfterTheEntryWaitsBehindThePositionHandedBack) {
     XdndDelivery delivery(atoms);
     for (uint32_t time : {2000u, 3000u}) {
-        const XdndMessage taken = position(toolbar, at(790, 8), time);
-        EXPECT_TRUE(delivery.take(taken));
-        delivery.answeredElsewhere(taken, at(790, 40), menu);
-        EXPECT_TRUE(delivery.take(leave(toolbar)));
-        EXPECT_TRUE(delivery.take(enter(menu)));
+        crossedIntoTheMenu(delivery, at(790, 8), at(790, 40), time);
         // The button let go right after the crossing: the drop waits.
         EXPECT_FALSE(delivery.take(drop(menu, time + 5)));
         EXPECT_EQ(roundTrips(delivery),
@@ -74,11 +82,7 @@ TEST(DragDelivery, ADropThatCameAfterTheEntryWaitsBehindThePositionHandedBack) {
 
 TEST(DragDelivery, WhatComesWhileMessagesAreOnTheirWayBackKeepsItsOrder) {
     XdndDelivery delivery(atoms);
-    const XdndMessage taken = position(toolbar, at(790, 8), 4000);
-    EXPECT_TRUE(delivery.take(taken));
-    delivery.answeredElsewhere(taken, at(790, 40), menu);
-    EXPECT_TRUE(delivery.take(leave(toolbar)));
-    EXPECT_TRUE(delivery.take(enter(menu)));
+    crossedIntoTheMenu(delivery, at(790, 8), at(790, 40), 4000);
     const XdndMessage owed = *delivery.nextToSend();
     // Out of the menu and back onto the toolbar, twice, before the position
     // owed to the menu is back.
@@ -150,11 +154,7 @@ TEST(DragDelivery, ADropComesAfterAPositionWhereThePointerWasLetGo) {
     // placed there before the drop, once for each drop.
     XdndDelivery delivery(atoms);
     for (uint32_t time : {7000u, 8000u}) {
-        const XdndMessage taken = position(toolbar, at(790, 10), time);
-        EXPECT_TRUE(delivery.take(taken));
-        delivery.answeredElsewhere(taken, at(790, 18), menu);
-        EXPECT_TRUE(delivery.take(leave(toolbar)));
-        EXPECT_TRUE(delivery.take(enter(menu)));
+        crossedIntoTheMenu(delivery, at(790, 10), at(790, 18), time);
         EXPECT_EQ(roundTrips(delivery), std::vector<XdndMessage>{position(menu, at(790, 18), time)});
         delivery.pointerLetGo(menu, at(790, 34));
         EXPECT_FALSE(delivery.take(drop(menu, time + 900)));
@@ -169,11 +169,7 @@ TEST(DragDelivery, ADropWaitingForMessagesSentBackComesAfterAPositionWhereThePoi
     // position owed to the menu, then the place of the release.
     XdndDelivery delivery(atoms);
     for (uint32_t time : {9000u, 9500u}) {
-        const XdndMessage taken = position(toolbar, at(790, 10), time);
-        EXPECT_TRUE(delivery.take(taken));
-        delivery.answeredElsewhere(taken, at(790, 18), menu);
-        EXPECT_TRUE(delivery.take(leave(toolbar)));
-        EXPECT_TRUE(delivery.take(enter(menu)));
+        crossedIntoTheMenu(delivery, at(790, 10), at(790, 18), time);
         const XdndMessage owed = *delivery.nextToSend();
         delivery.pointerLetGo(menu, at(790, 34));
         EXPECT_FALSE(delivery.take(drop(menu, time + 5)));
@@ -226,11 +222,7 @@ TEST(DragDelivery, AMessageSentBackComesBackWhateverBecameOfItsWindow) {
     // The window the position owed was for went away while the position was
     // on its way back: it still comes back, and what waits behind it goes on.
     XdndDelivery delivery(atoms);
-    const XdndMessage taken = position(toolbar, at(790, 8), 11000);
-    EXPECT_TRUE(delivery.take(taken));
-    delivery.answeredElsewhere(taken, at(790, 40), menu);
-    EXPECT_TRUE(delivery.take(leave(toolbar)));
-    EXPECT_TRUE(delivery.take(enter(menu)));
+    crossedIntoTheMenu(delivery, at(790, 8), at(790, 40), 11000);
     const XdndMessage owed = *delivery.nextToSend();
     EXPECT_FALSE(delivery.take(leave(menu)));
     EXPECT_TRUE(delivery.onItsWayBack(owed));
