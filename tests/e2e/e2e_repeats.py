@@ -1,4 +1,4 @@
-# checks: single_button_again_double_click single_button_again_single_click menu_item_again shortcut_to_entry_again desktop_shortcut_again desktop_item_not_started_again
+# checks: single_button_again_double_click single_button_again_single_click menu_item_again shortcut_to_entry_again desktop_shortcut_again desktop_item_not_started_again refused_application_offers_open_with
 """The same single button and the same menu item started again and again,
 as users do: a second terminal from one button, the same item from a menu
 opened once more, a shortcut to a desktop entry chosen again. Each start runs a recording program that appends one line
@@ -269,6 +269,60 @@ def check_desktop_item_not_started_again(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_refused_application_offers_open_with(s):
+    """A picture whose default application's program is missing, chosen
+    twice as a menu item and twice as an item of the Desktop's folder (which
+    the shell library opens): each time one box tells why, then the Open
+    With dialog offers the picture to another program; Escape closes it,
+    and the menu's next item starts after all of them."""
+    log = os.path.join(s.home, "started.log")
+    other = menus.arguments_recorder(s, "kvother", log)
+    # The system's MIME database and no other application of the system's:
+    # none may stand in for the default that cannot start.
+    data = os.path.join(s.root, "system data")
+    os.makedirs(data, exist_ok=True)
+    os.symlink("/usr/share/mime", os.path.join(data, "mime"))
+    s.env["XDG_DATA_DIRS"] = data
+    apps = os.path.join(s.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps, exist_ok=True)
+    with open(os.path.join(apps, "kvgone.desktop"), "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Kv Gone\nExec="%s" %%f\n'
+                'MimeType=image/x-portable-pixmap;\n' % os.path.join(s.home, "gone bin", "kv viewer"))
+    os.makedirs(s.env["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(s.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nimage/x-portable-pixmap=kvgone.desktop\n")
+    desk = os.path.join(s.home, "Desktop")
+    os.makedirs(desk, exist_ok=True)
+    picture = os.path.join(desk, "my picture.ppm")
+    with open(picture, "wb") as f:
+        f.write(b"P6\n1 1\n255\n\0\0\0")
+    items = [("Alpha", "", other), ("my picture", "", picture),
+             ("Desktop picture", "", "CSIDL_DESKTOPDIRECTORY\\my picture.ppm"), ("Zulu", "", other)]
+    proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    for item, route in ((2, "the menu item"), (3, "the Desktop's item")):
+        for round_ in range(2):
+            what = "%s, open %d" % (route, round_ + 1)
+            choose_item(s, proc, toolbar, item, count=4)
+            box = poll("the box of %s" % what, lambda: s.message_box(proc))
+            menus.screenshot(s, "refused-application-box-%d-%d" % (item, round_))
+            s.activate(box["id"])
+            s.send_keys(box["id"], "Return")
+            poll("the box of %s to close" % what, lambda: not s.info(box["id"])["viewable"])
+            dialog = poll("the Open With dialog after %s" % what, lambda: next(
+                (w for w in s.korvane_windows(proc, "Open With") if w["viewable"]), None))
+            menus.screenshot(s, "refused-application-open-with-%d-%d" % (item, round_))
+            expect(s.message_box(proc) is None, "a second box after %s" % what)
+            s.activate(dialog["id"])
+            s.send_keys(dialog["id"], "Escape")
+            poll("the Open With dialog to close", lambda: not s.info(dialog["id"])["viewable"])
+            poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
+    # The fence: the first item, after every open above.
+    choose_item(s, proc, toolbar, 1, count=4)
+    poll("the first item to start", lambda: menus.log_lines(log) == ["kvother"])
+    expect(shown_box(s, proc) is None, "a box or dialog is left")
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
     "single_button_again_double_click": check_single_button_again_double_click,
     "single_button_again_single_click": check_single_button_again_single_click,
@@ -276,4 +330,5 @@ CHECKS = {
     "shortcut_to_entry_again": check_shortcut_to_entry_again,
     "desktop_shortcut_again": check_desktop_shortcut_again,
     "desktop_item_not_started_again": check_desktop_item_not_started_again,
+    "refused_application_offers_open_with": check_refused_application_offers_open_with,
 }
