@@ -330,6 +330,14 @@ def check_drop_web_link_on_single_strip_titled(s):
         s.send_keys(dialog["id"], "Return")
         count = len(before) + n
         poll("the link as a single button", lambda: len(buttons()) == count)
+        # The strip is built again after the file is written, and the next
+        # round aims at the toolbar as shown: one button wider, its right
+        # edge kept for a button put in front (the rebuild keeps the edge's
+        # distance from the screen's), its left edge for one added last.
+        kept = ((lambda t: t["x"] + t["w"] == toolbar["x"] + toolbar["w"]) if where == "front"
+                else (lambda t: t["x"] == toolbar["x"]))
+        poll("the toolbar with button %d shown" % count,
+             lambda: (lambda t: t and t["w"] == toolbar["w"] + 18 and kept(t))(s.toolbar(proc)))
         source.end()
     links = [("LinkSrc", "https://example.org/%d" % n) for n in (2, 1)]
     expected = links + before + [("LinkSrc", "https://example.org/3"), ("LinkSrc", "https://example.org/4")]
