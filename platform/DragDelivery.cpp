@@ -297,9 +297,7 @@ bool watchDragDelivery(std::function<void()> entered) {
     xcb_connection_t *c = application ? xcbConnection() : nullptr;
     if (!c)
         return false;
-    const XdndAtoms atoms{xcbAtom(c, "XdndEnter"), xcbAtom(c, "XdndPosition"), xcbAtom(c, "XdndStatus"),
-                          xcbAtom(c, "XdndLeave"), xcbAtom(c, "XdndDrop"),     xcbAtom(c, "XdndFinished")};
-    watch = new DragDeliveryWatch(application, c, atoms, std::move(entered));
+    watch = new DragDeliveryWatch(application, c, xdndAtoms(c), std::move(entered));
     return true;
 }
 

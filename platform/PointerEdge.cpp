@@ -21,6 +21,12 @@ constexpr uint32_t XdndVersion = 5;
 
 } // namespace
 
+XdndAtoms xdndAtoms(xcb_connection_t *c) {
+    const std::vector<xcb_atom_t> a =
+        xcbAtoms(c, {"XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop", "XdndFinished"});
+    return {a[0], a[1], a[2], a[3], a[4], a[5]};
+}
+
 XdndAnswer xdndAnswer(const XdndAtoms &atoms, uint32_t strip, uint32_t type, const std::array<uint32_t, 5> &data) {
     XdndAnswer answer;
     if (type == 0)
@@ -90,8 +96,7 @@ void PointerEdge::show(const QRect &desktopRect) {
         m_activeAtom = xcbAtom(c, "_NET_ACTIVE_WINDOW");
         // Drags of other programs reach the strip through the drag
         // protocol; it takes part only to hear of them.
-        m_xdnd = {xcbAtom(c, "XdndEnter"), xcbAtom(c, "XdndPosition"), xcbAtom(c, "XdndStatus"),
-                  xcbAtom(c, "XdndLeave"),  xcbAtom(c, "XdndDrop"),     xcbAtom(c, "XdndFinished")};
+        m_xdnd = xdndAtoms(c);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, xcbAtom(c, "XdndAware"), XCB_ATOM_ATOM, 32, 1,
                             &XdndVersion);
         QCoreApplication::instance()->installNativeEventFilter(this);

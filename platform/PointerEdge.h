@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -30,6 +31,8 @@ namespace platform {
 struct XdndAtoms {
     uint32_t enter = 0, position = 0, status = 0, leave = 0, drop = 0, finished = 0;
 };
+/// The protocol's atoms on the connection `c`, asked for together.
+XdndAtoms xdndAtoms(xcb_connection_t *c);
 
 /// What the strip does with a client message of type `type` and data
 /// `data` sent to it (window `strip`): whether the message is one of the

@@ -261,9 +261,10 @@ int DesktopShell::openWith(const std::optional<gio::AppEntry> &app, const QStrin
                            const QString &folder) {
     // Where the desktop's applications could not be looked up at all
     // (no thread could be made), nothing is known to open it: said so.
-    if (!app)
-        return gio::applicationsUnavailable().isEmpty() ? se::NoAssociation
-                                                        : refuse(gio::applicationsUnavailable());
+    if (!app) {
+        const QString unavailable = gio::applicationsUnavailable();
+        return unavailable.isEmpty() ? se::NoAssociation : refuse(unavailable);
+    }
     // The application may not start (its program is none, or is gone):
     // said with the file, folder or address, which another application
     // may still open.

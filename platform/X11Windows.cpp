@@ -253,15 +253,10 @@ class X11DesktopWindows final : public DesktopWindows {
     // The atoms every walk asks for, interned together once for the
     // connection: an atom asked for each window cost a round trip each.
     void internClientAtoms() {
-        const char *names[] = {"WM_STATE", "_NET_WM_NAME", "_NET_WM_PID"};
-        xcb_intern_atom_cookie_t asked[3];
-        for (int i = 0; i < 3; ++i)
-            asked[i] = xcb_intern_atom(m_c, 0, uint16_t(std::strlen(names[i])), names[i]);
-        xcb_atom_t *atoms[] = {&m_wmState, &m_netWmName, &m_netWmPid};
-        for (int i = 0; i < 3; ++i) {
-            XcbReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(m_c, asked[i], nullptr));
-            *atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
+        const std::vector<xcb_atom_t> atoms = xcbAtoms(m_c, {"WM_STATE", "_NET_WM_NAME", "_NET_WM_PID"});
+        m_wmState = atoms[0];
+        m_netWmName = atoms[1];
+        m_netWmPid = atoms[2];
     }
 
     // A top-level window, and the managed client a window manager's frame

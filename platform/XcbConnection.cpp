@@ -20,4 +20,19 @@ xcb_atom_t xcbAtom(xcb_connection_t *c, const char *name, bool onlyIfExists) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+std::vector<xcb_atom_t> xcbAtoms(xcb_connection_t *c, std::initializer_list<const char *> names) {
+    std::vector<xcb_intern_atom_cookie_t> asked;
+    asked.reserve(names.size());
+    for (const char *name : names)
+        asked.push_back(xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
+    std::vector<xcb_atom_t> atoms;
+    atoms.reserve(asked.size());
+    for (const xcb_intern_atom_cookie_t cookie : asked) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
+        atoms.push_back(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
+    }
+    return atoms;
+}
+
 } // namespace platform

@@ -4,7 +4,9 @@
 // buttons), and the one way atoms are interned over it.
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace platform {
@@ -22,5 +24,8 @@ xcb_connection_t *xcbConnection();
 /// The atom named `name`; XCB_ATOM_NONE when the server gives none (with
 /// `onlyIfExists`, when no client has interned it yet).
 xcb_atom_t xcbAtom(xcb_connection_t *c, const char *name, bool onlyIfExists = false);
+/// The atoms named `names`, in their order, asked for together: one round
+/// trip for them all (XCB_ATOM_NONE for one the server gives none).
+std::vector<xcb_atom_t> xcbAtoms(xcb_connection_t *c, std::initializer_list<const char *> names);
 
 } // namespace platform
