@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "app/ShowForms_windows.h"
 #include "platform/BrowserPrograms.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/InputState.h"
@@ -140,7 +141,7 @@ void frmCust::OptionEntry_Click(const QString &name) {
                                  quintptr(winId()));
         if (path.isEmpty())
             return;
-        if (path.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive)) {
+        if (platform::desktopentry::isShortcutName(path)) {
             QString target;
             skipOnError([&] { Korvane2::GetShortcutTarget(path, target); });
             if (!target.isEmpty())
