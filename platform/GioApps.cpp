@@ -495,8 +495,9 @@ QString noTerminalReason(const QString &program) {
 // `values`, with `targets` in `folder` ("" for this process's folder):
 // once per command line its Exec gives (with a shortcut's `arguments` in
 // it, as written), in a terminal where it asks for one. Every start is
-// the spawn's own exec, so the kernel decides and its refusal comes back;
-// nothing is handed to a shell. The refusal says why nothing (more)
+// the spawn's own exec, so the kernel decides and its refusal comes back
+// (a terminal's program is asked of the kernel before the terminal
+// starts); nothing is handed to a shell. The refusal says why nothing (more)
 // started; refusedFile names the entry where the entry itself is at
 // fault, and is "" where the reason names the program.
 EntryStart startCommands(const QString &file, const QHash<QString, QString> &values,
