@@ -25,6 +25,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <pthread.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -339,32 +340,164 @@ QString entryFileOf(const QString &entry) {
     return app ? app->file : installedEntryFile(entry);
 }
 
+// A program's command line and the folder it starts in, made before a
+// fork: between fork and exec only async-signal-safe calls run, since
+// another thread of this process may hold a lock (the allocator's) at the
+// fork.
+struct ExecLine {
+    QList<QByteArray> bytes;
+    std::vector<char *> argv;
+    QByteArray dir;   // empty where the program starts in this process's folder
+    QString startsIn; // the folder given, where it is one
+};
+
+ExecLine execLine(const QString &program, const QStringList &arguments, const QString &folder) {
+    ExecLine line;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        line.dir = local(folder);
+        line.startsIn = folder;
+    }
+    line.bytes.append(local(program));
+    for (const QString &a : arguments)
+        line.bytes.append(a.toUtf8());
+    for (QByteArray &b : line.bytes)
+        line.argv.push_back(b.data());
+    line.argv.push_back(nullptr);
+    return line;
+}
+
+// How far a child came before a start failed, told through a close-on-exec
+// pipe, which the exec closes where it goes through.
+enum Stage { EnterFolder = 1, Exec, Fork, Trace };
+struct Failure {
+    int stage;
+    int error;
+};
+
+[[noreturn]] void failInChild(int report, Stage stage) {
+    const Failure failure{stage, errno};
+    [[maybe_unused]] const ssize_t told = ::write(report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+// What a start of `program` in `folder` (`startsIn`: that folder where it
+// is one) that failed at `failure` comes to.
+Spawned failedStart(const QString &program, const QString &folder, const QString &startsIn,
+                    const Failure &failure) {
+    switch (failure.stage) {
+    case EnterFolder:
+        return {SpawnResult::Failed, QStringLiteral("\"%1\" cannot be started in the folder \"%2\": %3")
+                                         .arg(shownName(program), shownName(folder),
+                                              QString::fromLocal8Bit(std::strerror(failure.error)))};
+    case Exec:
+        break;
+    default:
+        return {SpawnResult::Failed, cannotStartReason(program, failure.error)};
+    }
+    // The kernel refused the exec: its reason, told in the rule's words
+    // where the rule has them (the folder the program starts in is where a
+    // script's relative interpreter is found).
+    const QString reason = startRefusalReason(program, startsIn, failure.error);
+    switch (failure.error) {
+    case ENOENT:
+        // The file is gone, or what it leads to (an interpreter, a loader).
+        return {QFileInfo::exists(program) ? SpawnResult::NotExecutable : SpawnResult::NotFound, reason};
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+    case EMFILE:
+    case ENFILE:
+    case ETXTBSY:
+        return {SpawnResult::Failed, reason};
+    default:
+        return {SpawnResult::NotExecutable, reason};
+    }
+}
+
+// Asks the kernel whether it runs `program` with `arguments` in `folder`
+// as a spawn would start it, without running any of it: the program's own
+// exec, in a child that has asked this process to trace it, so that an
+// exec the kernel takes stops the child before the first instruction of
+// the program (or of its loader or interpreter) runs, and the child is
+// ended there; a refused exec comes back with its errno, told as a spawn
+// tells it. Nothing is handed to a shell. Where the exec cannot be watched
+// (tracing refused, as under a seccomp filter or Yama's strictest scope,
+// or this process traced itself) or gives no answer in time, the program
+// rule, which models the kernel's refusals, answers instead.
+Spawned askKernelToRun(const QString &program, const QStringList &arguments, const QString &folder) {
+    ExecLine line = execLine(program, arguments, folder);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return {SpawnResult::Failed, cannotStartReason(program, errno)};
+    const pid_t child = programfile_detail::forkForQuestion();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            failInChild(report[1], Trace);
+        if (!line.dir.isEmpty() && ::chdir(line.dir.constData()) != 0)
+            failInChild(report[1], EnterFolder);
+        ::execv(line.argv[0], line.argv.data());
+        failInChild(report[1], Exec);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return {SpawnResult::Failed, cannotStartReason(program, forkError)};
+    }
+    Failure failure{};
+    const programfile_detail::ExecOutcome outcome =
+        programfile_detail::awaitExecAnswer(child, report[0], &failure, sizeof failure);
+    ::close(report[0]);
+    if (outcome == programfile_detail::ExecOutcome::WentThrough)
+        return {SpawnResult::Started, {}};
+    if (outcome == programfile_detail::ExecOutcome::Failed && failure.stage != Trace)
+        return failedStart(program, folder, line.startsIn, failure);
+    const QString rule = kernelRefusal(program, line.startsIn);
+    if (rule.isEmpty())
+        return {SpawnResult::Started, {}};
+    return {QFileInfo::exists(program) ? SpawnResult::NotExecutable : SpawnResult::NotFound, rule};
+}
+
+// The terminals the desktop's launchers look for, in their order, each
+// with what goes between it and the command line it runs.
+constexpr struct {
+    const char *program, *option;
+} Terminals[] = {
+    {"xdg-terminal-exec", nullptr}, {"kgx", "-e"},   {"gnome-terminal", "--"}, {"mate-terminal", "-x"},
+    {"xfce4-terminal", "-x"},       {"tilix", "-e"}, {"konsole", "-e"},        {"nxterm", "-e"},
+    {"color-xterm", "-e"},          {"rxvt", "-e"},  {"dtterm", "-e"},         {"xterm", "-e"}};
+
 // The terminal the program of an entry with Terminal=true runs in, and
-// what goes between it and the program's command line: the first of the
-// terminals the desktop's launchers look for that is on the PATH, else
-// xterm (whose absence the start then tells).
+// what goes between it and the program's command line: the first of
+// Terminals on the PATH; nothing where none is.
 QStringList terminalCommand() {
-    static const struct {
-        const char *program, *option;
-    } terminals[] = {
-        {"xdg-terminal-exec", nullptr}, {"kgx", "-e"},   {"gnome-terminal", "--"}, {"mate-terminal", "-x"},
-        {"xfce4-terminal", "-x"},       {"tilix", "-e"}, {"konsole", "-e"},        {"nxterm", "-e"},
-        {"color-xterm", "-e"},          {"rxvt", "-e"},  {"dtterm", "-e"},         {"xterm", "-e"}};
-    for (const auto &terminal : terminals) {
+    for (const auto &terminal : Terminals) {
         const QString found = QStandardPaths::findExecutable(QLatin1String(terminal.program));
         if (found.isEmpty())
             continue;
         return terminal.option ? QStringList{found, QLatin1String(terminal.option)} : QStringList{found};
     }
-    return {QStringLiteral("xterm"), QStringLiteral("-e")};
+    return {};
+}
+
+// The reason the program `program` of an entry with Terminal=true is not
+// started where no terminal is installed: which were looked for.
+QString noTerminalReason(const QString &program) {
+    QStringList names;
+    for (const auto &terminal : Terminals)
+        names << QLatin1String(terminal.program);
+    const QString last = names.takeLast();
+    return QStringLiteral("\"%1\" runs in a terminal, and none is found on the PATH (looked for %2 and %3)")
+        .arg(shownName(program), names.join(QStringLiteral(", ")), last);
 }
 
 // Starts the program of the entry `file`, whose [Desktop Entry] group is
 // `values`, with `targets` in `folder` ("" for this process's folder):
 // once per command line its Exec gives (with a shortcut's `arguments` in
 // it, as written), in a terminal where it asks for one. Every start is
-// the spawn's own exec, so the kernel decides and its refusal comes back;
-// nothing is handed to a shell. The refusal says why nothing (more)
+// the spawn's own exec, so the kernel decides and its refusal comes back
+// (a terminal's program is asked of the kernel before the terminal
+// starts); nothing is handed to a shell. The refusal says why nothing (more)
 // started; refusedFile names the entry where the entry itself is at
 // fault, and is "" where the reason names the program.
 EntryStart startCommands(const QString &file, const QHash<QString, QString> &values,
@@ -393,11 +526,23 @@ EntryStart startCommands(const QString &file, const QHash<QString, QString> &val
         return entryAtFault(noCommandReason(file));
     const bool inTerminal = values.value(QStringLiteral("Terminal")) == QLatin1String("true");
     for (const QStringList &command : *commands) {
-        // A terminal's program is started by the terminal; the start asks
-        // the kernel about the terminal, so the program is looked for here.
-        if (inTerminal && findProgram(command.front(), folder).isEmpty())
-            return {false, {}, missingProgramReason(command.front()), {}};
-        const QStringList line = inTerminal ? terminalCommand() + command : command;
+        QStringList line = command;
+        if (inTerminal) {
+            // The terminal's own exec would start the program, and hand a
+            // file the kernel refuses to /bin/sh: the kernel is asked here,
+            // with what the terminal will run, before any terminal opens,
+            // and the terminal is given the program found.
+            const QString program = findProgram(command.front(), folder);
+            if (program.isEmpty())
+                return {false, {}, missingProgramReason(command.front()), {}};
+            const Spawned answer = askKernelToRun(program, command.mid(1), folder);
+            if (!answer.started())
+                return {false, {}, answer.reason, {}};
+            const QStringList terminal = terminalCommand();
+            if (terminal.isEmpty())
+                return {false, {}, noTerminalReason(program), {}};
+            line = terminal + QStringList{program} + command.mid(1);
+        }
         const QString program = findProgram(line.front(), folder);
         if (program.isEmpty())
             return {false, {}, missingProgramReason(line.front()), {}};
@@ -554,18 +699,7 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const Vi
 void setForkCall(ForkCall call) { g_fork = call; }
 
 Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder) {
-    const QByteArray dir = QFileInfo(folder).isDir() && !folder.isEmpty() ? local(folder) : QByteArray();
-    const QString startsIn = dir.isEmpty() ? QString() : folder;
-    // Everything the children use is made before the fork: between fork and
-    // exec only async-signal-safe calls run, since another thread of this
-    // process may hold a lock (the allocator's) at the fork.
-    QList<QByteArray> bytes{local(program)};
-    for (const QString &a : arguments)
-        bytes.append(a.toUtf8());
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
+    ExecLine line = execLine(program, arguments, folder);
     const long openMax = ::sysconf(_SC_OPEN_MAX);
     // The program reads nothing of this process's standard input.
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -573,22 +707,12 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
         return {SpawnResult::Failed, cannotStartReason(program, errno)};
     // The program's own exec is asked, not a shell after it: the kernel's
     // refusal comes back through this pipe, which the exec closes.
-    enum Stage { EnterFolder = 1, Exec, Fork };
-    struct Failure {
-        int stage;
-        int error;
-    };
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         const int error = errno;
         ::close(nothing);
         return {SpawnResult::Failed, cannotStartReason(program, error)};
     }
-    const auto fail = [&](Stage stage) {
-        const Failure failure{stage, errno};
-        [[maybe_unused]] const ssize_t told = ::write(report[1], &failure, sizeof failure);
-        ::_exit(127);
-    };
     // The middle child starts the program and ends at once: the program,
     // no child of this process, is reaped by the system, never left a
     // zombie here.
@@ -599,20 +723,26 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
         // first fork).
         const pid_t child = g_fork ? g_fork() : ::_Fork();
         if (child < 0)
-            fail(Fork);
+            failInChild(report[1], Fork);
         if (child > 0)
             ::_exit(0);
-        if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
-            fail(EnterFolder);
+        // The program leads a session of its own, as the desktop's
+        // launchers start programs: a signal to this process's group or
+        // the hang-up of its terminal (Ctrl+C, the terminal closed) never
+        // reaches it, and it has no terminal to lose.
+        if (::setsid() < 0)
+            failInChild(report[1], Fork);
+        if (!line.dir.isEmpty() && ::chdir(line.dir.constData()) != 0)
+            failInChild(report[1], EnterFolder);
         if (nothing == STDIN_FILENO ? ::fcntl(nothing, F_SETFD, 0) < 0 : ::dup2(nothing, STDIN_FILENO) < 0)
-            fail(Fork);
+            failInChild(report[1], Fork);
         // No descriptor of this process but the standard three reaches the
         // program (a lock held open would outlive this process in it).
         if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
             for (long fd = 3; fd < openMax; ++fd)
                 ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
-        ::execv(argv[0], argv.data());
-        fail(Exec);
+        ::execv(line.argv[0], line.argv.data());
+        failInChild(report[1], Exec);
     }
     const int forkError = errno;
     ::close(report[1]);
@@ -632,34 +762,7 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
         return {SpawnResult::Started, {}};
     if (got != ssize_t(sizeof failure))
         return {SpawnResult::Failed, cannotStartReason(program, EIO)};
-    switch (failure.stage) {
-    case EnterFolder:
-        return {SpawnResult::Failed, QStringLiteral("\"%1\" cannot be started in the folder \"%2\": %3")
-                                         .arg(shownName(program), shownName(folder),
-                                              QString::fromLocal8Bit(std::strerror(failure.error)))};
-    case Exec:
-        break;
-    default:
-        return {SpawnResult::Failed, cannotStartReason(program, failure.error)};
-    }
-    // The kernel refused the exec: its reason, told in the rule's words
-    // where the rule has them (the folder the program starts in is where a
-    // script's relative interpreter is found).
-    const QString reason = startRefusalReason(program, startsIn, failure.error);
-    switch (failure.error) {
-    case ENOENT:
-        // The file is gone, or what it leads to (an interpreter, a loader).
-        return {QFileInfo::exists(program) ? SpawnResult::NotExecutable : SpawnResult::NotFound, reason};
-    case ENOMEM:
-    case EAGAIN:
-    case E2BIG:
-    case EMFILE:
-    case ENFILE:
-    case ETXTBSY:
-        return {SpawnResult::Failed, reason};
-    default:
-        return {SpawnResult::NotExecutable, reason};
-    }
+    return failedStart(program, folder, line.startsIn, failure);
 }
 
 } // namespace platform::gio

@@ -124,8 +124,9 @@ struct Spawned {
     bool started() const { return result == SpawnResult::Started; }
 };
 /// Starts `program` (a path) with `arguments`, each one argument, no shell,
-/// in `folder` when that is an existing folder, its standard input empty.
-/// No child is left to this process. The kernel alone decides: the
+/// in `folder` when that is an existing folder, its standard input empty,
+/// leading a session of its own (no signal to this process's group, and no
+/// hang-up of its terminal, reaches it). No child is left to this process. The kernel alone decides: the
 /// program's own exec is asked, and its refusal comes back (NotFound where
 /// the file is gone, NotExecutable where the kernel will not run it,
 /// Failed where no process could be made or the folder not entered),

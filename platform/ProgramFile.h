@@ -24,6 +24,7 @@
 #include "platform/FileRules.h"
 #include "platform/ShownName.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -32,13 +33,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <elf.h>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -151,13 +156,102 @@ inline QByteArray compatProbeProgram() {
 #endif
 }
 
+/// How long the kernel is given to answer an exec asked of it in a child
+/// (whether it runs 32-bit programs, whether it runs a terminal's
+/// program), and the child ended then to be reaped: an exec answers within
+/// milliseconds, also on a busy machine. A child held longer (stopped, or
+/// its exec stuck on a file that does not answer) leaves the question
+/// unanswered, so that no click waits on it.
+constexpr int ExecAnswerMs = 500;
+
+/// The call that makes the child an exec is asked in: fork(2) unless a
+/// test sets one (a child that never answers); nullptr puts fork(2) back.
+using QuestionFork = pid_t (*)();
+inline QuestionFork &questionFork() {
+    static QuestionFork call = nullptr;
+    return call;
+}
+inline pid_t forkForQuestion() { return questionFork() ? questionFork()() : ::fork(); }
+
+/// What came of an exec asked in a child.
+enum class ExecOutcome {
+    WentThrough, // the kernel took the program: the exec closed the pipe
+    Failed,      // the child reported why, in the report's bytes
+    NoAnswer,    // neither came in time, or the child ended otherwise
+};
+
+/// Waits at most ExecAnswerMs for the answer of `child`, whose exec
+/// reports its failure through the close-on-exec pipe read at `fd`: `size`
+/// bytes into `report`, written before the child ends, where the exec
+/// failed; none where it went through. Then ends the child, which runs
+/// nothing anybody wants, and reaps it within as long again; a child even
+/// SIGKILL does not end in that time is left unreaped. An exec went
+/// through only where the pipe closed with no report and the child then
+/// stood at its start (stopped, or ended by that SIGKILL or exit status 0):
+/// a child killed before its exec (a seccomp filter's SIGSYS) closes the
+/// pipe too.
+inline ExecOutcome awaitExecAnswer(pid_t child, int fd, void *report, size_t size) {
+    const QDeadlineTimer deadline(ExecAnswerMs);
+    size_t have = 0;
+    bool closed = false;
+    while (!closed && have < size) {
+        pollfd ready{fd, POLLIN, 0};
+        const int n = ::poll(&ready, 1, int(deadline.remainingTime()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        const ssize_t got = ::read(fd, static_cast<char *>(report) + have, size - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            closed = true;
+        else
+            have += size_t(got);
+    }
+    ::kill(child, SIGKILL);
+    // A pidfd tells when the child has ended, so that the reap waits no
+    // longer than the bound; where the kernel has none, SIGKILL ends the
+    // child at once.
+    const int pidfd = int(::syscall(SYS_pidfd_open, child, 0));
+    if (pidfd >= 0) {
+        pollfd ended{pidfd, POLLIN, 0};
+        int n;
+        while ((n = ::poll(&ended, 1, ExecAnswerMs)) < 0 && errno == EINTR) {
+        }
+        ::close(pidfd);
+        if (n <= 0)
+            return have == size ? ExecOutcome::Failed : ExecOutcome::NoAnswer;
+    }
+    int status = 0;
+    bool stopped = false, reaped = false;
+    while (!reaped) {
+        const pid_t r = ::waitpid(child, &status, 0);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r != child)
+            break;
+        // A traced child reports its stop at the exec before its end.
+        if (WIFSTOPPED(status))
+            stopped = true;
+        else
+            reaped = true;
+    }
+    if (have == size)
+        return ExecOutcome::Failed;
+    const bool atItsStart = stopped || (reaped && ((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
+                                                   (WIFEXITED(status) && WEXITSTATUS(status) == 0)));
+    return closed && have == 0 && atItsStart ? ExecOutcome::WentThrough : ExecOutcome::NoAnswer;
+}
+
 /// What the kernel answered when it was asked to run the probe program.
 enum class CompatAnswer { Runs, Refuses, Unknown };
 
 /// Asks the kernel to run the probe program, from memory, in a child of
-/// its own: the kernel's refusal of its format (ENOEXEC) is a no; a start
-/// is a yes whatever the program then does. Any other failure (no probe,
-/// memory files refused, no process left) leaves it unknown.
+/// its own: the kernel's refusal of its format (ENOEXEC) is a no; an exec
+/// that goes through is a yes whatever the program then does. Any other
+/// failure (no probe, memory files refused, no process left) or no answer
+/// within ExecAnswerMs leaves it unknown, for the start itself to decide.
 inline CompatAnswer askKernelForCompat() {
     const QByteArray program = compatProbeProgram();
     if (program.isEmpty())
@@ -165,7 +259,9 @@ inline CompatAnswer askKernelForCompat() {
     const int fd = ::memfd_create("kv-compat-probe", MFD_CLOEXEC);
     if (fd < 0)
         return CompatAnswer::Unknown;
-    if (::write(fd, program.constData(), size_t(program.size())) != ssize_t(program.size())) {
+    int report[2];
+    if (::write(fd, program.constData(), size_t(program.size())) != ssize_t(program.size()) ||
+        ::pipe2(report, O_CLOEXEC) != 0) {
         ::close(fd);
         return CompatAnswer::Unknown;
     }
@@ -173,24 +269,27 @@ inline CompatAnswer askKernelForCompat() {
     char name[] = "kv-compat-probe";
     char *argv[] = {name, nullptr};
     char *envp[] = {nullptr};
-    constexpr int Refused = 126, Failed = 127;
-    const pid_t child = ::fork();
+    const pid_t child = forkForQuestion();
     if (child == 0) {
         ::fexecve(fd, argv, envp);
-        ::_exit(errno == ENOEXEC ? Refused : Failed);
+        const int error = errno;
+        [[maybe_unused]] const ssize_t told = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
     }
     ::close(fd);
-    if (child < 0)
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
         return CompatAnswer::Unknown;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return CompatAnswer::Unknown;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == Refused)
+    }
+    int error = 0;
+    const ExecOutcome outcome = awaitExecAnswer(child, report[0], &error, sizeof error);
+    ::close(report[0]);
+    if (outcome == ExecOutcome::WentThrough)
+        return CompatAnswer::Runs;
+    if (outcome == ExecOutcome::Failed && error == ENOEXEC)
         return CompatAnswer::Refuses;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == Failed)
-        return CompatAnswer::Unknown;
-    return CompatAnswer::Runs;
+    return CompatAnswer::Unknown;
 }
 
 /// The kernel's answer, asked at the first binary of the compatibility

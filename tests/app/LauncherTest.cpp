@@ -26,6 +26,7 @@
 #include <QDir>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using kvtest::XdgSandbox;
@@ -482,6 +483,156 @@ TEST_F(LauncherTest, TheKernelsRefusalOrAFailedStartIsToldOnceOnEveryRoute) {
     platform::gio::setForkCall(nullptr);
     platform::binfmtMiscFolder() = saved;
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+}
+
+// An entry that asks for a terminal (Terminal=true) gets the kernel's
+// answer for its program before any terminal opens, on every route an
+// entry starts by: a menu item or single button, a file dropped on it, a
+// shortcut to it with a file dropped on it or none, a Control Panel tool
+// run from the command line, the application of a document, and the
+// program chosen in Open With, from its list or browsed for. A program
+// that is missing (its name holding a blank), a file beginning with ELF's
+// mark whose next line a shell would run, a text with the executable bit
+// and a binary whose loader is missing are told in one box with the
+// reason; no terminal is started and no shell runs their lines. A script
+// the kernel runs opens in the terminal, named by its full path. Each
+// twice.
+TEST_F(LauncherTest, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
+    ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+    const QString terminal =
+        box.makeProgram(box.root() + QStringLiteral("/path"), QStringLiteral("xdg-terminal-exec"));
+    const QList<XdgSandbox::Refused> refused = box.refusedPrograms();
+    const QString control = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("in terminal"));
+    const QString missing = root + QStringLiteral("/bin/not here");
+    const struct {
+        QString program, reason; // no reason: the kernel runs it
+    } programs[] = {
+        {missing, QStringLiteral("\"%1\" is missing").arg(missing)},
+        {refused[0].program, refused[0].reason},
+        {box.notAProgram(), platform::notAProgramReason(box.notAProgram())},
+        {refused[4].program, refused[4].reason},
+        {control, {}},
+    };
+    const QString dropped = write(QStringLiteral("in/dropped file.txt"), "x");
+    // The sandbox gives Targa pictures to its power settings tool, and
+    // lists its entry of no type under Open With's other programs: both
+    // are written to start each program in a terminal while it is tried.
+    const QString picture = write(QStringLiteral("in/a picture.tga"), "x");
+    const QString tool = box.desktopFile(QStringLiteral("gnome-power-panel.desktop"));
+    const QString listed = box.desktopFile(QStringLiteral("kvprogram.desktop"));
+    const auto readBytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto writeBytes = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const QByteArray toolBytes = readBytes(tool), listedBytes = readBytes(listed);
+    const auto inTerminal = [](const QString &program, const QByteArray &more = {}) {
+        return "[Desktop Entry]\nType=Application\nName=Kv Program\nTerminal=true\nExec=\"" +
+               program.toUtf8() + "\" %f\n" + more;
+    };
+    const auto told = [](const QString &file, const QString &reason) {
+        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(file, reason);
+    };
+    static int forks = 0;
+    platform::gio::setForkCall([] {
+        ++forks;
+        return ::fork();
+    });
+    int n = 0;
+    for (const auto &p : programs) {
+        const QString entry =
+            write(QStringLiteral("applications/in terminal %1.desktop").arg(++n), inTerminal(p.program));
+        const QString shortcut = root + QStringLiteral("/To terminal %1.lnk").arg(n);
+        ASSERT_EQ(Korvane2::CreateShortcut(shortcut, entry, {}), kv::True);
+        writeBytes(tool, inTerminal(p.program, "NoDisplay=true\nMimeType=image/x-tga;\n"));
+        const struct {
+            const char *name;
+            std::function<void()> take;
+            QString told;         // the box of a refused program
+            QStringList files;    // what the program gets after its name in the terminal
+            bool offered = false; // a refused program's document then offered to Open With
+            QString browsed = {}; // the program file Open With's Browse picks first
+        } routes[] = {
+            {"a menu item", [&] { Korvane2::RunItem(entry); }, told(entry, p.reason), {}},
+            {"a file dropped on it",
+             [&] { Korvane2::RunItemWithFile(entry, dropped); },
+             told(entry, p.reason),
+             {dropped}},
+            {"a shortcut", [&] { Korvane2::RunItem(shortcut); }, told(shortcut, p.reason), {}},
+            {"a file dropped on a shortcut",
+             [&] { Korvane2::RunItemWithFile(shortcut, dropped); },
+             told(shortcut, p.reason),
+             {dropped}},
+            {"a Control Panel tool",
+             [&] {
+                 Korvane2::RunItem(QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL powercfg.cpl,,0"));
+             },
+             // A settings tool whose program is missing is none installed.
+             QFileInfo::exists(p.program) ? told(QStringLiteral("gnome-power-panel.desktop"), p.reason)
+                                          : Unavailable,
+             {}},
+            {"a document",
+             [&] { Korvane2::RunItem(picture); },
+             platform::notOpenedReport(picture, p.reason),
+             {picture},
+             true},
+            {"Open With's list",
+             [&] {
+                 platform::OpenWithDialog dialog(picture);
+                 ASSERT_TRUE(dialog.select(listed));
+                 writeBytes(listed, inTerminal(p.program));
+                 dialog.startChosen();
+                 writeBytes(listed, listedBytes);
+             },
+             platform::notOpenedWithReport(picture, QStringLiteral("Kv Program"), p.reason),
+             {picture}},
+            {"Open With's Browse",
+             [&] {
+                 platform::OpenWithDialog dialog(picture);
+                 dialog.browse();
+                 dialog.startChosen();
+             },
+             platform::notOpenedWithReport(picture, entry, p.reason),
+             {picture},
+             false,
+             entry},
+        };
+        for (const auto &r : routes)
+            for (const int turn : {1, 2}) {
+                SCOPED_TRACE(p.program.toStdString() + ", " + r.name + " #" + std::to_string(turn));
+                kvtest::ScriptedUi ui;
+                platform::OpenWithDouble openWith;
+                if (!r.browsed.isEmpty())
+                    ui.expectOpenFiles({r.browsed});
+                if (!p.reason.isEmpty())
+                    ui.expectMsgBox(r.told);
+                forks = 0;
+                r.take();
+                ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+                EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file the kernel refused";
+                if (!p.reason.isEmpty()) {
+                    ASSERT_EQ(ui.shownBoxes.size(), 1);
+                    EXPECT_EQ(openWith.files, r.offered ? QStringList{picture} : QStringList());
+                    EXPECT_EQ(forks, 0) << "a terminal was started";
+                    EXPECT_TRUE(box.launches().isEmpty()) << "a terminal was started";
+                    continue;
+                }
+                EXPECT_TRUE(ui.shownBoxes.isEmpty());
+                EXPECT_EQ(forks, 1);
+                const auto launch = box.waitForLaunch();
+                ASSERT_TRUE(launch);
+                EXPECT_EQ(launch->program, QStringLiteral("xdg-terminal-exec"));
+                EXPECT_EQ(launch->arguments, QStringList{control} + r.files);
+                EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+            }
+    }
+    platform::gio::setForkCall(nullptr);
+    writeBytes(tool, toolBytes);
+    QFile::remove(terminal);
 }
 
 // Where no thread can be made (the user's limit of processes reached), the

@@ -1,19 +1,24 @@
-# checks: no_display unix_display signal_exit_saves read_only_folder read_only_install toolbar_border splash_painted self_link_click hostile_menu_files no_process_left refused_program_told_once
+# checks: no_display unix_display signal_exit_saves read_only_folder read_only_install toolbar_border splash_painted self_link_click hostile_menu_files no_process_left refused_program_told_once terminal_program_told_once started_programs_outlive_korvane
 """Faults a new user meets: no display, another spelling of the display, a
 logout or kill, a program folder that cannot be written, the toolbar's
 border, a link that points at itself, a pipe and a device among the menu
-files, no process left to the user."""
+files, no process left to the user, a terminal entry whose program the
+kernel refuses, the terminal the program was started from closed."""
+import fcntl
 import os
 import signal
+import stat
 import struct
 import subprocess
+import sys
+import termios
 
 import e2e_menus as menus
 import e2e_position as position
 import e2e_repeats as repeats
 import e2e_screen_edge as screen_edge
 import e2e_singles as singles
-from korvane_e2e import (CheckFailed, expect, expect_ended, first_start, FIRST_START_OPTIONS,
+from korvane_e2e import (_die_with_runner, CheckFailed, expect, expect_ended, first_start, FIRST_START_OPTIONS,
                          first_start_then_no_menus, poll, SCREEN_W, spawn, started, TIMEOUT)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -282,10 +287,10 @@ def check_splash_painted(s):
     poll("the toolbar", lambda: s.toolbar(proc))
 
 
-def start_with_singles(s, buttons):
-    """A first start, ended; then a start with one menu button and the
-    single buttons (title, command) started by one click. Returns the
-    process and the toolbar."""
+def start_with_singles(s, buttons, start=None):
+    """A first start, ended; then a start (by `start` where given) with one
+    menu button and the single buttons (title, command) started by one
+    click. Returns the process and the toolbar."""
     menus = first_start_then_no_menus(s)
     with open(os.path.join(menus, "BMENU001.MNU"), "wb") as f:
         f.write(singles.record("Tools", "", ""))
@@ -294,7 +299,7 @@ def start_with_singles(s, buttons):
             f.write(singles.record(title, "", command))
     with open(s.path("kvane300.dat"), "wb") as f:
         f.write(singles.with_option(FIRST_START_OPTIONS, 11, True))
-    proc = s.start_korvane()
+    proc = start() if start else s.start_korvane()
     toolbar = poll("the toolbar", lambda: s.toolbar(proc))
     poll("the start to finish", lambda: s.minimize_window(proc))
     return proc, toolbar
@@ -343,9 +348,10 @@ def one_box_and_no_open_with(s, proc, what):
            "an Open With dialog after %s" % what)
 
 
-def empty_loader_binary():
-    """/bin/true naming a loader whose name is empty: the kernel refuses it
-    (and a shell handed it would run the lines after it)."""
+def empty_loader_binary(loader=b""):
+    """/bin/true naming a loader whose name is empty, or `loader` where
+    given (a missing one): the kernel refuses it (and a shell handed it
+    would run the lines after it)."""
     with open("/bin/true", "rb") as f:
         binary = bytearray(f.read())
     phoff, = struct.unpack_from("<Q", binary, 0x20)
@@ -355,7 +361,8 @@ def empty_loader_binary():
         if struct.unpack_from("<I", binary, at)[0] == 3:  # PT_INTERP
             offset, = struct.unpack_from("<Q", binary, at + 8)
             size, = struct.unpack_from("<Q", binary, at + 32)
-            binary[offset:offset + size] = bytes(size)
+            expect(len(loader) < size, "/bin/true's loader part holds no name of %d bytes" % len(loader))
+            binary[offset:offset + size] = loader + bytes(size - len(loader))
             return bytes(binary)
     raise CheckFailed("/bin/true names no loader")
 
@@ -423,6 +430,153 @@ def check_refused_program_told_once(s):
     poll("the first item to start", lambda: menus.log_lines(log) == ["kvother"])
     expect(s.message_box(proc) is None, "a second box")
     expect(not os.path.exists(canary), "a shell ran the lines of a program the kernel refused")
+
+
+def executable(path, content):
+    with open(path, "wb") as f:
+        f.write(content)
+    os.chmod(path, 0o755)
+    return path
+
+
+def check_terminal_program_told_once(s):
+    """Single buttons naming desktop entries that ask for a terminal
+    (Terminal=true) whose programs the kernel refuses, each file going on
+    with a line a shell would run: a missing program (a blank in its
+    name), a file beginning with ELF's mark, a text with the executable
+    bit, a binary whose loader is missing. Each clicked twice: one box
+    each, no Open With, no terminal started, no shell ran their lines. A
+    last button's entry names a script the kernel runs: each click runs it
+    in a real terminal."""
+    log = os.path.join(s.home, "started.log")
+    canary = os.path.join(s.home, "shelled")
+    touch = ("\ntouch '%s'\n" % canary).encode()
+    bin_folder = os.path.join(s.home, "bin")
+    os.makedirs(bin_folder, exist_ok=True)
+    # The terminal found first on the PATH notes each start, then opens
+    # xterm to run the command.
+    terminals = os.path.join(s.home, "terminals.log")
+    wrapper = os.path.join(s.home, "terminal")
+    os.makedirs(wrapper)
+    executable(os.path.join(wrapper, "xdg-terminal-exec"),
+               ('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\nexec xterm -e "$@"\n' % terminals).encode())
+    s.env["PATH"] = wrapper + ":" + s.env["PATH"]
+    programs = [
+        os.path.join(bin_folder, "not here"),
+        executable(os.path.join(bin_folder, "elf text"), b"\177ELF" + touch),
+        executable(os.path.join(bin_folder, "plain text"), b"echo" + touch),
+        executable(os.path.join(bin_folder, "no loader"), empty_loader_binary(b"/nonexistent/ld.so") + touch),
+        singles.recorder(s, "in terminal", log),
+    ]
+    apps = os.path.join(s.home, "apps")
+    os.makedirs(apps)
+    buttons = []
+    for n, program in enumerate(programs, 1):
+        entry = os.path.join(apps, "in terminal %d.desktop" % n)
+        with open(entry, "w") as f:
+            f.write('[Desktop Entry]\nType=Application\nName=T%d\nTerminal=true\nExec="%s" %%F\n' % (n, program))
+        buttons.append(("T%d" % n, entry))
+    proc, toolbar = start_with_singles(s, buttons)
+
+    for round_ in range(2):
+        for n, program in enumerate(programs[:-1], 1):
+            singles.click(s, singles.single_button_middle(toolbar, n))
+            one_box_and_no_open_with(s, proc, "%s, start %d" % (os.path.basename(program), round_ + 1))
+            expect(menus.log_lines(terminals) == [], "a terminal was started: %r" % menus.log_lines(terminals))
+    for click in (1, 2):
+        singles.click(s, singles.single_button_middle(toolbar, len(programs)))
+        poll("the terminal's program, click %d" % click, lambda: singles.lines(log) == ["in terminal"] * click)
+    expect(menus.log_lines(terminals) == [programs[-1]] * 2, "terminals: %r" % menus.log_lines(terminals))
+    expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
+    expect(not os.path.exists(canary), "a shell ran the lines of a program the kernel refused")
+
+
+def start_on_a_terminal(s):
+    """The program started as from a terminal: leading a session and a
+    process group of its own, a new pseudo-terminal its controlling
+    terminal and its standard input (its output goes to its log). Returns
+    a function that starts it, and the list into which each start puts the
+    terminal's master side."""
+    masters = []
+
+    def start():
+        master, slave = os.openpty()
+
+        def on_the_terminal():
+            _die_with_runner()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        with open(os.path.join(s.root, "korvane-%d.log" % len(s.korvane)), "w") as log:
+            proc = subprocess.Popen([os.path.join(s.prog, "korvane")], env=s.env, cwd=s.root, stdin=slave,
+                                    stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
+                                    preexec_fn=on_the_terminal)
+        os.close(slave)
+        s.korvane.append(proc)
+        masters.append(master)
+        return proc
+
+    return start, masters
+
+
+def check_started_programs_outlive_korvane(s):
+    """The program started from a terminal, a single button clicked twice
+    starting a program that waits; then Ctrl+C typed in that terminal, or
+    the terminal closed: the program ends, and a SIGINT and a SIGHUP to its
+    process group follow. Each program started lives on and answers.
+    Twice each."""
+    pids = os.path.join(s.home, "waiters.log")
+    answers = os.path.join(s.home, "answers.log")
+    waiter = executable(os.path.join(s.home, "waiter"), (
+        "#!%s\nimport os, signal\n"
+        "def answer(*_):\n    with open(%r, 'a') as f:\n        f.write('%%d\\n' %% os.getpid())\n"
+        "signal.signal(signal.SIGUSR1, answer)\n"
+        "with open(%r, 'a') as f:\n    f.write('%%d\\n' %% os.getpid())\n"
+        "while True:\n    signal.pause()\n" % (sys.executable, answers, pids)).encode())
+    start, masters = start_on_a_terminal(s)
+    started_pids = []
+    try:
+        for round_, how in enumerate(("Ctrl+C", "the terminal closed") * 2, 1):
+            if round_ == 1:
+                proc, toolbar = start_with_singles(s, [("Waiter", waiter)], start)
+            else:
+                proc = start()
+                toolbar = started(s, proc)
+            expect(os.getpgid(proc.pid) == proc.pid == os.getsid(proc.pid), "the program leads no group")
+            for click in (1, 2):
+                singles.click(s, singles.single_button_middle(toolbar, 1))
+                count = len(started_pids) + 1
+                poll("the waiter of click %d" % click, lambda: len(menus.log_lines(pids)) == count)
+                started_pids.append(int(menus.log_lines(pids)[-1]))
+            if how == "Ctrl+C":
+                os.write(masters[-1], b"\x03")
+            else:
+                os.close(masters.pop())
+            try:
+                proc.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise CheckFailed("the program did not end after %s" % how)
+            for sig in (signal.SIGINT, signal.SIGHUP):
+                try:
+                    os.killpg(proc.pid, sig)
+                except ProcessLookupError:
+                    pass  # nothing of the group is left
+            if masters:
+                os.close(masters.pop())
+            for pid in started_pids[-2:]:
+                try:
+                    os.kill(pid, signal.SIGUSR1)
+                except ProcessLookupError:
+                    raise CheckFailed("a program started from the program ended after %s" % how)
+                poll("the waiter %d to answer after %s" % (pid, how),
+                     lambda: str(pid) in menus.log_lines(answers))
+    finally:
+        for master in masters:
+            os.close(master)
+        for pid in started_pids:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
 
 
 def tasks_of(uid):
@@ -550,4 +704,6 @@ CHECKS = {
     "hostile_menu_files": check_hostile_menu_files,
     "no_process_left": check_no_process_left,
     "refused_program_told_once": check_refused_program_told_once,
+    "terminal_program_told_once": check_terminal_program_told_once,
+    "started_programs_outlive_korvane": check_started_programs_outlive_korvane,
 }

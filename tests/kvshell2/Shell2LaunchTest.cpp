@@ -695,3 +695,80 @@ TEST_F(Shell2Routes, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
                 }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
+
+// An entry on the Desktop that asks for a terminal (Terminal=true) gets
+// the kernel's answer for its program before any terminal opens, on every
+// route through the Desktop, with a file dropped on it or none, each
+// twice: a program that is missing, a file beginning with ELF's mark
+// whose next line a shell would run, a text with the executable bit and a
+// binary whose loader is missing are told once with the reason, in the
+// same words on every route; no terminal is started and no shell runs
+// their lines. A script the kernel runs opens in the terminal, named by
+// its full path, the dropped file after it.
+TEST_F(Shell2Routes, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
+    const QString terminal =
+        box.makeProgram(box.root() + QStringLiteral("/path"), QStringLiteral("xdg-terminal-exec"));
+    const QList<kvtest::XdgSandbox::Refused> refused = box.refusedPrograms();
+    const QString control = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("in terminal"));
+    const QString missing = root + QStringLiteral("/bin/not here");
+    const struct {
+        QString program, reason; // no reason: the kernel runs it
+    } programs[] = {
+        {missing, QStringLiteral("\"%1\" is missing").arg(missing)},
+        {refused[0].program, refused[0].reason},
+        {box.notAProgram(), platform::notAProgramReason(box.notAProgram())},
+        {refused[4].program, refused[4].reason},
+        {control, {}},
+    };
+    const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
+    static int forks = 0;
+    platform::gio::setForkCall([] {
+        ++forks;
+        return ::fork();
+    });
+    const auto routeList = DesktopRoutes::all();
+    int n = 0;
+    for (const auto &p : programs) {
+        const QString item = QStringLiteral("In Terminal %1").arg(++n);
+        const QString entry = putOnDesktop(QStringLiteral("in terminal %1.desktop").arg(n),
+                                           "[Desktop Entry]\nType=Application\nName=" + item.toUtf8() +
+                                               "\nTerminal=true\nExec=\"" + p.program.toUtf8() + "\" %f\n");
+        const QString told = platform::unavailableReport(platform::startRefused(entry, p.reason));
+        for (qsizetype r = 0; r < routeList.size(); ++r)
+            for (const QString &drop : {QString(), dropped})
+                for (const int turn : {1, 2}) {
+                    SCOPED_TRACE(item.toStdString() + ", " + routeList[r].name + " [" + drop.toStdString() +
+                                 "] #" + std::to_string(turn));
+                    // A route of its own tells in the program's boxes; a
+                    // route through the Desktop in the library's.
+                    const bool library = r > 0;
+                    kvtest::ScriptedUi ui;
+                    if (!library && !p.reason.isEmpty())
+                        ui.expectMsgBox(told);
+                    platform::OpenWithDouble openWith;
+                    presenter.told.clear();
+                    forks = 0;
+                    routeList[r].take(entry, item, drop);
+                    ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+                    EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file the kernel refused";
+                    EXPECT_TRUE(openWith.files.isEmpty());
+                    if (!p.reason.isEmpty()) {
+                        EXPECT_EQ(ui.shownBoxes.size(), library ? 0 : 1);
+                        EXPECT_EQ(presenter.told, library ? QStringList{told} : QStringList());
+                        EXPECT_EQ(forks, 0) << "a terminal was started";
+                        EXPECT_TRUE(box.launches().isEmpty()) << "a terminal was started";
+                        continue;
+                    }
+                    EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
+                    EXPECT_EQ(forks, 1);
+                    const auto launch = box.waitForLaunch();
+                    ASSERT_TRUE(launch);
+                    EXPECT_EQ(launch->program, QStringLiteral("xdg-terminal-exec"));
+                    EXPECT_EQ(launch->arguments,
+                              QStringList{control} + (drop.isEmpty() ? QStringList() : QStringList{drop}));
+                    EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+                }
+    }
+    platform::gio::setForkCall(nullptr);
+    QFile::remove(terminal);
+}

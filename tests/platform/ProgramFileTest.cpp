@@ -6,6 +6,7 @@
 #include "tests/support/XdgSandbox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -311,6 +312,46 @@ TEST_F(ProgramFileTest, AFormatRegisteredWithTheKernelIsRunWhateverItsHeader) {
     platform::binfmtMiscFolder() = saved;
 }
 
+// The kernel's answer to whether it runs the programs of the machine it
+// runs besides its own is waited for no longer than its bound: a child
+// that never answers (held before its exec, as a stopped child is) leaves
+// it unknown, for each start's own exec to decide, and is ended and
+// reaped. A kernel that answers is heard as before. Each twice.
+TEST_F(ProgramFileTest, TheThirtyTwoBitQuestionWaitsNoLongerThanItsBound) {
+    namespace detail = platform::programfile_detail;
+    const QByteArray probe = detail::compatProbeProgram();
+    if (probe.isEmpty())
+        GTEST_SKIP() << "this machine's kernel runs no programs of another machine";
+    const detail::CompatAnswer answer =
+        kvtest::kernelRuns(writeProgram(at(QStringLiteral("probe")), probe), {})
+            ? detail::CompatAnswer::Runs
+            : detail::CompatAnswer::Refuses;
+    const detail::QuestionFork heldChild = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Ended by its alarm at the latest: a question that waited for
+            // its end would then take it for a yes.
+            ::alarm(10);
+            for (;;)
+                ::pause();
+        }
+        return child;
+    };
+    for (const bool held : {false, true})
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::to_string(held) + " #" + std::to_string(turn));
+            detail::questionFork() = held ? heldChild : nullptr;
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_EQ(detail::askKernelForCompat(), held ? detail::CompatAnswer::Unknown : answer);
+            EXPECT_LT(clock.elapsed(), 5000) << "the question waited for the held child to end";
+            errno = 0;
+            EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to this process";
+            EXPECT_EQ(errno, ECHILD);
+        }
+    detail::questionFork() = nullptr;
+}
+
 class GioSpawnTest : public ProgramFileTest {
   protected:
     kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
@@ -393,6 +434,31 @@ TEST_F(GioSpawnTest, AProgramStartsWithItsArgumentsInItsFolderAndIsLeftNoChild) 
     }
     ::close(held);
     EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+}
+
+// A program started leads a session and a process group of its own, as
+// the desktop's launchers start programs: Ctrl+C in the terminal this
+// process was started from, a signal to its group, or that terminal
+// closed never reaches the program. Each twice.
+TEST_F(GioSpawnTest, AStartedProgramLeadsASessionOfItsOwn) {
+    const QByteArray stat = QFile::encodeName(at(QStringLiteral("stat")));
+    const QString program = writeProgram(at(QStringLiteral("bin/session")),
+                                         "#!/bin/sh\ncat /proc/$$/stat > '" + stat + ".tmp' && mv '" + stat +
+                                             ".tmp' '" + stat + "'\n");
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        QFile::remove(QFile::decodeName(stat));
+        ASSERT_TRUE(platform::gio::spawn(program, {}, {}).started());
+        ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+        // "pid (name) state parent group session ..."
+        const QByteArray line = readAll(QFile::decodeName(stat));
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const int pid = line.left(line.indexOf(' ')).toInt();
+        ASSERT_GT(pid, 0) << line.toStdString();
+        EXPECT_EQ(fields.value(2).toInt(), pid) << "its process group";
+        EXPECT_EQ(fields.value(3).toInt(), pid) << "its session";
+        EXPECT_NE(::getsid(0), pid);
+    }
 }
 
 // When no process can be made (the user's limit of processes reached), a

@@ -11,6 +11,12 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using kvtest::XdgSandbox;
 using platform::DesktopShell;
 namespace se = platform::se;
@@ -49,9 +55,9 @@ TEST_F(ShellTest, DocumentOpensWithItsDefaultApplicationAsOneArgument) {
 }
 
 // An entry that asks for a terminal (Terminal=true) starts its command
-// line in the first terminal on the PATH, the file as one argument; one
-// whose program is missing is refused with the reason, as any entry's.
-// Each twice.
+// line in the first terminal on the PATH, its program named by its full
+// path, the file as one argument; one whose program is missing is refused
+// with the reason, as any entry's. Each twice.
 TEST_F(ShellTest, AnEntryThatAsksForATerminalStartsItsProgramInOne) {
     const QString terminal =
         box.makeProgram(box.root() + QStringLiteral("/path"), QStringLiteral("xdg-terminal-exec"));
@@ -68,7 +74,8 @@ TEST_F(ShellTest, AnEntryThatAsksForATerminalStartsItsProgramInOne) {
         const auto launch = box.waitForLaunch();
         ASSERT_TRUE(launch);
         EXPECT_EQ(launch->program, QStringLiteral("xdg-terminal-exec"));
-        EXPECT_EQ(launch->arguments, (QStringList{QStringLiteral("kvonpath"), QStringLiteral("--x"), doc}));
+        EXPECT_EQ(launch->arguments,
+                  (QStringList{box.root() + QStringLiteral("/path/kvonpath"), QStringLiteral("--x"), doc}));
         EXPECT_EQ(launch->folder, QDir::homePath());
 
         EXPECT_EQ(shell.execute(missing, {doc}, folder, platform::sw::ShowNormal), se::AccessDenied);
@@ -76,6 +83,104 @@ TEST_F(ShellTest, AnEntryThatAsksForATerminalStartsItsProgramInOne) {
     }
     ASSERT_TRUE(box.waitForProgramsToEnd({folder}));
     EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+    QFile::remove(terminal);
+}
+
+// Where no terminal is installed, an entry that asks for one starts
+// nothing, and the reason names the terminals looked for. Twice.
+TEST_F(ShellTest, AnEntryThatAsksForATerminalWhereNoneIsInstalledSaysWhichWereLookedFor) {
+    const QString program = box.makeProgram(folder + QStringLiteral("/bin"), QStringLiteral("in terminal"));
+    const QString entry = write(QStringLiteral("apps/in terminal.desktop"),
+                                "[Desktop Entry]\nType=Application\nName=T\nTerminal=true\nExec=\"" +
+                                    program.toUtf8() + "\" %f\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder + QStringLiteral("/bin")));
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(shell.execute(entry, {}, folder, platform::sw::ShowNormal), se::AccessDenied);
+        EXPECT_EQ(
+            shell.refusal(),
+            QStringLiteral("\"%1\" runs in a terminal, and none is found on the PATH (looked for "
+                           "xdg-terminal-exec, kgx, gnome-terminal, mate-terminal, xfce4-terminal, tilix, "
+                           "konsole, nxterm, color-xterm, rxvt, dtterm and xterm)")
+                .arg(program));
+    }
+    qputenv("PATH", path);
+    ASSERT_TRUE(box.waitForProgramsToEnd({folder}));
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+}
+
+// Where the kernel cannot be asked by an exec this process watches (the
+// child may not be traced, as under a seccomp filter, or gives no answer
+// in time), the program rule answers for a terminal's program: a text
+// with the executable bit and a file beginning with ELF's mark are told
+// with the rule's reason and no terminal opens, and no shell runs their
+// lines; a script that runs opens in the terminal. Each twice.
+TEST_F(ShellTest, WhereTheExecCannotBeWatchedTheProgramRuleAnswersForATerminalsProgram) {
+    const QString terminal =
+        box.makeProgram(box.root() + QStringLiteral("/path"), QStringLiteral("xdg-terminal-exec"));
+    const QString control = box.makeProgram(folder + QStringLiteral("/bin"), QStringLiteral("in terminal"));
+    const XdgSandbox::Refused elf = box.refusedPrograms().front();
+    const struct {
+        const char *name;
+        platform::programfile_detail::QuestionFork fork;
+    } children[] = {
+        {"not to be traced",
+         [] {
+             const pid_t child = ::fork();
+             // Traced already, the child may not ask to be traced again.
+             if (child == 0 && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                 ::_exit(1);
+             return child;
+         }},
+        {"never answering",
+         [] {
+             const pid_t child = ::fork();
+             if (child == 0) {
+                 ::alarm(10);
+                 for (;;)
+                     ::pause();
+             }
+             return child;
+         }},
+    };
+    const struct {
+        QString program, reason;
+    } programs[] = {
+        {box.notAProgram(), platform::notAProgramReason(box.notAProgram())},
+        {elf.program, elf.reason},
+        {control, {}},
+    };
+    for (const auto &c : children) {
+        platform::programfile_detail::questionFork() = c.fork;
+        for (const auto &p : programs) {
+            const QString entry = write(QStringLiteral("apps/in terminal.desktop"),
+                                        "[Desktop Entry]\nType=Application\nName=T\nTerminal=true\nExec=\"" +
+                                            p.program.toUtf8() + "\"\n");
+            for (const int turn : {1, 2}) {
+                SCOPED_TRACE(std::string(c.name) + " " + p.program.toStdString() + " #" +
+                             std::to_string(turn));
+                const int result = shell.execute(entry, {}, folder, platform::sw::ShowNormal);
+                ASSERT_TRUE(box.waitForProgramsToEnd({folder}));
+                EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file the kernel refuses";
+                if (!p.reason.isEmpty()) {
+                    EXPECT_EQ(result, se::AccessDenied);
+                    EXPECT_EQ(shell.refusal(), p.reason);
+                    EXPECT_TRUE(box.launches().isEmpty()) << "a terminal was started";
+                    continue;
+                }
+                EXPECT_GT(result, 32);
+                const auto launch = box.waitForLaunch();
+                ASSERT_TRUE(launch);
+                EXPECT_EQ(launch->program, QStringLiteral("xdg-terminal-exec"));
+                EXPECT_EQ(launch->arguments, QStringList{control});
+            }
+        }
+    }
+    platform::programfile_detail::questionFork() = nullptr;
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to this process";
+    EXPECT_EQ(errno, ECHILD);
     QFile::remove(terminal);
 }
 
