@@ -2,6 +2,7 @@
 
 #include "platform/FileSeam.h"
 #include "platform/OwnedFolder.h"
+#include "platform/RunningCopies.h"
 #include "platform/XcbConnection.h"
 #include "platform/XdgDirs.h"
 
@@ -27,6 +28,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace platform {
@@ -84,49 +86,11 @@ quint32 firstCard32(const Property &p) {
 class X11DesktopWindows final : public DesktopWindows {
   public:
     std::optional<TopLevelWindow> findByTitle(const QString &title) override {
-        if (title.isEmpty() || !connect())
-            return std::nullopt;
-        // What tells each top-level window's client, asked of all at once.
-        struct Asked {
-            xcb_window_t client;
-            std::optional<quint32> state;
-            std::optional<xcb_get_window_attributes_cookie_t> attributes;
-            xcb_get_property_cookie_t utf8Title, title, machine, pid;
-        };
-        std::vector<Asked> asked;
-        for (const TopLevel &top : topLevels()) {
-            if (top.popup)
-                continue;
-            const xcb_window_t client = top.client.value_or(top.id);
-            Asked a{client,
-                    top.state,
-                    std::nullopt,
-                    askProperty(m_c, client, m_netWmName),
-                    askProperty(m_c, client, XCB_ATOM_WM_NAME),
-                    askProperty(m_c, client, XCB_ATOM_WM_CLIENT_MACHINE),
-                    askProperty(m_c, client, m_netWmPid)};
-            if (client != top.id)
-                a.attributes = xcb_get_window_attributes(m_c, client);
-            asked.push_back(a);
-        }
-        // Every reply is read, those after the window found too: a reply
-        // never read stays queued on the connection.
-        std::optional<TopLevelWindow> found;
-        for (const Asked &a : asked) {
-            const bool popup = a.attributes && isOverrideRedirect(m_c, *a.attributes);
-            const Property utf8 = propertyOf(m_c, a.utf8Title);
-            const Property latin1 = propertyOf(m_c, a.title);
-            const Property machine = propertyOf(m_c, a.machine);
-            const Property pid = propertyOf(m_c, a.pid);
-            if (found || popup)
-                continue;
-            const QString name = titleFrom(utf8, latin1);
-            if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 ||
-                !ownedByThisUser(machine, pid))
-                continue;
-            found = TopLevelWindow{a.client, name, a.state == IconicState};
-        }
-        return found;
+        return find(title, isThisUsersProcess);
+    }
+
+    std::optional<TopLevelWindow> findAnotherCopy(const QString &title) override {
+        return find(title, isAnotherCopy);
     }
 
     QList<ClientWindow> clientWindows() override {
@@ -245,7 +209,7 @@ class X11DesktopWindows final : public DesktopWindows {
         if (m_c && !m_shared)
             xcb_disconnect(m_c);
         m_c = nullptr;
-        m_wmState = m_netWmName = m_netWmPid = XCB_ATOM_NONE;
+        m_wmState = m_netWmName = XCB_ATOM_NONE;
     }
 
     xcb_atom_t atom(const char *name) { return xcbAtom(m_c, name); }
@@ -253,10 +217,9 @@ class X11DesktopWindows final : public DesktopWindows {
     // The atoms every walk asks for, interned together once for the
     // connection: an atom asked for each window cost a round trip each.
     void internClientAtoms() {
-        const std::vector<xcb_atom_t> atoms = xcbAtoms(m_c, {"WM_STATE", "_NET_WM_NAME", "_NET_WM_PID"});
+        const std::vector<xcb_atom_t> atoms = xcbAtoms(m_c, {"WM_STATE", "_NET_WM_NAME"});
         m_wmState = atoms[0];
         m_netWmName = atoms[1];
-        m_netWmPid = atoms[2];
     }
 
     // A top-level window, and the managed client a window manager's frame
@@ -348,25 +311,89 @@ class X11DesktopWindows final : public DesktopWindows {
         }
     }
 
+    // The first top-level window, topmost first, titled `title` (ignoring
+    // case) whose maker passes `madeBy`. The maker is the process behind
+    // the connection the window was made on, as the X server knows it from
+    // the kernel (X-Resource's client ids: the peer of a local socket; a
+    // client from another machine has none, and 0 is passed). Each
+    // window's title and maker are asked of all the windows at once.
+    std::optional<TopLevelWindow> find(const QString &title, bool (*madeBy)(qint64)) {
+        if (title.isEmpty() || !connect())
+            return std::nullopt;
+        // Answered with the walk's first reply, once for the connection.
+        xcb_prefetch_extension_data(m_c, &xcb_res_id);
+        const std::vector<TopLevel> tops = topLevels();
+        const xcb_query_extension_reply_t *res = xcb_get_extension_data(m_c, &xcb_res_id);
+        const bool makersKnown = res && res->present;
+        struct Asked {
+            xcb_window_t client;
+            std::optional<quint32> state;
+            std::optional<xcb_get_window_attributes_cookie_t> attributes;
+            xcb_get_property_cookie_t utf8Title, title;
+            std::optional<xcb_res_query_client_ids_cookie_t> maker;
+        };
+        std::vector<Asked> asked;
+        for (const TopLevel &top : tops) {
+            if (top.popup)
+                continue;
+            const xcb_window_t client = top.client.value_or(top.id);
+            Asked a{client,
+                    top.state,
+                    std::nullopt,
+                    askProperty(m_c, client, m_netWmName),
+                    askProperty(m_c, client, XCB_ATOM_WM_NAME),
+                    std::nullopt};
+            if (client != top.id)
+                a.attributes = xcb_get_window_attributes(m_c, client);
+            if (makersKnown) {
+                // The client is named by any resource of its own: the window.
+                const xcb_res_client_id_spec_t spec{client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+                a.maker = xcb_res_query_client_ids(m_c, 1, &spec);
+            }
+            asked.push_back(a);
+        }
+        // Every reply is read, those after the window found too: a reply
+        // never read stays queued on the connection.
+        std::optional<TopLevelWindow> found;
+        for (const Asked &a : asked) {
+            const bool popup = a.attributes && isOverrideRedirect(m_c, *a.attributes);
+            const Property utf8 = propertyOf(m_c, a.utf8Title);
+            const Property latin1 = propertyOf(m_c, a.title);
+            const qint64 maker = a.maker ? makerOf(*a.maker) : 0;
+            if (found || popup)
+                continue;
+            const QString name = titleFrom(utf8, latin1);
+            if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 || !madeBy(maker))
+                continue;
+            found = TopLevelWindow{a.client, name, a.state == IconicState};
+        }
+        return found;
+    }
+
+    // The process id in the answer to a client-id query, 0 where the
+    // server gives none (a client from another machine, a server's own
+    // window, an older server that refuses the query).
+    qint64 makerOf(xcb_res_query_client_ids_cookie_t asked) {
+        XcbReply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(m_c, asked, nullptr));
+        if (!r)
+            return 0;
+        qint64 pid = 0;
+        int pids = 0;
+        for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem;
+             xcb_res_client_id_value_next(&it)) {
+            if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
+                it.data->length != sizeof(uint32_t))
+                continue;
+            pid = *xcb_res_client_id_value_value(it.data);
+            ++pids;
+        }
+        // One client was asked about: more than one answer names none for sure.
+        return pids == 1 ? pid : 0;
+    }
+
     QString titleOf(xcb_window_t w) {
         const Property utf8 = readProperty(m_c, w, atom("_NET_WM_NAME"));
         return titleFrom(utf8, utf8.bytes.isEmpty() ? readProperty(m_c, w, XCB_ATOM_WM_NAME) : Property{});
-    }
-
-    // Whether the window of this WM_CLIENT_MACHINE and _NET_WM_PID is a
-    // local process's of this user.
-    static bool ownedByThisUser(const Property &machine, const Property &pidProperty) {
-        if (machine.present()) {
-            char host[256] = {};
-            gethostname(host, sizeof host - 1);
-            if (QByteArray(machine.bytes.constData()) != QByteArray(host))
-                return false;
-        }
-        const quint32 pid = firstCard32(pidProperty);
-        struct stat st {};
-        if (pid == 0 || stat(QStringLiteral("/proc/%1").arg(pid).toLocal8Bit().constData(), &st) != 0)
-            return false;
-        return st.st_uid == getuid();
     }
 
     void sendClientMessage(xcb_window_t w, xcb_atom_t type, uint32_t mask, std::array<uint32_t, 5> data,
@@ -393,7 +420,6 @@ class X11DesktopWindows final : public DesktopWindows {
     xcb_window_t m_root = 0;
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
-    xcb_atom_t m_netWmPid = XCB_ATOM_NONE;
 };
 
 DesktopWindows *g_override = nullptr;
@@ -764,11 +790,12 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
     // files removes the runtime folder or its lock file, a cleaned cache
     // removes the cache folder, and a refused place never held one. So a
     // start that takes the locks still asks the display for the running
-    // copy's window, found as the hand-over finds it (this user's, on this
-    // display), and lets go of them when it stands. The locks keep two
-    // starts that race from both running; a first copy has no window yet
-    // when it claims, and runs.
-    if (!marker.isEmpty() && desktopWindows().findByTitle(marker)) {
+    // copy's window, found as the hand-over finds it (made by another
+    // running copy of this program of this user, on this display), and
+    // lets go of them when it stands. The locks keep two starts that race
+    // from both running; a first copy has no window yet when it claims,
+    // and runs.
+    if (!marker.isEmpty() && desktopWindows().findAnotherCopy(marker)) {
         for (int t : taken)
             ::close(t);
         return false;
