@@ -28,8 +28,9 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-#include <xcb/res.h>
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace platform {
 namespace {
@@ -81,6 +82,66 @@ quint32 firstCard32(const Property &p) {
     quint32 v;
     memcpy(&v, p.bytes.constData(), 4);
     return v;
+}
+
+// Which process made a window, asked of the X server: X-Resource 1.2's
+// QueryClientIds for the client that made it, with the local client's
+// process id. Written out here from the protocol rather than taken from
+// libxcb-res, a library the toolkit does not load, which every start would
+// load too and which a machine the program folder is copied to need not
+// have.
+xcb_extension_t XResource{"X-Resource", 0};
+constexpr uint8_t QueryClientIds = 4;
+constexpr uint32_t LocalClientPidMask = 1u << 1;
+
+// Asks for the process behind the client that made `window` (any resource
+// of a client names it). Only where the server has the extension: a
+// request of an extension it lacks closes the connection.
+unsigned askMaker(xcb_connection_t *c, xcb_window_t window) {
+    struct {
+        uint8_t major = 0, minor = QueryClientIds; // the major opcode and
+        uint16_t length = 0;                       // the length are xcb's
+        uint32_t specs = 1;
+        uint32_t client = 0, mask = LocalClientPidMask;
+    } request;
+    request.client = window;
+    iovec parts[3];
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    xcb_protocol_request_t protocol{1, &XResource, QueryClientIds, 0};
+    return xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+}
+
+// The process id in the answer to askMaker, 0 where the server gives none:
+// a client from another machine, the server's own window, a server that
+// refuses the request. The answer lists values (each: client, mask, a
+// length in bytes, then the value) after its 32-byte header.
+qint64 makerOf(xcb_connection_t *c, unsigned asked) {
+    XcbReply<uint8_t> r(static_cast<uint8_t *>(xcb_wait_for_reply(c, asked, nullptr)));
+    if (!r)
+        return 0;
+    const auto word = [&](std::size_t at) {
+        uint32_t v;
+        memcpy(&v, r.get() + at, 4);
+        return v;
+    };
+    const std::size_t size = 32 + std::size_t(word(4)) * 4;
+    qint64 pid = 0;
+    int pids = 0;
+    std::size_t at = 32;
+    for (uint32_t n = word(8); n > 0 && at + 12 <= size; --n) {
+        const uint32_t mask = word(at + 4), length = word(at + 8);
+        at += 12;
+        if (length > size - at)
+            return 0;
+        if (mask == LocalClientPidMask && length == 4) {
+            pid = word(at);
+            ++pids;
+        }
+        at += length;
+    }
+    // One client was asked about: more than one answer names none for sure.
+    return pids == 1 ? pid : 0;
 }
 
 class X11DesktopWindows final : public DesktopWindows {
@@ -321,16 +382,16 @@ class X11DesktopWindows final : public DesktopWindows {
         if (title.isEmpty() || !connect())
             return std::nullopt;
         // Answered with the walk's first reply, once for the connection.
-        xcb_prefetch_extension_data(m_c, &xcb_res_id);
+        xcb_prefetch_extension_data(m_c, &XResource);
         const std::vector<TopLevel> tops = topLevels();
-        const xcb_query_extension_reply_t *res = xcb_get_extension_data(m_c, &xcb_res_id);
+        const xcb_query_extension_reply_t *res = xcb_get_extension_data(m_c, &XResource);
         const bool makersKnown = res && res->present;
         struct Asked {
             xcb_window_t client;
             std::optional<quint32> state;
             std::optional<xcb_get_window_attributes_cookie_t> attributes;
             xcb_get_property_cookie_t utf8Title, title;
-            std::optional<xcb_res_query_client_ids_cookie_t> maker;
+            std::optional<unsigned> maker;
         };
         std::vector<Asked> asked;
         for (const TopLevel &top : tops) {
@@ -345,11 +406,8 @@ class X11DesktopWindows final : public DesktopWindows {
                     std::nullopt};
             if (client != top.id)
                 a.attributes = xcb_get_window_attributes(m_c, client);
-            if (makersKnown) {
-                // The client is named by any resource of its own: the window.
-                const xcb_res_client_id_spec_t spec{client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-                a.maker = xcb_res_query_client_ids(m_c, 1, &spec);
-            }
+            if (makersKnown)
+                a.maker = askMaker(m_c, client);
             asked.push_back(a);
         }
         // Every reply is read, those after the window found too: a reply
@@ -359,7 +417,7 @@ class X11DesktopWindows final : public DesktopWindows {
             const bool popup = a.attributes && isOverrideRedirect(m_c, *a.attributes);
             const Property utf8 = propertyOf(m_c, a.utf8Title);
             const Property latin1 = propertyOf(m_c, a.title);
-            const qint64 maker = a.maker ? makerOf(*a.maker) : 0;
+            const qint64 maker = a.maker ? makerOf(m_c, *a.maker) : 0;
             if (found || popup)
                 continue;
             const QString name = titleFrom(utf8, latin1);
@@ -368,27 +426,6 @@ class X11DesktopWindows final : public DesktopWindows {
             found = TopLevelWindow{a.client, name, a.state == IconicState};
         }
         return found;
-    }
-
-    // The process id in the answer to a client-id query, 0 where the
-    // server gives none (a client from another machine, a server's own
-    // window, an older server that refuses the query).
-    qint64 makerOf(xcb_res_query_client_ids_cookie_t asked) {
-        XcbReply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(m_c, asked, nullptr));
-        if (!r)
-            return 0;
-        qint64 pid = 0;
-        int pids = 0;
-        for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem;
-             xcb_res_client_id_value_next(&it)) {
-            if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
-                it.data->length != sizeof(uint32_t))
-                continue;
-            pid = *xcb_res_client_id_value_value(it.data);
-            ++pids;
-        }
-        // One client was asked about: more than one answer names none for sure.
-        return pids == 1 ? pid : 0;
     }
 
     QString titleOf(xcb_window_t w) {

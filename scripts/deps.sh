@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 libglib2.0-dev libxcb1-dev libxcb-xfixes0-dev libxcb-res0-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 libglib2.0-dev libxcb1-dev libxcb-xfixes0-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tango-icon-theme hicolor-icon-theme shared-mime-info fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils xdg-utils imagemagick desktop-file-utils python3 libx11-6 libxfixes3 xterm
