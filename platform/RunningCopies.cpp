@@ -1,12 +1,14 @@
 #include "platform/RunningCopies.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -79,13 +81,17 @@ QByteArray buildIdIn(int fd) {
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != Layout ||
         header.e_ident[EI_DATA] != Order || header.e_phentsize != sizeof(ElfW(Phdr)))
         return {};
-    // A build-id note is a few dozen bytes; the note segments of a program
-    // hold a few hundred.
+    // A program has a dozen parts or so; a build-id note is a few dozen
+    // bytes, and the note parts of a program hold a few hundred.
+    constexpr int MaxParts = 256;
     constexpr qsizetype MaxNotes = 64 * 1024;
-    for (int i = 0; i < header.e_phnum; ++i) {
-        ElfW(Phdr) part;
-        if (::pread(fd, &part, sizeof part, off_t(header.e_phoff + i * sizeof part)) != ssize_t(sizeof part))
-            return {};
+    if (header.e_phnum == 0 || header.e_phnum > MaxParts)
+        return {};
+    std::vector<ElfW(Phdr)> parts(header.e_phnum);
+    const auto partsSize = ssize_t(parts.size() * sizeof(ElfW(Phdr)));
+    if (::pread(fd, parts.data(), size_t(partsSize), off_t(header.e_phoff)) != partsSize)
+        return {};
+    for (const ElfW(Phdr) &part : parts) {
         if (part.p_type != PT_NOTE || part.p_filesz == 0 || part.p_filesz > MaxNotes)
             continue;
         QByteArray notes(qsizetype(part.p_filesz), Qt::Uninitialized);
