@@ -22,8 +22,8 @@ bool usersOf(qint64 pid, uid_t &real, uid_t &effective) {
         return false;
     char buffer[8192];
     qsizetype size = 0;
-    for (ssize_t n; size < qsizetype(sizeof buffer) &&
-                    (n = ::read(fd, buffer + size, sizeof buffer - size)) != 0;) {
+    for (ssize_t n;
+         size < qsizetype(sizeof buffer) && (n = ::read(fd, buffer + size, sizeof buffer - size)) != 0;) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -91,7 +91,7 @@ QByteArray buildIdIn(int fd) {
     const auto partsSize = ssize_t(parts.size() * sizeof(ElfW(Phdr)));
     if (::pread(fd, parts.data(), size_t(partsSize), off_t(header.e_phoff)) != partsSize)
         return {};
-    for (const ElfW(Phdr) &part : parts) {
+    for (const ElfW(Phdr) & part : parts) {
         if (part.p_type != PT_NOTE || part.p_filesz == 0 || part.p_filesz > MaxNotes)
             continue;
         QByteArray notes(qsizetype(part.p_filesz), Qt::Uninitialized);
@@ -122,8 +122,10 @@ QByteArray buildIdOf(const QString &path) {
 }
 
 bool sameProgram(const QString &a, const QString &b) {
-    struct stat sa {}, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+    struct stat sa {
+    }, sb{};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
         return true;

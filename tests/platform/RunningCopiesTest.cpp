@@ -37,9 +37,10 @@ class Process {
             return;
         // Made before the fork: only async-signal-safe calls run in the child.
         const QByteArray file = QFile::encodeName(program);
-        const QByteArray filter = "--gtest_filter=" +
-                                  QByteArray(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-                                  '.' + testing::UnitTest::GetInstance()->current_test_info()->name();
+        const QByteArray filter =
+            "--gtest_filter=" +
+            QByteArray(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + '.' +
+            testing::UnitTest::GetInstance()->current_test_info()->name();
         QByteArray held = QByteArray(HeldCopy) + "=1";
         std::vector<char *> envp{held.data()};
         for (char **e = environ; *e; ++e)
