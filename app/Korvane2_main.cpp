@@ -63,15 +63,21 @@ StartHost &startHost() {
 
 int16_t ActivateWindowByTitle(const QString &title) {
     platform::DesktopWindows &desktop = platform::desktopWindows();
+    if (title.compare(ProgramTitle, Qt::CaseInsensitive) == 0) {
+        // The running copy's window, known by the copy that made it: any
+        // program's window may bear the title.
+        const std::optional<platform::TopLevelWindow> copy = desktop.findAnotherCopy(ProgramTitle);
+        if (!copy)
+            return 0;
+        // The running copy's restore handler also brings it back from the
+        // taskbar, so one message serves both states.
+        desktop.sendSizeRestored(copy->id);
+        return -1;
+    }
     const std::optional<platform::TopLevelWindow> found = desktop.findByTitle(title);
     if (!found)
         return 0;
-    if (title.compare(ProgramTitle, Qt::CaseInsensitive) == 0)
-        // The running copy's restore handler also brings it back from the
-        // taskbar, so one message serves both states.
-        desktop.sendSizeRestored(found->id);
-    else
-        desktop.activate(found->id);
+    desktop.activate(found->id);
     return -1;
 }
 

@@ -67,11 +67,13 @@ bool Main();
 int Run(const std::function<int()> &eventLoop);
 
 /// Finds the first top-level window titled `title` (ignoring case) of this
-/// user on this display and brings it up: the running copy's "Korvane"
-/// window is sent the size-restored message (that copy then shows its
-/// toolbar again, restoring itself from the taskbar too); any other window
-/// is activated, restored first when minimised. Returns -1 when a window
-/// was found, 0 otherwise.
+/// user on this display and brings it up: for the program's own title, the
+/// running copy's "Korvane" window, one that another running copy of this
+/// program made (never another program's window of that title), is sent
+/// the size-restored message (that copy then shows its toolbar again,
+/// restoring itself from the taskbar too); any other window is activated,
+/// restored first when minimised. Returns -1 when a window was found, 0
+/// otherwise.
 int16_t ActivateWindowByTitle(const QString &title);
 
 /// The clean-up on the first start with a new settings file: every .dat

@@ -2,6 +2,7 @@
 
 #include "platform/FileSeam.h"
 #include "platform/OwnedFolder.h"
+#include "platform/RunningCopies.h"
 #include "platform/XcbConnection.h"
 #include "platform/XdgDirs.h"
 
@@ -24,10 +25,12 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace platform {
 namespace {
@@ -81,52 +84,74 @@ quint32 firstCard32(const Property &p) {
     return v;
 }
 
+// Which process made a window, asked of the X server: X-Resource 1.2's
+// QueryClientIds for the client that made it, with the local client's
+// process id. Written out here from the protocol rather than taken from
+// libxcb-res, a library the toolkit does not load, which every start would
+// load too and which a machine the program folder is copied to need not
+// have.
+xcb_extension_t XResource{"X-Resource", 0};
+constexpr uint8_t QueryClientIds = 4;
+constexpr uint32_t LocalClientPidMask = 1u << 1;
+
+// Asks for the process behind the client that made `window` (any resource
+// of a client names it). Only where the server has the extension: a
+// request of an extension it lacks closes the connection.
+unsigned askMaker(xcb_connection_t *c, xcb_window_t window) {
+    struct {
+        uint8_t major = 0, minor = QueryClientIds; // the major opcode and
+        uint16_t length = 0;                       // the length are xcb's
+        uint32_t specs = 1;
+        uint32_t client = 0, mask = LocalClientPidMask;
+    } request;
+    request.client = window;
+    iovec parts[3];
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    xcb_protocol_request_t protocol{1, &XResource, QueryClientIds, 0};
+    return xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+}
+
+// The process id in the answer to askMaker, 0 where the server gives none:
+// a client from another machine, the server's own window, a server that
+// refuses the request. The answer lists values (each: client, mask, a
+// length in bytes, then the value) after its 32-byte header.
+qint64 makerOf(xcb_connection_t *c, unsigned asked) {
+    XcbReply<uint8_t> r(static_cast<uint8_t *>(xcb_wait_for_reply(c, asked, nullptr)));
+    if (!r)
+        return 0;
+    const auto word = [&](std::size_t at) {
+        uint32_t v;
+        memcpy(&v, r.get() + at, 4);
+        return v;
+    };
+    const std::size_t size = 32 + std::size_t(word(4)) * 4;
+    qint64 pid = 0;
+    int pids = 0;
+    std::size_t at = 32;
+    for (uint32_t n = word(8); n > 0 && at + 12 <= size; --n) {
+        const uint32_t mask = word(at + 4), length = word(at + 8);
+        at += 12;
+        if (length > size - at)
+            return 0;
+        if (mask == LocalClientPidMask && length == 4) {
+            pid = word(at);
+            ++pids;
+        }
+        at += length;
+    }
+    // One client was asked about: more than one answer names none for sure.
+    return pids == 1 ? pid : 0;
+}
+
 class X11DesktopWindows final : public DesktopWindows {
   public:
     std::optional<TopLevelWindow> findByTitle(const QString &title) override {
-        if (title.isEmpty() || !connect())
-            return std::nullopt;
-        // What tells each top-level window's client, asked of all at once.
-        struct Asked {
-            xcb_window_t client;
-            std::optional<quint32> state;
-            std::optional<xcb_get_window_attributes_cookie_t> attributes;
-            xcb_get_property_cookie_t utf8Title, title, machine, pid;
-        };
-        std::vector<Asked> asked;
-        for (const TopLevel &top : topLevels()) {
-            if (top.popup)
-                continue;
-            const xcb_window_t client = top.client.value_or(top.id);
-            Asked a{client,
-                    top.state,
-                    std::nullopt,
-                    askProperty(m_c, client, m_netWmName),
-                    askProperty(m_c, client, XCB_ATOM_WM_NAME),
-                    askProperty(m_c, client, XCB_ATOM_WM_CLIENT_MACHINE),
-                    askProperty(m_c, client, m_netWmPid)};
-            if (client != top.id)
-                a.attributes = xcb_get_window_attributes(m_c, client);
-            asked.push_back(a);
-        }
-        // Every reply is read, those after the window found too: a reply
-        // never read stays queued on the connection.
-        std::optional<TopLevelWindow> found;
-        for (const Asked &a : asked) {
-            const bool popup = a.attributes && isOverrideRedirect(m_c, *a.attributes);
-            const Property utf8 = propertyOf(m_c, a.utf8Title);
-            const Property latin1 = propertyOf(m_c, a.title);
-            const Property machine = propertyOf(m_c, a.machine);
-            const Property pid = propertyOf(m_c, a.pid);
-            if (found || popup)
-                continue;
-            const QString name = titleFrom(utf8, latin1);
-            if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 ||
-                !ownedByThisUser(machine, pid))
-                continue;
-            found = TopLevelWindow{a.client, name, a.state == IconicState};
-        }
-        return found;
+        return find(title, isThisUsersProcess);
+    }
+
+    std::optional<TopLevelWindow> findAnotherCopy(const QString &title) override {
+        return find(title, isAnotherCopy);
     }
 
     QList<ClientWindow> clientWindows() override {
@@ -245,7 +270,7 @@ class X11DesktopWindows final : public DesktopWindows {
         if (m_c && !m_shared)
             xcb_disconnect(m_c);
         m_c = nullptr;
-        m_wmState = m_netWmName = m_netWmPid = XCB_ATOM_NONE;
+        m_wmState = m_netWmName = XCB_ATOM_NONE;
     }
 
     xcb_atom_t atom(const char *name) { return xcbAtom(m_c, name); }
@@ -253,10 +278,9 @@ class X11DesktopWindows final : public DesktopWindows {
     // The atoms every walk asks for, interned together once for the
     // connection: an atom asked for each window cost a round trip each.
     void internClientAtoms() {
-        const std::vector<xcb_atom_t> atoms = xcbAtoms(m_c, {"WM_STATE", "_NET_WM_NAME", "_NET_WM_PID"});
+        const std::vector<xcb_atom_t> atoms = xcbAtoms(m_c, {"WM_STATE", "_NET_WM_NAME"});
         m_wmState = atoms[0];
         m_netWmName = atoms[1];
-        m_netWmPid = atoms[2];
     }
 
     // A top-level window, and the managed client a window manager's frame
@@ -348,25 +372,65 @@ class X11DesktopWindows final : public DesktopWindows {
         }
     }
 
+    // The first top-level window, topmost first, titled `title` (ignoring
+    // case) whose maker passes `madeBy`. The maker is the process behind
+    // the connection the window was made on, as the X server knows it from
+    // the kernel (X-Resource's client ids: the peer of a local socket; a
+    // client from another machine has none, and 0 is passed). Each
+    // window's title and maker are asked of all the windows at once.
+    std::optional<TopLevelWindow> find(const QString &title, bool (*madeBy)(qint64)) {
+        if (title.isEmpty() || !connect())
+            return std::nullopt;
+        // Answered with the walk's first reply, once for the connection.
+        xcb_prefetch_extension_data(m_c, &XResource);
+        const std::vector<TopLevel> tops = topLevels();
+        const xcb_query_extension_reply_t *res = xcb_get_extension_data(m_c, &XResource);
+        const bool makersKnown = res && res->present;
+        struct Asked {
+            xcb_window_t client;
+            std::optional<quint32> state;
+            std::optional<xcb_get_window_attributes_cookie_t> attributes;
+            xcb_get_property_cookie_t utf8Title, title;
+            std::optional<unsigned> maker;
+        };
+        std::vector<Asked> asked;
+        for (const TopLevel &top : tops) {
+            if (top.popup)
+                continue;
+            const xcb_window_t client = top.client.value_or(top.id);
+            Asked a{client,
+                    top.state,
+                    std::nullopt,
+                    askProperty(m_c, client, m_netWmName),
+                    askProperty(m_c, client, XCB_ATOM_WM_NAME),
+                    std::nullopt};
+            if (client != top.id)
+                a.attributes = xcb_get_window_attributes(m_c, client);
+            if (makersKnown)
+                a.maker = askMaker(m_c, client);
+            asked.push_back(a);
+        }
+        // Every reply is read, those after the window found too: a reply
+        // never read stays queued on the connection.
+        std::optional<TopLevelWindow> found;
+        for (const Asked &a : asked) {
+            const bool popup = a.attributes && isOverrideRedirect(m_c, *a.attributes);
+            const Property utf8 = propertyOf(m_c, a.utf8Title);
+            const Property latin1 = propertyOf(m_c, a.title);
+            const qint64 maker = a.maker ? makerOf(m_c, *a.maker) : 0;
+            if (found || popup)
+                continue;
+            const QString name = titleFrom(utf8, latin1);
+            if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 || !madeBy(maker))
+                continue;
+            found = TopLevelWindow{a.client, name, a.state == IconicState};
+        }
+        return found;
+    }
+
     QString titleOf(xcb_window_t w) {
         const Property utf8 = readProperty(m_c, w, atom("_NET_WM_NAME"));
         return titleFrom(utf8, utf8.bytes.isEmpty() ? readProperty(m_c, w, XCB_ATOM_WM_NAME) : Property{});
-    }
-
-    // Whether the window of this WM_CLIENT_MACHINE and _NET_WM_PID is a
-    // local process's of this user.
-    static bool ownedByThisUser(const Property &machine, const Property &pidProperty) {
-        if (machine.present()) {
-            char host[256] = {};
-            gethostname(host, sizeof host - 1);
-            if (QByteArray(machine.bytes.constData()) != QByteArray(host))
-                return false;
-        }
-        const quint32 pid = firstCard32(pidProperty);
-        struct stat st {};
-        if (pid == 0 || stat(QStringLiteral("/proc/%1").arg(pid).toLocal8Bit().constData(), &st) != 0)
-            return false;
-        return st.st_uid == getuid();
     }
 
     void sendClientMessage(xcb_window_t w, xcb_atom_t type, uint32_t mask, std::array<uint32_t, 5> data,
@@ -393,7 +457,6 @@ class X11DesktopWindows final : public DesktopWindows {
     xcb_window_t m_root = 0;
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
-    xcb_atom_t m_netWmPid = XCB_ATOM_NONE;
 };
 
 DesktopWindows *g_override = nullptr;
@@ -764,11 +827,12 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
     // files removes the runtime folder or its lock file, a cleaned cache
     // removes the cache folder, and a refused place never held one. So a
     // start that takes the locks still asks the display for the running
-    // copy's window, found as the hand-over finds it (this user's, on this
-    // display), and lets go of them when it stands. The locks keep two
-    // starts that race from both running; a first copy has no window yet
-    // when it claims, and runs.
-    if (!marker.isEmpty() && desktopWindows().findByTitle(marker)) {
+    // copy's window, found as the hand-over finds it (made by another
+    // running copy of this program of this user, on this display), and
+    // lets go of them when it stands. The locks keep two starts that race
+    // from both running; a first copy has no window yet when it claims,
+    // and runs.
+    if (!marker.isEmpty() && desktopWindows().findAnotherCopy(marker)) {
         for (int t : taken)
             ::close(t);
         return false;

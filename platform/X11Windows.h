@@ -4,7 +4,9 @@
 //
 // A hidden window is not in the window manager's client list, so the
 // search walks the window tree itself. Only windows of this user on this
-// display count: their _NET_WM_PID must name a local process of this user.
+// display count, known by the process that made each, as the X server
+// knows it (platform/RunningCopies.h): a window's title, class and
+// _NET_WM_PID are whatever the client that made it set.
 
 #include <QAbstractNativeEventFilter>
 #include <QList>
@@ -52,9 +54,19 @@ class DesktopWindows {
     virtual bool focusAwaitsWindowManager() { return false; }
 
     /// The first window, topmost first, whose title equals `title` ignoring
-    /// case (an empty title never matches). Pop-ups (override-redirect
-    /// windows) never count. Nothing when no display can be reached.
+    /// case (an empty title never matches) and that a local process of this
+    /// user made (isThisUsersProcess). Pop-ups (override-redirect windows)
+    /// never count. Nothing when no display can be reached, or where the X
+    /// server cannot say which process made a window (no X-Resource
+    /// extension; a client from another machine).
     virtual std::optional<TopLevelWindow> findByTitle(const QString &title) = 0;
+    /// The same among the windows that another running copy of this
+    /// program of this user made (isAnotherCopy): a window of any other
+    /// program never counts, whatever its title, class or _NET_WM_PID.
+    virtual std::optional<TopLevelWindow> findAnotherCopy(const QString &title) {
+        (void)title;
+        return std::nullopt;
+    }
 
     /// Sends the window the private "size restored" client message; the
     /// program that owns it decides what a restore means.
@@ -125,7 +137,8 @@ class SizeRestoredFilter : public QAbstractNativeEventFilter {
 /// may have been removed since it took them, or a refused place never
 /// held one): a claim that finds no lock held still asks the display, and
 /// gives false, holding nothing, when a top-level window titled `marker`
-/// of this user stands on it (desktopWindows). Where no lock can be had
+/// that another running copy of this program made stands on it
+/// (desktopWindows().findAnotherCopy). Where no lock can be had
 /// in either place and no such window stands, the program runs without
 /// the lock and says so once on standard error.
 bool claimSingleInstance(const QString &name, const QString &marker = {},

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QProcess>
+#include <QSet>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -82,12 +83,20 @@ class FakeDesktop : public platform::DesktopWindows {
     FakeDesktop() { platform::setDesktopWindows(this); }
     ~FakeDesktop() override { platform::setDesktopWindows(nullptr); }
 
-    QList<platform::TopLevelWindow> windows;
+    QList<platform::TopLevelWindow> windows; // this user's, topmost first
+    QSet<quint32> ofACopy;                   // those another running copy made
     QList<quint32> restored, activated;
 
     std::optional<platform::TopLevelWindow> findByTitle(const QString &title) override {
+        return find(title, false);
+    }
+    std::optional<platform::TopLevelWindow> findAnotherCopy(const QString &title) override {
+        return find(title, true);
+    }
+    std::optional<platform::TopLevelWindow> find(const QString &title, bool copyOnly) {
         for (const auto &w : windows)
-            if (!w.title.isEmpty() && w.title.compare(title, Qt::CaseInsensitive) == 0)
+            if (!w.title.isEmpty() && w.title.compare(title, Qt::CaseInsensitive) == 0 &&
+                (!copyOnly || ofACopy.contains(w.id)))
                 return w;
         return std::nullopt;
     }
@@ -398,19 +407,22 @@ TEST_F(StartTest, ASettingsFileDamagedBehindARunningCopyGetsItsOptionsWholeAndTh
 TEST_F(StartTest, SecondStartHandsOverOrTellsTheUser) {
     host.running = true;
     {
-        SCOPED_TRACE("the running copy's window answers");
-        desktop.windows = {{42, QStringLiteral("Korvane"), false}};
+        SCOPED_TRACE("the running copy's window answers, under another program's of its title");
+        desktop.windows = {{5, QStringLiteral("korvane"), false}, {42, QStringLiteral("Korvane"), true}};
+        desktop.ofACopy = {42};
         ScriptedUi ui; // no message
         EXPECT_FALSE(Korvane2::Main());
         EXPECT_EQ(desktop.restored, QList<quint32>{42});
     }
     {
-        SCOPED_TRACE("no window answers");
-        desktop.windows.clear();
+        SCOPED_TRACE("no copy's window answers: another program's of its title is none");
+        desktop.restored.clear();
+        desktop.ofACopy.clear();
         ScriptedUi ui;
         ui.expectMsgBox(Korvane2::AlreadyRunningMessage);
         EXPECT_FALSE(Korvane2::Main());
         EXPECT_EQ(ui.shownBoxes.at(0).style, mb::Information);
+        EXPECT_EQ(desktop.restored, QList<quint32>{});
     }
     // It ends before it reads the settings or loads any window.
     EXPECT_FALSE(folder.exists(QStringLiteral("kvane300.dat")));
@@ -419,7 +431,10 @@ TEST_F(StartTest, SecondStartHandsOverOrTellsTheUser) {
 
 TEST(ActivateWindowByTitle, RestoresTheRunningCopyAndActivatesOthers) {
     FakeDesktop desktop;
-    desktop.windows = {{7, QStringLiteral("Korvane Help"), true}, {9, QStringLiteral("KORVANE"), true}};
+    desktop.windows = {{7, QStringLiteral("Korvane Help"), true},
+                       {8, QStringLiteral("Korvane"), false},
+                       {9, QStringLiteral("KORVANE"), true}};
+    desktop.ofACopy = {9};
     EXPECT_EQ(Korvane2::ActivateWindowByTitle(QStringLiteral("Korvane")), -1);
     EXPECT_EQ(Korvane2::ActivateWindowByTitle(QStringLiteral("Korvane Help")), -1);
     EXPECT_EQ(Korvane2::ActivateWindowByTitle(QStringLiteral("Nothing")), 0);
@@ -543,7 +558,7 @@ namespace {
 constexpr char ClaimingCopy[] = "KV_TEST_CLAIMING_COPY";              // the cache home
 constexpr char ClaimingRuntime[] = "KV_TEST_CLAIMING_RUNTIME";        // "" when unset
 constexpr char ClaimingTemporary[] = "KV_TEST_CLAIMING_TEMPORARY";    // TMPDIR
-constexpr char ClaimingSeesWindow[] = "KV_TEST_CLAIMING_SEES_WINDOW"; // any value
+constexpr char ClaimingSeesWindow[] = "KV_TEST_CLAIMING_SEES_WINDOW"; // "copy" or "other"
 
 // In such a copy: claims and reports. True when this process is one (the
 // test then ends at once).
@@ -555,8 +570,12 @@ bool runAsClaimingCopy() {
     const QByteArray runtime = qgetenv(ClaimingRuntime);
     runtime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
     FakeDesktop desktop;
+    // A window titled as the running copy's: of another running copy, or
+    // of another program.
     if (qEnvironmentVariableIsSet(ClaimingSeesWindow))
         desktop.windows << platform::TopLevelWindow{7, Korvane2::ProgramTitle, false};
+    if (qgetenv(ClaimingSeesWindow) == "copy")
+        desktop.ofACopy << 7;
     platform::fs::SetAside aside;
     const bool held = platform::claimSingleInstance(QStringLiteral("kvtest"), Korvane2::ProgramTitle, &aside);
     if (!aside.keptAs.isEmpty())
@@ -570,15 +589,16 @@ bool runAsClaimingCopy() {
 
 class ClaimingCopyProcess {
   public:
-    enum class Window { None, OfARunningCopy };
+    enum class Window { None, OfARunningCopy, OfAnotherProgram };
     explicit ClaimingCopyProcess(Window window = Window::None) {
         const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(ClaimingCopy), QFile::decodeName(qgetenv("XDG_CACHE_HOME")));
         env.insert(QLatin1String(ClaimingRuntime), QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")));
         env.insert(QLatin1String(ClaimingTemporary), QFile::decodeName(qgetenv("TMPDIR")));
-        if (window == Window::OfARunningCopy)
-            env.insert(QLatin1String(ClaimingSeesWindow), QStringLiteral("1"));
+        if (window != Window::None)
+            env.insert(QLatin1String(ClaimingSeesWindow),
+                       window == Window::OfARunningCopy ? QStringLiteral("copy") : QStringLiteral("other"));
         m_process.setProcessEnvironment(env);
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--gtest_filter=%1.%2")
@@ -1160,8 +1180,9 @@ TEST(SingleInstanceLock, WithBothLocksCleanedAwayTheRunningCopysWindowStandsForT
             EXPECT_EQ(second.end(), QString()) << "a start that hands over says nothing";
         }
         // A start that sees no such window takes the free locks and runs:
-        // the window decides, not the missing files.
-        ClaimingCopyProcess alone;
+        // the window decides, not the missing files; another program's
+        // window of its title is none.
+        ClaimingCopyProcess alone(ClaimingCopyProcess::Window::OfAnotherProgram);
         EXPECT_EQ(alone.answer(), QStringLiteral("held"));
         EXPECT_TRUE(lockHeld(runtimeLock));
         EXPECT_TRUE(lockHeld(cacheLock));

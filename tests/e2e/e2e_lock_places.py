@@ -1,4 +1,4 @@
-# checks: refused_runtime_folder cache_folder_set_aside no_lock_anywhere runtime_folder_removed both_locks_removed open_cache_folder others_cache_folder pipe_at_cache_lock
+# checks: refused_runtime_folder cache_folder_set_aside no_lock_anywhere runtime_folder_removed both_locks_removed open_cache_folder others_cache_folder pipe_at_cache_lock others_titled_korvane hand_over_under_others
 """Where the single-instance lock lies, on the real program: a copy holds
 it in its private runtime folder and in its own cache folder where it can,
 and a second start, twice in a row, hands over to the first and ends without
@@ -53,6 +53,22 @@ next start made a fresh lock and ran a second toolbar. A window titled
 "Korvane" of another user does not stop the first copy (open_cache_folder),
 and the same user's copy on another display starts there
 (others_cache_folder).
+
+others_titled_korvane: no copy runs, and other programs' windows bear
+Korvane's title: xterm titled "Korvane" and "korvane", a plain Qt window,
+an xterm with Korvane's WM_CLASS, a window whose _NET_WM_PID names a
+process of this user, and another user's window whose _NET_WM_PID names
+one. A start, twice, runs and shows its toolbar. Before, every start ended
+at once, saying nothing: the running copy was known by its title and by a
+_NET_WM_PID, which any program sets.
+
+hand_over_under_others: a copy runs, minimised to its taskbar entry, and
+those windows stand above it, two of them naming the copy's process in
+their _NET_WM_PID. A second start, twice, ends and the copy comes back;
+twice more with both lock folders removed, where the start takes two fresh
+locks and finds the copy by its window alone. Before, the restore went to
+the topmost window of that title, another program's, and the copy stayed
+in the taskbar.
 """
 
 import os
@@ -61,7 +77,7 @@ import socket
 import stat
 import subprocess
 
-from korvane_e2e import Session, expect, expect_ended, first_start, poll, spawn
+from korvane_e2e import Session, expect, expect_ended, first_start, poll, spawn, started
 from e2e_drops import drag_source_path
 from e2e_menus import main_menu_item, taskbar_entry
 
@@ -181,8 +197,9 @@ def starts_on_another_display(s, first):
         display.close(failed)
 
 
-def foreign_window(s, title):
-    """A window titled `title` of another user's program on the display."""
+def foreign_window(s, title, pid=None):
+    """A window titled `title` of another user's program on the display; with
+    `pid`, its _NET_WM_PID names that process instead of its own."""
     home = os.path.join(s.root, "nobody")
     os.makedirs(home, mode=0o777)
     os.chmod(home, 0o777)
@@ -194,10 +211,51 @@ def foreign_window(s, title):
     proc = spawn([drag_source_path(("e2e", "kv_link_source")), title, "text/plain", "x"], env=env, cwd=home,
                  user=65534, group=65534, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     s.procs.append(proc)
-    poll("another user's window titled %s" % title, lambda: [
+    window = poll("another user's window titled %s" % title, lambda: [
         w for w in s.windows() if w["title"] == title and s.info(w["id"])["viewable"]
-        and s.pid_of(w["id"]) == proc.pid])
+        and s.pid_of(w["id"]) == proc.pid])[0]
+    if pid is not None:
+        claim_pid(s, window, pid)
     return proc
+
+
+def claim_pid(s, window, pid):
+    """Sets the window's _NET_WM_PID to `pid`, as any client may."""
+    s.run(["xprop", "-id", window["id"], "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID", str(pid)],
+          check=True)
+    poll("the window's _NET_WM_PID to name %d" % pid, lambda: s.pid_of(window["id"]) == pid)
+
+
+# The WM_CLASS the toolkit gives Korvane's windows: its program's name and
+# its application name.
+KORVANE_CLASS = ("korvane", "korvane-launcher")
+
+
+def others_titled_korvane(s, pid):
+    """Other programs' windows bearing Korvane's title, shown, each by a road
+    of its own: xterm titled "Korvane" and "korvane", a plain Qt window, an
+    xterm with Korvane's WM_CLASS, a window without a _NET_WM_PID of its own
+    given `pid` (a process of this user), and another user's window whose
+    _NET_WM_PID names `pid`. The last two are titled "korvane": the checks
+    know the program's windows by their _NET_WM_PID and its boxes by the
+    title "Korvane"."""
+    def shown(title, proc, own_pid=True):
+        return poll("another program's window titled %s" % title, lambda: [
+            w for w in s.windows() if w["title"] == title and s.info(w["id"])["viewable"]
+            and s.pid_of(w["id"]) == (proc.pid if own_pid else None)])[0]
+
+    def start(args, title, own_pid=True):
+        proc = spawn(args, env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s.procs.append(proc)
+        return shown(title, proc, own_pid)
+
+    start(["xterm", "-T", "Korvane", "-e", "cat"], "Korvane")
+    start(["xterm", "-T", "korvane", "-e", "cat"], "korvane")
+    start([drag_source_path(("e2e", "kv_link_source")), "Korvane", "text/plain", "x"], "Korvane")
+    start(["xterm", "-name", KORVANE_CLASS[0], "-class", KORVANE_CLASS[1], "-T", "Korvane", "-e", "cat"],
+          "Korvane")
+    claim_pid(s, start(["xmessage", "-title", "korvane", "another program"], "korvane", own_pid=False), pid)
+    foreign_window(s, "korvane", pid)
 
 
 def other_program(s):
@@ -257,6 +315,46 @@ def check_both_locks_removed(s):
             shutil.rmtree(folder)
 
     second_starts_hand_over(s, first, other_win, before=remove_locks)
+    second_starts_hand_over(s, first, before=minimise_and_remove_folders)
+    log = open(os.path.join(s.root, "korvane-0.log")).read()
+    expect("korvane: " not in log, "the first copy said: %r" % log)
+
+
+def check_others_titled_korvane(s):
+    others_titled_korvane(s, os.getpid())
+    for attempt in (1, 2):
+        proc = s.start_korvane()
+        if attempt == 1:
+            s.answer(proc, "alt+n")  # the first start's question
+        started(s, proc)
+        expect(proc.poll() is None, "start %d ended" % attempt)
+        s.send_delete_window(s.minimize_window(proc)["id"])
+        expect_ended(proc, "start %d" % attempt)
+        log = open(os.path.join(s.root, "korvane-%d.log" % (attempt - 1))).read()
+        expect("korvane: " not in log, "start %d said: %r" % (attempt, log))
+
+
+def check_hand_over_under_others(s):
+    del s.env["XDG_RUNTIME_DIR"]
+    runtime = os.path.join(s.env["TMPDIR"], "runtime-%d" % os.getuid())
+    cache = os.path.join(s.env["XDG_CACHE_HOME"], "korvane")
+    first, _ = first_start(s, "alt+n")
+
+    def minimise():
+        if s.toolbar(first):
+            main_menu_item(s, first, s.toolbar(first), 8)
+            poll("the toolbar to go", lambda: s.toolbar(first) is None)
+        poll("the taskbar entry", lambda: taskbar_entry(s, first))
+
+    def minimise_and_remove_folders():
+        minimise()
+        for folder in (runtime, cache):
+            shutil.rmtree(folder)
+
+    # Made once the copy is minimised: they stand above its window.
+    minimise()
+    others_titled_korvane(s, first.pid)
+    second_starts_hand_over(s, first, before=minimise)
     second_starts_hand_over(s, first, before=minimise_and_remove_folders)
     log = open(os.path.join(s.root, "korvane-0.log")).read()
     expect("korvane: " not in log, "the first copy said: %r" % log)
@@ -322,4 +420,6 @@ CHECKS = {
     "open_cache_folder": lambda s: cache_folder_refused(s, "open"),
     "others_cache_folder": lambda s: cache_folder_refused(s, "others"),
     "pipe_at_cache_lock": lambda s: cache_folder_refused(s, "pipe"),
+    "others_titled_korvane": check_others_titled_korvane,
+    "hand_over_under_others": check_hand_over_under_others,
 }
