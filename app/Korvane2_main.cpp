@@ -66,12 +66,15 @@ int16_t ActivateWindowByTitle(const QString &title) {
     if (title.compare(ProgramTitle, Qt::CaseInsensitive) == 0) {
         // The running copy's window, known by the copy that made it: any
         // program's window may bear the title.
-        const std::optional<platform::TopLevelWindow> copy = desktop.findAnotherCopy(ProgramTitle);
-        if (!copy)
+        const QList<platform::TopLevelWindow> copy = desktop.findAnotherCopy(ProgramTitle);
+        if (copy.isEmpty())
             return 0;
         // The running copy's restore handler also brings it back from the
-        // taskbar, so one message serves both states.
-        desktop.sendSizeRestored(copy->id);
+        // taskbar, so one message serves both states. Its boxes bear the
+        // title too, and may stand above the window that waits for the
+        // message: each of its windows is sent it, and the others let it be.
+        for (const platform::TopLevelWindow &window : copy)
+            desktop.sendSizeRestored(window.id);
         return -1;
     }
     const std::optional<platform::TopLevelWindow> found = desktop.findByTitle(title);

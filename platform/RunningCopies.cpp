@@ -7,32 +7,37 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
 namespace platform {
 namespace {
 
+// The whole of a small file of the kernel's (a process's status, the
+// lock list), read until its end; at most `limit` bytes.
+QByteArray kernelText(const char *path, qsizetype limit) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray text;
+    char buffer[8192];
+    while (text.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, n);
+    }
+    ::close(fd);
+    return text.left(limit);
+}
+
 // What a process's status file says of its users: "Uid:" then the real,
 // effective, saved and file-system user.
 bool usersOf(qint64 pid, uid_t &real, uid_t &effective) {
-    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/status";
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[8192];
-    qsizetype size = 0;
-    for (ssize_t n;
-         size < qsizetype(sizeof buffer) && (n = ::read(fd, buffer + size, sizeof buffer - size)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        size += n;
-    }
-    ::close(fd);
-    const QByteArray status(buffer, size);
+    const QByteArray status = kernelText(("/proc/" + QByteArray::number(pid) + "/status").constData(), 8192);
     const qsizetype at = status.startsWith("Uid:") ? 0 : status.indexOf("\nUid:");
     if (at < 0)
         return false;
@@ -109,6 +114,27 @@ QByteArray buildIdIn(int fd) {
 bool isThisUsersProcess(qint64 pid) {
     uid_t real = 0, effective = 0;
     return pid > 0 && usersOf(pid, real, effective) && real == ::getuid() && effective == ::geteuid();
+}
+
+qint64 lockHolderOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return 0;
+    // "1: FLOCK  ADVISORY  WRITE 4242 00:2c:1234 0 EOF": the holder's
+    // process, then the file as the device's major and minor number (hex)
+    // and its inode; a waiter's line has "->" after the number.
+    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(st.st_ino));
+    for (const QByteArray &line : kernelText("/proc/locks", 4 * 1024 * 1024).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] != "FLOCK" || fields[5] != file)
+            continue;
+        bool ok = false;
+        const qint64 pid = fields[4].toLongLong(&ok);
+        return ok && pid > 0 ? pid : 0;
+    }
+    return 0;
 }
 
 QByteArray buildIdOf(const QString &path) {

@@ -28,6 +28,11 @@ bool isAnotherCopy(qint64 pid);
 /// build-id, which the linker derives from the program's contents).
 bool sameProgram(const QString &a, const QString &b);
 
+/// The process that holds the flock(2) lock on the file open at `fd`, as
+/// the kernel lists the locks it keeps (/proc/locks); 0 where none is
+/// listed, or the holder lives where this process cannot see it.
+qint64 lockHolderOf(int fd);
+
 /// The ELF build-id of the program file at `path`: the GNU build-id note,
 /// empty when the file has none or is no ELF program of this machine's
 /// layout.

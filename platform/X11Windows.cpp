@@ -144,14 +144,27 @@ qint64 makerOf(xcb_connection_t *c, unsigned asked) {
     return pids == 1 ? pid : 0;
 }
 
+// The process that holds the single-instance lock this start found held
+// (claimSingleInstance), 0 where none was found: the running copy, known
+// by the lock itself, whichever build of the program it runs.
+qint64 g_lockHolder = 0;
+
+// Whether `pid` is the running copy: another copy of this program of this
+// user, or the process of this user that holds the lock a copy holds.
+bool isRunningCopy(qint64 pid) {
+    return (pid > 0 && pid == g_lockHolder && pid != ::getpid() && isThisUsersProcess(pid)) ||
+           isAnotherCopy(pid);
+}
+
 class X11DesktopWindows final : public DesktopWindows {
   public:
     std::optional<TopLevelWindow> findByTitle(const QString &title) override {
-        return find(title, isThisUsersProcess);
+        const QList<TopLevelWindow> found = find(title, isThisUsersProcess, true);
+        return found.isEmpty() ? std::nullopt : std::optional(found.first());
     }
 
-    std::optional<TopLevelWindow> findAnotherCopy(const QString &title) override {
-        return find(title, isAnotherCopy);
+    QList<TopLevelWindow> findAnotherCopy(const QString &title) override {
+        return find(title, isRunningCopy, false);
     }
 
     QList<ClientWindow> clientWindows() override {
@@ -378,9 +391,11 @@ class X11DesktopWindows final : public DesktopWindows {
     // the kernel (X-Resource's client ids: the peer of a local socket; a
     // client from another machine has none, and 0 is passed). Each
     // window's title and maker are asked of all the windows at once.
-    std::optional<TopLevelWindow> find(const QString &title, bool (*madeBy)(qint64)) {
+    // The windows titled `title` that a process `madeBy` accepts made,
+    // topmost first; the first alone where `firstOnly`.
+    QList<TopLevelWindow> find(const QString &title, bool (*madeBy)(qint64), bool firstOnly) {
         if (title.isEmpty() || !connect())
-            return std::nullopt;
+            return {};
         // Answered with the walk's first reply, once for the connection.
         xcb_prefetch_extension_data(m_c, &XResource);
         const std::vector<TopLevel> tops = topLevels();
@@ -412,18 +427,18 @@ class X11DesktopWindows final : public DesktopWindows {
         }
         // Every reply is read, those after the window found too: a reply
         // never read stays queued on the connection.
-        std::optional<TopLevelWindow> found;
+        QList<TopLevelWindow> found;
         for (const Asked &a : asked) {
             const bool popup = a.attributes && isOverrideRedirect(m_c, *a.attributes);
             const Property utf8 = propertyOf(m_c, a.utf8Title);
             const Property latin1 = propertyOf(m_c, a.title);
             const qint64 maker = a.maker ? makerOf(m_c, *a.maker) : 0;
-            if (found || popup)
+            if ((firstOnly && !found.isEmpty()) || popup)
                 continue;
             const QString name = titleFrom(utf8, latin1);
             if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 || !madeBy(maker))
                 continue;
-            found = TopLevelWindow{a.client, name, a.state == IconicState};
+            found << TopLevelWindow{a.client, name, a.state == IconicState};
         }
         return found;
     }
@@ -760,10 +775,8 @@ Lock takeLock(LockPlace &place, int &fd) {
     } else
         place.fault = lockFileFault(path, st);
     if (place.fault.isEmpty() && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            ::close(fd);
-            return Lock::HeldByAnother;
-        }
+        if (errno == EWOULDBLOCK)
+            return Lock::HeldByAnother; // fd stays open: the caller asks who holds it
         const int error = errno;
         place.fault = QStringLiteral("\"%1\" cannot be locked (%2)").arg(path, systemText(error));
     }
@@ -815,6 +828,8 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
         int fd = -1;
         const Lock lock = takeLock(*place, fd);
         if (lock == Lock::HeldByAnother) {
+            g_lockHolder = lockHolderOf(fd);
+            ::close(fd);
             for (int t : taken)
                 ::close(t);
             return false;
@@ -832,7 +847,7 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
     // lets go of them when it stands. The locks keep two starts that race
     // from both running; a first copy has no window yet when it claims,
     // and runs.
-    if (!marker.isEmpty() && desktopWindows().findAnotherCopy(marker)) {
+    if (!marker.isEmpty() && !desktopWindows().findAnotherCopy(marker).isEmpty()) {
         for (int t : taken)
             ::close(t);
         return false;

@@ -60,12 +60,17 @@ class DesktopWindows {
     /// server cannot say which process made a window (no X-Resource
     /// extension; a client from another machine).
     virtual std::optional<TopLevelWindow> findByTitle(const QString &title) = 0;
-    /// The same among the windows that another running copy of this
-    /// program of this user made (isAnotherCopy): a window of any other
-    /// program never counts, whatever its title, class or _NET_WM_PID.
-    virtual std::optional<TopLevelWindow> findAnotherCopy(const QString &title) {
+    /// The windows, topmost first, titled `title` as findByTitle reads it
+    /// that the running copy of this program made: another copy of this
+    /// program of this user (isAnotherCopy), or the process of this user
+    /// that holds the single-instance lock this process found held, so a
+    /// copy of another build (the program was rebuilt or upgraded while it
+    /// ran) is known too. A window of any other program never counts,
+    /// whatever its title, class or _NET_WM_PID. Every one is given, since
+    /// the copy's own boxes may bear the title as well.
+    virtual QList<TopLevelWindow> findAnotherCopy(const QString &title) {
         (void)title;
-        return std::nullopt;
+        return {};
     }
 
     /// Sends the window the private "size restored" client message; the

@@ -88,17 +88,19 @@ class FakeDesktop : public platform::DesktopWindows {
     QList<quint32> restored, activated;
 
     std::optional<platform::TopLevelWindow> findByTitle(const QString &title) override {
-        return find(title, false);
+        const QList<platform::TopLevelWindow> found = find(title, false);
+        return found.isEmpty() ? std::nullopt : std::optional(found.first());
     }
-    std::optional<platform::TopLevelWindow> findAnotherCopy(const QString &title) override {
+    QList<platform::TopLevelWindow> findAnotherCopy(const QString &title) override {
         return find(title, true);
     }
-    std::optional<platform::TopLevelWindow> find(const QString &title, bool copyOnly) {
+    QList<platform::TopLevelWindow> find(const QString &title, bool copyOnly) {
+        QList<platform::TopLevelWindow> found;
         for (const auto &w : windows)
             if (!w.title.isEmpty() && w.title.compare(title, Qt::CaseInsensitive) == 0 &&
                 (!copyOnly || ofACopy.contains(w.id)))
-                return w;
-        return std::nullopt;
+                found << w;
+        return found;
     }
     void sendSizeRestored(quint32 window) override { restored << window; }
     void activate(quint32 window) override { activated << window; }
@@ -407,12 +409,15 @@ TEST_F(StartTest, ASettingsFileDamagedBehindARunningCopyGetsItsOptionsWholeAndTh
 TEST_F(StartTest, SecondStartHandsOverOrTellsTheUser) {
     host.running = true;
     {
-        SCOPED_TRACE("the running copy's window answers, under another program's of its title");
-        desktop.windows = {{5, QStringLiteral("korvane"), false}, {42, QStringLiteral("Korvane"), true}};
-        desktop.ofACopy = {42};
+        SCOPED_TRACE("the running copy's windows answer, under another program's of its title: its box "
+                     "above its restore window is sent the message too");
+        desktop.windows = {{5, QStringLiteral("korvane"), false},
+                           {41, QStringLiteral("Korvane"), false},
+                           {42, QStringLiteral("Korvane"), true}};
+        desktop.ofACopy = {41, 42};
         ScriptedUi ui; // no message
         EXPECT_FALSE(Korvane2::Main());
-        EXPECT_EQ(desktop.restored, QList<quint32>{42});
+        EXPECT_EQ(desktop.restored, (QList<quint32>{41, 42}));
     }
     {
         SCOPED_TRACE("no copy's window answers: another program's of its title is none");

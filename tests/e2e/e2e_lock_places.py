@@ -1,4 +1,4 @@
-# checks: refused_runtime_folder cache_folder_set_aside no_lock_anywhere runtime_folder_removed both_locks_removed open_cache_folder others_cache_folder pipe_at_cache_lock others_titled_korvane hand_over_under_others
+# checks: refused_runtime_folder cache_folder_set_aside no_lock_anywhere runtime_folder_removed both_locks_removed open_cache_folder others_cache_folder pipe_at_cache_lock others_titled_korvane hand_over_under_others hand_over_to_another_build
 """Where the single-instance lock lies, on the real program: a copy holds
 it in its private runtime folder and in its own cache folder where it can,
 and a second start, twice in a row, hands over to the first and ends without
@@ -69,12 +69,20 @@ twice more with both lock folders removed, where the start takes two fresh
 locks and finds the copy by its window alone. Before, the restore went to
 the topmost window of that title, another program's, and the copy stayed
 in the taskbar.
+
+hand_over_to_another_build: a copy runs, minimised, and its program file is
+then replaced by another build (a copy whose build-id differs), as an
+upgrade while it runs does. A second start, twice, of the new file finds the
+lock held and hands over to the process that holds it: the copy comes back.
+Before, the copy was known only as the same program file or build, and the
+second start said "already running" instead.
 """
 
 import os
 import shutil
 import socket
 import stat
+import struct
 import subprocess
 
 from korvane_e2e import Session, expect, expect_ended, first_start, poll, spawn, started
@@ -360,6 +368,48 @@ def check_hand_over_under_others(s):
     expect("korvane: " not in log, "the first copy said: %r" % log)
 
 
+def another_build(program):
+    """Replaces the ELF program file `program` (64-bit, little-endian) by a
+    copy whose GNU build-id differs in its first byte, at a new inode, as an
+    upgrade puts a new build in place."""
+    data = bytearray(open(program, "rb").read())
+    phoff, = struct.unpack_from("<Q", data, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", data, 0x36)
+    for i in range(phnum):
+        p_type, _, p_offset, _, _, p_filesz, _, p_align = struct.unpack_from("<IIQQQQQQ", data,
+                                                                            phoff + i * phentsize)
+        at, end = p_offset, p_offset + p_filesz
+        align = 8 if p_align == 8 else 4
+        while p_type == 4 and at + 12 <= end:  # PT_NOTE
+            namesz, descsz, kind = struct.unpack_from("<III", data, at)
+            desc = at + 12 + (namesz + align - 1) // align * align
+            if kind == 3 and bytes(data[at + 12:at + 16]) == b"GNU\0":  # NT_GNU_BUILD_ID
+                data[desc] ^= 0xFF
+                new = program + ".new"
+                with open(new, "wb") as f:
+                    f.write(data)
+                os.chmod(new, os.stat(program).st_mode)
+                os.rename(new, program)
+                return
+            at = desc + (descsz + align - 1) // align * align
+    raise AssertionError("%s has no build-id" % program)
+
+
+def check_hand_over_to_another_build(s):
+    first, _ = first_start(s, "alt+n")
+
+    def minimise():
+        if s.toolbar(first):
+            main_menu_item(s, first, s.toolbar(first), 8)
+            poll("the toolbar to go", lambda: s.toolbar(first) is None)
+        poll("the taskbar entry", lambda: taskbar_entry(s, first))
+
+    another_build(os.path.join(s.prog, "korvane"))
+    second_starts_hand_over(s, first, before=minimise)
+    log = open(os.path.join(s.root, "korvane-0.log")).read()
+    expect("korvane: " not in log, "the first copy said: %r" % log)
+
+
 def refuse_cache_folder(s, how):
     """Without $XDG_RUNTIME_DIR ("runtime-UID" in the temporary folder made by
     the program), and the cache folder refused `how`: "open" (mode 0777),
@@ -422,4 +472,5 @@ CHECKS = {
     "pipe_at_cache_lock": lambda s: cache_folder_refused(s, "pipe"),
     "others_titled_korvane": check_others_titled_korvane,
     "hand_over_under_others": check_hand_over_under_others,
+    "hand_over_to_another_build": check_hand_over_to_another_build,
 }

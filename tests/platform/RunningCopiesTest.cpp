@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,4 +208,45 @@ TEST(RunningCopies, AProgramIsTheSameFileOrACopyOfTheSameBuild) {
     EXPECT_TRUE(platform::buildIdOf(bare).isEmpty());
     EXPECT_FALSE(platform::sameProgram(bare, write(QStringLiteral("bare copy"), noNotes)));
     EXPECT_TRUE(platform::sameProgram(bare, bare));
+}
+
+TEST(RunningCopies, TheLocksHolderIsTheProcessTheKernelListsForThatFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray held = QFile::encodeName(dir.filePath(QStringLiteral("held lock"))),
+                     free = QFile::encodeName(dir.filePath(QStringLiteral("free lock")));
+    int toChild[2], locked[2];
+    ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(locked, O_CLOEXEC), 0);
+    // A child takes the lock on one file, says so, and holds it until its
+    // pipe closes.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(held.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        [[maybe_unused]] const ssize_t said = ::write(locked[1], "L", 1);
+        char c;
+        [[maybe_unused]] const ssize_t heard = ::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ::close(toChild[0]);
+    ::close(locked[1]);
+    char c = 0;
+    ASSERT_EQ(::read(locked[0], &c, 1), 1);
+    const int heldFd = ::open(held.constData(), O_RDWR | O_CLOEXEC);
+    const int freeFd = ::open(free.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_GE(freeFd, 0);
+    EXPECT_NE(::flock(heldFd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(platform::lockHolderOf(heldFd), qint64(child));
+    EXPECT_EQ(platform::lockHolderOf(freeFd), 0) << "a file nobody locks has no holder";
+    ::close(toChild[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(platform::lockHolderOf(heldFd), 0) << "the lock goes with its holder";
+    ::close(heldFd);
+    ::close(freeFd);
+    ::close(locked[0]);
 }
