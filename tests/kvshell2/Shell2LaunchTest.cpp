@@ -116,6 +116,11 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
     const QString noTry =
         write(QStringLiteral("notry.desktop"), "[Desktop Entry]\nType=Application\nName=No Try\nExec=true\n"
                                                "TryExec=/no/such/program\n");
+    // A TryExec program that is there but may not be run.
+    const QString notRun = write(QStringLiteral("not run $x 100%"), "echo\n");
+    const QString noRunTry = write(
+        QStringLiteral("norun.desktop"),
+        "[Desktop Entry]\nType=Application\nName=No Run Try\nExec=true\nTryExec=" + notRun.toUtf8() + "\n");
     const struct {
         QString item, told;
     } cases[] = {
@@ -128,6 +133,10 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
          platform::unavailableReport(platform::startRefused(
              noTry, QStringLiteral("\"%1\" needs the program \"/no/such/program\", which is not installed")
                         .arg(noTry)))},
+        {QStringLiteral("No Run Try"),
+         platform::unavailableReport(platform::startRefused(
+             noRunTry, QStringLiteral("\"%1\" needs the program \"%2\", which is not executable")
+                           .arg(noRunTry, notRun)))},
         {QStringLiteral("Gone item"),
          QStringLiteral(
              "\"Gone item\" was not opened: The folder \"CSIDL_DESKTOPDIRECTORY\" holds no such item.")},
