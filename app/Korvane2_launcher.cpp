@@ -33,7 +33,8 @@ bool isUnavailable(int number) {
 // cannot be a file is reported, naming the file that was not found when
 // the error knows it; so is the missing folder a desktop entry starts in;
 // for anything else the user may choose a program for the file, when
-// there is one.
+// there is one: the document the error names (a command line's first
+// word, an item a file was dropped on), else `file`.
 void handleFailure(int number, const QString &file, const KvError *error = nullptr) {
     if (number == platform::err::PathNotFound && error) {
         platform::ui().msgBox(platform::desktopentry::missingFolderReport(error->File),
@@ -45,8 +46,9 @@ void handleFailure(int number, const QString &file, const KvError *error = nullp
                               platform::mb::Critical);
         return;
     }
-    if (!file.isEmpty() && platform::fs::exists(file))
-        platform::openWith().openWith(file);
+    const QString offered = error && !error->File.isEmpty() ? error->File : file;
+    if (!offered.isEmpty() && platform::fs::exists(offered))
+        platform::openWith().openWith(offered);
 }
 
 // Asks the shell to start `file`. A desktop entry that starts in a missing
@@ -88,6 +90,28 @@ QStringList commandWords(const QString &command) {
     if (command.startsWith(u'/') && platform::fs::exists(command))
         return {command};
     return platform::splitCommandLine(command);
+}
+
+// The command-line run of `command`, with `dropped` after its words where
+// a file was dropped on it: one argument whatever it holds, never spliced
+// into the command's text, where its blanks and quotes would split it. A
+// program that is not there is named as the user wrote the command where
+// that is more than one word: split at its blanks, a missing
+// "/home/me/not here.txt" would be told as "/home/me/not", a file the
+// user never named.
+void runCommandLine(const QString &command, const QString &dropped = {}) {
+    QStringList words = commandWords(command);
+    const bool oneWord = words.size() == 1;
+    if (!dropped.isEmpty())
+        words << dropped;
+    try {
+        platform::commandRunner().run(words, {}, platform::sw::ShowNormal);
+    } catch (KvError &e) {
+        if (e.Number == platform::err::FileNotFound && !oneWord && e.File == words.front() &&
+            !platform::fs::exists(e.File))
+            e.File = command;
+        throw;
+    }
 }
 
 void runFindFiles() {
@@ -153,7 +177,7 @@ void runCommand(QString &command) {
 
     const QString folder = GetWorkingFolder(command).trimmed();
     if (startThroughShell(command, {}, folder))
-        platform::commandRunner().run(commandWords(command), {}, platform::sw::ShowNormal);
+        runCommandLine(command);
 }
 
 } // namespace
@@ -185,10 +209,7 @@ void RunItemWithFile(const QString &command, const QString &droppedFile) {
         if (kv::parseSpecialItem(cmd).isSpecial) {
             sFolder::OpenSpecialFolderItem(cmd, QString(), 1, 0, 0, 0, 0, u'"' + file + u'"');
         } else if (startThroughShell(cmd, {file}, {})) {
-            // The dropped path is one argument whatever it holds: never
-            // spliced into the command's text, where its blanks and quotes
-            // would split it.
-            platform::commandRunner().run(commandWords(cmd) << file, {}, platform::sw::ShowNormal);
+            runCommandLine(cmd, file);
         }
     } catch (const KvError &e) {
         handleFailure(e.Number, file, &e);

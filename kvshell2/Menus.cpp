@@ -4,6 +4,7 @@
 // the system; Open With lists GIO's applications for the file's type.
 #include "kvshell2/Shell2.h"
 
+#include "platform/FileSeam.h"
 #include "platform/GioApps.h"
 #include "platform/KvError.h"
 #include "platform/MessageBox.h"
@@ -67,15 +68,18 @@ class GioActions final : public DesktopActions {
   public:
     // Every Open that starts nothing is told here, once, whichever way the
     // item was to start. A document, folder or address whose application
-    // may not start is then offered to another, as the program offers it.
+    // may not start is then offered to another, as the program offers it;
+    // a file that nothing opens is offered at once, as the program's own
+    // routes offer it.
     bool open(const Item &item, const QString &withFile) override {
         platform::DesktopShell shell;
-        const std::optional<QString> failure = start(shell, item, withFile);
+        const std::optional<Failure> failure = start(shell, item, withFile);
         if (!failure)
             return true;
-        presenter().tell(*failure);
-        if (shell.refusedApplication())
-            platform::openWith().openWith(shell.refusedFile());
+        if (!failure->report.isEmpty())
+            presenter().tell(failure->report);
+        if (!failure->offered.isEmpty())
+            platform::openWith().openWith(failure->offered);
         return false;
     }
 
@@ -139,14 +143,21 @@ class GioActions final : public DesktopActions {
     }
 
   private:
+    // What an Open that started nothing says, and the file it then offers
+    // to Open With ("" for none).
+    struct Failure {
+        QString report; // "" where Open With alone answers
+        QString offered;
+    };
+
     // Starts the item as the program starts what a menu item names, by the
     // program's own shell (the same code: kvlaunch): a desktop entry or a
     // shortcut by its target, start folder, arguments and hop limit, a
     // program file in its folder with a dropped file as its one argument,
     // a document, folder or address with the application that opens it.
-    // The report of its failure in the program's words; nothing once
+    // The answer to its failure in the program's words; nothing once
     // started.
-    static std::optional<QString> start(platform::DesktopShell &shell, const Item &item,
+    static std::optional<Failure> start(platform::DesktopShell &shell, const Item &item,
                                         const QString &withFile) {
         const QString folder = item.kind == Item::Kind::Path && !QFileInfo(item.target).isDir()
                                    ? QFileInfo(item.target).absolutePath()
@@ -157,15 +168,20 @@ class GioActions final : public DesktopActions {
         if (result > 32)
             return std::nullopt;
         if (const QString report = platform::refusalReport(shell); !report.isEmpty())
-            return report;
+            return Failure{report, shell.refusedApplication() ? shell.refusedFile() : QString()};
         switch (result) {
         case platform::se::FileNotFound:
-            return platform::unavailableReport(
-                platform::startRefused(item.target, QString::fromLocal8Bit(std::strerror(ENOENT))));
+            return Failure{platform::unavailableReport(platform::startRefused(
+                               item.target, QString::fromLocal8Bit(std::strerror(ENOENT)))),
+                           {}};
         case platform::se::NoAssociation:
-            return notStartedReport(item.target, QStringLiteral("Nothing opens a file of its type"));
+            // The user chooses a program for a file nothing opens.
+            if (item.kind == Item::Kind::Path && platform::fs::exists(item.target))
+                return Failure{{}, item.target};
+            return Failure{notStartedReport(item.target, QStringLiteral("Nothing opens a file of its type")),
+                           {}};
         default:
-            return notStartedReport(item.target, QStringLiteral("It could not be started"));
+            return Failure{notStartedReport(item.target, QStringLiteral("It could not be started")), {}};
         }
     }
 };

@@ -98,11 +98,15 @@ void SpawnRunner::run(const QStringList &argv, const QString &folder, int) {
         notFound(path.isEmpty() ? program : path);
 
     // A document or a folder is no program: the caller may offer it to
-    // another program (5). A program's start the kernel refused, or that
-    // could not be made, is told once with the reason, never tried another
-    // way.
-    if (QFileInfo(path).isDir() || !isProgramFile(path, folder))
-        fail(err::InvalidProcedureCall);
+    // another program (5, naming it: the words after it, or a dropped
+    // file, are not what nothing opens). A program's start the kernel
+    // refused, or that could not be made, is told once with the reason,
+    // never tried another way.
+    if (QFileInfo(path).isDir() || !isProgramFile(path, folder)) {
+        KvError e(err::InvalidProcedureCall, errorDescription(err::InvalidProcedureCall));
+        e.File = path;
+        throw e;
+    }
     const gio::Spawned spawned = gio::spawn(path, argv.mid(1), folder);
     if (spawned.result == gio::SpawnResult::NotFound && !QFileInfo::exists(path))
         notFound(path);

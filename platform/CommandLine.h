@@ -12,7 +12,8 @@
 // 53 "File not found" when the program does not exist, or when the kernel
 // refused to start it (or no process could be made), naming the program and
 // the reason; 52 "Bad file name or number" when the text cannot name a file
-// at all; 5 when the file exists but is no program (a document, a folder).
+// at all; 5 when the file exists but is no program (a document, a folder),
+// naming that file.
 
 #include "platform/CommandLineWords.h"
 

@@ -506,22 +506,28 @@ EntryStart startCommands(const QString &file, const QHash<QString, QString> &val
     if (values.value(QStringLiteral("Type")) != QLatin1String("Application"))
         return entryAtFault(unreadableEntryReason(file));
     // The desktop's launchers start no entry whose TryExec program is not
-    // installed.
+    // installed; the reason names that program, which the user can install.
     const QString tryExec = values.value(QStringLiteral("TryExec"));
     if (!tryExec.isEmpty()) {
         const QString found = findProgram(tryExec, folder);
-        if (found.isEmpty() || !QFileInfo(found).isExecutable())
-            return entryAtFault(unreadableEntryReason(file));
+        if (found.isEmpty() || !QFileInfo::exists(found))
+            return entryAtFault(QStringLiteral("\"%1\" needs the program \"%2\", which is not installed")
+                                    .arg(shownName(file), shownName(tryExec)));
+        if (!QFileInfo(found).isExecutable())
+            return entryAtFault(QStringLiteral("\"%1\" needs the program \"%2\", which is not executable")
+                                    .arg(shownName(file), shownName(found)));
     }
     const QString exec = values.value(QStringLiteral("Exec"));
     if (exec.trimmed().isEmpty())
         return entryAtFault(noCommandReason(file));
+    QString why;
     const std::optional<QList<QStringList>> commands =
         execCommands(desktopentry::execWithArguments(exec, arguments), targets,
                      {file, values.value(QStringLiteral("Name")), values.value(QStringLiteral("Icon")),
-                      values.value(QStringLiteral("X-GIO-NoFuse")) == QLatin1String("true")});
+                      values.value(QStringLiteral("X-GIO-NoFuse")) == QLatin1String("true")},
+                     &why);
     if (!commands)
-        return entryAtFault(desktopentry::unreadableExecReason(file));
+        return entryAtFault(why);
     if (commands->isEmpty())
         return entryAtFault(noCommandReason(file));
     const bool inTerminal = values.value(QStringLiteral("Terminal")) == QLatin1String("true");
@@ -553,18 +559,9 @@ EntryStart startCommands(const QString &file, const QHash<QString, QString> &val
     return {true, {}, {}, {}};
 }
 
-// `text` quoted for the Exec rules: one field, whatever it holds.
-QString quotedText(const QString &text) {
-    gchar *quoted = g_shell_quote(text.toUtf8().constData());
-    const QString out = QString::fromUtf8(quoted);
-    g_free(quoted);
-    return out;
-}
-
-// One target as a field code gives it (quoted for the Exec rules): `code`
-// 'f' a file's path, nothing for an address that is no file; 'u' a file's
-// path, or its file:// address where `addressesOnly`, and an address as
-// it stands.
+// One target as a field code gives it: `code` 'f' a file's path, nothing
+// for an address that is no file; 'u' a file's path, or its file://
+// address where `addressesOnly`, and an address as it stands.
 std::optional<QString> targetField(QChar code, const QString &target, bool addressesOnly) {
     QString scheme;
     QString path;
@@ -572,82 +569,116 @@ std::optional<QString> targetField(QChar code, const QString &target, bool addre
         path = QFileInfo(target).absoluteFilePath();
     else if (scheme == QLatin1String("file"))
         path = QUrl(target).toLocalFile();
-    QString field;
     if (!path.isEmpty())
-        field = code == u'u' && addressesOnly ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path;
-    else if (code == u'u')
-        field = target;
-    else
-        return std::nullopt;
-    return quotedText(field);
+        return code == u'u' && addressesOnly ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path;
+    if (code == u'u')
+        return target;
+    return std::nullopt;
+}
+
+// What the field code `code` stands for, said in the reason an entry is
+// not started for it.
+QString codeStandsFor(QChar code) {
+    switch (code.unicode()) {
+    case 'f':
+    case 'F':
+        return QStringLiteral("a file's name");
+    case 'u':
+    case 'U':
+        return QStringLiteral("a file's name or an address");
+    case 'k':
+        return QStringLiteral("the entry's own file name");
+    case 'c':
+        return QStringLiteral("the entry's name");
+    default:
+        return QStringLiteral("the entry's icon");
+    }
+}
+
+// The reason the entry `entry` is not started where a field code that
+// gives text stands inside a quoted argument (or one with an escaped
+// character) of its Exec: such an argument is often a shell script
+// (sh -c 'cat %f'), where a name holding ";" or "$(...)" would run as
+// commands, and the desktop entry rules leave the code's meaning there
+// undefined.
+QString quotedCodeReason(const QString &entry, QChar code) {
+    return QStringLiteral("\"%1\" has the field code %%2 inside a quoted argument of its command line "
+                          "(Exec=), where the desktop entry rules leave it undefined and %3 could become "
+                          "part of a command")
+        .arg(shownName(entry), QString(code), codeStandsFor(code));
 }
 
 } // namespace
 
 std::optional<QList<QStringList>> execCommands(const QString &exec, const QStringList &targets,
-                                               const ExecEntry &entry) {
+                                               const ExecEntry &entry, QString *why) {
     QList<QStringList> commands;
-    if (exec.trimmed().isEmpty())
+    const std::optional<QList<desktopentry::ExecArgument>> arguments = desktopentry::execArguments(exec);
+    if (!arguments) {
+        if (why)
+            *why = desktopentry::unreadableExecReason(entry.file);
+        return std::nullopt;
+    }
+    if (arguments->isEmpty())
         return commands;
     qsizetype next = 0;
     do {
         const qsizetype first = next;
-        QString line;
-        const auto takeOne = [&](QChar code) {
-            if (next < targets.size())
-                line += targetField(code, targets[next++], entry.addressesOnly).value_or(QString());
-        };
-        const auto takeAll = [&](QChar code) {
-            QStringList fields;
-            for (; next < targets.size(); ++next)
-                if (const auto field = targetField(code, targets[next], entry.addressesOnly))
-                    fields << *field;
-            line += fields.join(u' ');
-        };
-        for (qsizetype i = 0; i < exec.size(); ++i) {
-            if (exec[i] != u'%' || i + 1 >= exec.size()) {
-                line += exec[i];
-                continue;
-            }
-            switch (exec[++i].unicode()) {
-            case 'f':
-            case 'u':
-                takeOne(exec[i]);
-                break;
-            case 'F':
-            case 'U':
-                takeAll(exec[i].toLower());
-                break;
-            case 'i':
-                if (!entry.icon.isEmpty())
-                    line += QStringLiteral("--icon ") + quotedText(entry.icon);
-                break;
-            case 'c':
-                line += quotedText(entry.name);
-                break;
-            case 'k':
-                if (!entry.file.isEmpty())
-                    line += quotedText(entry.file);
-                break;
-            case '%':
-                line += u'%';
-                break;
-            default: // deprecated or unknown: dropped
-                break;
-            }
+        QStringList command;
+        QChar refused;
+        for (const desktopentry::ExecArgument &argument : *arguments) {
+            // A code inside quotes (or beside an escaped character) is left
+            // for a shell or the program to read again: what it would put
+            // there is refused, never pasted into the argument.
+            const bool mayFill = !argument.quoted || desktopentry::isWholeFieldCode(argument);
+            command << desktopentry::fillArgument(argument, [&](QChar code) -> std::optional<QStringList> {
+                QStringList given;
+                switch (code.unicode()) {
+                case 'f':
+                case 'u':
+                    if (next < targets.size())
+                        if (const auto field = targetField(code, targets[next++], entry.addressesOnly))
+                            given << *field;
+                    break;
+                case 'F':
+                case 'U':
+                    for (; next < targets.size(); ++next)
+                        if (const auto field =
+                                targetField(code.toLower(), targets[next], entry.addressesOnly))
+                            given << *field;
+                    break;
+                case 'i':
+                    if (!entry.icon.isEmpty())
+                        given << QStringLiteral("--icon") << entry.icon;
+                    break;
+                case 'c':
+                    given << entry.name;
+                    break;
+                case 'k':
+                    if (!entry.file.isEmpty())
+                        given << entry.file;
+                    break;
+                default: // deprecated or unknown: dropped
+                    break;
+                }
+                if (!mayFill && !given.isEmpty() && refused.isNull())
+                    refused = code;
+                return given;
+            });
+        }
+        if (!refused.isNull()) {
+            if (why)
+                *why = quotedCodeReason(entry.file, refused);
+            return std::nullopt;
         }
         // A command line without a file code gets the files one at a time
         // at its end.
-        if (next == first && next < targets.size()) {
-            line += u' ';
-            takeOne(u'f');
-        }
-        const std::optional<QStringList> command = desktopentry::execWords(line);
-        if (!command)
-            return std::nullopt;
-        if (command->isEmpty())
+        if (next == first && next < targets.size())
+            if (const auto field = targetField(u'f', targets[next++], entry.addressesOnly))
+                command << *field;
+        if (command.isEmpty())
             return commands;
-        commands << *command;
+        commands << command;
     } while (next < targets.size());
     return commands;
 }

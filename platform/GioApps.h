@@ -105,12 +105,17 @@ struct ExecEntry {
 /// "--icon" and the entry's icon, %c its name, %k its file, %% a "%";
 /// other codes (the deprecated %d %D %n %N %v %m) are dropped. A value
 /// that takes one file (%f, %u) is started once per file, one without a
-/// file code gets each file at its end. What a code gives is quoted, so
-/// that it is one argument, and the value is then split by the Exec rules
-/// (execFields). No command line for a value that is blank; nothing when
-/// its quoting is broken.
+/// file code gets each file at its end. The value is split into its
+/// arguments by the Exec rules first (desktopentry::execArguments), and
+/// then each argument's codes are filled: what a code gives stays inside
+/// its argument, whatever it holds, and a code that is a whole argument
+/// gives whole arguments (one per file for %F and %U). A code that would
+/// put text inside a quoted argument (sh -c 'cat %f', "--file=%f") gives
+/// nothing: the value gives no command line, and `why` says so. No
+/// command line for a value that is blank; nothing when its quoting is
+/// broken (`why` then says that).
 std::optional<QList<QStringList>> execCommands(const QString &exec, const QStringList &targets,
-                                               const ExecEntry &entry);
+                                               const ExecEntry &entry, QString *why = nullptr);
 
 enum class SpawnResult { Started, NotFound, NotExecutable, Failed };
 /// What became of a spawn: Started, or why nothing started.

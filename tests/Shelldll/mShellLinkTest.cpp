@@ -142,8 +142,9 @@ TEST(ShellLinkFile, QuotesExecArguments) {
 
 // A shortcut's own arguments go into the Exec of the entry it leads to as
 // fields of their own, in front of the field that holds the file code,
-// else at the end; nothing else of Exec changes, and the one Exec reader
-// gives them back as written.
+// else at the end (before a comment, never joined to a last field that
+// ends in an escaped blank); nothing else of Exec changes, and the one
+// Exec reader gives them back as written.
 TEST(ShellLinkFile, AShortcutsArgumentsGoInFrontOfTheFilesAsWritten) {
     const QStringList own{"--new-window", "arg one", "100%", "docs/notes.txt", "a\"b$c"};
     const QString quoted = R"(--new-window "arg one" 100%% docs/notes.txt "a\"b\$c")";
@@ -158,6 +159,9 @@ TEST(ShellLinkFile, AShortcutsArgumentsGoInFrontOfTheFilesAsWritten) {
         {"prog a\\ %F", "prog " + quoted + " a\\ %F"},
         {"prog --name %c --icon %i ", "prog --name %c --icon %i " + quoted},
         {"prog", "prog " + quoted},
+        {"prog --x #a comment", "prog --x " + quoted + " #a comment"},
+        {"prog #a\n--after", "prog #a\n--after " + quoted},
+        {"prog a\\ ", "prog a\\  " + quoted},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.exec.toStdString());

@@ -805,16 +805,19 @@ TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
         QString openWith;
     } cases[] = {
         {root + QStringLiteral("/missing/prog"), 0, missing(root + QStringLiteral("/missing/prog")), {}},
+        // No part of the command is there: named as written.
         {QStringLiteral("no-such-program-anywhere --x"),
          0,
-         missing(QStringLiteral("no-such-program-anywhere")),
+         missing(QStringLiteral("no-such-program-anywhere --x")),
          {}},
         {replaced, 0, missing(replaced), {}},
         {QStringLiteral("bad"), platform::err::BadFileName, Unavailable, {}},
-        // An existing document nothing opens: the user chooses a program.
+        // An existing document nothing opens: the user chooses a program,
+        // also where a command line names it.
         {blob, 0, {}, blob},
         {spaced, 0, {}, spaced},
         {u'?' + spaced, 0, {}, spaced},
+        {blob + QStringLiteral(" --view"), 0, {}, blob},
         // Any other failure of a command that is no file: nothing more.
         {QStringLiteral("other failure"), platform::err::PermissionDenied, {}, {}},
     };
@@ -985,6 +988,48 @@ TEST_F(LauncherTest, RunItemWithFileFailures) {
         EXPECT_EQ(shell.executed[0].arguments, QStringList{c.file});
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+}
+
+// A command that names nothing there is told in one box naming the command
+// as the user wrote it, on every route (a menu item or single button, a
+// file dropped on it), each twice: a missing file whose name holds blanks
+// is never told by its first word. A command of one word names the file
+// looked for, as before.
+TEST_F(LauncherTest, AMissingCommandIsNamedAsWrittenOnEveryRoute) {
+    const QString dropped = write(QStringLiteral("in/dropped file.txt"), "x");
+    const auto missing = [](const QString &file) {
+        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.")
+                                 .arg(file, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    };
+    const QString notHere = root + QStringLiteral("/not here.txt");
+    const QString odd = root + QStringLiteral("/it's not $HOME 100%.txt");
+    const QString gone = root + QStringLiteral("/gone.txt");
+    const struct {
+        QString command, named;
+    } cases[] = {
+        {notHere, notHere},
+        {odd, odd},
+        {QStringLiteral("kv-no-such-program --x \"a b\""), QStringLiteral("kv-no-such-program --x \"a b\"")},
+        {gone, gone},
+        {QStringLiteral("kv-no-such-program"), QStringLiteral("kv-no-such-program")},
+    };
+    for (const auto &c : cases)
+        for (const QString &drop : {QString(), dropped})
+            for (const int turn : {1, 2}) {
+                SCOPED_TRACE(c.command.toStdString() + " [" + drop.toStdString() + "] #" +
+                             std::to_string(turn));
+                kvtest::ScriptedUi ui;
+                ui.expectMsgBox(missing(c.named));
+                platform::OpenWithDouble openWith;
+                if (drop.isEmpty())
+                    Korvane2::RunItem(c.command);
+                else
+                    Korvane2::RunItemWithFile(c.command, drop);
+                ASSERT_EQ(ui.shownBoxes.size(), 1);
+                EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+                EXPECT_TRUE(openWith.files.isEmpty());
+            }
+    EXPECT_TRUE(box.launches().isEmpty());
 }
 
 TEST_F(LauncherTest, AnExistingCommandWithBlanksIsOneWordOnTheCommandLine) {

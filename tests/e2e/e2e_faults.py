@@ -1,9 +1,10 @@
-# checks: no_display unix_display signal_exit_saves read_only_folder read_only_install toolbar_border splash_painted self_link_click hostile_menu_files no_process_left refused_program_told_once terminal_program_told_once started_programs_outlive_korvane
+# checks: no_display unix_display signal_exit_saves read_only_folder read_only_install toolbar_border splash_painted self_link_click hostile_menu_files no_process_left refused_program_told_once terminal_program_told_once started_programs_outlive_korvane quoted_file_code_refused
 """Faults a new user meets: no display, another spelling of the display, a
 logout or kill, a program folder that cannot be written, the toolbar's
 border, a link that points at itself, a pipe and a device among the menu
 files, no process left to the user, a terminal entry whose program the
-kernel refuses, the terminal the program was started from closed."""
+kernel refuses, the terminal the program was started from closed, a
+document whose name is a shell's commands."""
 import fcntl
 import os
 import signal
@@ -579,6 +580,63 @@ def check_started_programs_outlive_korvane(s):
                 pass
 
 
+def check_quoted_file_code_refused(s):
+    """A text document named to be a shell's commands
+    ("a;cd;touch${IFS}pwned;.txt"), whose default application runs it
+    through a shell's script with the file code inside its quotes
+    (sh -c 'cat %f'), chosen twice as a menu item and twice as an item of
+    the Desktop's folder: each time one box says why the application was
+    not started, then Open With offers the document to another program;
+    no shell ever runs the name, and the menu's next item starts after all
+    of them."""
+    log = os.path.join(s.home, "started.log")
+    other = menus.arguments_recorder(s, "kvother", log)
+    # The system's MIME database and no application of the system's.
+    data = os.path.join(s.root, "system data")
+    os.makedirs(data, exist_ok=True)
+    os.symlink("/usr/share/mime", os.path.join(data, "mime"))
+    s.env["XDG_DATA_DIRS"] = data
+    apps = os.path.join(s.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps, exist_ok=True)
+    with open(os.path.join(apps, "kvcat.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Kv Cat\nExec=/bin/sh -c 'cat %f > /dev/null'\n"
+                "MimeType=text/plain;\n")
+    os.makedirs(s.env["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(s.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/plain=kvcat.desktop\n")
+    desk = os.path.join(s.home, "Desktop")
+    os.makedirs(desk, exist_ok=True)
+    name = "a;cd;touch${IFS}pwned;.txt"
+    with open(os.path.join(desk, name), "w") as f:
+        f.write("notes\n")
+    items = [("Alpha", "", other), ("the document", "", os.path.join(desk, name)),
+             ("the Desktop's document", "", "CSIDL_DESKTOPDIRECTORY\\" + name), ("Zulu", "", other)]
+    proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    canaries = [os.path.join(s.home, "pwned"), os.path.join(desk, "pwned")]
+    for item, route in ((2, "the menu item"), (3, "the Desktop's item")):
+        for round_ in range(2):
+            what = "%s, open %d" % (route, round_ + 1)
+            repeats.choose_item(s, proc, toolbar, item, count=4)
+            box = poll("the box of %s" % what, lambda: s.message_box(proc))
+            menus.screenshot(s, "quoted-file-code-box-%d-%d" % (item, round_))
+            s.activate(box["id"])
+            s.send_keys(box["id"], "Return")
+            poll("the box of %s to close" % what, lambda: not s.info(box["id"])["viewable"])
+            dialog = poll("the Open With dialog after %s" % what, lambda: repeats.open_with_dialog(s, proc))
+            expect(s.message_box(proc) is None, "a second box after %s" % what)
+            s.activate(dialog["id"])
+            s.send_keys(dialog["id"], "Escape")
+            poll("the Open With dialog to close", lambda: not s.info(dialog["id"])["viewable"])
+            poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
+            expect(not any(os.path.exists(c) for c in canaries), "a shell ran the name, %s" % what)
+    # The fence: the first item, after every open above.
+    repeats.choose_item(s, proc, toolbar, 1, count=4)
+    poll("the first item to start", lambda: menus.log_lines(log) == ["kvother"])
+    expect(repeats.shown_box(s, proc) is None, "a box or dialog is left")
+    expect(not any(os.path.exists(c) for c in canaries), "a shell ran the name")
+    expect(proc.poll() is None, "the program ended")
+
+
 def tasks_of(uid):
     """How many tasks (threads of every process) the user `uid` runs."""
     count = 0
@@ -706,4 +764,5 @@ CHECKS = {
     "refused_program_told_once": check_refused_program_told_once,
     "terminal_program_told_once": check_terminal_program_told_once,
     "started_programs_outlive_korvane": check_started_programs_outlive_korvane,
+    "quoted_file_code_refused": check_quoted_file_code_refused,
 }

@@ -234,38 +234,41 @@ def shown_box(s, proc):
     return None
 
 
+def open_with_dialog(s, proc):
+    """The program's shown Open With dialog, or None."""
+    return next((w for w in s.korvane_windows(proc, "Open With") if w["viewable"]), None)
+
+
 def check_desktop_item_not_started_again(s):
     """A file of the Desktop folder that nothing opens, chosen twice from a
-    menu as an item of that folder: each time one box says so, captioned
-    "Korvane" as every box of the program, and the menu's next item starts
-    after it."""
+    menu as an item of that folder and twice as a menu item of its own
+    path: each time the Open With dialog offers it to a program, as every
+    route offers it, and no box comes; Escape closes the dialog, and the
+    menu's next item starts after all of them."""
     log = os.path.join(s.home, "started.log")
     other = menus.arguments_recorder(s, "kvother", log)
     desk = os.path.join(s.home, "Desktop")
     os.makedirs(desk, exist_ok=True)
-    with open(os.path.join(desk, "data.kvnone"), "wb") as f:
+    data = os.path.join(desk, "it's my data $x 100%.kvnone")
+    with open(data, "wb") as f:
         f.write(b"\0\1\2\3")
-    items = [("Alpha", "", other), ("data.kvnone", "", "CSIDL_DESKTOPDIRECTORY\\data.kvnone"), ("Zulu", "", other)]
+    items = [("Alpha", "", other), ("my data", "", "CSIDL_DESKTOPDIRECTORY\\" + os.path.basename(data)),
+             ("my data file", "", data), ("Zulu", "", other)]
     proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
-    for round_ in range(2):
-        win = menus.open_menu(s, proc, toolbar, 2)
-        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
-        menus.hover(s, win, win["x"] + 40, menus.item_y(win, 2, pitch))
-        s.run(["xdotool", "click", "1"], check=True)
-        box = poll("the box of open %d" % (round_ + 1), lambda: shown_box(s, proc))
-        expect(box["title"] == "Korvane", "the box of open %d is captioned %r" % (round_ + 1, box["title"]))
-        s.activate(box["id"])
-        s.send_keys(box["id"], "Return")
-        poll("the box to close", lambda: not s.info(box["id"])["viewable"])
-        poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
-        # The fence: the first item starts, and no second box came.
-        win = menus.open_menu(s, proc, toolbar, 2)
-        pitch = ((win["h"] - 2 * menus.FRAME) * 15 - 300) / 3
-        menus.hover(s, win, win["x"] + 40, menus.item_y(win, 1, pitch))
-        s.run(["xdotool", "click", "1"], check=True)
-        poll("the first item to start", lambda: len(menus.log_lines(log)) == round_ + 1)
-        expect(shown_box(s, proc) is None, "a second box after open %d" % (round_ + 1))
-    expect(menus.log_lines(log) == ["kvother", "kvother"], "started: %r" % menus.log_lines(log))
+    for item, route in ((2, "the Desktop's item"), (3, "the menu item")):
+        for round_ in range(2):
+            what = "%s, open %d" % (route, round_ + 1)
+            choose_item(s, proc, toolbar, item, count=4)
+            dialog = poll("the Open With dialog of %s" % what, lambda: open_with_dialog(s, proc))
+            expect(s.message_box(proc) is None, "a box with %s" % what)
+            s.activate(dialog["id"])
+            s.send_keys(dialog["id"], "Escape")
+            poll("the Open With dialog of %s to close" % what, lambda: not s.info(dialog["id"])["viewable"])
+            poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
+    # The fence: the first item starts, and nothing came after the dialogs.
+    choose_item(s, proc, toolbar, 1, count=4)
+    poll("the first item to start", lambda: menus.log_lines(log) == ["kvother"])
+    expect(shown_box(s, proc) is None, "a box or dialog is left")
     expect(proc.poll() is None, "the program ended")
 
 
@@ -308,8 +311,7 @@ def check_refused_application_offers_open_with(s):
             s.activate(box["id"])
             s.send_keys(box["id"], "Return")
             poll("the box of %s to close" % what, lambda: not s.info(box["id"])["viewable"])
-            dialog = poll("the Open With dialog after %s" % what, lambda: next(
-                (w for w in s.korvane_windows(proc, "Open With") if w["viewable"]), None))
+            dialog = poll("the Open With dialog after %s" % what, lambda: open_with_dialog(s, proc))
             menus.screenshot(s, "refused-application-open-with-%d-%d" % (item, round_))
             expect(s.message_box(proc) is None, "a second box after %s" % what)
             s.activate(dialog["id"])

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -28,12 +29,21 @@ struct BoxSeen {
 };
 
 // Runs `show` and answers every message box it shows with the box's own
-// first button, from the box's own event loop; returns the boxes seen.
+// first button, from the box's own event loop; returns the boxes seen. An
+// Open With dialog is cancelled, its text seen as "Open With: <its text>".
 QList<BoxSeen> answerBoxes(const std::function<void()> &show) {
     QList<BoxSeen> seen;
     QTimer closer;
     closer.setInterval(0);
     QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && dialog->windowTitle() == QLatin1String("Open With") &&
+            !qobject_cast<QMessageBox *>(dialog)) {
+            const QLabel *label = dialog->findChild<QLabel *>();
+            seen.append({QStringLiteral("Open With: ") + (label ? label->text() : QString()), {}});
+            dialog->reject();
+            return;
+        }
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || box->buttons().isEmpty())
             return;
@@ -135,12 +145,12 @@ TEST(ProgramBinding, LibraryAndProgramAgreeOnNumbersKeptInMemory) {
 
 // An item of the Desktop folder that starts nothing, on each of the
 // program's routes to it (a menu item, a single button's command, a file
-// dropped on it), twice in a row: the library's one box, naming the file
-// and why, and no box of the program's. An entry whose start folder is
-// missing: the one box naming the folder; an item the folder no longer
-// holds: the one box naming the item and the folder. Each box is a
-// Korvane box: captioned, drawn and answered as the program's own report
-// of a failed start.
+// dropped on it), twice in a row: the library's one answer, and no box of
+// the program's. A file nothing opens: the Open With dialog for it and no
+// box; an entry whose start folder is missing: the one box naming the
+// folder; an item the folder no longer holds: the one box naming the item
+// and the folder. Each box is a Korvane box: captioned, drawn and answered
+// as the program's own report of a failed start.
 TEST(ProgramBinding, AnItemThatStartsNothingIsToldOnceOnEveryRoute) {
     kvtest::TempDesktop home;
     kvtest::ProgramFolder dir;
@@ -159,7 +169,8 @@ TEST(ProgramBinding, AnItemThatStartsNothingIsToldOnceOnEveryRoute) {
     const struct {
         QString item, told;
     } items[] = {
-        {QStringLiteral("data.kvnone"), QStringLiteral("\"%1\" was not opened: ").arg(data)},
+        {QStringLiteral("data.kvnone"),
+         QStringLiteral("Open With: Choose the program you want to use to open this file:\ndata.kvnone")},
         {QStringLiteral("Gone Path"), platform::desktopentry::missingFolderReport(gone)},
         {QStringLiteral("Gone item"),
          QStringLiteral(
@@ -190,12 +201,10 @@ TEST(ProgramBinding, AnItemThatStartsNothingIsToldOnceOnEveryRoute) {
                 const QList<BoxSeen> told = answerBoxes([&] { r.open(it.item); });
                 ASSERT_EQ(told.size(), 1);
                 const QString text = told[0].text;
-                if (it.told.endsWith(QLatin1String(": ")))
-                    EXPECT_TRUE(text.startsWith(it.told) && text.size() > it.told.size() + 1)
-                        << text.toStdString();
-                else
-                    EXPECT_EQ(text, it.told);
-                EXPECT_EQ(told[0].look, programs[0].look);
+                EXPECT_EQ(text, it.told);
+                if (!text.startsWith(QLatin1String("Open With: "))) {
+                    EXPECT_EQ(told[0].look, programs[0].look);
+                }
             }
     EXPECT_TRUE(ui.shownBoxes.isEmpty());
 }

@@ -111,12 +111,16 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
         return path;
     };
     const QString gone = box.root() + QStringLiteral("/no such dir");
-    const QString report = QStringLiteral("\"%1\" was not opened: ");
     // An entry is told as the program tells one it cannot start.
     const QString unavailable = QStringLiteral("File/Device unavailable.\r\nFile \"%1\": ");
     const QString noTry =
         write(QStringLiteral("notry.desktop"), "[Desktop Entry]\nType=Application\nName=No Try\nExec=true\n"
                                                "TryExec=/no/such/program\n");
+    // A TryExec program that is there but may not be run.
+    const QString notRun = write(QStringLiteral("not run $x 100%"), "echo\n");
+    const QString noRunTry = write(
+        QStringLiteral("norun.desktop"),
+        "[Desktop Entry]\nType=Application\nName=No Run Try\nExec=true\nTryExec=" + notRun.toUtf8() + "\n");
     const struct {
         QString item, told;
     } cases[] = {
@@ -124,13 +128,15 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
         {QStringLiteral("Broken"),
          unavailable.arg(
              write(QStringLiteral("broken.desktop"), "[Desktop Entry]\nType=Application\nName=Broken\n"))},
-        // GIO will not load an entry whose TryExec names no program.
+        // An entry whose TryExec names no installed program.
         {QStringLiteral("No Try"),
          platform::unavailableReport(platform::startRefused(
-             noTry, QStringLiteral("\"%1\" is no desktop entry that can be started").arg(noTry)))},
-        // Nothing opens a file of no known type.
-        {QStringLiteral("data.kvnone"),
-         report.arg(write(QStringLiteral("data.kvnone"), QByteArray("\0\1\2\3", 4)))},
+             noTry, QStringLiteral("\"%1\" needs the program \"/no/such/program\", which is not installed")
+                        .arg(noTry)))},
+        {QStringLiteral("No Run Try"),
+         platform::unavailableReport(platform::startRefused(
+             noRunTry, QStringLiteral("\"%1\" needs the program \"%2\", which is not executable")
+                           .arg(noRunTry, notRun)))},
         {QStringLiteral("Gone item"),
          QStringLiteral(
              "\"Gone item\" was not opened: The folder \"CSIDL_DESKTOPDIRECTORY\" holds no such item.")},
@@ -288,7 +294,8 @@ TEST(Shell2Launch, OpenWithFromAContextMenuNamesTheProgramAsTheMenuShowedIt) {
 // runs none (these also opened themselves, as files of the folder), and
 // such a text whose name gives it a library's type, start nothing, with or
 // without a dropped file, and no shell runs their lines. Each is told
-// once, naming the file at fault and why. Chosen under Open With, such
+// once, naming the file at fault and why; the text that nothing opens goes
+// to Open With, where the user may choose a program. Chosen under Open With, such
 // entries start nothing either, told with the reason. Each twice.
 TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
     const kvtest::XdgSandbox &box = kvtest::XdgSandbox::instance();
@@ -309,14 +316,16 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
     ASSERT_TRUE(QFile::copy(box.notAProgram(), picture));
     struct Case {
         kvshell2::Item::Kind kind;
-        QString target, told; // "" = told, whatever the reason
+        QString target, told;          // "" = nothing told
         bool offeredToAnother = false; // then offered to Open With
     };
     QList<Case> cases{
         {kvshell2::Item::Kind::Application, entry,
          platform::unavailableReport(
              platform::startRefused(entry, platform::notAProgramReason(box.notAProgram())))},
-        {kvshell2::Item::Kind::Path, library, {}},
+        // Nothing opens it: the user may choose a program, as on the
+        // program's own routes.
+        {kvshell2::Item::Kind::Path, library, {}, true},
         {kvshell2::Item::Kind::Path, picture,
          kvshell2::notStartedReport(picture, platform::notAProgramReason(box.notAProgram())), true},
     };
@@ -344,10 +353,7 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             platform::OpenWithDouble openWith;
             EXPECT_FALSE(kvshell2::actions().open(item, withFile));
             EXPECT_EQ(openWith.files, c.offeredToAnother ? QStringList{c.target} : QStringList());
-            ASSERT_EQ(presenter.told.size(), 1);
-            if (!c.told.isEmpty()) {
-                EXPECT_EQ(presenter.told.front(), c.told);
-            }
+            EXPECT_EQ(presenter.told, c.told.isEmpty() ? QStringList() : QStringList{c.told});
             ASSERT_TRUE(box.waitForProgramsToEnd({root}));
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }
@@ -693,6 +699,143 @@ TEST_F(Shell2Routes, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
                     ASSERT_TRUE(box.waitForProgramsToEnd({root}));
                     EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
                 }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+}
+
+// A file that nothing opens lying on the Desktop goes to Open With at once
+// on every route, the Desktop's included, with a file dropped on it or
+// none, each twice: no box, and the file itself offered, never the file
+// dropped on it. So does a command line naming it with words after it.
+TEST_F(Shell2Routes, AFileNothingOpensIsOfferedToOpenWithOnEveryRoute) {
+    const QString data =
+        putOnDesktop(QStringLiteral("it's my data $x 100%.kvnone"), QByteArray("\0\1\2\3", 4));
+    const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
+    platform::OpenWithDouble openWith;
+    onEveryRouteTwice(data, QStringLiteral("it's my data $x 100%.kvnone"), dropped, [&](const QString &) {
+        EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
+        EXPECT_EQ(openWith.files, QStringList{data});
+        openWith.files.clear();
+    });
+    const QString commandLine = u'"' + data + QStringLiteral("\" --view");
+    for (const QString &drop : {QString(), dropped})
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(drop.toStdString() + " #" + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            if (drop.isEmpty())
+                Korvane2::RunItem(commandLine);
+            else
+                Korvane2::RunItemWithFile(commandLine, drop);
+            EXPECT_EQ(openWith.files, QStringList{data});
+            openWith.files.clear();
+        }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+}
+
+// An entry whose TryExec program is not installed, on the Desktop and
+// reached through a shortcut there, names that program in the same words on
+// every route (the Desktop's included, a file dropped on it or none) and
+// under Open With, each twice; nothing starts.
+TEST_F(Shell2Routes, AMissingTryExecProgramIsNamedInTheSameWordsOnEveryRoute) {
+    const QString program = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("tryprog"));
+    const QString missing = root + QStringLiteral("/no such dir/kv \"try\" $x 100%");
+    const QString entry =
+        putOnDesktop(QStringLiteral("no try.desktop"),
+                     "[Desktop Entry]\nType=Application\nName=No Try\nExec=" + program.toUtf8() +
+                         " %f\nTryExec=" + missing.toUtf8() + "\n");
+    const QString shortcut =
+        putOnDesktop(QStringLiteral("to no try.lnk"),
+                     "[Desktop Entry]\nType=Application\nName=to no try\nExec=\"" + entry.toUtf8() + "\"\n");
+    const QString reason =
+        QStringLiteral("\"%1\" needs the program \"%2\", which is not installed").arg(entry, missing);
+    const QString told = platform::unavailableReport(platform::startRefused(entry, reason));
+    EXPECT_EQ(told, QStringLiteral("File/Device unavailable.\r\nFile \"%1\": It needs the program \"%2\", "
+                                   "which is not installed.")
+                        .arg(entry, missing));
+    const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
+    const auto routeList = DesktopRoutes::all();
+    for (const auto &[path, item] :
+         {std::pair{entry, QStringLiteral("No Try")}, std::pair{shortcut, QStringLiteral("to no try.lnk")}})
+        for (qsizetype r = 0; r < routeList.size(); ++r)
+            for (const QString &drop : {QString(), dropped})
+                for (const int turn : {1, 2}) {
+                    SCOPED_TRACE(item.toStdString() + ", " + routeList[r].name + " [" + drop.toStdString() +
+                                 "] #" + std::to_string(turn));
+                    kvtest::ScriptedUi ui;
+                    if (r == 0)
+                        ui.expectMsgBox(told);
+                    platform::OpenWithDouble openWith;
+                    presenter.told.clear();
+                    routeList[r].take(path, item, drop);
+                    EXPECT_EQ(presenter.told, r == 0 ? QStringList() : QStringList{told});
+                    EXPECT_TRUE(openWith.files.isEmpty());
+                }
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        presenter.told.clear();
+        EXPECT_FALSE(kvshell2::actions().openWith({entry, QStringLiteral("No Try")}, dropped));
+        EXPECT_EQ(presenter.told,
+                  QStringList{platform::notOpenedWithReport(dropped, QStringLiteral("No Try"), reason)});
+    }
+    EXPECT_TRUE(box.launches().isEmpty()) << "something started";
+}
+
+// An entry whose Exec puts the file code inside a quoted argument of a
+// shell's script, on the Desktop and reached through a shortcut there:
+// started with no file it runs as written; given a file named to be a
+// shell's commands (a file dropped on it on every route, the Desktop's
+// included, or chosen for it under Open With) it starts nothing and says
+// why in the same words, and no shell runs the name. Each twice.
+TEST_F(Shell2Routes, AFileCodeInsideQuotesNeverMakesANameACommand) {
+    const QString program = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("quotedprog"));
+    const QString entry = putOnDesktop(QStringLiteral("quoted.desktop"),
+                                       "[Desktop Entry]\nType=Application\nName=Quoted\nExec=/bin/sh -c '\"" +
+                                           program.toUtf8() + "\" %f'\n");
+    const QString shortcut =
+        putOnDesktop(QStringLiteral("to quoted.lnk"),
+                     "[Desktop Entry]\nType=Application\nName=to quoted\nExec=\"" + entry.toUtf8() + "\"\n");
+    const QString dropped = writeFile(root + QStringLiteral("/in/a;cd;touch${IFS}pwned;.txt"), "x");
+    const QString pwned = QDir::homePath() + QStringLiteral("/pwned");
+    const QString reason =
+        QStringLiteral("\"%1\" has the field code %f inside a quoted argument of its command "
+                       "line (Exec=), where the desktop entry rules leave it undefined and a "
+                       "file's name could become part of a command")
+            .arg(entry);
+    const QString told = platform::unavailableReport(platform::startRefused(entry, reason));
+    const auto routeList = DesktopRoutes::all();
+    for (const auto &[path, item] :
+         {std::pair{entry, QStringLiteral("Quoted")}, std::pair{shortcut, QStringLiteral("to quoted.lnk")}})
+        for (qsizetype r = 0; r < routeList.size(); ++r)
+            for (const QString &drop : {QString(), dropped})
+                for (const int turn : {1, 2}) {
+                    SCOPED_TRACE(item.toStdString() + ", " + routeList[r].name + " [" + drop.toStdString() +
+                                 "] #" + std::to_string(turn));
+                    kvtest::ScriptedUi ui;
+                    if (r == 0 && !drop.isEmpty())
+                        ui.expectMsgBox(told);
+                    presenter.told.clear();
+                    routeList[r].take(path, item, drop);
+                    if (drop.isEmpty()) {
+                        EXPECT_TRUE(presenter.told.isEmpty()) << presenter.told.join(u'|').toStdString();
+                        const auto launch = box.waitForLaunch();
+                        ASSERT_TRUE(launch);
+                        EXPECT_EQ(launch->program, QStringLiteral("quotedprog"));
+                        EXPECT_TRUE(launch->arguments.isEmpty());
+                    } else {
+                        EXPECT_EQ(presenter.told, r == 0 ? QStringList() : QStringList{told});
+                    }
+                    ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+                    EXPECT_FALSE(QFile::exists(pwned)) << "a shell ran a file's name";
+                    EXPECT_TRUE(box.launches().isEmpty()) << "started with the name";
+                }
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        presenter.told.clear();
+        EXPECT_FALSE(kvshell2::actions().openWith({entry, QStringLiteral("Quoted")}, dropped));
+        EXPECT_EQ(presenter.told,
+                  QStringList{platform::notOpenedWithReport(dropped, QStringLiteral("Quoted"), reason)});
+        ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+        EXPECT_FALSE(QFile::exists(pwned)) << "a shell ran a file's name";
+    }
     EXPECT_TRUE(box.launches().isEmpty()) << "something started";
 }
 

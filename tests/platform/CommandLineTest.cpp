@@ -76,7 +76,8 @@ TEST_F(SpawnRunnerTest, BareNameIsFoundOnThePath) {
 }
 
 // A text with the executable bit and no "#!" is no program, whether named
-// by its path or found on the PATH: it is refused as a document (5). A
+// by its path or found on the PATH: it is refused as a document (5),
+// naming the file found. A
 // file made to be a program that the kernel refuses (a file beginning
 // with ELF's mark that is no binary of this machine, a script whose
 // interpreter is a desktop entry, is missing, or lies in a folder whose
@@ -91,9 +92,14 @@ TEST_F(SpawnRunnerTest, AFileTheKernelDoesNotRunIsNeverHandedToAShell) {
         int number;
         QString file, reason;
     };
-    QList<Case> cases{
-        {u'"' + box.notAProgram() + QStringLiteral("\" arg"), platform::err::InvalidProcedureCall, {}, {}},
-        {QStringLiteral("kvtextonpath"), platform::err::InvalidProcedureCall, {}, {}}};
+    QList<Case> cases{{u'"' + box.notAProgram() + QStringLiteral("\" arg"),
+                       platform::err::InvalidProcedureCall,
+                       box.notAProgram(),
+                       {}},
+                      {QStringLiteral("kvtextonpath"),
+                       platform::err::InvalidProcedureCall,
+                       box.root() + QStringLiteral("/path/kvtextonpath"),
+                       {}}};
     for (const auto &refused : box.refusedPrograms())
         cases.append({u'"' + refused.program + QStringLiteral("\" \"a b\" 100%"), platform::err::FileNotFound,
                       refused.program, refused.reason});

@@ -60,3 +60,78 @@ TEST(ExecCommands, FieldCodesAreFilledAsTheDesktopsLaunchersFillThem) {
 }
 
 } // namespace
+
+namespace {
+
+// The reason an entry is not started for the field code `code` inside a
+// quoted argument.
+QString quotedCodeReason(const QString &entry, const char *code, const char *standsFor) {
+    return QStringLiteral("\"%1\" has the field code %%2 inside a quoted argument of its command line "
+                          "(Exec=), where the desktop entry rules leave it undefined and %3 could become "
+                          "part of a command")
+        .arg(entry, QLatin1String(code), QLatin1String(standsFor));
+}
+
+} // namespace
+
+// A file's or address's name never leaves its argument, nor becomes a
+// shell's words: the value is split into arguments before any code is
+// filled, so a code that is a whole argument (quoted or not) gives whole
+// arguments and one inside an unquoted argument stays in it; a code that
+// would put text inside a quoted argument (often a shell script) refuses
+// the entry, saying which code and why. With nothing to put there, the
+// entry starts as written. Each twice.
+TEST(ExecCommands, ANameNeverLeavesItsArgument) {
+    const QString entryFile = QStringLiteral("/apps/my \"k\" 100% $x.desktop");
+    const platform::gio::ExecEntry entry{entryFile, QStringLiteral("Kv \"Name\""), QStringLiteral("kv icon"),
+                                         false};
+    const QString a = QStringLiteral("/tmp/a;cd;touch${IFS}pwned;.txt");
+    const QString b = QStringLiteral("/tmp/my \"x\" 'y' $HOME 100%.txt");
+    const QString web = QStringLiteral("https://example.org/a b?q=\"1\"&r='2'");
+    const auto refused = [&](const char *code, const char *standsFor) {
+        return quotedCodeReason(entryFile, code, standsFor);
+    };
+    const struct {
+        const char *exec;
+        QStringList targets;
+        std::optional<Commands> commands;
+        QString why = {};
+    } cases[] = {
+        {"sh -c 'cat %f'", {a}, std::nullopt, refused("f", "a file's name")},
+        {"sh -c \"cat %f\"", {b}, std::nullopt, refused("f", "a file's name")},
+        {"sh -c 'cat %F'", {a, b}, std::nullopt, refused("F", "a file's name")},
+        {"prog \"--file=%u\"", {web}, std::nullopt, refused("u", "a file's name or an address")},
+        {"prog --file=\"%U\"", {b}, std::nullopt, refused("U", "a file's name or an address")},
+        {"prog cat\\ %f", {a}, std::nullopt, refused("f", "a file's name")},
+        {"sh -c 'echo %k'", {}, std::nullopt, refused("k", "the entry's own file name")},
+        {"prog \"--name=%c\"", {}, std::nullopt, refused("c", "the entry's name")},
+        {"prog 'x %i'", {}, std::nullopt, refused("i", "the entry's icon")},
+        // Nothing to put inside the quotes: started as written.
+        {"sh -c 'cat %f'", {}, Commands{{"sh", "-c", "cat "}}},
+        {"prog \"100%%\" '%d'", {}, Commands{{"prog", "100%"}}},
+        // A code that is a whole argument, quoted or not.
+        {"prog \"%f\"", {a, b}, Commands{{"prog", a}, {"prog", b}}},
+        {"prog '%F' --end", {a, b}, Commands{{"prog", a, b, "--end"}}},
+        {"prog \"%u\"", {web}, Commands{{"prog", web}}},
+        {"prog %U", {web, b}, Commands{{"prog", web, b}}},
+        {"prog \"%k\" '%c' \"%i\"", {}, Commands{{"prog", entryFile, "Kv \"Name\"", "--icon", "kv icon"}}},
+        // Inside an unquoted argument: one argument, as the name holds it.
+        {"prog --file=%f", {b}, Commands{{"prog", "--file=" + b}}},
+        {"prog --files=%F.", {a, b}, Commands{{"prog", "--files=" + a, b + "."}}},
+        {"prog -k%k", {}, Commands{{"prog", "-k" + entryFile}}},
+        // No file code: each name one argument at the end.
+        {"\"/opt/my prog\" -x", {b}, Commands{{"/opt/my prog", "-x", b}}},
+    };
+    for (const auto &c : cases)
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::string(c.exec) + " #" + std::to_string(turn));
+            QString why;
+            EXPECT_EQ(platform::gio::execCommands(QString::fromUtf8(c.exec), c.targets, entry, &why),
+                      c.commands);
+            EXPECT_EQ(why, c.why);
+        }
+    // A value whose quoting is broken says so.
+    QString why;
+    EXPECT_EQ(platform::gio::execCommands(QStringLiteral("prog 'a %f"), {a}, entry, &why), std::nullopt);
+    EXPECT_EQ(why, QStringLiteral("The command line (Exec=) of \"%1\" cannot be read").arg(entryFile));
+}
