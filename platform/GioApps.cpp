@@ -579,33 +579,29 @@ std::optional<QString> targetField(QChar code, const QString &target, bool addre
 // What the field code `code` stands for, said in the reason an entry is
 // not started for it.
 QString codeStandsFor(QChar code) {
-    switch (code.unicode()) {
-    case 'f':
-    case 'F':
-        return QStringLiteral("a file's name");
-    case 'u':
-    case 'U':
-        return QStringLiteral("a file's name or an address");
-    case 'k':
-        return QStringLiteral("the entry's own file name");
-    case 'c':
-        return QStringLiteral("the entry's name");
-    default:
-        return QStringLiteral("the entry's icon");
-    }
+    return code.toLower() == u'f' ? QStringLiteral("a file's name")
+                                  : QStringLiteral("a file's name or an address");
 }
 
-// The reason the entry `entry` is not started where a field code that
-// gives text stands inside a quoted argument (or one with an escaped
-// character) of its Exec: such an argument is often a shell script
-// (sh -c 'cat %f'), where a name holding ";" or "$(...)" would run as
-// commands, and the desktop entry rules leave the code's meaning there
-// undefined.
+// The reason the entry `entry` is not started where a file code stands
+// inside a quoted argument (or one with an escaped character) of its Exec:
+// such an argument is often a shell script (sh -c 'cat %f'), where a name
+// holding ";" or "$(...)" would run as commands, and the desktop entry
+// rules leave the code's meaning there undefined.
 QString quotedCodeReason(const QString &entry, QChar code) {
     return QStringLiteral("\"%1\" has the field code %%2 inside a quoted argument of its command line "
                           "(Exec=), where the desktop entry rules leave it undefined and %3 could become "
                           "part of a command")
         .arg(shownName(entry), QString(code), codeStandsFor(code));
+}
+
+// `text` quoted for a shell, one word whatever it holds: what the entry's
+// own name, icon or file gives inside a quoted argument, as the desktop's
+// launchers have always put it there (sh -c "cd $(dirname %k) && ./run").
+QString shellWord(const QString &text) {
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
 }
 
 } // namespace
@@ -628,9 +624,11 @@ std::optional<QList<QStringList>> execCommands(const QString &exec, const QStrin
         QChar refused;
         for (const desktopentry::ExecArgument &argument : *arguments) {
             // A code inside quotes (or beside an escaped character) is left
-            // for a shell or the program to read again: what it would put
-            // there is refused, never pasted into the argument.
-            const bool mayFill = !argument.quoted || desktopentry::isWholeFieldCode(argument);
+            // for a shell or the program to read again: a file's name or an
+            // address, which comes from outside, is refused there, never
+            // pasted into the argument; the entry's own name, icon and file,
+            // which its author wrote, are put there as one shell word.
+            const bool inQuotes = argument.quoted && !desktopentry::isWholeFieldCode(argument);
             command << desktopentry::fillArgument(argument, [&](QChar code) -> std::optional<QStringList> {
                 QStringList given;
                 switch (code.unicode()) {
@@ -659,11 +657,18 @@ std::optional<QList<QStringList>> execCommands(const QString &exec, const QStrin
                         given << entry.file;
                     break;
                 default: // deprecated or unknown: dropped
-                    break;
+                    return given;
                 }
-                if (!mayFill && !given.isEmpty() && refused.isNull())
-                    refused = code;
-                return given;
+                if (!inQuotes || given.isEmpty())
+                    return given;
+                if (QStringLiteral("fFuU").contains(code)) {
+                    if (refused.isNull())
+                        refused = code;
+                    return given;
+                }
+                if (code == u'i')
+                    return QStringList{given.first() + u' ' + shellWord(given.last())};
+                return QStringList{shellWord(given.first())};
             });
         }
         if (!refused.isNull()) {

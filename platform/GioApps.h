@@ -109,9 +109,11 @@ struct ExecEntry {
 /// arguments by the Exec rules first (desktopentry::execArguments), and
 /// then each argument's codes are filled: what a code gives stays inside
 /// its argument, whatever it holds, and a code that is a whole argument
-/// gives whole arguments (one per file for %F and %U). A code that would
-/// put text inside a quoted argument (sh -c 'cat %f', "--file=%f") gives
-/// nothing: the value gives no command line, and `why` says so. No
+/// gives whole arguments (one per file for %F and %U). A file code that
+/// would put a file's name or an address inside a quoted argument (sh -c
+/// 'cat %f', "--file=%f") gives nothing: the value gives no command line,
+/// and `why` says so; %k, %c and %i put their text there as one shell
+/// word (quoted as a shell quotes it), as the desktop's launchers did. No
 /// command line for a value that is blank; nothing when its quoting is
 /// broken (`why` then says that).
 std::optional<QList<QStringList>> execCommands(const QString &exec, const QStringList &targets,

@@ -4,6 +4,9 @@
 
 #include "tests/support/XdgSandbox.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -78,9 +81,9 @@ QString quotedCodeReason(const QString &entry, const char *code, const char *sta
 // shell's words: the value is split into arguments before any code is
 // filled, so a code that is a whole argument (quoted or not) gives whole
 // arguments and one inside an unquoted argument stays in it; a code that
-// would put text inside a quoted argument (often a shell script) refuses
-// the entry, saying which code and why. With nothing to put there, the
-// entry starts as written. Each twice.
+// would put a file's name or an address inside a quoted argument (often a
+// shell script) refuses the entry, saying which code and why. With nothing
+// to put there, the entry starts as written. Each twice.
 TEST(ExecCommands, ANameNeverLeavesItsArgument) {
     const QString entryFile = QStringLiteral("/apps/my \"k\" 100% $x.desktop");
     const platform::gio::ExecEntry entry{entryFile, QStringLiteral("Kv \"Name\""), QStringLiteral("kv icon"),
@@ -103,9 +106,11 @@ TEST(ExecCommands, ANameNeverLeavesItsArgument) {
         {"prog \"--file=%u\"", {web}, std::nullopt, refused("u", "a file's name or an address")},
         {"prog --file=\"%U\"", {b}, std::nullopt, refused("U", "a file's name or an address")},
         {"prog cat\\ %f", {a}, std::nullopt, refused("f", "a file's name")},
-        {"sh -c 'echo %k'", {}, std::nullopt, refused("k", "the entry's own file name")},
-        {"prog \"--name=%c\"", {}, std::nullopt, refused("c", "the entry's name")},
-        {"prog 'x %i'", {}, std::nullopt, refused("i", "the entry's icon")},
+        // The entry's own file, name and icon, which its author wrote, go
+        // inside quotes as one shell word each, as they always did there.
+        {"sh -c 'echo %k'", {}, Commands{{"sh", "-c", "echo '" + entryFile + "'"}}},
+        {"prog \"--name=%c\"", {}, Commands{{"prog", "--name='Kv \"Name\"'"}}},
+        {"prog 'x %i'", {}, Commands{{"prog", "x --icon 'kv icon'"}}},
         // Nothing to put inside the quotes: started as written.
         {"sh -c 'cat %f'", {}, Commands{{"sh", "-c", "cat "}}},
         {"prog \"100%%\" '%d'", {}, Commands{{"prog", "100%"}}},
@@ -134,4 +139,21 @@ TEST(ExecCommands, ANameNeverLeavesItsArgument) {
     QString why;
     EXPECT_EQ(platform::gio::execCommands(QStringLiteral("prog 'a %f"), {a}, entry, &why), std::nullopt);
     EXPECT_EQ(why, QStringLiteral("The command line (Exec=) of \"%1\" cannot be read").arg(entryFile));
+}
+
+// The entry's own name inside a shell's script is read back by the shell
+// as the name it is, whatever it holds: one word, never commands.
+TEST(ExecCommands, TheEntrysOwnNameInsideAShellsScriptIsOneWord) {
+    const QString name = QStringLiteral("it's \"$(touch pwned)\" `x` \\ 100%");
+    const platform::gio::ExecEntry entry{QStringLiteral("/apps/x.desktop"), name, {}, false};
+    const std::optional<Commands> commands =
+        platform::gio::execCommands(QStringLiteral("sh -c \"printf %%s %c\""), {}, entry);
+    ASSERT_TRUE(commands && commands->size() == 1);
+    QTemporaryDir dir;
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start(commands->first().first(), commands->first().mid(1));
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), name);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned"))));
 }

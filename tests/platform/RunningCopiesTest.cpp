@@ -222,6 +222,7 @@ TEST(RunningCopies, TheLocksHolderIsTheProcessTheKernelListsForThatFile) {
     // pipe closes.
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(toChild[1]);
         const int fd = ::open(held.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
             ::_exit(1);
