@@ -501,18 +501,8 @@ TEST_F(LauncherTest, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
     ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
     const QString terminal =
         box.makeProgram(box.root() + QStringLiteral("/path"), QStringLiteral("xdg-terminal-exec"));
-    const QList<XdgSandbox::Refused> refused = box.refusedPrograms();
-    const QString control = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("in terminal"));
-    const QString missing = root + QStringLiteral("/bin/not here");
-    const struct {
-        QString program, reason; // no reason: the kernel runs it
-    } programs[] = {
-        {missing, QStringLiteral("\"%1\" is missing").arg(missing)},
-        {refused[0].program, refused[0].reason},
-        {box.notAProgram(), platform::notAProgramReason(box.notAProgram())},
-        {refused[4].program, refused[4].reason},
-        {control, {}},
-    };
+    // No reason: the kernel runs it (the last).
+    const QList<XdgSandbox::Refused> programs = box.terminalPrograms(root + QStringLiteral("/bin"));
     const QString dropped = write(QStringLiteral("in/dropped file.txt"), "x");
     // The sandbox gives Targa pictures to its power settings tool, and
     // lists its entry of no type under Open With's other programs: both
@@ -626,7 +616,7 @@ TEST_F(LauncherTest, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
                 const auto launch = box.waitForLaunch();
                 ASSERT_TRUE(launch);
                 EXPECT_EQ(launch->program, QStringLiteral("xdg-terminal-exec"));
-                EXPECT_EQ(launch->arguments, QStringList{control} + r.files);
+                EXPECT_EQ(launch->arguments, QStringList{programs.last().program} + r.files);
                 EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
             }
     }

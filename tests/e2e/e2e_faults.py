@@ -589,52 +589,16 @@ def check_quoted_file_code_refused(s):
     not started, then Open With offers the document to another program;
     no shell ever runs the name, and the menu's next item starts after all
     of them."""
-    log = os.path.join(s.home, "started.log")
-    other = menus.arguments_recorder(s, "kvother", log)
-    # The system's MIME database and no application of the system's.
-    data = os.path.join(s.root, "system data")
-    os.makedirs(data, exist_ok=True)
-    os.symlink("/usr/share/mime", os.path.join(data, "mime"))
-    s.env["XDG_DATA_DIRS"] = data
-    apps = os.path.join(s.env["XDG_DATA_HOME"], "applications")
-    os.makedirs(apps, exist_ok=True)
-    with open(os.path.join(apps, "kvcat.desktop"), "w") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Kv Cat\nExec=/bin/sh -c 'cat %f > /dev/null'\n"
-                "MimeType=text/plain;\n")
-    os.makedirs(s.env["XDG_CONFIG_HOME"], exist_ok=True)
-    with open(os.path.join(s.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\ntext/plain=kvcat.desktop\n")
     desk = os.path.join(s.home, "Desktop")
-    os.makedirs(desk, exist_ok=True)
-    name = "a;cd;touch${IFS}pwned;.txt"
-    with open(os.path.join(desk, name), "w") as f:
-        f.write("notes\n")
-    items = [("Alpha", "", other), ("the document", "", os.path.join(desk, name)),
-             ("the Desktop's document", "", "CSIDL_DESKTOPDIRECTORY\\" + name), ("Zulu", "", other)]
-    proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
     canaries = [os.path.join(s.home, "pwned"), os.path.join(desk, "pwned")]
-    for item, route in ((2, "the menu item"), (3, "the Desktop's item")):
-        for round_ in range(2):
-            what = "%s, open %d" % (route, round_ + 1)
-            repeats.choose_item(s, proc, toolbar, item, count=4)
-            box = poll("the box of %s" % what, lambda: s.message_box(proc))
-            menus.screenshot(s, "quoted-file-code-box-%d-%d" % (item, round_))
-            s.activate(box["id"])
-            s.send_keys(box["id"], "Return")
-            poll("the box of %s to close" % what, lambda: not s.info(box["id"])["viewable"])
-            dialog = poll("the Open With dialog after %s" % what, lambda: repeats.open_with_dialog(s, proc))
-            expect(s.message_box(proc) is None, "a second box after %s" % what)
-            s.activate(dialog["id"])
-            s.send_keys(dialog["id"], "Escape")
-            poll("the Open With dialog to close", lambda: not s.info(dialog["id"])["viewable"])
-            poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
-            expect(not any(os.path.exists(c) for c in canaries), "a shell ran the name, %s" % what)
-    # The fence: the first item, after every open above.
-    repeats.choose_item(s, proc, toolbar, 1, count=4)
-    poll("the first item to start", lambda: menus.log_lines(log) == ["kvother"])
-    expect(repeats.shown_box(s, proc) is None, "a box or dialog is left")
-    expect(not any(os.path.exists(c) for c in canaries), "a shell ran the name")
-    expect(proc.poll() is None, "the program ended")
+
+    def no_shell_ran(what):
+        expect(not any(os.path.exists(c) for c in canaries), "a shell ran the name, %s" % what)
+
+    repeats.told_then_open_with(s, "[Desktop Entry]\nType=Application\nName=Kv Cat\n"
+                                "Exec=/bin/sh -c 'cat %f > /dev/null'\n", "text/plain",
+                                "a;cd;touch${IFS}pwned;.txt", b"notes\n", "quoted-file-code", no_shell_ran)
+    no_shell_ran("at the end")
 
 
 def tasks_of(uid):

@@ -342,17 +342,21 @@ def check_others_titled_korvane(s):
         expect("korvane: " not in log, "start %d said: %r" % (attempt, log))
 
 
+def minimised(s, first):
+    """The copy `first` minimised to its taskbar entry (Minimize in its main
+    menu, where its toolbar shows)."""
+    if s.toolbar(first):
+        main_menu_item(s, first, s.toolbar(first), 8)
+        poll("the toolbar to go", lambda: s.toolbar(first) is None)
+    poll("the taskbar entry", lambda: taskbar_entry(s, first))
+
+
 def check_hand_over_under_others(s):
     del s.env["XDG_RUNTIME_DIR"]
     runtime = os.path.join(s.env["TMPDIR"], "runtime-%d" % os.getuid())
     cache = os.path.join(s.env["XDG_CACHE_HOME"], "korvane")
     first, _ = first_start(s, "alt+n")
-
-    def minimise():
-        if s.toolbar(first):
-            main_menu_item(s, first, s.toolbar(first), 8)
-            poll("the toolbar to go", lambda: s.toolbar(first) is None)
-        poll("the taskbar entry", lambda: taskbar_entry(s, first))
+    minimise = lambda: minimised(s, first)
 
     def minimise_and_remove_folders():
         minimise()
@@ -397,15 +401,8 @@ def another_build(program):
 
 def check_hand_over_to_another_build(s):
     first, _ = first_start(s, "alt+n")
-
-    def minimise():
-        if s.toolbar(first):
-            main_menu_item(s, first, s.toolbar(first), 8)
-            poll("the toolbar to go", lambda: s.toolbar(first) is None)
-        poll("the taskbar entry", lambda: taskbar_entry(s, first))
-
     another_build(os.path.join(s.prog, "korvane"))
-    second_starts_hand_over(s, first, before=minimise)
+    second_starts_hand_over(s, first, before=lambda: minimised(s, first))
     log = open(os.path.join(s.root, "korvane-0.log")).read()
     expect("korvane: " not in log, "the first copy said: %r" % log)
 

@@ -272,57 +272,70 @@ def check_desktop_item_not_started_again(s):
     expect(proc.poll() is None, "the program ended")
 
 
-def check_refused_application_offers_open_with(s):
-    """A picture whose default application's program is missing, chosen
-    twice as a menu item and twice as an item of the Desktop's folder (which
-    the shell library opens): each time one box tells why, then the Open
-    With dialog offers the picture to another program; Escape closes it,
-    and the menu's next item starts after all of them."""
+def told_then_open_with(s, entry, mime, name, content, shot, after_each=lambda what: None):
+    """A document `name` (holding `content`) on the Desktop whose default
+    application, for `mime`, is the desktop entry `entry` (its text), which
+    cannot start it, chosen twice as a menu item and twice as an item of
+    the Desktop's folder (which the shell library opens): each time one box
+    tells why, then the Open With dialog offers the document to another
+    program; Escape closes it, `after_each(what)` runs, and the menu's next
+    item starts after all of them. Only the system's MIME database and no
+    application of the system's: none may stand in for the default.
+    Screenshots are named after `shot`. Returns the program's process."""
     log = os.path.join(s.home, "started.log")
     other = menus.arguments_recorder(s, "kvother", log)
-    # The system's MIME database and no other application of the system's:
-    # none may stand in for the default that cannot start.
     data = os.path.join(s.root, "system data")
     os.makedirs(data, exist_ok=True)
     os.symlink("/usr/share/mime", os.path.join(data, "mime"))
     s.env["XDG_DATA_DIRS"] = data
     apps = os.path.join(s.env["XDG_DATA_HOME"], "applications")
     os.makedirs(apps, exist_ok=True)
-    with open(os.path.join(apps, "kvgone.desktop"), "w") as f:
-        f.write('[Desktop Entry]\nType=Application\nName=Kv Gone\nExec="%s" %%f\n'
-                'MimeType=image/x-portable-pixmap;\n' % os.path.join(s.home, "gone bin", "kv viewer"))
+    with open(os.path.join(apps, "kvdefault.desktop"), "w") as f:
+        f.write(entry + "MimeType=%s;\n" % mime)
     os.makedirs(s.env["XDG_CONFIG_HOME"], exist_ok=True)
     with open(os.path.join(s.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\nimage/x-portable-pixmap=kvgone.desktop\n")
+        f.write("[Default Applications]\n%s=kvdefault.desktop\n" % mime)
     desk = os.path.join(s.home, "Desktop")
     os.makedirs(desk, exist_ok=True)
-    picture = os.path.join(desk, "my picture.ppm")
-    with open(picture, "wb") as f:
-        f.write(b"P6\n1 1\n255\n\0\0\0")
-    items = [("Alpha", "", other), ("my picture", "", picture),
-             ("Desktop picture", "", "CSIDL_DESKTOPDIRECTORY\\my picture.ppm"), ("Zulu", "", other)]
+    document = os.path.join(desk, name)
+    with open(document, "wb") as f:
+        f.write(content)
+    items = [("Alpha", "", other), ("the document", "", document),
+             ("the Desktop's document", "", "CSIDL_DESKTOPDIRECTORY\\" + name), ("Zulu", "", other)]
     proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
     for item, route in ((2, "the menu item"), (3, "the Desktop's item")):
         for round_ in range(2):
             what = "%s, open %d" % (route, round_ + 1)
             choose_item(s, proc, toolbar, item, count=4)
             box = poll("the box of %s" % what, lambda: s.message_box(proc))
-            menus.screenshot(s, "refused-application-box-%d-%d" % (item, round_))
+            menus.screenshot(s, "%s-box-%d-%d" % (shot, item, round_))
             s.activate(box["id"])
             s.send_keys(box["id"], "Return")
             poll("the box of %s to close" % what, lambda: not s.info(box["id"])["viewable"])
             dialog = poll("the Open With dialog after %s" % what, lambda: open_with_dialog(s, proc))
-            menus.screenshot(s, "refused-application-open-with-%d-%d" % (item, round_))
+            menus.screenshot(s, "%s-open-with-%d-%d" % (shot, item, round_))
             expect(s.message_box(proc) is None, "a second box after %s" % what)
             s.activate(dialog["id"])
             s.send_keys(dialog["id"], "Escape")
             poll("the Open With dialog to close", lambda: not s.info(dialog["id"])["viewable"])
             poll("the menu to close", lambda: menus.menu_window(s, proc, toolbar) is None)
+            after_each(what)
     # The fence: the first item, after every open above.
     choose_item(s, proc, toolbar, 1, count=4)
     poll("the first item to start", lambda: menus.log_lines(log) == ["kvother"])
     expect(shown_box(s, proc) is None, "a box or dialog is left")
     expect(proc.poll() is None, "the program ended")
+    return proc
+
+
+def check_refused_application_offers_open_with(s):
+    """A picture whose default application's program is missing: told,
+    then offered to Open With, from a menu item and the Desktop's item,
+    twice each (told_then_open_with)."""
+    told_then_open_with(s, '[Desktop Entry]\nType=Application\nName=Kv Gone\nExec="%s" %%f\n'
+                        % os.path.join(s.home, "gone bin", "kv viewer"),
+                        "image/x-portable-pixmap", "my picture.ppm", b"P6\n1 1\n255\n\0\0\0",
+                        "refused-application")
 
 
 CHECKS = {

@@ -851,18 +851,8 @@ TEST_F(Shell2Routes, AFileCodeInsideQuotesNeverMakesANameACommand) {
 TEST_F(Shell2Routes, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
     const QString terminal =
         box.makeProgram(box.root() + QStringLiteral("/path"), QStringLiteral("xdg-terminal-exec"));
-    const QList<kvtest::XdgSandbox::Refused> refused = box.refusedPrograms();
-    const QString control = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("in terminal"));
-    const QString missing = root + QStringLiteral("/bin/not here");
-    const struct {
-        QString program, reason; // no reason: the kernel runs it
-    } programs[] = {
-        {missing, QStringLiteral("\"%1\" is missing").arg(missing)},
-        {refused[0].program, refused[0].reason},
-        {box.notAProgram(), platform::notAProgramReason(box.notAProgram())},
-        {refused[4].program, refused[4].reason},
-        {control, {}},
-    };
+    // No reason: the kernel runs it (the last).
+    const QList<kvtest::XdgSandbox::Refused> programs = box.terminalPrograms(root + QStringLiteral("/bin"));
     const QString dropped = writeFile(root + QStringLiteral("/in/dropped file.txt"), "x");
     static int forks = 0;
     platform::gio::setForkCall([] {
@@ -907,8 +897,8 @@ TEST_F(Shell2Routes, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
                     const auto launch = box.waitForLaunch();
                     ASSERT_TRUE(launch);
                     EXPECT_EQ(launch->program, QStringLiteral("xdg-terminal-exec"));
-                    EXPECT_EQ(launch->arguments,
-                              QStringList{control} + (drop.isEmpty() ? QStringList() : QStringList{drop}));
+                    EXPECT_EQ(launch->arguments, QStringList{programs.last().program} +
+                                                     (drop.isEmpty() ? QStringList() : QStringList{drop}));
                     EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
                 }
     }

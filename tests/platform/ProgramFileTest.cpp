@@ -3,6 +3,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/GioApps.h"
 
+#include "tests/support/HeldChild.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <QDir>
@@ -326,21 +327,10 @@ TEST_F(ProgramFileTest, TheThirtyTwoBitQuestionWaitsNoLongerThanItsBound) {
         kvtest::kernelRuns(writeProgram(at(QStringLiteral("probe")), probe), {})
             ? detail::CompatAnswer::Runs
             : detail::CompatAnswer::Refuses;
-    const detail::QuestionFork heldChild = [] {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            // Ended by its alarm at the latest: a question that waited for
-            // its end would then take it for a yes.
-            ::alarm(10);
-            for (;;)
-                ::pause();
-        }
-        return child;
-    };
     for (const bool held : {false, true})
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(std::to_string(held) + " #" + std::to_string(turn));
-            detail::questionFork() = held ? heldChild : nullptr;
+            detail::questionFork() = held ? kvtest::forkHeldChild : nullptr;
             QElapsedTimer clock;
             clock.start();
             EXPECT_EQ(detail::askKernelForCompat(), held ? detail::CompatAnswer::Unknown : answer);

@@ -3,6 +3,7 @@
 #include "platform/ShellExecute.h"
 
 #include "platform/ProgramFile.h"
+#include "tests/support/HeldChild.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <QDir>
@@ -133,16 +134,7 @@ TEST_F(ShellTest, WhereTheExecCannotBeWatchedTheProgramRuleAnswersForATerminalsP
                  ::_exit(1);
              return child;
          }},
-        {"never answering",
-         [] {
-             const pid_t child = ::fork();
-             if (child == 0) {
-                 ::alarm(10);
-                 for (;;)
-                     ::pause();
-             }
-             return child;
-         }},
+        {"never answering", kvtest::forkHeldChild},
     };
     const struct {
         QString program, reason;

@@ -160,6 +160,16 @@ QString XdgSandbox::notAProgram() const { return m_root + QStringLiteral("/bin/k
 
 QString XdgSandbox::shelled() const { return m_root + QStringLiteral("/shelled"); }
 
+QList<XdgSandbox::Refused> XdgSandbox::terminalPrograms(const QString &bin) const {
+    const QList<Refused> refused = refusedPrograms();
+    const QString missing = bin + QStringLiteral("/not here");
+    return {{missing, QStringLiteral("\"%1\" is missing").arg(missing), {}},
+            refused[0],
+            {notAProgram(), platform::notAProgramReason(notAProgram()), {}},
+            refused[4],
+            {makeProgram(bin, QStringLiteral("in terminal")), {}, {}}};
+}
+
 QList<XdgSandbox::Refused> XdgSandbox::refusedPrograms() const {
     const QString bin = m_root + QStringLiteral("/bin/");
     // Each reason names the program, the file at fault.

@@ -85,6 +85,13 @@ class XdgSandbox {
         QString itself; // the reason where a report names the program already: "It is ..."
     };
     QList<Refused> refusedPrograms() const;
+    /// The programs the routes' tables give entries that ask for a
+    /// terminal, each with the reason its start is refused ("" where the
+    /// kernel runs it): one missing from `bin` (a blank in its name), a
+    /// file beginning with ELF's mark, a text with the executable bit, a
+    /// binary whose loader is missing, and last a recorder named "in
+    /// terminal" made in `bin`, which the kernel runs.
+    QList<Refused> terminalPrograms(const QString &bin) const;
     /// A copy of the system's loader whose header is damaged.
     QString damagedLoader() const;
     /// Writes the settings tool `id` ("gnome-sound-panel.desktop") anew,
