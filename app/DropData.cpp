@@ -134,7 +134,7 @@ DropData readDropData(const QMimeData &data) {
     const QList<QUrl> urls = data.urls();
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
-            others << url.toString();
+            others << url.toString(QUrl::FullyEncoded);
         else if (const QString path = localPathOf(url); !path.isEmpty())
             (readableName(url, path) ? d.files : d.unreadable) << path;
         // A file address that names no local file is left out.
@@ -156,12 +156,15 @@ DropData readDropData(const QMimeData &data) {
             takeLink(decodeMozUrl(data.data(MozUrl)));
         if (data.hasFormat(NetscapeUrl))
             takeLink(QString::fromUtf8(data.data(NetscapeUrl)));
+        // An address of the URL list as the source wrote it, before the
+        // text: the toolkit's text of a URL list is its display form, whose
+        // escapes are undone (a blank for "%20"), and no web address.
+        for (const QString &url : others)
+            takeLink(url);
         if (data.hasText()) {
             text = offeredText(data, urls);
             takeLink(text);
         }
-        for (const QString &url : others)
-            takeLink(url);
     }
     d.text = text;
     d.offersText =

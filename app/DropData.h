@@ -5,6 +5,7 @@
 // then does runs from the event loop after the handler has returned.
 
 #include "app/MenuRecord.h"
+#include "platform/DoEvents.h"
 
 #include <QEvent>
 #include <QObject>
@@ -179,7 +180,12 @@ DragDataCache &dragData();
 
 /// Hands a window's drag events (enter, move, leave, drop) to `handler`,
 /// and only those: the window's other events also come while it is being
-/// taken apart, when a drop handler must not run. Owned by the window.
+/// taken apart, when a drop handler must not run. The handler runs no
+/// pending events (platform::NoEventPump): the toolkit makes a widget the
+/// drag's target only once its entry's handler has returned, and a drop
+/// taken meanwhile (one that came right behind the position, as from a
+/// source the program lagged behind) would find no target and be refused.
+/// Owned by the window.
 class DragEventRelay final : public QObject {
   public:
     DragEventRelay(QObject *window, std::function<bool(QEvent *)> handler)
@@ -189,8 +195,10 @@ class DragEventRelay final : public QObject {
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::DragLeave:
-        case QEvent::Drop:
+        case QEvent::Drop: {
+            const platform::NoEventPump noPump;
             return m_handler(event);
+        }
         default:
             return false;
         }

@@ -95,6 +95,12 @@ TEST(DropData, ReadsFilesAndWebLinks) {
          "https://example.org/u",
          "",
          false},
+        {"a web address as a URL, its escapes kept",
+         [](QMimeData &d) { d.setUrls({QUrl("https://example.org/a%20b?q=%24x&n='$1'")}); },
+         {},
+         "https://example.org/a%20b?q=%24x&n='$1'",
+         "",
+         false},
         {"a picture", [](QMimeData &d) { d.setData("image/png", "PNG"); }, {}, "", "", true},
         {"damaged and foreign file addresses are left out",
          [](QMimeData &d) {
@@ -641,9 +647,11 @@ TEST_F(ToolbarDrops, ADragBackAndForthBetweenAMenuButtonAndTheMenuItOpensReadsIt
             pointTo(qmenu().mapToGlobal(overItem(1)));
             leaveWindow(qmenu());
             EXPECT_TRUE(dragOverWindow(*tb.picToolbar, button2, data, true));
-            // Over to the single buttons, where the menu closes, and back,
+            // Over to the single buttons, where the menu closes (it leaves
+            // the screen once the hover's handler has returned), and back,
             // where it opens again.
             EXPECT_TRUE(dragOverWindow(*tb.picSingleButton, single1, data, false));
+            settle();
             EXPECT_FALSE(qmenu().isVisible());
             pointTo(onButton2);
             EXPECT_TRUE(dragOverWindow(*tb.picToolbar, button2, data, false));
@@ -663,6 +671,52 @@ TEST_F(ToolbarDrops, ADragBackAndForthBetweenAMenuButtonAndTheMenuItOpensReadsIt
         const kv::MenuRecord added = kv::readRecord(tb.lblButton[2].Tag, 2).value_or(kv::MenuRecord{});
         EXPECT_EQ(added.FileExe, file) << "each drag drops its own file, in front of the first item";
     }
+}
+
+TEST_F(ToolbarDrops, ADropRightBehindAMoveOntoTheSingleButtonsLandsWhereItWasLetGo) {
+    // The program lagged behind a drag that opened the menu of button 2 and
+    // went on, in the same window, to the single buttons, where the button
+    // was let go: the toolkit meets the move there with the drop right
+    // behind it. The move's handlers close the menu while the single
+    // buttons become the drag's target; the drop is taken after them and
+    // lands where it was let go: in front of the first button, and after
+    // the last, twice each.
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("s1"), QString(), QStringLiteral("/bin/true"));
+    frmToolbar &tb = build(3);
+    (void)tb.winId();
+    const QPoint button2(buttonX(tb, 2), 4);
+    const struct {
+        const char *name;
+        bool front;
+    } rows[] = {{"front 1", true}, {"front 2", true}, {"last 1", false}, {"last 2", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(made(QString::fromLatin1(row.name), false))});
+        pointAt(tb, 2);
+        ASSERT_TRUE(dragOverWindow(*tb.picToolbar, button2, data, true));
+        ASSERT_TRUE(tb.Timer2.fire());
+        ASSERT_TRUE(fake.m_visible) << "the menu of button 2 opens under the drag";
+        // After the last: the pixel column right of it.
+        const int last = kv::G().SingleButtonCount;
+        const int x = row.front ? singleX(tb, 1) : platform::twipsToPxX(tb.SingleButtonRight[last]) + 1;
+        const QPoint letGo(x, 4);
+        QDropEvent drop(tb.picSingleButton->mapTo(&tb, letGo), Qt::CopyAction, &data, Qt::NoButton,
+                        Qt::NoModifier);
+        drop.ignore();
+        QMetaObject::invokeMethod(
+            &tb, [&] { QCoreApplication::sendEvent(tb.windowHandle(), &drop); }, Qt::QueuedConnection);
+        EXPECT_TRUE(dragOverWindow(*tb.picSingleButton, letGo, data, false));
+        EXPECT_FALSE(fake.m_visible);
+        settle();
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        settle();
+    }
+    QStringList titles;
+    for (const QString &name : files(QStringLiteral("*.btn")))
+        titles << record1(name).FileTitle;
+    EXPECT_EQ(titles, (QStringList{"front 2", "front 1", "s1", "last 1", "last 2"}));
 }
 
 TEST_F(ToolbarDrops, ADragReleasedOverTheToolbarWithoutADropLeavesNothingForTheNext) {
