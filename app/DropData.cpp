@@ -4,6 +4,7 @@
 #include "app/Korvane2_text.h"
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
+#include "app/SingleButtonSet.h"
 #include "app/Pointer.h"
 #include "platform/DragDelivery.h"
 #include "platform/DragStarts.h"
@@ -362,6 +363,20 @@ bool pathsFit(const QStringList &paths) {
         if (!kv::fitsField(p, kv::NameWidth) || !kv::fitsField(p, kv::ExeWidth))
             return false;
     return true;
+}
+
+QString dropRefusal(const DropData &data, const QString &menuFile) {
+    const qsizetype adding = data.offersFiles ? data.files.size() : data.link.isEmpty() ? 0 : 1;
+    if (adding == 0)
+        return {};
+    if (!pathsFit(data.files))
+        return Korvane2::PathTooLongMessage;
+    if (menuFile.isEmpty()) {
+        const int room = Korvane2::SingleButtonRoom();
+        return adding > room ? kv::menuFileLimitMessage(kv::BtnExt, room) : QString();
+    }
+    const int room = Korvane2::MenuRoom(kv::recordCount(menuFile));
+    return adding > room ? Korvane2::FullMenuMessage(menuFile, room) : QString();
 }
 
 QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,

@@ -96,6 +96,15 @@ QString dropWriteFailureMessage(const QString &file);
 /// Whether every path fits the icon-spec and command fields uncut.
 bool pathsFit(const QStringList &paths);
 
+/// The box that refuses a drop of `data`'s files (or its web link, one new
+/// entry) as the drop comes, so that the source is answered with a refusal:
+/// a path too long for its field (Korvane2::PathTooLongMessage), or more
+/// entries than the target has room for, the menu file `menuFile`
+/// (Korvane2::FullMenuMessage) or, with none, the single-button strip
+/// (kv::menuFileLimitMessage). "" when the target takes them, or when
+/// `data` holds nothing to add. Only reads; the write checks again.
+QString dropRefusal(const DropData &data, const QString &menuFile);
+
 /// The data of the drag under way, read from its source once for the whole
 /// drag, whichever of the program's widgets and windows it crosses: the
 /// toolbar's strips, the menu window, the Customize tree all read through

@@ -251,44 +251,53 @@ TEST_F(ToolbarDrops, FilesOnAMenuButtonFolderFirst) {
 }
 
 TEST_F(ToolbarDrops, RefusedDropsChangeNoFile) {
+    // Each is answered as refused, also where a box tells the refusal: the
+    // source must not count it as copied.
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("s1"), QString(), QStringLiteral("/bin/true"));
     frmToolbar &tb = build(3);
     const QString file = made("a.txt", false);
     const QByteArray main = folder.read(QStringLiteral("Menus/BMENU001.MNU"));
     const QByteArray third = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
+    const QByteArray button = folder.read(QStringLiteral("Menus/BMENU001.BTN"));
+    const auto picture = std::make_shared<QMimeData>();
+    picture->setData("image/png", "PNG");
+    const auto dropOf = [](const QString &path) { return std::shared_ptr<QMimeData>(filesData({path})); };
     struct Case {
         const char *name;
-        int button;
+        int button; // menu button; 0: in front of single button 1
         bool customize;
-        QString path;
+        std::shared_ptr<QMimeData> data;
         const char *tag;
-        bool answered; // the drop answered as taken (a box tells the refusal)
+        QString box;
     };
     const QString tooLong = dropDir() + u'/' + QString(300, u'x');
     const Case cases[] = {
-        {"main menu", 1, false, file, "", false},
-        {"Customize open", 3, true, file, "MSG", true},
-        {"path too long for its field", 3, false, tooLong, "", true},
+        {"main menu", 1, false, dropOf(file), "", {}},
+        {"Customize open", 3, true, dropOf(file), "MSG", {}},
+        {"Customize open, on the single buttons", 0, true, dropOf(file), "MSG", {}},
+        {"path too long for its field", 3, false, dropOf(tooLong), "", Korvane2::PathTooLongMessage},
+        {"path too long, on the single buttons", 0, false, dropOf(tooLong), "", Korvane2::PathTooLongMessage},
+        {"data no item can hold", 2, false, picture, "MSG2", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         kv::G().CustomizeOpen = c.customize ? kv::True : kv::False;
         tb.Timer1.Tag.clear();
-        if (QString::fromLatin1(c.name).startsWith(u'p'))
-            ui.expectMsgBox(Korvane2::PathTooLongMessage);
-        const Answer a =
-            dragAndDrop(tb.picToolbar, buttonX(tb, c.button), *filesData({c.path}), Qt::NoButton);
-        EXPECT_EQ(a.accepted, c.answered);
+        tb.DropPending = kv::False;
+        if (!c.box.isEmpty())
+            ui.expectMsgBox(c.box);
+        const Answer a = c.button ? dragAndDrop(tb.picToolbar, buttonX(tb, c.button), *c.data, Qt::NoButton)
+                                  : dragAndDrop(tb.picSingleButton, singleX(tb, 1), *c.data, Qt::NoButton);
+        EXPECT_FALSE(a.accepted);
         settle();
         EXPECT_EQ(tb.Timer1.Tag, QString::fromLatin1(c.tag));
+        EXPECT_EQ(tb.DropPending != 0, *c.tag != 0) << "the zone timer shows the tag's box";
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.MNU")), main);
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), third);
+        EXPECT_EQ(files(QStringLiteral("*.btn")), QStringList{"BMENU001.BTN"});
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.BTN")), button);
     }
     kv::G().CustomizeOpen = kv::False;
-    QMimeData picture;
-    picture.setData("image/png", "PNG");
-    drop(tb.picToolbar, buttonX(tb, 2), picture);
-    EXPECT_EQ(tb.Timer1.Tag, QStringLiteral("MSG2"));
-    EXPECT_TRUE(tb.DropPending);
 }
 
 TEST_F(ToolbarDrops, FilesOnAMenuWithoutRoomForThemAreRefusedNamingIt) {
@@ -318,10 +327,48 @@ TEST_F(ToolbarDrops, FilesOnAMenuWithoutRoomForThemAreRefusedNamingIt) {
         ASSERT_TRUE(kv::writeRecords(menuFile, records));
         const QByteArray before = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
         ui.expectMsgBox(c.message);
-        drop(tb.picToolbar, buttonX(tb, 3), *filesData(c.dropped));
+        EXPECT_FALSE(dragAndDrop(tb.picToolbar, buttonX(tb, 3), *filesData(c.dropped), Qt::NoButton).accepted);
         settle();
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), before);
     }
+    // A web link would make one more item of a full menu: refused with the
+    // same box, the Web Link dialog never asked.
+    QVector<MenuRecord> full(kv::MaxRecords, {QStringLiteral("Item"), QStringLiteral("New"), QStringLiteral("/bin/i")});
+    full[0] = {QStringLiteral("Big"), {}, {}};
+    ASSERT_TRUE(kv::writeRecords(menuFile, full));
+    ui.expectMsgBox(cases[0].message);
+    EXPECT_FALSE(dragAndDrop(tb.picToolbar, buttonX(tb, 3), *textData(QStringLiteral("https://example.org/")),
+                             Qt::NoButton)
+                     .accepted);
+    settle();
+    EXPECT_TRUE(links.isEmpty());
+}
+
+TEST_F(ToolbarDrops, WhatWouldMakeTheThousandthSingleButtonIsRefusedNamingTheLimit) {
+    // 999 single buttons: files or a web link, in front of a button or
+    // after the last, twice each, are told by the box and answered as
+    // refused; nothing is written.
+    for (int n = 1; n <= kv::MaxMenuFileNumber; ++n)
+        folder.write(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt),
+                     kv::encodeRecord({QString::number(n), {}, QStringLiteral("/bin/true")}));
+    frmToolbar &tb = build(1);
+    ASSERT_EQ(kv::G().SingleButtonCount, kv::MaxMenuFileNumber);
+    const QStringList before = files(QStringLiteral("*.btn"));
+    const QByteArray first = folder.read(QStringLiteral("Menus/BMENU001.BTN"));
+    const int afterLast = platform::twipsToPxX(tb.SingleButtonRight[kv::MaxMenuFileNumber]) + 2;
+    const auto file = filesData({made("a.txt", false)});
+    const auto link = textData(QStringLiteral("https://example.org/"));
+    for (int round = 0; round < 2; ++round)
+        for (const int x : {singleX(tb, 1), afterLast})
+            for (const QMimeData *data : {file.get(), link.get()}) {
+                SCOPED_TRACE(x);
+                ui.expectMsgBox(QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added."));
+                EXPECT_FALSE(dragAndDrop(tb.picSingleButton, x, *data, Qt::LeftButton).accepted);
+                settle();
+            }
+    EXPECT_TRUE(links.isEmpty());
+    EXPECT_EQ(files(QStringLiteral("*.btn")), before);
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.BTN")), first);
 }
 
 TEST_F(ToolbarDrops, AFileThatCannotBeWrittenIsNamedWithTheReason) {
@@ -369,29 +416,54 @@ TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
         const char *name;
         QStringList singles; // file names of the existing buttons
         int hovered;         // the button the drag hovered last; 0: none
-        int onButton;        // 0: right of the last one; -1: the pixel between buttons 1 and 2
+        int onButton;        // 0: right of the last one; -1: the pixel between buttons 1 and 2;
+                             // -2: the pixel right of the last button's band
         QStringList titles;  // the buttons afterwards, in order
+        int tip;             // the button the tip names at the drop
     };
     const Case cases[] = {
         {"before button 2",
          {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
          0,
          2,
-         {"s1", "f1", "f2", "s2", "s3"}},
-        {"after the last", {"BMENU001.BTN", "BMENU002.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}},
-        {"numbers with a gap", {"BMENU001.BTN", "BMENU005.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}},
+         {"s1", "f1", "f2", "s2", "s3"},
+         2},
+        {"after the last", {"BMENU001.BTN", "BMENU002.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}, 0},
+        {"numbers with a gap", {"BMENU001.BTN", "BMENU005.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}, 0},
         // Between two buttons the tip still names the one hovered last:
         // the drop lands in front of it, not at the strip's end.
         {"between two buttons, coming from the second",
          {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
          2,
          -1,
-         {"s1", "f1", "f2", "s2", "s3"}},
+         {"s1", "f1", "f2", "s2", "s3"},
+         2},
         {"between two buttons, coming from the first",
          {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
          1,
          -1,
-         {"f1", "f2", "s1", "s2", "s3"}},
+         {"f1", "f2", "s1", "s2", "s3"},
+         1},
+        // Coming from neither (from another widget, or the program lagged
+        // behind the drag): in front of the later of the two.
+        {"between two buttons, the last hover elsewhere",
+         {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+         3,
+         -1,
+         {"s1", "f1", "f2", "s2", "s3"},
+         2},
+        {"between two buttons, no hover before",
+         {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+         0,
+         -1,
+         {"s1", "f1", "f2", "s2", "s3"},
+         2},
+        {"the pixel right of the last, coming from it",
+         {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+         3,
+         -2,
+         {"s1", "s2", "s3", "f1", "f2"},
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,10 +475,11 @@ TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
                    QStringLiteral("/bin/true"));
         frmToolbar &tb = build(1);
         const QStringList paths = {made("f1", false), made("f2", false)};
-        const int x = c.onButton > 0 ? singleX(tb, c.onButton)
-                      : c.onButton < 0
-                          ? platform::twipsToPxX((tb.SingleButtonRight[1] + tb.SingleButtonLeft[2]) / 2.0)
-                          : platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
+        const int last = kv::G().SingleButtonCount;
+        const int x = c.onButton > 0     ? singleX(tb, c.onButton)
+                      : c.onButton == -1 ? platform::twipsToPxX((tb.SingleButtonRight[1] + tb.SingleButtonLeft[2]) / 2.0)
+                      : c.onButton == -2 ? platform::twipsToPxX(tb.SingleButtonRight[last] + 15)
+                                         : platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
         const auto data = filesData(paths);
         if (c.hovered) {
             QDragMoveEvent over(QPoint(singleX(tb, c.hovered), 4), Qt::CopyAction, data.get(), Qt::LeftButton,
@@ -416,9 +489,7 @@ TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
         // The drag moves on to the drop's place, then drops.
         const Answer a = dragAndDrop(tb.picSingleButton, x, *data, Qt::LeftButton);
         EXPECT_TRUE(a.accepted);
-        if (c.hovered) {
-            EXPECT_EQ(tb.CurSingleButton, c.hovered) << "the tip names the button the drop went to";
-        }
+        EXPECT_EQ(tb.CurSingleButton, c.tip) << "the tip names the button the drop went to";
         settle();
         QStringList titles;
         for (const QString &name : files(QStringLiteral("*.btn")))
@@ -798,7 +869,7 @@ TEST_F(ToolbarDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
         const char *name;
         bool single;
         Qt::MouseButton held;
-        bool withGood; // the readable file dropped too
+        bool withGood; // the readable file dropped too; alone the drop is refused
         QStringList singles; // the single buttons' commands afterwards
         int items3;          // records of menu button 3's file afterwards
     };
@@ -807,6 +878,8 @@ TEST_F(ToolbarDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
         {"in front of a single button", true, Qt::LeftButton, true, {good, "/usr/bin/viewer"}, 3},
         {"alone, with the right button on a single button", true, Qt::RightButton, false,
          {good, "/usr/bin/viewer"}, 3},
+        {"alone, on a single button", true, Qt::LeftButton, false, {good, "/usr/bin/viewer"}, 3},
+        {"alone, on a menu button", false, Qt::LeftButton, false, {good, "/usr/bin/viewer"}, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -815,7 +888,7 @@ TEST_F(ToolbarDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
         ui.expectMsgBox(named);
         const Answer a = c.single ? dragAndDrop(tb.picSingleButton, singleX(tb, 1), *data, c.held)
                                   : dragAndDrop(tb.picToolbar, buttonX(tb, 3), *data, c.held);
-        EXPECT_TRUE(a.accepted);
+        EXPECT_EQ(a.accepted, c.withGood);
         settle();
         EXPECT_TRUE(shell.executed.isEmpty()) << "nothing is opened";
         QStringList singles;
