@@ -365,18 +365,34 @@ bool pathsFit(const QStringList &paths) {
     return true;
 }
 
+namespace {
+
+// The new entries a drop of `data` makes: one per file, or one for its
+// web link.
+qsizetype entriesOf(const DropData &data) {
+    return data.offersFiles ? data.files.size() : data.link.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
 QString dropRefusal(const DropData &data, const QString &menuFile) {
-    const qsizetype adding = data.offersFiles ? data.files.size() : data.link.isEmpty() ? 0 : 1;
+    const qsizetype adding = entriesOf(data);
     if (adding == 0)
         return {};
     if (!pathsFit(data.files))
         return Korvane2::PathTooLongMessage;
-    if (menuFile.isEmpty()) {
-        const int room = Korvane2::SingleButtonRoom();
-        return adding > room ? kv::menuFileLimitMessage(kv::BtnExt, room) : QString();
-    }
     const int room = Korvane2::MenuRoom(kv::recordCount(menuFile));
     return adding > room ? Korvane2::FullMenuMessage(menuFile, room) : QString();
+}
+
+QString stripDropRefusal(const DropData &data) {
+    const qsizetype adding = entriesOf(data);
+    if (adding == 0)
+        return {};
+    if (!pathsFit(data.files))
+        return Korvane2::PathTooLongMessage;
+    const int room = Korvane2::SingleButtonRoom();
+    return adding > room ? kv::menuFileLimitMessage(kv::BtnExt, room) : QString();
 }
 
 QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,

@@ -97,13 +97,15 @@ QString dropWriteFailureMessage(const QString &file);
 bool pathsFit(const QStringList &paths);
 
 /// The box that refuses a drop of `data`'s files (or its web link, one new
-/// entry) as the drop comes, so that the source is answered with a refusal:
-/// a path too long for its field (Korvane2::PathTooLongMessage), or more
-/// entries than the target has room for, the menu file `menuFile`
-/// (Korvane2::FullMenuMessage) or, with none, the single-button strip
-/// (kv::menuFileLimitMessage). "" when the target takes them, or when
+/// entry) into the menu file `menuFile` as the drop comes, so that the
+/// source is answered with a refusal: a path too long for its field
+/// (Korvane2::PathTooLongMessage), or more entries than the menu has room
+/// for (Korvane2::FullMenuMessage). "" when the menu takes them, or when
 /// `data` holds nothing to add. Only reads; the write checks again.
 QString dropRefusal(const DropData &data, const QString &menuFile);
+/// The same for the single-button strip, whose names have room for
+/// Korvane2::SingleButtonRoom() more buttons (kv::menuFileLimitMessage).
+QString stripDropRefusal(const DropData &data);
 
 /// The data of the drag under way, read from its source once for the whole
 /// drag, whichever of the program's widgets and windows it crosses: the

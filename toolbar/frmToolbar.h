@@ -454,7 +454,7 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// set ("MSG", "MSG2"); the drop is refused.
     bool refuseDrop(const kv::DropData &data);
     /// A drop refused as it came: the names no item could hold and the
-    /// refusal's words (kv::dropRefusal; none: no box) are told from the
+    /// refusal's words (kv::dropRefusal, kv::stripDropRefusal; none: no box) are told from the
     /// event loop, once the drag's menu has closed.
     void tellRefusedDrop(const QStringList &unreadable, const QString &refusal);
     QString proposedTitle(const kv::DropData &data);

@@ -289,7 +289,7 @@ bool frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
         return true;
     }
     // Told by its box from the event loop, and answered as refused now.
-    const QString refusal = kv::dropRefusal(data, QString());
+    const QString refusal = kv::stripDropRefusal(data);
     if (!refusal.isEmpty() || (data.offersFiles && data.files.isEmpty())) {
         tellRefusedDrop(data.unreadable, refusal);
         return false;

@@ -13,7 +13,7 @@ import os
 import signal
 import subprocess
 
-from korvane_e2e import SCREEN_W, expect, poll
+from korvane_e2e import SCREEN_W, CheckFailed, expect, poll
 from e2e_drops import Source, accept_link, drop_on, records, report_lines, titles
 from e2e_menus import (FRAME, STRIP_Y, button_x, item_y, make_files, menu_window, pixels, press, restart_with,
                        screenshot)
@@ -124,6 +124,7 @@ def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source,
     bar_x, first_y = win["x"] + win["w"] - 12, item_y(win, 1, pitch)
     plain = pixels(s, screenshot(s, "lagging-plain"), bar_x, first_y, 1, 1)[0][0]
     second = (button2[0], item_y(win, 2, pitch))
+    before = (len(source.sent()), len(source.statuses()))
     os.kill(proc.pid, signal.SIGSTOP)
     try:
         source.move((button2[0], (button2[1] + win["y"]) // 2))
@@ -143,13 +144,32 @@ def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source,
         def answered():
             shot = screenshot(s, "lagging-come-in")
             return any(pixels(s, shot, bar_x, y, 1, 1)[0][0] != plain for y in (first_y, second[1]))
-        poll("the menu to highlight the item where the drag came in", answered)
+        try:
+            poll("the menu to highlight the item where the drag came in", answered)
+        except CheckFailed:
+            raise CheckFailed(stalled(source, before, win)) from None
         expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
     finished = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
     expect(finished == ["1 copy"], "the drop was answered %r" % finished)
     expect(source.reads() == read, "the drag's data read: %r, at its first hover %r" % (source.reads(), read))
     source.end()
     return win, items[1]
+
+
+def stalled(source, before, win):
+    """Which side stalled when the menu highlighted no item after the
+    program ran again: the source, which sent the menu no position since
+    the program was stopped (`before`: how many messages it had sent and
+    answers it had had then), or the program, which got one and showed
+    nothing."""
+    sent, answers = source.sent()[before[0]:], source.statuses()[before[1]:]
+    menu = int(win["id"], 16)
+    into_menu = [line for line in sent if line.startswith("position ") and int(line.split()[-1], 16) == menu]
+    if not into_menu:
+        return ("the source stalled: since the program was stopped it sent the menu window (0x%x) no position, "
+                "only %r (answers since: %r)" % (menu, sent, answers))
+    return ("the program stalled: since it was stopped the source sent %r, into the menu window (0x%x) %r, "
+            "and after it ran again no item was highlighted (answers since: %r)" % (sent, menu, into_menu, answers))
 
 
 def drop_file_after_lag(s, proc, toolbar, menu_file, path, let_go_stopped):
