@@ -168,16 +168,18 @@ bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     const bool refused = !refusal.isEmpty() || (data.offersFiles && data.files.isEmpty());
     if (data.offersFiles || refused) {
         const QStringList files = data.files, unreadable = data.unreadable;
-        QTimer::singleShot(0, this, [this, file, key, record, entry, files, unreadable, refusal, refused, X, Y] {
-            kv::reportUnreadableNames(unreadable);
-            const QString message = refused ? refusal : kv::insertDroppedFiles(file, record, files, entry);
-            if (!message.isEmpty())
-                platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
-            else if (!refused && toolbarPort().RefreshMenu)
-                skipOnError([&] { toolbarPort().RefreshMenu(key); });
-            Timer1.setEnabled(true);
-            skipOnError([&] { Form_MouseMove(0, 0, X, Y); });
-        });
+        QTimer::singleShot(
+            0, this, [this, file, key, record, entry, files, unreadable, refusal, refused, X, Y] {
+                kv::reportUnreadableNames(unreadable);
+                const QString message =
+                    refused ? refusal : kv::insertDroppedFiles(file, record, files, entry);
+                if (!message.isEmpty())
+                    platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
+                else if (!refused && toolbarPort().RefreshMenu)
+                    skipOnError([&] { toolbarPort().RefreshMenu(key); });
+                Timer1.setEnabled(true);
+                skipOnError([&] { Form_MouseMove(0, 0, X, Y); });
+            });
         return !refused;
     }
     if (data.link.isEmpty())

@@ -214,7 +214,8 @@ TEST_F(CustDrop, ADropTheTreeRefusesIsAnsweredAsRefused) {
     writeMenu(QStringLiteral("BMENU002.MNU"), {rec("Two"), rec("C")});
     for (const char *name : {"a.txt", "b.txt"})
         folder.write(QStringLiteral("drop/") + QLatin1String(name), "x");
-    const QString a = folder.path(QStringLiteral("drop/a.txt")), b = folder.path(QStringLiteral("drop/b.txt"));
+    const QString a = folder.path(QStringLiteral("drop/a.txt")),
+                  b = folder.path(QStringLiteral("drop/b.txt"));
     frmCust &w = open();
     const QString bigItem = byText(w, QStringLiteral("Big"))->Children.front()->Key;
     const QString c = byText(w, QStringLiteral("C"))->Key;
@@ -239,8 +240,9 @@ TEST_F(CustDrop, ADropTheTreeRefusesIsAnsweredAsRefused) {
         QCoreApplication::processEvents();
         select(w, bigItem);
         w.Timer1.fire();
-        ui.expectMsgBox(QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
-                                       "more can be added to it."));
+        ui.expectMsgBox(
+            QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
+                           "more can be added to it."));
         EXPECT_FALSE(answer({a, b}));
         select(w, c);
         w.Timer1.fire();

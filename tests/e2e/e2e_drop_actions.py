@@ -218,8 +218,9 @@ def check_drop_refused_with_a_box_answered_as_refused(s):
             f.write(record("B%d" % n, "", "/bin/true"))
     before = menu_files(menus)
     proc = s.start_korvane()
-    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
-    poll("the start to finish", lambda: s.minimize_window(proc))
+    # The start reads and draws every button: waited for while it is at work.
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc), busy=lambda: s.activity(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc), busy=lambda: s.activity(proc))
     screenshot(s, "999-single-buttons")
     # The strip reaches far past the screen's right edge: in front of its
     # first buttons.

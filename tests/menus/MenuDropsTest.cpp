@@ -552,8 +552,9 @@ TEST_F(MenuDrops, FilesDroppedOnAFullMenuAreRefusedNamingIt) {
     const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
     // Files, and a web link, which would make one more item: each told by
     // the box and answered as refused, the Web Link dialog never asked.
-    const QString told = QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
-                                        "more can be added to it.");
+    const QString told =
+        QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
+                       "more can be added to it.");
     for (int round = 0; round < 2; ++round) {
         ui.expectMsgBox(told);
         EXPECT_FALSE(dragAndDrop(m, 400, *filesData({made("a.txt", false)})));

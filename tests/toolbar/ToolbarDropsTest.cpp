@@ -327,13 +327,15 @@ TEST_F(ToolbarDrops, FilesOnAMenuWithoutRoomForThemAreRefusedNamingIt) {
         ASSERT_TRUE(kv::writeRecords(menuFile, records));
         const QByteArray before = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
         ui.expectMsgBox(c.message);
-        EXPECT_FALSE(dragAndDrop(tb.picToolbar, buttonX(tb, 3), *filesData(c.dropped), Qt::NoButton).accepted);
+        EXPECT_FALSE(
+            dragAndDrop(tb.picToolbar, buttonX(tb, 3), *filesData(c.dropped), Qt::NoButton).accepted);
         settle();
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), before);
     }
     // A web link would make one more item of a full menu: refused with the
     // same box, the Web Link dialog never asked.
-    QVector<MenuRecord> full(kv::MaxRecords, {QStringLiteral("Item"), QStringLiteral("New"), QStringLiteral("/bin/i")});
+    QVector<MenuRecord> full(kv::MaxRecords,
+                             {QStringLiteral("Item"), QStringLiteral("New"), QStringLiteral("/bin/i")});
     full[0] = {QStringLiteral("Big"), {}, {}};
     ASSERT_TRUE(kv::writeRecords(menuFile, full));
     ui.expectMsgBox(cases[0].message);
@@ -362,7 +364,8 @@ TEST_F(ToolbarDrops, WhatWouldMakeTheThousandthSingleButtonIsRefusedNamingTheLim
         for (const int x : {singleX(tb, 1), afterLast})
             for (const QMimeData *data : {file.get(), link.get()}) {
                 SCOPED_TRACE(x);
-                ui.expectMsgBox(QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added."));
+                ui.expectMsgBox(
+                    QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added."));
                 EXPECT_FALSE(dragAndDrop(tb.picSingleButton, x, *data, Qt::LeftButton).accepted);
                 settle();
             }
@@ -476,8 +479,9 @@ TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
         frmToolbar &tb = build(1);
         const QStringList paths = {made("f1", false), made("f2", false)};
         const int last = kv::G().SingleButtonCount;
-        const int x = c.onButton > 0     ? singleX(tb, c.onButton)
-                      : c.onButton == -1 ? platform::twipsToPxX((tb.SingleButtonRight[1] + tb.SingleButtonLeft[2]) / 2.0)
+        const int x = c.onButton > 0 ? singleX(tb, c.onButton)
+                      : c.onButton == -1
+                          ? platform::twipsToPxX((tb.SingleButtonRight[1] + tb.SingleButtonLeft[2]) / 2.0)
                       : c.onButton == -2 ? platform::twipsToPxX(tb.SingleButtonRight[last] + 15)
                                          : platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
         const auto data = filesData(paths);
@@ -869,15 +873,19 @@ TEST_F(ToolbarDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
         const char *name;
         bool single;
         Qt::MouseButton held;
-        bool withGood; // the readable file dropped too; alone the drop is refused
+        bool withGood;       // the readable file dropped too; alone the drop is refused
         QStringList singles; // the single buttons' commands afterwards
         int items3;          // records of menu button 3's file afterwards
     };
     const Case cases[] = {
         {"on a menu button", false, Qt::LeftButton, true, {"/usr/bin/viewer"}, 3},
         {"in front of a single button", true, Qt::LeftButton, true, {good, "/usr/bin/viewer"}, 3},
-        {"alone, with the right button on a single button", true, Qt::RightButton, false,
-         {good, "/usr/bin/viewer"}, 3},
+        {"alone, with the right button on a single button",
+         true,
+         Qt::RightButton,
+         false,
+         {good, "/usr/bin/viewer"},
+         3},
         {"alone, on a single button", true, Qt::LeftButton, false, {good, "/usr/bin/viewer"}, 3},
         {"alone, on a menu button", false, Qt::LeftButton, false, {good, "/usr/bin/viewer"}, 3},
     };
