@@ -5,6 +5,7 @@
 #include "app/MenuRecord.h"
 #include "app/MenusLock.h"
 #include "app/Pointer.h"
+#include "app/SingleButtonSet.h"
 #include "platform/DragDelivery.h"
 #include "platform/DragStarts.h"
 #include "platform/FileSeam.h"
@@ -134,7 +135,7 @@ DropData readDropData(const QMimeData &data) {
     const QList<QUrl> urls = data.urls();
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
-            others << url.toString();
+            others << url.toString(QUrl::FullyEncoded);
         else if (const QString path = localPathOf(url); !path.isEmpty())
             (readableName(url, path) ? d.files : d.unreadable) << path;
         // A file address that names no local file is left out.
@@ -156,12 +157,15 @@ DropData readDropData(const QMimeData &data) {
             takeLink(decodeMozUrl(data.data(MozUrl)));
         if (data.hasFormat(NetscapeUrl))
             takeLink(QString::fromUtf8(data.data(NetscapeUrl)));
+        // An address of the URL list as the source wrote it, before the
+        // text: the toolkit's text of a URL list is its display form, whose
+        // escapes are undone (a blank for "%20"), and no web address.
+        for (const QString &url : others)
+            takeLink(url);
         if (data.hasText()) {
             text = offeredText(data, urls);
             takeLink(text);
         }
-        for (const QString &url : others)
-            takeLink(url);
     }
     d.text = text;
     d.offersText =
@@ -359,6 +363,36 @@ bool pathsFit(const QStringList &paths) {
         if (!kv::fitsField(p, kv::NameWidth) || !kv::fitsField(p, kv::ExeWidth))
             return false;
     return true;
+}
+
+namespace {
+
+// The new entries a drop of `data` makes: one per file, or one for its
+// web link.
+qsizetype entriesOf(const DropData &data) {
+    return data.offersFiles ? data.files.size() : data.link.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+QString dropRefusal(const DropData &data, const QString &menuFile) {
+    const qsizetype adding = entriesOf(data);
+    if (adding == 0)
+        return {};
+    if (!pathsFit(data.files))
+        return Korvane2::PathTooLongMessage;
+    const int room = Korvane2::MenuRoom(kv::recordCount(menuFile));
+    return adding > room ? Korvane2::FullMenuMessage(menuFile, room) : QString();
+}
+
+QString stripDropRefusal(const DropData &data) {
+    const qsizetype adding = entriesOf(data);
+    if (adding == 0)
+        return {};
+    if (!pathsFit(data.files))
+        return Korvane2::PathTooLongMessage;
+    const int room = Korvane2::SingleButtonRoom();
+    return adding > room ? kv::menuFileLimitMessage(kv::BtnExt, room) : QString();
 }
 
 QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,

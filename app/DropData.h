@@ -5,6 +5,7 @@
 // then does runs from the event loop after the handler has returned.
 
 #include "app/MenuRecord.h"
+#include "platform/DoEvents.h"
 
 #include <QEvent>
 #include <QObject>
@@ -95,6 +96,17 @@ QString dropWriteFailureMessage(const QString &file);
 /// Whether every path fits the icon-spec and command fields uncut.
 bool pathsFit(const QStringList &paths);
 
+/// The box that refuses a drop of `data`'s files (or its web link, one new
+/// entry) into the menu file `menuFile` as the drop comes, so that the
+/// source is answered with a refusal: a path too long for its field
+/// (Korvane2::PathTooLongMessage), or more entries than the menu has room
+/// for (Korvane2::FullMenuMessage). "" when the menu takes them, or when
+/// `data` holds nothing to add. Only reads; the write checks again.
+QString dropRefusal(const DropData &data, const QString &menuFile);
+/// The same for the single-button strip, whose names have room for
+/// Korvane2::SingleButtonRoom() more buttons (kv::menuFileLimitMessage).
+QString stripDropRefusal(const DropData &data);
+
 /// The data of the drag under way, read from its source once for the whole
 /// drag, whichever of the program's widgets and windows it crosses: the
 /// toolbar's strips, the menu window, the Customize tree all read through
@@ -179,7 +191,12 @@ DragDataCache &dragData();
 
 /// Hands a window's drag events (enter, move, leave, drop) to `handler`,
 /// and only those: the window's other events also come while it is being
-/// taken apart, when a drop handler must not run. Owned by the window.
+/// taken apart, when a drop handler must not run. The handler runs no
+/// pending events (platform::NoEventPump): the toolkit makes a widget the
+/// drag's target only once its entry's handler has returned, and a drop
+/// taken meanwhile (one that came right behind the position, as from a
+/// source the program lagged behind) would find no target and be refused.
+/// Owned by the window.
 class DragEventRelay final : public QObject {
   public:
     DragEventRelay(QObject *window, std::function<bool(QEvent *)> handler)
@@ -189,8 +206,10 @@ class DragEventRelay final : public QObject {
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::DragLeave:
-        case QEvent::Drop:
+        case QEvent::Drop: {
+            const platform::NoEventPump noPump;
             return m_handler(event);
+        }
         default:
             return false;
         }

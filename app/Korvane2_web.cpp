@@ -79,21 +79,12 @@ QString readRegistry(uint32_t root, const QString &key, const QString &name = {}
     return value.trimmed();
 }
 
-// While a drop handler runs, the drag's source waits for it: pending
-// events then stay queued, since a tick run here could show a box or take
-// another drop in the middle of this one.
-int eventPumpBlocks = 0;
-
 } // namespace
-
-NoEventPump::NoEventPump() { ++eventPumpBlocks; }
-NoEventPump::~NoEventPump() { --eventPumpBlocks; }
 
 int AskHtmlProgram(QString &program) {
     const QString page = programFile(TempHtmlName);
     skipOnError([&] { ShowForms::WriteBlankHtml(page); });
-    if (eventPumpBlocks == 0)
-        platform::DoEvents();
+    platform::DoEvents();
     QString answer;
     const int code = platform::shell().findExecutable(page, answer);
     program = answer.trimmed();

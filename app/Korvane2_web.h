@@ -38,19 +38,10 @@ int16_t ReadRegistryValue(uint32_t rootKey, const QString &keyPath, const QStrin
 
 /// The program that opens web pages: writes the blank page temphtml.htm
 /// in the program folder (it stays there), lets pending events run once
-/// unless a NoEventPump is alive, and asks the shell. Returns the shell's
-/// code (above 32 when a program was found) with `program` trimmed.
+/// (platform::DoEvents: not while a drop's handler asks, which holds a
+/// platform::NoEventPump), and asks the shell. Returns the shell's code
+/// (above 32 when a program was found) with `program` trimmed.
 int AskHtmlProgram(QString &program);
-
-/// While one lives, AskHtmlProgram (and so FindDefaultBrowser and
-/// GetBookmarkTitle) runs no pending events. Drop handlers hold one.
-class NoEventPump {
-  public:
-    NoEventPump();
-    ~NoEventPump();
-    NoEventPump(const NoEventPump &) = delete;
-    NoEventPump &operator=(const NoEventPump &) = delete;
-};
 
 /// Whether a program path (as the HTML-program question gives it, cut at a
 /// NUL) is Netscape's browser: its file name, with or without ".exe".

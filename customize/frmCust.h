@@ -328,9 +328,17 @@ class frmCust : public platform::Form, public kv::IconAsker {
     /// anything: the menus read record numbers past the limit as items
     /// listed from a folder.
     bool menuTakes(const Node *button, qsizetype adding);
+    /// The box of menuTakes when the menu of `button` has no room for
+    /// `adding` more items, else "".
+    QString menuRefusal(const Node *button, qsizetype adding) const;
     /// Whether `files` picked or dropped files fit where they go: the first
     /// fills the selection `sel`, each further one is a new entry after it.
     bool takesFiles(Node *sel, qsizetype files);
+    /// Whether TreeView1_OLEDragDrop takes a drop of the readable files
+    /// `paths` or the text `text` (it tells every refusal: no entry
+    /// selected, an entry that could not be read, a full menu, no file or
+    /// address), so that the source is answered as it decides.
+    bool dropTaken(const QStringList &paths, const QString &text) const;
     void setPanelEnabled(bool enabled);
     void restoreMadeShortcuts();
 };

@@ -150,8 +150,9 @@ bool frmCust::treeDragEvent(QEvent *event) {
             0, this, [this, key, targetKey] { TreeView1_DragDrop(Tree.Find(targetKey), Tree.Find(key)); });
         return true;
     }
+    // One that a box or a beep refuses is answered as refused.
     drag->setDropAction(Qt::CopyAction);
-    drag->accept();
+    drag->setAccepted(dropTaken(dropped.files, dropped.text));
     QTimer::singleShot(0, this,
                        [this, paths = dropped.files, unreadable = dropped.unreadable, text = dropped.text] {
                            TreeView1_OLEDragDrop(paths, text, unreadable);

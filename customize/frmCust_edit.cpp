@@ -49,20 +49,33 @@ frmCust::Node *frmCust::menuJoinedBy(Node *relative, Relation relation) const {
     return isMenuButton(parent) ? parent : nullptr;
 }
 
-bool frmCust::menuTakes(const Node *button, qsizetype adding) {
+QString frmCust::menuRefusal(const Node *button, qsizetype adding) const {
     if (!button)
-        return true;
+        return {};
     // The button's own record comes first in its file, then one per item.
     const int room = Korvane2::MenuRoom(1 + qsizetype(button->Children.size()));
-    if (adding <= room)
+    return adding <= room ? QString() : Korvane2::FullMenuText(button->Text.trimmed(), room);
+}
+
+bool frmCust::menuTakes(const Node *button, qsizetype adding) {
+    const QString refusal = menuRefusal(button, adding);
+    if (refusal.isEmpty())
         return true;
-    platform::ui().msgBox(Korvane2::FullMenuText(button->Text.trimmed(), room),
-                          platform::mb::OKOnly | platform::mb::Exclamation);
+    platform::ui().msgBox(refusal, platform::mb::OKOnly | platform::mb::Exclamation);
     return false;
 }
 
 bool frmCust::takesFiles(Node *sel, qsizetype files) {
     return files < 2 || menuTakes(menuJoinedBy(sel, Relation::Next), files - 1);
+}
+
+bool frmCust::dropTaken(const QStringList &paths, const QString &text) const {
+    Node *sel = SelectedItem();
+    if (!sel || isRoot(sel) || sel->Unreadable)
+        return false;
+    if (!paths.isEmpty())
+        return paths.size() < 2 || menuRefusal(menuJoinedBy(sel, Relation::Next), paths.size() - 1).isEmpty();
+    return !WebAddressOf(text).isEmpty();
 }
 
 frmCust::Node *frmCust::newNode(Node *relative, Relation relation, bool buttonKey, const QString &text,

@@ -239,7 +239,9 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     /// and a drop is read, accepted and carried out from the event loop.
     bool menuDragEvent(QEvent *event);
     /// Whether the drop is taken: false where nothing takes it (the main
-    /// menu, no item under it), which the source is told as a refusal.
+    /// menu, no item under it) or a box refuses it (Customize open, no room
+    /// or a path too long: kv::dropRefusal), which the source is told as a
+    /// refusal.
     bool Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
     void installDropHandlers();
 

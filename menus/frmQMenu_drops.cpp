@@ -94,8 +94,9 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
             return true;
         }
         e->setDropAction(action);
-        // A drop that nothing takes (no item under it) is answered as
-        // refused: the source must not count it as copied.
+        // A drop that nothing takes (no item under it) or that a box
+        // refuses is answered as refused: the source must not count it as
+        // copied.
         if (Form_OLEDragDrop(data, button, float(platform::pxToTwipsX(e->position().x())),
                              float(platform::pxToTwipsY(e->position().y()))))
             e->accept();
@@ -123,13 +124,18 @@ bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     };
     if (data.unsupported()) {
         deferMessage("MSG2");
-        return true;
+        return false;
     }
     const int item = HighlightedItem;
     if (data.offersFiles && Button == 2) {
         // The item's command opens the first file.
         if (item < 1)
             return false;
+        if (data.files.isEmpty()) {
+            const QStringList unreadable = data.unreadable;
+            QTimer::singleShot(0, this, [unreadable] { kv::reportUnreadableNames(unreadable); });
+            return false;
+        }
         QString command = GetExeName(item);
         bool numericIcon = false;
         (void)GetIconName(item).toInt(&numericIcon);
@@ -140,14 +146,13 @@ bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
             skipOnError([&] { tb.ResetMenu(); });
         QTimer::singleShot(0, this, [command, files, unreadable] {
             kv::reportUnreadableNames(unreadable);
-            if (!files.isEmpty())
-                skipOnError([&] { Korvane2::RunItemWithFile(command, files.first()); });
+            skipOnError([&] { Korvane2::RunItemWithFile(command, files.first()); });
         });
         return true;
     }
     if (g.CustomizeOpen) {
         deferMessage("MSG");
-        return true;
+        return false;
     }
     if (item < 1)
         return false;
@@ -157,21 +162,25 @@ bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     const int record = target.record;
     const QString file = target.file, key = target.key;
     const kv::MenuRecord entry = target.entry;
-    if (data.offersFiles) {
+    // A drop a box refuses is told from the event loop and answered as
+    // refused now.
+    const QString refusal = kv::dropRefusal(data, file);
+    const bool refused = !refusal.isEmpty() || (data.offersFiles && data.files.isEmpty());
+    if (data.offersFiles || refused) {
         const QStringList files = data.files, unreadable = data.unreadable;
-        QTimer::singleShot(0, this, [this, file, key, record, entry, files, unreadable, X, Y] {
-            kv::reportUnreadableNames(unreadable);
-            if (!files.isEmpty()) {
-                const QString message = kv::insertDroppedFiles(file, record, files, entry);
+        QTimer::singleShot(
+            0, this, [this, file, key, record, entry, files, unreadable, refusal, refused, X, Y] {
+                kv::reportUnreadableNames(unreadable);
+                const QString message =
+                    refused ? refusal : kv::insertDroppedFiles(file, record, files, entry);
                 if (!message.isEmpty())
                     platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
-                else if (toolbarPort().RefreshMenu)
+                else if (!refused && toolbarPort().RefreshMenu)
                     skipOnError([&] { toolbarPort().RefreshMenu(key); });
-            }
-            Timer1.setEnabled(true);
-            skipOnError([&] { Form_MouseMove(0, 0, X, Y); });
-        });
-        return true;
+                Timer1.setEnabled(true);
+                skipOnError([&] { Form_MouseMove(0, 0, X, Y); });
+            });
+        return !refused;
     }
     if (data.link.isEmpty())
         return false;

@@ -345,9 +345,10 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int SeparatorAt(double x) const;
     /// The single button at (x, y): of the cells whose band (the cell and
     /// one pixel either side) holds x, the later one; where two bands meet,
-    /// the button of the last hit test stays (`CurSingleButton`); 0 off the
-    /// buttons' height, left of the first band, right of the last or over
-    /// the date label.
+    /// the button of the last hit test stays (`CurSingleButton`) when it is
+    /// one of the two, else the later; 0 off the buttons' height, left of
+    /// the first band, right of the last (from the pixel right of its band
+    /// on) or over the date label.
     int SingleButtonAt(double x, double y) const;
     /// The pointer stands over the date label's part of the strip.
     bool overDateLabel(double x) const;
@@ -374,7 +375,7 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
 
     // ---- drops from other programs (frmToolbar_drops.cpp) ----------------------
     /// Both drop handlers say whether the drop is taken: false where nothing
-    /// takes it, which the source is told as a refusal.
+    /// takes it or a box refuses it, which the source is told as a refusal.
     bool picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
     bool picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
     /// A drag from another program hovers the menu-button strip (twips
@@ -449,7 +450,13 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     int16_t InZone = 0;
     int16_t HideCountdown = 0;
     int16_t DropPending = 0;
+    /// Customize open or data no item can hold: the zone timer's box is
+    /// set ("MSG", "MSG2"); the drop is refused.
     bool refuseDrop(const kv::DropData &data);
+    /// A drop refused as it came: the names no item could hold and the
+    /// refusal's words (kv::dropRefusal, kv::stripDropRefusal; none: no box) are told from the
+    /// event loop, once the drag's menu has closed.
+    void tellRefusedDrop(const QStringList &unreadable, const QString &refusal);
     QString proposedTitle(const kv::DropData &data);
     void queueWebLink(const kv::WebLinkRequest &request);
     void insertDroppedButtons(const QString &before, const QStringList &files);

@@ -207,14 +207,24 @@ bool frmToolbar::overDateLabel(double x) const {
 
 int frmToolbar::SingleButtonAt(double x, double y) const {
     // The bands reach 15 twips past each side of a cell; of two that
-    // overlap, the later cell wins.
+    // overlap, the later cell wins. The pixel right of the last band is
+    // after the last button.
     const int count = std::min<int>(kv::G().SingleButtonCount, int(SingleButtonRight.size()) - 1);
-    if (overDateLabel(x) || count < 1 || x < 60 || x > SingleButtonRight[count] + 15 || y < 0 ||
+    if (overDateLabel(x) || count < 1 || x < 60 || x >= SingleButtonRight[count] + 15 || y < 0 ||
         y > picSingleButton->Height())
         return 0;
     int hit = 0;
     for (int i = 1; i <= count && i < SingleButtonLeft.size(); ++i)
         if (SingleButtonLeft[i] - 15 < x && x < SingleButtonRight[i] + 15)
             hit = i;
-    return hit ? hit : CurSingleButton;
+    if (hit)
+        return hit;
+    // Where the bands of two buttons meet, the one the last hit test found
+    // stays, as the pointer came from it; one found elsewhere (the pointer
+    // came from another widget, or the program lagged behind it) says
+    // nothing of this place, which then goes to the later of the two.
+    int later = 2;
+    while (later < count && later < SingleButtonLeft.size() && SingleButtonLeft[later] - 15 < x)
+        ++later;
+    return CurSingleButton == later || CurSingleButton == later - 1 ? CurSingleButton : later;
 }

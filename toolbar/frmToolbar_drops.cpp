@@ -113,8 +113,8 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
         const float y = float(platform::pxToTwipsY(e->position().y()));
         e->setDropAction(action);
         // A drop that nothing takes (no button under it, a right-button
-        // drop on a menu button) is answered as refused: the source must
-        // not count it as copied.
+        // drop on a menu button) or that a box refuses is answered as
+        // refused: the source must not count it as copied.
         const bool taken = singleStrip ? picSingleButton_OLEDragDrop(data, button, x, y)
                                        : picToolbar_OLEDragDrop(data, button, x);
         if (taken)
@@ -206,6 +206,15 @@ void frmToolbar::queueWebLink(const kv::WebLinkRequest &request) {
     });
 }
 
+void frmToolbar::tellRefusedDrop(const QStringList &unreadable, const QString &refusal) {
+    QTimer::singleShot(0, this, [this, unreadable, refusal] {
+        skipOnError([&] { ResetMenu(); });
+        kv::reportUnreadableNames(unreadable);
+        if (!refusal.isEmpty())
+            platform::ui().msgBox(refusal, platform::mb::OKOnly | platform::mb::Exclamation);
+    });
+}
+
 bool frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X) {
     kv::Globals &g = kv::G();
     skipOnError([] { hideTip(); });
@@ -215,12 +224,18 @@ bool frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
         return false;
     }
     if (refuseDrop(data))
-        return true;
+        return false;
     // The main menu's button, the gaps and the ends take no drops.
     const int16_t n = int16_t(ButtonAt(X));
     if (n < 2)
         return false;
     const QString path = lblButton[n].Tag;
+    // Told by its box from the event loop, and answered as refused now.
+    const QString refusal = kv::dropRefusal(data, path);
+    if (!refusal.isEmpty() || (data.offersFiles && data.files.isEmpty())) {
+        tellRefusedDrop(data.unreadable, refusal);
+        return false;
+    }
     if (!data.offersFiles) {
         if (data.link.isEmpty())
             return false;
@@ -239,8 +254,6 @@ bool frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
     QTimer::singleShot(0, this, [this, path, files, unreadable, n] {
         skipOnError([&] { ResetMenu(); });
         kv::reportUnreadableNames(unreadable);
-        if (files.isEmpty())
-            return;
         const QString message = kv::insertDroppedFiles(path, 0, files);
         if (!message.isEmpty()) {
             platform::ui().msgBox(message, platform::mb::OKOnly | platform::mb::Exclamation);
@@ -256,29 +269,37 @@ bool frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
     skipOnError([] { hideTip(); });
     skipOnError([&] { ResetMenu(); });
     if (refuseDrop(data))
-        return true;
+        return false;
     // The button the hover's tip names: the same hit test at the same place.
     const int16_t under = int16_t(SingleButtonAt(X, Y));
     if (data.offersFiles && Button == 2) {
         // The button's command opens the first file.
         if (under < 1 || kv::isSeparator(SingleButtonIcon.value(under)))
             return false;
+        if (data.files.isEmpty()) {
+            tellRefusedDrop(data.unreadable, QString());
+            return false;
+        }
         const QString command = SingleButtonExe.value(under);
         const QStringList files = data.files, unreadable = data.unreadable;
         QTimer::singleShot(0, this, [command, files, unreadable] {
             kv::reportUnreadableNames(unreadable);
-            if (!files.isEmpty())
-                skipOnError([&] { Korvane2::RunItemWithFile(command, files.first()); });
+            skipOnError([&] { Korvane2::RunItemWithFile(command, files.first()); });
         });
         return true;
+    }
+    // Told by its box from the event loop, and answered as refused now.
+    const QString refusal = kv::stripDropRefusal(data);
+    if (!refusal.isEmpty() || (data.offersFiles && data.files.isEmpty())) {
+        tellRefusedDrop(data.unreadable, refusal);
+        return false;
     }
     if (data.offersFiles) {
         const QString before = under > 0 ? SingleButtonFile.value(under) : QString();
         const QStringList files = data.files, unreadable = data.unreadable;
         QTimer::singleShot(0, this, [this, before, files, unreadable] {
             kv::reportUnreadableNames(unreadable);
-            if (!files.isEmpty())
-                insertDroppedButtons(before, files);
+            insertDroppedButtons(before, files);
         });
         return true;
     }

@@ -8,6 +8,7 @@
 #include "app/Globals.h"
 #include "app/Korvane2_text.h"
 #include "app/Korvane2_web.h"
+#include "platform/DoEvents.h"
 #include "platform/KvError.h"
 #include "platform/Registry.h"
 
@@ -146,7 +147,7 @@ int16_t frmToolbar::IsBookmarksWindow(quint32 w) {
 QString frmToolbar::WindowTitle(QString URL) {
     kv::Globals &g = kv::G();
     // Called from drop handlers while the drag's source waits.
-    const Korvane2::NoEventPump noPump;
+    const platform::NoEventPump noPump;
     kvtoolbar::ProposedTitle result;
     platform::skipOnError([&] {
         if (g.BrowserDdeService.trimmed().isEmpty())

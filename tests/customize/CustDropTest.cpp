@@ -206,6 +206,51 @@ TEST_F(CustDrop, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
     EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, dir + QStringLiteral("/good.txt"));
 }
 
+TEST_F(CustDrop, ADropTheTreeRefusesIsAnsweredAsRefused) {
+    // Refused with a box (no entry selected; more files than the menu has
+    // room for) the source is answered with a refusal, never as a copy;
+    // taken, as a copy. Twice each.
+    writeMenu(QStringLiteral("BMENU001.MNU"), kvtest::menu(QStringLiteral("Big"), kv::MaxRecords - 1));
+    writeMenu(QStringLiteral("BMENU002.MNU"), {rec("Two"), rec("C")});
+    for (const char *name : {"a.txt", "b.txt"})
+        folder.write(QStringLiteral("drop/") + QLatin1String(name), "x");
+    const QString a = folder.path(QStringLiteral("drop/a.txt")),
+                  b = folder.path(QStringLiteral("drop/b.txt"));
+    frmCust &w = open();
+    const QString bigItem = byText(w, QStringLiteral("Big"))->Children.front()->Key;
+    const QString c = byText(w, QStringLiteral("C"))->Key;
+    const auto answer = [&](const QStringList &paths) {
+        const auto data = kvtest::filesData(paths);
+        const QPoint at = w.TreeView1->visualRect(w.Tree.indexFor(w.SelectedItem())).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.TreeView1->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.TreeView1->viewport(), &drop);
+        QCoreApplication::processEvents();
+        return drop.isAccepted();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        select(w, "QM");
+        EXPECT_FALSE(answer({a}));
+        ui.expectMsgBox(QStringLiteral("You have to select an item other Korvane main icons before dragging "
+                                       "files onto the Customize window."));
+        w.Timer1.fire();
+        QCoreApplication::processEvents();
+        select(w, bigItem);
+        w.Timer1.fire();
+        ui.expectMsgBox(
+            QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
+                           "more can be added to it."));
+        EXPECT_FALSE(answer({a, b}));
+        select(w, c);
+        w.Timer1.fire();
+        EXPECT_TRUE(answer({round ? b : a}));
+        EXPECT_EQ(w.nodeFile(c).FileExe, round ? b : a);
+    }
+}
+
 TEST_F(CustDrop, AMenuTakesNoMoreEntriesThanAMenuHolds) {
     // "Big" has room for one more item: its button's record and 4998 items.
     writeMenu(QStringLiteral("BMENU001.MNU"), kvtest::menu(QStringLiteral("Big"), kv::MaxRecords - 2));

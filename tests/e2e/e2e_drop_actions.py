@@ -1,18 +1,19 @@
-# checks: right_drop_opens_with_single_button right_drop_opens_with_menu_item drop_move_or_link_only_refused drop_unreadable_name_refused
+# checks: right_drop_opens_with_single_button right_drop_opens_with_menu_item drop_move_or_link_only_refused drop_unreadable_name_refused drop_refused_with_a_box_answered_as_refused
 """Drops from another program by the button that carries them and the
 actions the source offers, on the real program: a file carried with the
 right button onto a single button, or onto an item of a menu, is opened
 with that button's or item's program and added nowhere; a file list whose
 source offers only a move, or only a link, is refused and its file stays;
 the source is never told that a file was moved; a dropped file whose name
-cannot be read as text is left out with a box that names it.
+cannot be read as text is left out with a box that names it; a drop that a
+box refuses is answered as refused.
 
 The drag source reports every answer of the drop target (XdndStatus) and
 the drag's end to a file, so each step waits for the exact answer."""
 
 import os
 
-from korvane_e2e import CheckFailed, expect, first_start_then_no_menus, poll
+from korvane_e2e import CheckFailed, expect, expect_ended, first_start_then_no_menus, poll
 from e2e_drops import Source, records, report_lines
 from e2e_menus import (FRAME, STRIP_Y, arguments_recorder, button_x, item_y, log_lines, menu_window, pixels,
                        record, screenshot)
@@ -161,9 +162,82 @@ def check_drop_unreadable_name_refused(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def refused_with_a_box(s, proc, source, target, what):
+    """A left-button drag from `source` onto `target`, taken as a copy while
+    it hovers, let go there: the drop is answered as refused, and its box
+    comes (answered with Return)."""
+    start = source.press(1)
+    source.glide(start, target)
+    expect(source.answer_at(target) == "1 copy", "%s: the answer while hovering: %r" % (what, source.statuses()))
+    source.release(1)
+    finished = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
+    expect(finished == ["0 none"], "%s: the drop was answered %r" % (what, finished))
+    poll("the box of %s" % what, lambda: s.message_box(proc))
+    screenshot(s, "refused-box")
+    s.answer(proc, "Return")
+    source.never_told_moved()
+    source.end()
+
+
+def check_drop_refused_with_a_box_answered_as_refused(s):
+    """Files (names with blanks, quotes, $ and %) and web links dropped
+    while Customize is open, on menu button 2 and on single button 1, and
+    on the strip of 999 single buttons, where no name is left for one more:
+    each time the box comes, no menu file changes, and the source is
+    answered with a refusal, never as a copy. Twice each."""
+    menus = first_start_then_no_menus(s)
+    with open(os.path.join(menus, "BMENU001.MNU"), "wb") as f:
+        f.write(record("Tools") + record("Item", "", "/bin/true"))
+    with open(os.path.join(menus, "BMENU001.BTN"), "wb") as f:
+        f.write(record("First", "", "/bin/true"))
+    proc = s.start_korvane()
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc))
+    before = menu_files(menus)
+    files = [make_file(s, name) for name in ("a \"quoted\" $HOME.txt", "b 100% it's.txt")]
+    link = ["Page - Browser", "text/x-moz-url", "https://example.org/a%20b?q='$1'\nPage"]
+
+    from e2e_customize import customize_window, open_customize
+    win = open_customize(s, proc, toolbar)
+    for round in range(2):
+        for what, target in (("menu button 2", (button_x(toolbar, 2), STRIP_Y)),
+                             ("single button 1", single_button_middle(toolbar, 1))):
+            refused_with_a_box(s, proc, Source(s, [files[round]]), target, "a file on %s, Customize open" % what)
+            refused_with_a_box(s, proc, Source(s, link, "Page - Browser", ("e2e", "kv_link_source")), target,
+                               "a link on %s, Customize open" % what)
+    expect(menu_files(menus) == before, "a menu file changed")
+    expect(customize_window(s, proc) == win, "the Customize window went or moved")
+
+    # 999 single buttons, the program started again on them (Customize,
+    # unchanged, asks nothing at the exit): the names hold three digits,
+    # and a drop after the last would make the 1000th.
+    s.send_delete_window(s.minimize_window(proc)["id"])
+    expect_ended(proc, "the program")
+    for n in range(2, 1000):
+        with open(os.path.join(menus, "BMENU%03d.BTN" % n), "wb") as f:
+            f.write(record("B%d" % n, "", "/bin/true"))
+    before = menu_files(menus)
+    proc = s.start_korvane()
+    # The start reads and draws every button: waited for while it is at work.
+    toolbar = poll("the toolbar", lambda: s.toolbar(proc), busy=lambda: s.activity(proc))
+    poll("the start to finish", lambda: s.minimize_window(proc), busy=lambda: s.activity(proc))
+    screenshot(s, "999-single-buttons")
+    # The strip reaches far past the screen's right edge: in front of its
+    # first buttons.
+    for round in range(2):
+        target = single_button_middle(toolbar, 1 + round)
+        refused_with_a_box(s, proc, Source(s, [files[round]]), target,
+                           "a file in front of single button %d of 999" % (1 + round))
+        refused_with_a_box(s, proc, Source(s, link, "Page - Browser", ("e2e", "kv_link_source")), target,
+                           "a link in front of single button %d of 999" % (1 + round))
+    expect(menu_files(menus) == before, "a menu file changed")
+    expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
+
+
 CHECKS = {
     "right_drop_opens_with_single_button": check_right_drop_opens_with_single_button,
     "right_drop_opens_with_menu_item": check_right_drop_opens_with_menu_item,
     "drop_move_or_link_only_refused": check_drop_move_or_link_only_refused,
     "drop_unreadable_name_refused": check_drop_unreadable_name_refused,
+    "drop_refused_with_a_box_answered_as_refused": check_drop_refused_with_a_box_answered_as_refused,
 }

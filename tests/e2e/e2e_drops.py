@@ -47,8 +47,9 @@ class Source:
     (tests/customize's kv_drag_source, window "kv drag source") or, with
     `program` ("e2e", "kv_link_source") and `before` (its --owned), one of
     MIME data in a window titled `title`. Its report tells every answer of
-    the drop target (XdndStatus, and XdndFinished to the drop) and the
-    drag's end, so each step waits for the exact answer."""
+    the drop target (XdndStatus, and XdndFinished to the drop), every drag
+    message it sent and the drag's end, so each step waits for the exact
+    answer, and a check can tell what the source sent."""
 
     def __init__(self, s, args, title="kv drag source", program=("customize", "kv_drag_source"), before=()):
         self.s = s
@@ -81,6 +82,11 @@ class Source:
 
     def statuses(self):
         return report_lines(self.report, "status")
+
+    def sent(self):
+        """The drag messages the source sent, in order: "position 790,40 to
+        0x400007", "enter to ...", "leave to ...", "drop to ..."."""
+        return report_lines(self.report, "sent")
 
     def reads(self):
         """The formats of the drag's data read from the source, one per read."""

@@ -1,4 +1,4 @@
-# checks: drag_opens_menu_drop_on_item drag_read_once_while_the_program_lags drop_let_go_while_the_program_is_stopped drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop
+# checks: drag_opens_menu_drop_on_item drag_read_once_while_the_program_lags drop_let_go_while_the_program_is_stopped drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop drop_on_the_single_buttons_while_the_program_lags
 """Drags from other programs while they cross the toolbar: a file dragged
 over a menu button opens its menu under the pointer and can be dropped on
 one of its items, its data read once however often it crosses between the
@@ -13,7 +13,7 @@ import os
 import signal
 import subprocess
 
-from korvane_e2e import SCREEN_W, expect, poll
+from korvane_e2e import SCREEN_W, CheckFailed, expect, poll
 from e2e_drops import Source, accept_link, drop_on, records, report_lines, titles
 from e2e_menus import (FRAME, STRIP_Y, button_x, item_y, make_files, menu_window, pixels, press, restart_with,
                        screenshot)
@@ -124,6 +124,7 @@ def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source,
     bar_x, first_y = win["x"] + win["w"] - 12, item_y(win, 1, pitch)
     plain = pixels(s, screenshot(s, "lagging-plain"), bar_x, first_y, 1, 1)[0][0]
     second = (button2[0], item_y(win, 2, pitch))
+    before = (len(source.sent()), len(source.statuses()))
     os.kill(proc.pid, signal.SIGSTOP)
     try:
         source.move((button2[0], (button2[1] + win["y"]) // 2))
@@ -143,13 +144,32 @@ def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source,
         def answered():
             shot = screenshot(s, "lagging-come-in")
             return any(pixels(s, shot, bar_x, y, 1, 1)[0][0] != plain for y in (first_y, second[1]))
-        poll("the menu to highlight the item where the drag came in", answered)
+        try:
+            poll("the menu to highlight the item where the drag came in", answered)
+        except CheckFailed:
+            raise CheckFailed(stalled(source, before, win)) from None
         expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
     finished = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
     expect(finished == ["1 copy"], "the drop was answered %r" % finished)
     expect(source.reads() == read, "the drag's data read: %r, at its first hover %r" % (source.reads(), read))
     source.end()
     return win, items[1]
+
+
+def stalled(source, before, win):
+    """Which side stalled when the menu highlighted no item after the
+    program ran again: the source, which sent the menu no position since
+    the program was stopped (`before`: how many messages it had sent and
+    answers it had had then), or the program, which got one and showed
+    nothing."""
+    sent, answers = source.sent()[before[0]:], source.statuses()[before[1]:]
+    menu = int(win["id"], 16)
+    into_menu = [line for line in sent if line.startswith("position ") and int(line.split()[-1], 16) == menu]
+    if not into_menu:
+        return ("the source stalled: since the program was stopped it sent the menu window (0x%x) no position, "
+                "only %r (answers since: %r)" % (menu, sent, answers))
+    return ("the program stalled: since it was stopped the source sent %r, into the menu window (0x%x) %r, "
+            "and after it ran again no item was highlighted (answers since: %r)" % (sent, menu, into_menu, answers))
 
 
 def drop_file_after_lag(s, proc, toolbar, menu_file, path, let_go_stopped):
@@ -242,6 +262,88 @@ def check_drop_let_go_while_the_program_is_stopped(s):
     lagging_drops(s, True)
 
 
+def strip_buttons(s):
+    """The single buttons as their files hold them, in strip order: (title, command)."""
+    folder = s.path("Menus")
+    names = sorted(n for n in os.listdir(folder) if n.upper().endswith(".BTN"))
+    return [(r[:50].decode("utf-8").strip(), r[310:].decode("utf-8").strip())
+            for r in (records(os.path.join(folder, n))[0] for n in names)]
+
+
+def strip_drop_after_lag(s, proc, toolbar, source, target):
+    """A drag from `source` rests on menu button 2 until its menu opens.
+    The program stopped, the pointer moves a pixel (the source sends that
+    position and waits for its answer) and on onto `target` on the
+    single-button strip, in the same window. Once the program, running
+    again, has answered what the source sent meanwhile (over the menu
+    buttons), the button is let go on `target` without a move in between:
+    the drop is answered as a copy."""
+    start = source.press(1)
+    button2 = (button_x(toolbar, 2), STRIP_Y)
+    source.glide(start, button2)
+    expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
+           "button 2's answer: %r" % source.statuses())
+    s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+    seen = len(source.statuses())
+    os.kill(proc.pid, signal.SIGSTOP)
+    try:
+        source.move((button2[0], button2[1] + 1))
+        source.move(target)
+    finally:
+        os.kill(proc.pid, signal.SIGCONT)
+    answered = poll("the answer to what the source sent while the program was stopped",
+                    lambda: source.statuses()[seen:])
+    expect(answered[-1] == "1 copy", "the answers after the stop: %r" % answered)
+    expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
+    finished = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
+    expect(finished == ["1 copy"], "the drop was answered %r (answers before: %r)" % (finished, source.statuses()))
+    source.end()
+
+
+def check_drop_on_the_single_buttons_while_the_program_lags(s):
+    """Files (names with blanks, quotes, $ and %) and web links dragged
+    from menu button 2, whose menu opened under the drag, onto the
+    single-button strip of the same window while the program lags: in
+    front of the first single button and after the last, twice each. Each
+    lands where it was let go, answered as a copy."""
+    import e2e_singles
+    proc, toolbar, _ = e2e_singles.restart_with(s, single_click=False)
+    before = strip_buttons(s)
+    expect(len(before) == 2, "the single buttons at the start: %r" % before)
+    names = ["front \"one\" $HOME.txt", "front 100% it's.txt", "last $1 \"two\".txt", "last 50% 'three'.txt"]
+    files = make_files(os.path.join(s.home, "dropped"), names)
+    links = ["https://example.org/front-%d?q=%%24x%%20y&n='$1'" % n for n in (1, 2)] + \
+            ["https://example.org/last-%d?q=%%25&n=%%22$2%%22" % n for n in (1, 2)]
+    rows = [("file", files[0], "front"), ("file", files[1], "front"), ("file", files[2], "last"),
+            ("file", files[3], "last"), ("link", links[0], "front"), ("link", links[1], "front"),
+            ("link", links[2], "last"), ("link", links[3], "last")]
+    for kind, what, where in rows:
+        toolbar = s.toolbar(proc)
+        count = len(strip_buttons(s))
+        target = (e2e_singles.single_button_middle(toolbar, 1) if where == "front"
+                  else (e2e_singles.single_button_middle(toolbar, count)[0] + 8 + 2, STRIP_Y))
+        if kind == "file":
+            source = Source(s, [what])
+        else:
+            source = Source(s, ["Lag Page - Browser", "text/x-moz-url", what + "\nOther title"], "Lag Page - Browser",
+                            ("e2e", "kv_link_source"))
+        strip_drop_after_lag(s, proc, toolbar, source, target)
+        if kind == "link":
+            dialog = poll("the Web Link dialog", lambda: next(iter(s.korvane_windows(proc, "Create Web Link")), None))
+            s.activate(dialog["id"])
+            s.send_keys(dialog["id"], "Return")
+        poll("the %s as single button %d" % (kind, count + 1), lambda: len(strip_buttons(s)) == count + 1)
+        poll("the dialog to close", lambda: not s.korvane_windows(proc, "Create Web Link"))
+        # The next round aims at the toolbar as shown with the new button.
+        poll("the toolbar with %d single buttons shown" % (count + 1),
+             lambda: (lambda t: t and t["w"] == toolbar["w"] + 18)(s.toolbar(proc)))
+    dropped = [(os.path.splitext(os.path.basename(f))[0], f) for f in files]
+    linked = [("Lag Page", link) for link in links]
+    expect(strip_buttons(s) == [linked[1], linked[0], dropped[1], dropped[0]] + before +
+           [dropped[2], dropped[3], linked[2], linked[3]], "the single buttons: %r" % strip_buttons(s))
+    expect(proc.poll() is None, "the program ended")
+
+
 def check_drop_after_a_drag_cancelled_while_crossing(s):
     """A drag of one file opens button 2's menu and is cancelled (Escape,
     the button still held) while the program is busy (stopped): by the time
@@ -319,4 +421,5 @@ CHECKS = {
     "drop_let_go_while_the_program_is_stopped": check_drop_let_go_while_the_program_is_stopped,
     "drop_after_a_drag_cancelled_while_crossing": check_drop_after_a_drag_cancelled_while_crossing,
     "drop_link_titled_from_desktop": check_drop_link_titled_from_desktop,
+    "drop_on_the_single_buttons_while_the_program_lags": check_drop_on_the_single_buttons_while_the_program_lags,
 }

@@ -115,7 +115,8 @@ TEST_F(MenuDrops, RefusedDropsChangeNothing) {
         if (!c.customize)
             ui.expectMsgBox(Korvane2::PathTooLongMessage);
         frmQMenu &m = open(QStringLiteral("F2"), file);
-        dragAndDrop(m, 100, *filesData({c.dropped}));
+        // The box tells the refusal; the source is answered with one.
+        EXPECT_FALSE(dragAndDrop(m, 100, *filesData({c.dropped})));
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
     }
@@ -549,12 +550,22 @@ TEST_F(MenuDrops, FilesDroppedOnAFullMenuAreRefusedNamingIt) {
     full[0] = {QStringLiteral("Big"), {}, {}};
     ASSERT_TRUE(writeRaw(file, full));
     const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
-    ui.expectMsgBox(
-        QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing more "
-                       "can be added to it."));
-    EXPECT_TRUE(dragAndDrop(m, 400, *filesData({made("a.txt", false)})));
+    // Files, and a web link, which would make one more item: each told by
+    // the box and answered as refused, the Web Link dialog never asked.
+    const QString told =
+        QStringLiteral("The menu \"Big\" is full: a menu holds at most 4999 items, so nothing "
+                       "more can be added to it.");
+    for (int round = 0; round < 2; ++round) {
+        ui.expectMsgBox(told);
+        EXPECT_FALSE(dragAndDrop(m, 400, *filesData({made("a.txt", false)})));
+        ui.expectMsgBox(told);
+        QMimeData link;
+        link.setText(QStringLiteral("https://example.org/a%20b"));
+        EXPECT_FALSE(dragAndDrop(m, 400, link));
+    }
     EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
     EXPECT_FALSE(calls.contains(QStringLiteral("Refresh F2")));
+    EXPECT_TRUE(calls.filter(QStringLiteral("Link")).isEmpty()) << calls.join(u',').toStdString();
 }
 
 TEST_F(MenuDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
@@ -573,9 +584,12 @@ TEST_F(MenuDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
     frmQMenu &m = open(QStringLiteral("F2"), file);
     EXPECT_TRUE(dragAndDrop(m, 400, *kvtest::uriListData({QUrl::fromLocalFile(good).toEncoded(), odd})));
     EXPECT_EQ(exes(file), QStringList({"", "/bin/a", good, "/bin/b"}));
+    // Alone, it leaves the drop nothing: refused.
     ui.expectMsgBox(named);
-    EXPECT_TRUE(
+    EXPECT_FALSE(
         dragAndDrop(open(QStringLiteral("F2"), file), 400, *kvtest::uriListData({odd}), Qt::RightButton));
+    ui.expectMsgBox(named);
+    EXPECT_FALSE(dragAndDrop(open(QStringLiteral("F2"), file), 400, *kvtest::uriListData({odd})));
     EXPECT_TRUE(shell.executed.isEmpty());
     EXPECT_EQ(exes(file), QStringList({"", "/bin/a", good, "/bin/b"}));
 }

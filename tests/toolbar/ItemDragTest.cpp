@@ -212,8 +212,8 @@ TEST_F(ItemDrag, OnTheSingleButtonStrip) {
             // No band reaches the release's pixel; the hover was last on 2.
             const double x =
                 platform::pxToTwipsX(tb.CursorPoint.x()) - tb.Left() - tb.picSingleButton->Left();
-            tb.CurSingleButton = 0;
-            ASSERT_EQ(tb.SingleButtonAt(x, 50), 0);
+            tb.CurSingleButton = 1;
+            ASSERT_EQ(tb.SingleButtonAt(x, 50), 1);
             tb.picSingleButton_MouseMove(0, 0, float(stripX(tb, 2)), 50.0f);
             ASSERT_EQ(tb.CurSingleButton, 2);
         }

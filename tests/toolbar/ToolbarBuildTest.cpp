@@ -262,13 +262,15 @@ TEST_F(ToolbarBuild, SingleButtonCellsAndStrip) {
     EXPECT_DOUBLE_EQ(tb.LineRight.X, 1050 - 30);
     EXPECT_EQ(tb.LineRight.Color, SysColor::DarkShadow3D);
     // The hit test: a cell and one pixel either side; where two such
-    // bands meet, the button of the last hit test.
+    // bands meet, the button of the last hit test when it is one of the
+    // two, else the later.
     const double y = tb.picSingleButton->Height() / 2;
     EXPECT_EQ(tb.SingleButtonAt(500, y), 3);
     EXPECT_EQ(tb.SingleButtonAt(310, y), 1);
-    EXPECT_EQ(tb.SingleButtonAt(315, y), 0);
-    tb.CurSingleButton = 2;
-    EXPECT_EQ(tb.SingleButtonAt(315, y), 2);
+    for (const auto &[last, at] : {std::pair{0, 2}, {1, 1}, {2, 2}, {3, 2}}) {
+        tb.CurSingleButton = int16_t(last);
+        EXPECT_EQ(tb.SingleButtonAt(315, y), at) << "the last hit test on " << last;
+    }
     EXPECT_EQ(tb.SingleButtonAt(500, -1), 0);
 
     // The placeholder square: a 16 px raised frame at the cell's left,

@@ -95,6 +95,12 @@ TEST(DropData, ReadsFilesAndWebLinks) {
          "https://example.org/u",
          "",
          false},
+        {"a web address as a URL, its escapes kept",
+         [](QMimeData &d) { d.setUrls({QUrl("https://example.org/a%20b?q=%24x&n='$1'")}); },
+         {},
+         "https://example.org/a%20b?q=%24x&n='$1'",
+         "",
+         false},
         {"a picture", [](QMimeData &d) { d.setData("image/png", "PNG"); }, {}, "", "", true},
         {"damaged and foreign file addresses are left out",
          [](QMimeData &d) {
@@ -245,44 +251,53 @@ TEST_F(ToolbarDrops, FilesOnAMenuButtonFolderFirst) {
 }
 
 TEST_F(ToolbarDrops, RefusedDropsChangeNoFile) {
+    // Each is answered as refused, also where a box tells the refusal: the
+    // source must not count it as copied.
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("s1"), QString(), QStringLiteral("/bin/true"));
     frmToolbar &tb = build(3);
     const QString file = made("a.txt", false);
     const QByteArray main = folder.read(QStringLiteral("Menus/BMENU001.MNU"));
     const QByteArray third = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
+    const QByteArray button = folder.read(QStringLiteral("Menus/BMENU001.BTN"));
+    const auto picture = std::make_shared<QMimeData>();
+    picture->setData("image/png", "PNG");
+    const auto dropOf = [](const QString &path) { return std::shared_ptr<QMimeData>(filesData({path})); };
     struct Case {
         const char *name;
-        int button;
+        int button; // menu button; 0: in front of single button 1
         bool customize;
-        QString path;
+        std::shared_ptr<QMimeData> data;
         const char *tag;
-        bool answered; // the drop answered as taken (a box tells the refusal)
+        QString box;
     };
     const QString tooLong = dropDir() + u'/' + QString(300, u'x');
     const Case cases[] = {
-        {"main menu", 1, false, file, "", false},
-        {"Customize open", 3, true, file, "MSG", true},
-        {"path too long for its field", 3, false, tooLong, "", true},
+        {"main menu", 1, false, dropOf(file), "", {}},
+        {"Customize open", 3, true, dropOf(file), "MSG", {}},
+        {"Customize open, on the single buttons", 0, true, dropOf(file), "MSG", {}},
+        {"path too long for its field", 3, false, dropOf(tooLong), "", Korvane2::PathTooLongMessage},
+        {"path too long, on the single buttons", 0, false, dropOf(tooLong), "", Korvane2::PathTooLongMessage},
+        {"data no item can hold", 2, false, picture, "MSG2", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         kv::G().CustomizeOpen = c.customize ? kv::True : kv::False;
         tb.Timer1.Tag.clear();
-        if (QString::fromLatin1(c.name).startsWith(u'p'))
-            ui.expectMsgBox(Korvane2::PathTooLongMessage);
-        const Answer a =
-            dragAndDrop(tb.picToolbar, buttonX(tb, c.button), *filesData({c.path}), Qt::NoButton);
-        EXPECT_EQ(a.accepted, c.answered);
+        tb.DropPending = kv::False;
+        if (!c.box.isEmpty())
+            ui.expectMsgBox(c.box);
+        const Answer a = c.button ? dragAndDrop(tb.picToolbar, buttonX(tb, c.button), *c.data, Qt::NoButton)
+                                  : dragAndDrop(tb.picSingleButton, singleX(tb, 1), *c.data, Qt::NoButton);
+        EXPECT_FALSE(a.accepted);
         settle();
         EXPECT_EQ(tb.Timer1.Tag, QString::fromLatin1(c.tag));
+        EXPECT_EQ(tb.DropPending != 0, *c.tag != 0) << "the zone timer shows the tag's box";
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.MNU")), main);
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), third);
+        EXPECT_EQ(files(QStringLiteral("*.btn")), QStringList{"BMENU001.BTN"});
+        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.BTN")), button);
     }
     kv::G().CustomizeOpen = kv::False;
-    QMimeData picture;
-    picture.setData("image/png", "PNG");
-    drop(tb.picToolbar, buttonX(tb, 2), picture);
-    EXPECT_EQ(tb.Timer1.Tag, QStringLiteral("MSG2"));
-    EXPECT_TRUE(tb.DropPending);
 }
 
 TEST_F(ToolbarDrops, FilesOnAMenuWithoutRoomForThemAreRefusedNamingIt) {
@@ -312,10 +327,51 @@ TEST_F(ToolbarDrops, FilesOnAMenuWithoutRoomForThemAreRefusedNamingIt) {
         ASSERT_TRUE(kv::writeRecords(menuFile, records));
         const QByteArray before = folder.read(QStringLiteral("Menus/BMENU003.MNU"));
         ui.expectMsgBox(c.message);
-        drop(tb.picToolbar, buttonX(tb, 3), *filesData(c.dropped));
+        EXPECT_FALSE(
+            dragAndDrop(tb.picToolbar, buttonX(tb, 3), *filesData(c.dropped), Qt::NoButton).accepted);
         settle();
         EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU003.MNU")), before);
     }
+    // A web link would make one more item of a full menu: refused with the
+    // same box, the Web Link dialog never asked.
+    QVector<MenuRecord> full(kv::MaxRecords,
+                             {QStringLiteral("Item"), QStringLiteral("New"), QStringLiteral("/bin/i")});
+    full[0] = {QStringLiteral("Big"), {}, {}};
+    ASSERT_TRUE(kv::writeRecords(menuFile, full));
+    ui.expectMsgBox(cases[0].message);
+    EXPECT_FALSE(dragAndDrop(tb.picToolbar, buttonX(tb, 3), *textData(QStringLiteral("https://example.org/")),
+                             Qt::NoButton)
+                     .accepted);
+    settle();
+    EXPECT_TRUE(links.isEmpty());
+}
+
+TEST_F(ToolbarDrops, WhatWouldMakeTheThousandthSingleButtonIsRefusedNamingTheLimit) {
+    // 999 single buttons: files or a web link, in front of a button or
+    // after the last, twice each, are told by the box and answered as
+    // refused; nothing is written.
+    for (int n = 1; n <= kv::MaxMenuFileNumber; ++n)
+        folder.write(QStringLiteral("Menus/") + kv::menuFileName(n, kv::BtnExt),
+                     kv::encodeRecord({QString::number(n), {}, QStringLiteral("/bin/true")}));
+    frmToolbar &tb = build(1);
+    ASSERT_EQ(kv::G().SingleButtonCount, kv::MaxMenuFileNumber);
+    const QStringList before = files(QStringLiteral("*.btn"));
+    const QByteArray first = folder.read(QStringLiteral("Menus/BMENU001.BTN"));
+    const int afterLast = platform::twipsToPxX(tb.SingleButtonRight[kv::MaxMenuFileNumber]) + 2;
+    const auto file = filesData({made("a.txt", false)});
+    const auto link = textData(QStringLiteral("https://example.org/"));
+    for (int round = 0; round < 2; ++round)
+        for (const int x : {singleX(tb, 1), afterLast})
+            for (const QMimeData *data : {file.get(), link.get()}) {
+                SCOPED_TRACE(x);
+                ui.expectMsgBox(
+                    QStringLiteral("The toolbar holds at most 999 single buttons: no more can be added."));
+                EXPECT_FALSE(dragAndDrop(tb.picSingleButton, x, *data, Qt::LeftButton).accepted);
+                settle();
+            }
+    EXPECT_TRUE(links.isEmpty());
+    EXPECT_EQ(files(QStringLiteral("*.btn")), before);
+    EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU001.BTN")), first);
 }
 
 TEST_F(ToolbarDrops, AFileThatCannotBeWrittenIsNamedWithTheReason) {
@@ -363,29 +419,54 @@ TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
         const char *name;
         QStringList singles; // file names of the existing buttons
         int hovered;         // the button the drag hovered last; 0: none
-        int onButton;        // 0: right of the last one; -1: the pixel between buttons 1 and 2
+        int onButton;        // 0: right of the last one; -1: the pixel between buttons 1 and 2;
+                             // -2: the pixel right of the last button's band
         QStringList titles;  // the buttons afterwards, in order
+        int tip;             // the button the tip names at the drop
     };
     const Case cases[] = {
         {"before button 2",
          {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
          0,
          2,
-         {"s1", "f1", "f2", "s2", "s3"}},
-        {"after the last", {"BMENU001.BTN", "BMENU002.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}},
-        {"numbers with a gap", {"BMENU001.BTN", "BMENU005.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}},
+         {"s1", "f1", "f2", "s2", "s3"},
+         2},
+        {"after the last", {"BMENU001.BTN", "BMENU002.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}, 0},
+        {"numbers with a gap", {"BMENU001.BTN", "BMENU005.BTN"}, 0, 0, {"s1", "s2", "f1", "f2"}, 0},
         // Between two buttons the tip still names the one hovered last:
         // the drop lands in front of it, not at the strip's end.
         {"between two buttons, coming from the second",
          {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
          2,
          -1,
-         {"s1", "f1", "f2", "s2", "s3"}},
+         {"s1", "f1", "f2", "s2", "s3"},
+         2},
         {"between two buttons, coming from the first",
          {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
          1,
          -1,
-         {"f1", "f2", "s1", "s2", "s3"}},
+         {"f1", "f2", "s1", "s2", "s3"},
+         1},
+        // Coming from neither (from another widget, or the program lagged
+        // behind the drag): in front of the later of the two.
+        {"between two buttons, the last hover elsewhere",
+         {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+         3,
+         -1,
+         {"s1", "f1", "f2", "s2", "s3"},
+         2},
+        {"between two buttons, no hover before",
+         {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+         0,
+         -1,
+         {"s1", "f1", "f2", "s2", "s3"},
+         2},
+        {"the pixel right of the last, coming from it",
+         {"BMENU001.BTN", "BMENU002.BTN", "BMENU003.BTN"},
+         3,
+         -2,
+         {"s1", "s2", "s3", "f1", "f2"},
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,10 +478,12 @@ TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
                    QStringLiteral("/bin/true"));
         frmToolbar &tb = build(1);
         const QStringList paths = {made("f1", false), made("f2", false)};
+        const int last = kv::G().SingleButtonCount;
         const int x = c.onButton > 0 ? singleX(tb, c.onButton)
-                      : c.onButton < 0
+                      : c.onButton == -1
                           ? platform::twipsToPxX((tb.SingleButtonRight[1] + tb.SingleButtonLeft[2]) / 2.0)
-                          : platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
+                      : c.onButton == -2 ? platform::twipsToPxX(tb.SingleButtonRight[last] + 15)
+                                         : platform::twipsToPxX(tb.picSingleButton->Width()) - 2;
         const auto data = filesData(paths);
         if (c.hovered) {
             QDragMoveEvent over(QPoint(singleX(tb, c.hovered), 4), Qt::CopyAction, data.get(), Qt::LeftButton,
@@ -410,9 +493,7 @@ TEST_F(ToolbarDrops, FilesOnTheSingleButtonStrip) {
         // The drag moves on to the drop's place, then drops.
         const Answer a = dragAndDrop(tb.picSingleButton, x, *data, Qt::LeftButton);
         EXPECT_TRUE(a.accepted);
-        if (c.hovered) {
-            EXPECT_EQ(tb.CurSingleButton, c.hovered) << "the tip names the button the drop went to";
-        }
+        EXPECT_EQ(tb.CurSingleButton, c.tip) << "the tip names the button the drop went to";
         settle();
         QStringList titles;
         for (const QString &name : files(QStringLiteral("*.btn")))
@@ -641,9 +722,11 @@ TEST_F(ToolbarDrops, ADragBackAndForthBetweenAMenuButtonAndTheMenuItOpensReadsIt
             pointTo(qmenu().mapToGlobal(overItem(1)));
             leaveWindow(qmenu());
             EXPECT_TRUE(dragOverWindow(*tb.picToolbar, button2, data, true));
-            // Over to the single buttons, where the menu closes, and back,
+            // Over to the single buttons, where the menu closes (it leaves
+            // the screen once the hover's handler has returned), and back,
             // where it opens again.
             EXPECT_TRUE(dragOverWindow(*tb.picSingleButton, single1, data, false));
+            settle();
             EXPECT_FALSE(qmenu().isVisible());
             pointTo(onButton2);
             EXPECT_TRUE(dragOverWindow(*tb.picToolbar, button2, data, false));
@@ -663,6 +746,52 @@ TEST_F(ToolbarDrops, ADragBackAndForthBetweenAMenuButtonAndTheMenuItOpensReadsIt
         const kv::MenuRecord added = kv::readRecord(tb.lblButton[2].Tag, 2).value_or(kv::MenuRecord{});
         EXPECT_EQ(added.FileExe, file) << "each drag drops its own file, in front of the first item";
     }
+}
+
+TEST_F(ToolbarDrops, ADropRightBehindAMoveOntoTheSingleButtonsLandsWhereItWasLetGo) {
+    // The program lagged behind a drag that opened the menu of button 2 and
+    // went on, in the same window, to the single buttons, where the button
+    // was let go: the toolkit meets the move there with the drop right
+    // behind it. The move's handlers close the menu while the single
+    // buttons become the drag's target; the drop is taken after them and
+    // lands where it was let go: in front of the first button, and after
+    // the last, twice each.
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("s1"), QString(), QStringLiteral("/bin/true"));
+    frmToolbar &tb = build(3);
+    (void)tb.winId();
+    const QPoint button2(buttonX(tb, 2), 4);
+    const struct {
+        const char *name;
+        bool front;
+    } rows[] = {{"front 1", true}, {"front 2", true}, {"last 1", false}, {"last 2", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(made(QString::fromLatin1(row.name), false))});
+        pointAt(tb, 2);
+        ASSERT_TRUE(dragOverWindow(*tb.picToolbar, button2, data, true));
+        ASSERT_TRUE(tb.Timer2.fire());
+        ASSERT_TRUE(fake.m_visible) << "the menu of button 2 opens under the drag";
+        // After the last: the pixel column right of it.
+        const int last = kv::G().SingleButtonCount;
+        const int x = row.front ? singleX(tb, 1) : platform::twipsToPxX(tb.SingleButtonRight[last]) + 1;
+        const QPoint letGo(x, 4);
+        QDropEvent drop(tb.picSingleButton->mapTo(&tb, letGo), Qt::CopyAction, &data, Qt::NoButton,
+                        Qt::NoModifier);
+        drop.ignore();
+        QMetaObject::invokeMethod(
+            &tb, [&] { QCoreApplication::sendEvent(tb.windowHandle(), &drop); }, Qt::QueuedConnection);
+        EXPECT_TRUE(dragOverWindow(*tb.picSingleButton, letGo, data, false));
+        EXPECT_FALSE(fake.m_visible);
+        settle();
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        settle();
+    }
+    QStringList titles;
+    for (const QString &name : files(QStringLiteral("*.btn")))
+        titles << record1(name).FileTitle;
+    EXPECT_EQ(titles, (QStringList{"front 2", "front 1", "s1", "last 1", "last 2"}));
 }
 
 TEST_F(ToolbarDrops, ADragReleasedOverTheToolbarWithoutADropLeavesNothingForTheNext) {
@@ -744,15 +873,21 @@ TEST_F(ToolbarDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
         const char *name;
         bool single;
         Qt::MouseButton held;
-        bool withGood; // the readable file dropped too
+        bool withGood;       // the readable file dropped too; alone the drop is refused
         QStringList singles; // the single buttons' commands afterwards
         int items3;          // records of menu button 3's file afterwards
     };
     const Case cases[] = {
         {"on a menu button", false, Qt::LeftButton, true, {"/usr/bin/viewer"}, 3},
         {"in front of a single button", true, Qt::LeftButton, true, {good, "/usr/bin/viewer"}, 3},
-        {"alone, with the right button on a single button", true, Qt::RightButton, false,
-         {good, "/usr/bin/viewer"}, 3},
+        {"alone, with the right button on a single button",
+         true,
+         Qt::RightButton,
+         false,
+         {good, "/usr/bin/viewer"},
+         3},
+        {"alone, on a single button", true, Qt::LeftButton, false, {good, "/usr/bin/viewer"}, 3},
+        {"alone, on a menu button", false, Qt::LeftButton, false, {good, "/usr/bin/viewer"}, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -761,7 +896,7 @@ TEST_F(ToolbarDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
         ui.expectMsgBox(named);
         const Answer a = c.single ? dragAndDrop(tb.picSingleButton, singleX(tb, 1), *data, c.held)
                                   : dragAndDrop(tb.picToolbar, buttonX(tb, 3), *data, c.held);
-        EXPECT_TRUE(a.accepted);
+        EXPECT_EQ(a.accepted, c.withGood);
         settle();
         EXPECT_TRUE(shell.executed.isEmpty()) << "nothing is opened";
         QStringList singles;

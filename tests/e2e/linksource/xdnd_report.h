@@ -5,8 +5,16 @@
 // of statuses waiting together, the toolkit shows this watch the first
 // alone and acts on the last), one for the target's answer to the drop ("finished 1 copy"; "finished 0
 // none": refused), one for every read of the drag's data
-// ("read text/uri-list") and, from the source, one for the drag's end once
-// its drop has been sent ("result copy", ...).
+// ("read text/uri-list"), one for every drag message the source sends
+// ("sent position 790,40 to 0x400007", "sent enter to ...", "sent leave
+// to ...", "sent drop to ...") and, from the source, one for the drag's
+// end once its drop has been sent ("result copy", ...).
+//
+// The messages sent are seen where the toolkit sends them: the program
+// that includes this header defines xcb_send_event, which the toolkit's
+// X11 plugin calls in its stead (the program exports its symbols:
+// ENABLE_EXPORTS), reports the drag's messages and hands every event on
+// to the library's own. Include it in one file of a program only.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
@@ -15,6 +23,9 @@
 
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
+
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -117,13 +128,53 @@ inline void reportEnd(Qt::DropAction action) {
     report("result " + actionName(action));
 }
 
+/// The drag messages the source sends, by their atoms (0 until watched).
+struct SentNames {
+    std::array<xcb_atom_t, 4> atoms{};
+    std::array<const char *, 4> names{"enter", "position", "leave", "drop"};
+};
+inline SentNames &sentNames() {
+    static SentNames names;
+    return names;
+}
+
+/// Reports a drag message among the events the source sends.
+inline void reportSent(const char *event) {
+    const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(event);
+    if ((m->response_type & 0x7f) != XCB_CLIENT_MESSAGE || m->format != 32)
+        return;
+    const SentNames &sent = sentNames();
+    for (size_t i = 0; i < sent.atoms.size(); ++i) {
+        if (sent.atoms[i] == 0 || m->type != sent.atoms[i])
+            continue;
+        QByteArray line = QByteArray("sent ") + sent.names[i];
+        if (i == 1)
+            line += ' ' + QByteArray::number(m->data.data32[2] >> 16) + ',' +
+                    QByteArray::number(m->data.data32[2] & 0xffff);
+        report(line + " to 0x" + QByteArray::number(m->window, 16));
+    }
+}
+
 /// Starts reporting to `path` on the application's X connection.
 inline void watch(QApplication &app, const QString &path) {
     reportPath() = path;
-    if (auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>())
+    if (auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>()) {
         app.installNativeEventFilter(new StatusWatch(x11->connection()));
-    else
+        const char *names[] = {"XdndEnter", "XdndPosition", "XdndLeave", "XdndDrop"};
+        for (size_t i = 0; i < sentNames().atoms.size(); ++i)
+            sentNames().atoms[i] = atom(x11->connection(), names[i]);
+    } else {
         std::fprintf(stderr, "no X11 connection: the target's answers are not reported\n");
+    }
 }
 
 } // namespace xdndreport
+
+// Every event the toolkit sends goes through here (see above).
+extern "C" xcb_void_cookie_t xcb_send_event(xcb_connection_t *c, uint8_t propagate, xcb_window_t destination,
+                                            uint32_t eventMask, const char *event) {
+    using Send = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, xcb_window_t, uint32_t, const char *);
+    static const auto library = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "xcb_send_event"));
+    xdndreport::reportSent(event);
+    return library(c, propagate, destination, eventMask, event);
+}
