@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "toolbar/frmToolbar.h"
 
+#include <QCursor>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,9 @@ class ToolbarFixture : public testing::Test {
         platform::unloadAllForms();
         kvtoolbar::resetIconSource();
         frmToolbar::sampleEntriesWriter() = nullptr;
+        // A test that carries the pointer (an item drag puts it on the
+        // target button) leaves it where the next test found it.
+        QCursor::setPos(pointerAtStart);
     }
 
     static void option(int pos, bool on) { kv::G().OptionString[pos - 1] = on ? u'1' : u'0'; }
@@ -78,6 +82,7 @@ class ToolbarFixture : public testing::Test {
     QStringList askedPaths;
     QList<int> askedIndexes;
     int samplesWritten = 0;
+    const QPoint pointerAtStart = QCursor::pos();
 };
 
 } // namespace kvtest
