@@ -385,14 +385,12 @@ class X11DesktopWindows final : public DesktopWindows {
         }
     }
 
-    // The first top-level window, topmost first, titled `title` (ignoring
-    // case) whose maker passes `madeBy`. The maker is the process behind
-    // the connection the window was made on, as the X server knows it from
-    // the kernel (X-Resource's client ids: the peer of a local socket; a
-    // client from another machine has none, and 0 is passed). Each
-    // window's title and maker are asked of all the windows at once.
-    // The windows titled `title` that a process `madeBy` accepts made,
-    // topmost first; the first alone where `firstOnly`.
+    // The top-level windows, topmost first, titled `title` (ignoring case)
+    // whose maker `madeBy` accepts; the first alone where `firstOnly`. The
+    // maker is the process behind the connection the window was made on,
+    // as the X server knows it from the kernel (X-Resource's client ids:
+    // the peer of a local socket; a client from another machine has none,
+    // and 0 is passed). Every window's title and maker are asked at once.
     QList<TopLevelWindow> find(const QString &title, bool (*madeBy)(qint64), bool firstOnly) {
         if (title.isEmpty() || !connect())
             return {};
