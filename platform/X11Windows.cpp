@@ -236,52 +236,39 @@ class X11DesktopWindows final : public DesktopWindows {
                           {2, XCB_CURRENT_TIME, 0, 0, 0}, m_root);
     }
 
-    ~X11DesktopWindows() override { forget(); }
-
   private:
-    // The toolkit's connection where the program has one, else one of our
-    // own: every start asks for a running copy's window, and a connection
-    // of its own cost it the set-up (the server's answer, the authorisation
-    // file), about a millisecond, several on a loaded machine.
+    // The toolkit's connection, and never one of our own: a start asks for
+    // a running copy's window on it without paying for a connection's
+    // set-up, and where the toolkit runs another platform than X11 (the
+    // unit tests' offscreen one) no display is reached at all, whatever
+    // $DISPLAY names. Before, a connection of our own there read and
+    // changed the caller's desktop.
     bool connect() {
-        xcb_connection_t *toolkits = xcbConnection();
-        if (m_c && m_shared && m_c != toolkits)
-            forget(); // the toolkit's connection has closed
+        xcb_connection_t *c = xcbConnection();
+        if (m_c != c)
+            forget(); // none yet, or the toolkit's connection has closed
+        if (!c)
+            return false;
         if (m_c)
             return true;
+        // The screen the toolkit's connection was made for: the one
+        // $DISPLAY names.
         int screenNumber = 0;
-        xcb_connection_t *c = toolkits;
-        if (c) {
-            // The screen the toolkit's connection was made for: the one
-            // $DISPLAY names, as for a connection of our own.
-            char *host = nullptr;
-            int display = 0;
-            if (xcb_parse_display(nullptr, &host, &display, &screenNumber))
-                free(host);
-        } else {
-            c = xcb_connect(nullptr, &screenNumber);
-            if (xcb_connection_has_error(c)) {
-                xcb_disconnect(c);
-                return false;
-            }
-        }
+        char *host = nullptr;
+        int display = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screenNumber))
+            free(host);
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
         for (int i = 0; i < screenNumber && screens.rem; ++i)
             xcb_screen_next(&screens);
-        if (!screens.rem) {
-            if (c != toolkits)
-                xcb_disconnect(c);
+        if (!screens.rem)
             return false;
-        }
         m_c = c;
-        m_shared = c == toolkits;
         m_root = screens.data->root;
         return true;
     }
 
     void forget() {
-        if (m_c && !m_shared)
-            xcb_disconnect(m_c);
         m_c = nullptr;
         m_wmState = m_netWmName = XCB_ATOM_NONE;
     }
@@ -465,8 +452,7 @@ class X11DesktopWindows final : public DesktopWindows {
         xcb_flush(m_c);
     }
 
-    xcb_connection_t *m_c = nullptr;
-    bool m_shared = false; // m_c is the toolkit's
+    xcb_connection_t *m_c = nullptr; // the toolkit's
     xcb_window_t m_root = 0;
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;

@@ -559,12 +559,13 @@ namespace {
 // window titled "Korvane"), says what the claim set aside and its answer
 // on its standard output and, while it holds the lock, keeps it until its
 // standard input closes. The test program's start gives every process
-// folders of its own: the copy takes the temporary, cache and runtime
-// folders of the test that starts it instead. The offscreen platform has
+// folders of its own and no display: the copy takes the temporary, cache
+// and runtime folders and the display of the test that starts it instead. The offscreen platform has
 // no windows: a copy told so finds the running copy's window.
 constexpr char ClaimingCopy[] = "KV_TEST_CLAIMING_COPY";              // the cache home
 constexpr char ClaimingRuntime[] = "KV_TEST_CLAIMING_RUNTIME";        // "" when unset
 constexpr char ClaimingTemporary[] = "KV_TEST_CLAIMING_TEMPORARY";    // TMPDIR
+constexpr char ClaimingDisplay[] = "KV_TEST_CLAIMING_DISPLAY";        // the display named
 constexpr char ClaimingSeesWindow[] = "KV_TEST_CLAIMING_SEES_WINDOW"; // "copy" or "other"
 
 // In such a copy: claims and reports. True when this process is one (the
@@ -574,6 +575,8 @@ bool runAsClaimingCopy() {
         return false;
     qputenv("XDG_CACHE_HOME", qgetenv(ClaimingCopy));
     qputenv("TMPDIR", qgetenv(ClaimingTemporary));
+    // The test program's start drops $DISPLAY: the test names the display.
+    qputenv("DISPLAY", qgetenv(ClaimingDisplay));
     const QByteArray runtime = qgetenv(ClaimingRuntime);
     runtime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
     FakeDesktop desktop;
@@ -603,6 +606,7 @@ class ClaimingCopyProcess {
         env.insert(QLatin1String(ClaimingCopy), QFile::decodeName(qgetenv("XDG_CACHE_HOME")));
         env.insert(QLatin1String(ClaimingRuntime), QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")));
         env.insert(QLatin1String(ClaimingTemporary), QFile::decodeName(qgetenv("TMPDIR")));
+        env.insert(QLatin1String(ClaimingDisplay), QFile::decodeName(qgetenv("DISPLAY")));
         if (window != Window::None)
             env.insert(QLatin1String(ClaimingSeesWindow),
                        window == Window::OfARunningCopy ? QStringLiteral("copy") : QStringLiteral("other"));

@@ -385,7 +385,11 @@ class FocusWatch:
 class Session:
     """A private display with a window manager, and one program folder."""
 
-    def __init__(self, program_dir, artifacts, name, home=None):
+    def __init__(self, program_dir, artifacts, name, home=None, tcp=False, audit=False):
+        """With `tcp`, the display server listens on TCP too (the display
+        can be named "127.0.0.1:N"); with `audit`, it writes every client's
+        connection and disconnection to the file `self.audit` (its audit
+        trail)."""
         self.prog_source = program_dir
         self.artifacts = artifacts
         self.name = name
@@ -396,12 +400,12 @@ class Session:
         self.display = None
         self._xdisplay = None
         try:
-            self._start(program_dir, home)
+            self._start(program_dir, home, tcp, audit)
         except BaseException:
             self.close(failed=True)
             raise
 
-    def _start(self, program_dir, home):
+    def _start(self, program_dir, home, tcp, audit):
         self.prog = os.path.join(self.root, "Korvane")
         copy_program(program_dir, self.prog)
         # Sessions given the same home are the same user on two displays.
@@ -413,10 +417,14 @@ class Session:
         temporary = os.path.join(self.root, "tmp")
         os.makedirs(temporary, exist_ok=True)
         read_fd, write_fd = os.pipe()
+        self.audit = os.path.join(self.root, "display-audit.log") if audit else None
+        trail = open(self.audit, "w") if audit else None
         xvfb = spawn(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "-listen" if tcp else "-nolisten", "tcp", "-noreset"] + (["-audit", "2"] if audit else []),
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=trail or subprocess.DEVNULL)
+        if trail:
+            trail.close()
         os.close(write_fd)
         self.procs.append(xvfb)
         number = b""
@@ -976,7 +984,10 @@ def main():
     except CheckFailed as e:
         print("FAIL", args.check + ":", e)
         return 1
-    session = Session(args.program_dir, args.artifacts, args.check)
+    # A check may ask for a display of its own kind (session_options: the
+    # keywords of Session).
+    session = Session(args.program_dir, args.artifacts, args.check,
+                      **getattr(checks[args.check], "session_options", {}))
     failed = True
     try:
         checks[args.check](session)

@@ -1,8 +1,7 @@
 // The main of every unit-test executable: a Qt application on the
-// offscreen platform, a temporary folder of its own that must be empty at
-// the end, and a listener that gives each test a fresh program state
-// (globals, windows, screen metrics, UI services, file failures, the kept
-// read of a drag's data).
+// offscreen platform, with no display of the caller's to reach, a temporary folder of its own that must be
+// empty at the end, and a listener that gives each test a fresh program state (globals, windows, screen
+// metrics, UI services, file failures, the kept read of a drag's data).
 #include "app/DropData.h"
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
@@ -37,6 +36,11 @@ class FreshState : public testing::EmptyTestEventListener {
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test reads or changes the desktop of whoever runs it, nor does a
+    // program a test starts: the display the caller's session names is
+    // none of theirs. A test that needs one names its own.
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
     testing::InitGoogleTest(&argc, argv);
     // A death test run again in a fresh copy of this program (its
     // threadsafe style) lives in the folders of the copy that waits for
