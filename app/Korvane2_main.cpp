@@ -64,15 +64,14 @@ StartHost &startHost() {
 int16_t ActivateWindowByTitle(const QString &title) {
     platform::DesktopWindows &desktop = platform::desktopWindows();
     if (title.compare(ProgramTitle, Qt::CaseInsensitive) == 0) {
-        // The running copy's window, known by the copy that made it: any
-        // program's window may bear the title.
+        // The running copy's window, known by the mark it carries: any
+        // program's window may bear the title, and so may a box of a start
+        // that found the copy running.
         const QList<platform::TopLevelWindow> copy = desktop.findAnotherCopy(ProgramTitle);
         if (copy.isEmpty())
             return 0;
         // The running copy's restore handler also brings it back from the
-        // taskbar, so one message serves both states. Its boxes bear the
-        // title too, and may stand above the window that waits for the
-        // message: each of its windows is sent it, and the others let it be.
+        // taskbar, so one message serves both states.
         for (const platform::TopLevelWindow &window : copy)
             desktop.sendSizeRestored(window.id);
         return -1;
@@ -152,9 +151,12 @@ bool Main() {
     if (another) {
         int16_t found = 0;
         skipOnError([&] { found = ActivateWindowByTitle(ProgramTitle); });
+        // Captioned with the application title of this moment, "xyz": a box
+        // of a process that is no running copy bears no title a start
+        // looks for.
         if (!found)
             platform::ui().msgBox(AlreadyRunningMessage, platform::mb::OKOnly | platform::mb::Information,
-                                  ProgramTitle);
+                                  platform::appTitle());
         return false;
     }
     platform::setAppTitle(ProgramTitle);

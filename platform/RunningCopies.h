@@ -1,14 +1,19 @@
 #pragma once
-// Which process is another running copy of this program, for this user.
+// Which window is the running copy's, for this user.
 //
 // A window's title, class and _NET_WM_PID are set by whichever client made
-// it, so none tells whose window it is. The X server knows which process
-// made a window: the peer of the local connection the window was made on,
-// as the kernel gave it (X-Resource's client ids; a client from another
-// machine has none). What the kernel keeps of that process decides the
-// rest: its user, and the program file it runs.
+// it, and a process that runs this program's file need not be a running
+// copy (a start that shows its "already running" box, a copy stopped
+// before its first instruction). The running copy is the process that
+// holds the single-instance lock, and the kernel says which process holds
+// which lock (/proc/locks). So the running copy's restore window carries a
+// mark naming its process and the locks it holds, and a start believes the
+// mark only where the kernel confirms it. The X server knows which process
+// made a window (X-Resource's client ids, the peer of a local connection;
+// a client over TCP has none): where it names one, it must be the mark's.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace platform {
@@ -17,25 +22,22 @@ namespace platform {
 /// are this process's. False for a process that is gone or a pid of 0.
 bool isThisUsersProcess(qint64 pid);
 
-/// Whether process `pid` is another running copy of this program of this
-/// user: not this process, this user's (isThisUsersProcess), and running
-/// the program file this process runs or a copy of the same build
-/// (sameProgram). False where any of it cannot be read.
-bool isAnotherCopy(qint64 pid);
+/// How the kernel's list of locks (/proc/locks) names the file open at
+/// `fd`: its device's major and minor number in hex and its inode
+/// ("00:2c:1234"); empty where the file cannot be looked at.
+QByteArray lockedFileName(int fd);
 
-/// Whether the programs in the files at `a` and `b` are one: the same
-/// file (device and inode), or two copies of one build (the same ELF
-/// build-id, which the linker derives from the program's contents).
-bool sameProgram(const QString &a, const QString &b);
+/// The mark of the running copy's restore window: process `pid` and the
+/// files, named as lockedFileName names them, that it holds flock(2)
+/// locks on ("4242 00:2c:1234 08:01:5678").
+QByteArray runningCopyMark(qint64 pid, const QList<QByteArray> &files);
 
-/// The process that holds the flock(2) lock on the file open at `fd`, as
-/// the kernel lists the locks it keeps (/proc/locks); 0 where none is
-/// listed, or the holder lives where this process cannot see it.
-qint64 lockHolderOf(int fd);
-
-/// The ELF build-id of the program file at `path`: the GNU build-id note,
-/// empty when the file has none or is no ELF program of this machine's
-/// layout.
-QByteArray buildIdOf(const QString &path);
+/// Whether a window that carries `mark` (runningCopyMark; empty where it
+/// carries none) and that process `maker` made (0 where the X server
+/// cannot name it) is the running copy's: the mark names a live process of
+/// this user other than this one, the kernel lists a lock of that
+/// process's on one of the files named (a file removed since it was locked
+/// included), and the maker, where the server names one, is that process.
+bool isRunningCopy(const QByteArray &mark, qint64 maker);
 
 } // namespace platform

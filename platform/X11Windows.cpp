@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -37,6 +39,9 @@ namespace {
 
 // The message type a second copy sends to the running copy's marker window.
 constexpr char SizeRestoredAtomName[] = "_KV_SIZE_RESTORED";
+// The property of the running copy's restore window that names its process
+// and its locks (runningCopyMark), as text.
+constexpr char RunningCopyAtomName[] = "_KV_RUNNING_COPY";
 constexpr quint32 IconicState = 3; // ICCCM WM_STATE
 
 struct Property {
@@ -144,27 +149,36 @@ qint64 makerOf(xcb_connection_t *c, unsigned asked) {
     return pids == 1 ? pid : 0;
 }
 
-// The process that holds the single-instance lock this start found held
-// (claimSingleInstance), 0 where none was found: the running copy, known
-// by the lock itself, whichever build of the program it runs.
-qint64 g_lockHolder = 0;
+// The descriptors of the locks this process holds as the running copy
+// (claimSingleInstance), for the whole run.
+std::vector<int> g_held;
 
-// Whether `pid` is the running copy: another copy of this program of this
-// user, or the process of this user that holds the lock a copy holds.
-bool isRunningCopy(qint64 pid) {
-    return (pid > 0 && pid == g_lockHolder && pid != ::getpid() && isThisUsersProcess(pid)) ||
-           isAnotherCopy(pid);
-}
+// A window of this user's: made by a local process of this user.
+bool madeByThisUser(const QByteArray &, qint64 maker) { return isThisUsersProcess(maker); }
 
 class X11DesktopWindows final : public DesktopWindows {
   public:
     std::optional<TopLevelWindow> findByTitle(const QString &title) override {
-        const QList<TopLevelWindow> found = find(title, isThisUsersProcess, true);
+        const QList<TopLevelWindow> found = find(title, madeByThisUser, false, true);
         return found.isEmpty() ? std::nullopt : std::optional(found.first());
     }
 
     QList<TopLevelWindow> findAnotherCopy(const QString &title) override {
-        return find(title, isRunningCopy, false);
+        return find(title, isRunningCopy, true, false);
+    }
+
+    // Puts `mark` on `window` of the toolkit's connection.
+    bool mark(xcb_window_t window, const QByteArray &mark) {
+        if (!connect())
+            return false;
+        if (!m_runningCopy)
+            m_runningCopy = atom(RunningCopyAtomName);
+        if (!m_runningCopy)
+            return false;
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, m_runningCopy, XCB_ATOM_STRING, 8,
+                            uint32_t(mark.size()), mark.constData());
+        xcb_flush(m_c);
+        return true;
     }
 
     QList<ClientWindow> clientWindows() override {
@@ -270,7 +284,7 @@ class X11DesktopWindows final : public DesktopWindows {
 
     void forget() {
         m_c = nullptr;
-        m_wmState = m_netWmName = XCB_ATOM_NONE;
+        m_wmState = m_netWmName = m_runningCopy = XCB_ATOM_NONE;
     }
 
     xcb_atom_t atom(const char *name) { return xcbAtom(m_c, name); }
@@ -278,9 +292,11 @@ class X11DesktopWindows final : public DesktopWindows {
     // The atoms every walk asks for, interned together once for the
     // connection: an atom asked for each window cost a round trip each.
     void internClientAtoms() {
-        const std::vector<xcb_atom_t> atoms = xcbAtoms(m_c, {"WM_STATE", "_NET_WM_NAME"});
+        const std::vector<xcb_atom_t> atoms =
+            xcbAtoms(m_c, {"WM_STATE", "_NET_WM_NAME", RunningCopyAtomName});
         m_wmState = atoms[0];
         m_netWmName = atoms[1];
+        m_runningCopy = atoms[2];
     }
 
     // A top-level window, and the managed client a window manager's frame
@@ -373,12 +389,17 @@ class X11DesktopWindows final : public DesktopWindows {
     }
 
     // The top-level windows, topmost first, titled `title` (ignoring case)
-    // whose maker `madeBy` accepts; the first alone where `firstOnly`. The
-    // maker is the process behind the connection the window was made on,
-    // as the X server knows it from the kernel (X-Resource's client ids:
-    // the peer of a local socket; a client from another machine has none,
-    // and 0 is passed). Every window's title and maker are asked at once.
-    QList<TopLevelWindow> find(const QString &title, bool (*madeBy)(qint64), bool firstOnly) {
+    // that `judge` takes by their maker and, with `withMark`, their running
+    // copy's mark (empty where a window carries none); the first alone where
+    // `firstOnly`. The maker is the process behind the connection the
+    // window was made on, as the X server knows it from the kernel
+    // (X-Resource's client ids: the peer of a local socket; 0 where the
+    // server names none, as for a client over TCP). Every window's title is
+    // asked at once; the makers and marks of the windows of the title alone
+    // in one batch more, so a start that finds none (every first copy's)
+    // waits for nothing more.
+    QList<TopLevelWindow> find(const QString &title, bool (*judge)(const QByteArray &mark, qint64 maker),
+                               bool withMark, bool firstOnly) {
         if (title.isEmpty() || !connect())
             return {};
         // Answered with the walk's first reply, once for the connection.
@@ -391,39 +412,45 @@ class X11DesktopWindows final : public DesktopWindows {
             std::optional<quint32> state;
             std::optional<xcb_get_window_attributes_cookie_t> attributes;
             xcb_get_property_cookie_t utf8Title, title;
-            std::optional<unsigned> maker;
         };
         std::vector<Asked> asked;
         for (const TopLevel &top : tops) {
             if (top.popup)
                 continue;
             const xcb_window_t client = top.client.value_or(top.id);
-            Asked a{client,
-                    top.state,
-                    std::nullopt,
-                    askProperty(m_c, client, m_netWmName),
-                    askProperty(m_c, client, XCB_ATOM_WM_NAME),
-                    std::nullopt};
+            Asked a{client, top.state, std::nullopt, askProperty(m_c, client, m_netWmName),
+                    askProperty(m_c, client, XCB_ATOM_WM_NAME)};
             if (client != top.id)
                 a.attributes = xcb_get_window_attributes(m_c, client);
-            if (makersKnown)
-                a.maker = askMaker(m_c, client);
             asked.push_back(a);
         }
-        // Every reply is read, those after the window found too: a reply
-        // never read stays queued on the connection.
-        QList<TopLevelWindow> found;
+        // Every reply is read: a reply never read stays queued on the
+        // connection.
+        struct Candidate {
+            TopLevelWindow window;
+            std::optional<unsigned> maker;
+            std::optional<xcb_get_property_cookie_t> mark;
+        };
+        std::vector<Candidate> candidates;
         for (const Asked &a : asked) {
             const bool popup = a.attributes && isOverrideRedirect(m_c, *a.attributes);
-            const Property utf8 = propertyOf(m_c, a.utf8Title);
-            const Property latin1 = propertyOf(m_c, a.title);
-            const qint64 maker = a.maker ? makerOf(m_c, *a.maker) : 0;
-            if ((firstOnly && !found.isEmpty()) || popup)
+            const QString name = titleFrom(propertyOf(m_c, a.utf8Title), propertyOf(m_c, a.title));
+            if (popup || name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0)
                 continue;
-            const QString name = titleFrom(utf8, latin1);
-            if (name.isEmpty() || name.compare(title, Qt::CaseInsensitive) != 0 || !madeBy(maker))
+            Candidate c{TopLevelWindow{a.client, name, a.state == IconicState}, std::nullopt, std::nullopt};
+            if (makersKnown)
+                c.maker = askMaker(m_c, a.client);
+            if (withMark && m_runningCopy)
+                c.mark = xcb_get_property(m_c, 0, a.client, m_runningCopy, XCB_ATOM_STRING, 0, 64);
+            candidates.push_back(c);
+        }
+        QList<TopLevelWindow> found;
+        for (const Candidate &c : candidates) {
+            const qint64 maker = c.maker ? makerOf(m_c, *c.maker) : 0;
+            const QByteArray mark = c.mark ? propertyOf(m_c, *c.mark).bytes : QByteArray();
+            if ((firstOnly && !found.isEmpty()) || !judge(mark, maker))
                 continue;
-            found << TopLevelWindow{a.client, name, a.state == IconicState};
+            found << c.window;
         }
         return found;
     }
@@ -456,9 +483,15 @@ class X11DesktopWindows final : public DesktopWindows {
     xcb_window_t m_root = 0;
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    xcb_atom_t m_runningCopy = XCB_ATOM_NONE;
 };
 
 DesktopWindows *g_override = nullptr;
+
+X11DesktopWindows &x11DesktopWindows() {
+    static X11DesktopWindows real;
+    return real;
+}
 
 } // namespace
 
@@ -481,9 +514,19 @@ void waitForFocusFallback(int maxMs) {
         QThread::msleep(5);
 }
 
-DesktopWindows &desktopWindows() {
-    static X11DesktopWindows real;
-    return g_override ? *g_override : real;
+DesktopWindows &desktopWindows() { return g_override ? *g_override : x11DesktopWindows(); }
+
+QByteArray thisCopysMark() {
+    QList<QByteArray> files;
+    for (int fd : g_held)
+        if (const QByteArray file = lockedFileName(fd); !file.isEmpty())
+            files << file;
+    return files.isEmpty() ? QByteArray() : runningCopyMark(::getpid(), files);
+}
+
+bool markAsRunningCopy(QWidget &window) {
+    const QByteArray mark = thisCopysMark();
+    return !mark.isEmpty() && x11DesktopWindows().mark(xcb_window_t(window.winId()), mark);
 }
 
 void setDesktopWindows(DesktopWindows *windows) { g_override = windows; }
@@ -526,10 +569,39 @@ bool SizeRestoredFilter::nativeEventFilter(const QByteArray &eventType, void *me
     return true;
 }
 
+namespace {
+
+// Whether `host`, as the X connection reads it from a display's name,
+// reaches this machine's own X server: none (the local socket), "unix",
+// the loopback names and addresses, and this machine's name. A display of
+// this machine is one server however it is named: it answers on its local
+// socket, and where it listens on TCP, on port 6000 and its number of every
+// address of the machine. No name is looked up: a start asks no resolver.
+bool isThisMachine(QString host) {
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (host.isEmpty() || host.compare(QLatin1String("unix"), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const char *loopback : {"localhost", "localhost.localdomain", "localhost6",
+                                 "localhost6.localdomain6", "ip6-localhost", "ip6-loopback"})
+        if (host.compare(QLatin1String(loopback), Qt::CaseInsensitive) == 0)
+            return true;
+    const QByteArray name = host.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, name.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, name.constData(), &v6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    return host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QString displayKey(const QString &display) {
-    // The key follows the X connection's own reading of the name: ":0",
-    // ":0.0", "unix:0" and "unix/:0" all reach the local socket of display
-    // 0, and the screen number after the dot never makes another display.
+    // The key follows the X connection's own reading of the name (which
+    // drops a protocol before a slash), and the screen number after the
+    // dot never makes another display.
     char *host = nullptr;
     int number = 0;
     const QByteArray raw = display.trimmed().toLocal8Bit();
@@ -542,18 +614,12 @@ QString displayKey(const QString &display) {
     }
     QString name = QString::fromLocal8Bit(host);
     free(host);
-    QString protocol;
-    if (const int slash = name.indexOf(u'/'); slash >= 0) {
-        protocol = name.left(slash);
-        name = name.mid(slash + 1);
-    }
-    const bool local = protocol == QLatin1String("unix") || name.isEmpty() || name == QLatin1String("unix");
-    if (local)
+    if (isThisMachine(name))
         return QString::number(number);
     for (QChar &ch : name)
         if (!ch.isLetterOrNumber() && ch != u'.' && ch != u'-')
             ch = u'_';
-    return name + u'_' + QString::number(number);
+    return name.toLower() + u'_' + QString::number(number);
 }
 
 bool setServerBackground(QWidget *window, const QImage &image) {
@@ -800,8 +866,7 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
     // Advisory locks held for the whole run: the kernel drops them when the
     // process ends however it ends, so no stale lock is ever left to judge,
     // and nothing is written or synced at every start.
-    static std::vector<int> held;
-    if (!held.empty())
+    if (!g_held.empty())
         return true;
     const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
     LockPlaces places = lockPlaces(name, display, cacheSetAside);
@@ -812,7 +877,6 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
         int fd = -1;
         const Lock lock = takeLock(*place, fd);
         if (lock == Lock::HeldByAnother) {
-            g_lockHolder = lockHolderOf(fd);
             ::close(fd);
             for (int t : taken)
                 ::close(t);
@@ -826,11 +890,11 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
     // files removes the runtime folder or its lock file, a cleaned cache
     // removes the cache folder, and a refused place never held one. So a
     // start that takes the locks still asks the display for the running
-    // copy's window, found as the hand-over finds it (made by another
-    // running copy of this program of this user, on this display), and
-    // lets go of them when it stands. The locks keep two starts that race
-    // from both running; a first copy has no window yet when it claims,
-    // and runs.
+    // copy's window, found as the hand-over finds it (it carries the mark
+    // of a process of this user that the kernel lists as holding the locks
+    // it names, removed files included), and lets go of them when it
+    // stands. The locks keep two starts that race from both running; a
+    // first copy has no window yet when it claims, and runs.
     if (!marker.isEmpty() && !desktopWindows().findAnotherCopy(marker).isEmpty()) {
         for (int t : taken)
             ::close(t);
@@ -840,6 +904,14 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
     if (taken.empty()) {
         tellOnce(QStringLiteral("Korvane runs without its single-instance lock: %1; %2.")
                      .arg(places.runtime.fault, places.cache.fault));
+        // The window's mark still names a lock the kernel lists as this
+        // process's, so a later start knows this copy by its window: one on
+        // a file of no name, which nobody else can open.
+        const int anonymous = ::memfd_create("korvane-running-copy", MFD_CLOEXEC);
+        if (anonymous >= 0 && ::flock(anonymous, LOCK_EX | LOCK_NB) == 0)
+            g_held.push_back(anonymous);
+        else if (anonymous >= 0)
+            ::close(anonymous);
         return true;
     }
     if (placeRefused) {
@@ -849,7 +921,7 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
         tellOnce(QStringLiteral("Korvane keeps its single-instance lock in \"%1\": %2.")
                      .arg(QFileInfo(kept.path).path(), refused.fault));
     }
-    held = std::move(taken);
+    g_held = std::move(taken);
     return true;
 }
 

@@ -5,8 +5,12 @@
 // A hidden window is not in the window manager's client list, so the
 // search walks the window tree itself. Only windows of this user on this
 // display count, known by the process that made each, as the X server
-// knows it (platform/RunningCopies.h): a window's title, class and
-// _NET_WM_PID are whatever the client that made it set.
+// knows it, and the running copy's by the mark its restore window carries,
+// as the kernel confirms it (platform/RunningCopies.h): a window's title,
+// class and _NET_WM_PID are whatever the client that made it set. All of
+// it is asked on the toolkit's own connection: where the toolkit runs
+// another platform than X11 (the unit tests' offscreen one), no display is
+// reached at all, whatever $DISPLAY names.
 
 #include <QAbstractNativeEventFilter>
 #include <QList>
@@ -61,13 +65,14 @@ class DesktopWindows {
     /// extension; a client from another machine).
     virtual std::optional<TopLevelWindow> findByTitle(const QString &title) = 0;
     /// The windows, topmost first, titled `title` as findByTitle reads it
-    /// that the running copy of this program made: another copy of this
-    /// program of this user (isAnotherCopy), or the process of this user
-    /// that holds the single-instance lock this process found held, so a
-    /// copy of another build (the program was rebuilt or upgraded while it
-    /// ran) is known too. A window of any other program never counts,
-    /// whatever its title, class or _NET_WM_PID. Every one is given, since
-    /// the copy's own boxes may bear the title as well.
+    /// that stand for the running copy of this program: each carries the
+    /// mark of a running copy (markAsRunningCopy) that the kernel confirms
+    /// (isRunningCopy: a live process of this user holds the locks it
+    /// names, whichever build of the program it runs), and the X server
+    /// names no other process as its maker. A window of any other program,
+    /// and a box or window of a process of this program that is no running
+    /// copy (a start that says the copy runs), never counts, whatever its
+    /// title, class or _NET_WM_PID.
     virtual QList<TopLevelWindow> findAnotherCopy(const QString &title) {
         (void)title;
         return {};
@@ -142,16 +147,29 @@ class SizeRestoredFilter : public QAbstractNativeEventFilter {
 /// may have been removed since it took them, or a refused place never
 /// held one): a claim that finds no lock held still asks the display, and
 /// gives false, holding nothing, when a top-level window titled `marker`
-/// that another running copy of this program made stands on it
-/// (desktopWindows().findAnotherCopy). Where no lock can be had
-/// in either place and no such window stands, the program runs without
-/// the lock and says so once on standard error.
+/// of the running copy stands on it (desktopWindows().findAnotherCopy).
+/// Where no lock can be had in either place and no such window stands, the
+/// program runs without the lock and says so once on standard error; it
+/// then holds a lock on a file of no name, which its window's mark names.
+/// The lock's key is the display (displayKey), however it is spelled.
 bool claimSingleInstance(const QString &name, const QString &marker = {},
                          fs::SetAside *cacheSetAside = nullptr);
 
 /// One key per X display, whatever its spelling: the display number for
-/// the local server (":0", ":0.0", "unix:0", "unix/:0"), else host and number.
+/// a server of this machine (":0", ":0.0", "unix:0", "unix/:0",
+/// "localhost:0", "tcp/localhost:0", "127.0.0.1:0", "[::1]:0", "::1:0",
+/// this machine's name and ":0"), else host (in lower case) and number.
 QString displayKey(const QString &display);
+
+/// The mark this process's window carries as the running copy: its process
+/// and the locks it holds (runningCopyMark); empty while it holds none
+/// (before its claim, or after a claim that found a copy running).
+QByteArray thisCopysMark();
+/// Puts thisCopysMark() on `window` (a top-level widget, its native window
+/// made), by which a later start knows this copy's window: the one window
+/// that takes the "size restored" message. False where there is no X11
+/// connection (the offscreen platform) or no mark.
+bool markAsRunningCopy(QWidget &window);
 
 /// Gives `window` (a top-level widget) `image` as the background the X
 /// server itself fills it with: shown the moment the window is mapped,

@@ -64,9 +64,11 @@ void frmMinimize::Form_Load() {
     });
     Timer1.setEnabled(false);
     // The window exists on the display from its load on, hidden, so that a
-    // second start finds it; a hidden window has no taskbar entry.
+    // second start finds it by the mark of this running copy it carries; a
+    // hidden window has no taskbar entry.
     skipOnError([&] {
         (void)winId();
+        platform::markAsRunningCopy(*this);
         m_restoreFilter = std::make_unique<platform::SizeRestoredFilter>(
             this,
             [this] {

@@ -10,6 +10,7 @@
 #include "platform/FormRegistry.h"
 #include "platform/KvError.h"
 #include "platform/OwnedFolder.h"
+#include "platform/RunningCopies.h"
 #include "platform/SystemImageList.h"
 #include "platform/UiServices.h"
 #include "platform/X11Windows.h"
@@ -85,6 +86,8 @@ class FakeDesktop : public platform::DesktopWindows {
 
     QList<platform::TopLevelWindow> windows; // this user's, topmost first
     QSet<quint32> ofACopy;                   // those another running copy made
+    QHash<quint32, QByteArray> marks;        // the running copy's mark each carries, judged as
+                                             // the program judges it (its maker unknown)
     QList<quint32> restored, activated;
 
     std::optional<platform::TopLevelWindow> findByTitle(const QString &title) override {
@@ -98,7 +101,7 @@ class FakeDesktop : public platform::DesktopWindows {
         QList<platform::TopLevelWindow> found;
         for (const auto &w : windows)
             if (!w.title.isEmpty() && w.title.compare(title, Qt::CaseInsensitive) == 0 &&
-                (!copyOnly || ofACopy.contains(w.id)))
+                (!copyOnly || ofACopy.contains(w.id) || platform::isRunningCopy(marks.value(w.id), 0)))
                 found << w;
         return found;
     }
@@ -427,6 +430,9 @@ TEST_F(StartTest, SecondStartHandsOverOrTellsTheUser) {
         ui.expectMsgBox(Korvane2::AlreadyRunningMessage);
         EXPECT_FALSE(Korvane2::Main());
         EXPECT_EQ(ui.shownBoxes.at(0).style, mb::Information);
+        // The application title of that moment: no start looks for a box
+        // titled so (before, "Korvane", the running copy's title).
+        EXPECT_EQ(ui.shownBoxes.at(0).title, QStringLiteral("xyz"));
         EXPECT_EQ(desktop.restored, QList<quint32>{});
     }
     // It ends before it reads the settings or loads any window.
@@ -556,17 +562,20 @@ namespace {
 
 // A copy's claim in a process of its own: this test program run again for
 // the test that starts it, which claims as the program does (the marker
-// window titled "Korvane"), says what the claim set aside and its answer
-// on its standard output and, while it holds the lock, keeps it until its
-// standard input closes. The test program's start gives every process
-// folders of its own and no display: the copy takes the temporary, cache
-// and runtime folders and the display of the test that starts it instead. The offscreen platform has
-// no windows: a copy told so finds the running copy's window.
+// window titled "Korvane"), says what the claim set aside, the mark its
+// window would carry and its answer on its standard output and, while it
+// holds the lock, keeps it until its standard input closes. The test
+// program's start gives every process folders of its own and no display:
+// the copy takes the temporary, cache and runtime folders and the display
+// of the test that starts it instead. The offscreen platform has no
+// windows: a copy told so finds the running copy's window, or one that
+// carries a given mark.
 constexpr char ClaimingCopy[] = "KV_TEST_CLAIMING_COPY";              // the cache home
 constexpr char ClaimingRuntime[] = "KV_TEST_CLAIMING_RUNTIME";        // "" when unset
 constexpr char ClaimingTemporary[] = "KV_TEST_CLAIMING_TEMPORARY";    // TMPDIR
 constexpr char ClaimingDisplay[] = "KV_TEST_CLAIMING_DISPLAY";        // the display named
 constexpr char ClaimingSeesWindow[] = "KV_TEST_CLAIMING_SEES_WINDOW"; // "copy" or "other"
+constexpr char ClaimingSeesMark[] = "KV_TEST_CLAIMING_SEES_MARK";     // a window carrying this mark
 
 // In such a copy: claims and reports. True when this process is one (the
 // test then ends at once).
@@ -586,10 +595,15 @@ bool runAsClaimingCopy() {
         desktop.windows << platform::TopLevelWindow{7, Korvane2::ProgramTitle, false};
     if (qgetenv(ClaimingSeesWindow) == "copy")
         desktop.ofACopy << 7;
+    if (qEnvironmentVariableIsSet(ClaimingSeesMark)) {
+        desktop.windows << platform::TopLevelWindow{8, Korvane2::ProgramTitle, false};
+        desktop.marks[8] = qgetenv(ClaimingSeesMark);
+    }
     platform::fs::SetAside aside;
     const bool held = platform::claimSingleInstance(QStringLiteral("kvtest"), Korvane2::ProgramTitle, &aside);
     if (!aside.keptAs.isEmpty())
         std::printf("set aside: %s as %s\n", qPrintable(aside.what), qPrintable(aside.keptAs));
+    std::printf("mark: %s\n", platform::thisCopysMark().constData());
     std::printf("claim: %s\n", held ? "held" : "refused");
     std::fflush(stdout);
     for (char c; held && ::read(STDIN_FILENO, &c, 1) > 0;) {
@@ -600,9 +614,11 @@ bool runAsClaimingCopy() {
 class ClaimingCopyProcess {
   public:
     enum class Window { None, OfARunningCopy, OfAnotherProgram };
-    explicit ClaimingCopyProcess(Window window = Window::None) {
+    explicit ClaimingCopyProcess(Window window = Window::None, const QByteArray &seenMark = {}) {
         const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!seenMark.isNull())
+            env.insert(QLatin1String(ClaimingSeesMark), QString::fromLatin1(seenMark));
         env.insert(QLatin1String(ClaimingCopy), QFile::decodeName(qgetenv("XDG_CACHE_HOME")));
         env.insert(QLatin1String(ClaimingRuntime), QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")));
         env.insert(QLatin1String(ClaimingTemporary), QFile::decodeName(qgetenv("TMPDIR")));
@@ -630,6 +646,14 @@ class ClaimingCopyProcess {
                 break;
             m_process.waitForReadyRead(100);
         }
+        return {};
+    }
+    // The mark of the copy's window (the locks it holds); known once
+    // answer() has returned.
+    QByteArray mark() const {
+        for (const QByteArray &line : m_said.split('\n'))
+            if (line.startsWith("mark: "))
+                return line.mid(6);
         return {};
     }
     // What the claim set aside ("a link to a folder as /…/korvane.untrusted"),
@@ -1202,6 +1226,76 @@ TEST(SingleInstanceLock, WithBothLocksCleanedAwayTheRunningCopysWindowStandsForT
     }
 }
 
+TEST(SingleInstanceLock, TheRunningCopysMarkIsConfirmedByTheKernelWhateverBecameOfItsLocks) {
+    // A start knows the running copy's window by the mark it carries: the
+    // copy's process and the locks it holds, believed only while the kernel
+    // lists those locks as that process's. Where the copy's lock files were
+    // removed, or no place could hold one (the mark then names a lock on a
+    // file of no name), a start that takes the free locks still finds the
+    // copy by that window; once the copy has ended, its mark stands for
+    // nothing. Before, a window counted when its maker ran this program's
+    // file, so the box of a start that found the copy running ended every
+    // later start, and where the X server named no maker (a client over
+    // TCP) nothing told the copy's window.
+    if (runAsClaimingCopy())
+        return;
+    enum class Case { BothLocks, LockFilesRemoved, NoPlace };
+    const struct {
+        const char *what;
+        Case at;
+        qsizetype lockNames;
+    } cases[] = {
+        {"both locks held", Case::BothLocks, 2},
+        {"both lock files removed", Case::LockFilesRemoved, 2},
+        {"no place may hold the lock", Case::NoPlace, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temporary;
+        const QString tmp = temporary.path();
+        LockEnvironment env;
+        env.startIn(tmp);
+        const QString ownRuntime = tmp + QStringLiteral("/run");
+        ASSERT_EQ(::mkdir(QFile::encodeName(ownRuntime).constData(), 0700), 0);
+        const QString cacheFolder = tmp + QStringLiteral("/cache/korvane");
+        const QString runtimeLock = ownRuntime + QStringLiteral("/kvtest-%1-4243.lock").arg(getuid());
+        const QString cacheLock = cacheLockIn(cacheFolder);
+        if (c.at == Case::NoPlace) {
+            env.set("XDG_RUNTIME_DIR", QString());
+            const QString runtimeUid = tmp + QStringLiteral("/runtime-%1").arg(getuid());
+            ASSERT_EQ(::mkdir(QFile::encodeName(runtimeUid).constData(), 0700), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(runtimeUid).constData(), 0777), 0);
+            ASSERT_TRUE(QDir().mkpath(cacheFolder));
+            ASSERT_EQ(::chmod(QFile::encodeName(cacheFolder).constData(), 0777), 0);
+        } else {
+            env.set("XDG_RUNTIME_DIR", ownRuntime);
+        }
+
+        ClaimingCopyProcess first;
+        ASSERT_EQ(first.answer(), QStringLiteral("held"));
+        const QByteArray mark = first.mark();
+        EXPECT_EQ(mark.count(' '), c.lockNames) << mark.toStdString();
+        EXPECT_TRUE(platform::isRunningCopy(mark, 0)) << mark.toStdString();
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            if (c.at == Case::LockFilesRemoved) {
+                ASSERT_EQ(::unlink(QFile::encodeName(runtimeLock).constData()), 0);
+                ASSERT_EQ(::unlink(QFile::encodeName(cacheLock).constData()), 0);
+            }
+            ClaimingCopyProcess second(ClaimingCopyProcess::Window::None, mark);
+            EXPECT_EQ(second.answer(), QStringLiteral("refused"));
+            EXPECT_EQ(second.mark(), QByteArray()) << "a start that finds the copy holds nothing";
+            EXPECT_EQ(second.end(), QString()) << "a start that hands over says nothing";
+            EXPECT_TRUE(platform::isRunningCopy(mark, 0)) << "the copy still holds its locks";
+        }
+        first.end();
+        EXPECT_FALSE(platform::isRunningCopy(mark, 0)) << "the copy has ended";
+        ClaimingCopyProcess next(ClaimingCopyProcess::Window::None, mark);
+        EXPECT_EQ(next.answer(), QStringLiteral("held")) << "a window whose mark stands for nothing";
+        next.end();
+    }
+}
+
 TEST(SingleInstanceLock, ATestsLocksLieInItsOwnFoldersAndNowhereElse) {
     // The test program's start gives it private folders; before, the
     // runtime folder was the caller's, and a claim of a test left its lock
@@ -1219,11 +1313,24 @@ TEST(SingleInstanceLock, EverySpellingOfOneDisplayGivesOneKey) {
     const auto key = [](const char *display) {
         return platform::singleInstanceLockPath(QStringLiteral("korvane"), QString::fromLatin1(display));
     };
-    for (const char *same : {":3.0", "unix:3", "unix:3.0", "unix/:3", " :3 "})
-        EXPECT_EQ(key(same), key(":3")) << same;
-    for (const char *other : {":30", "unix:4", "otherhost:3", "otherhost:3.1"})
+    // A display of this machine is one server however it is named: its
+    // local socket, and where it listens on TCP, every address of the
+    // machine (before, "127.0.0.1:3" and ":3" made two locks, and two
+    // copies ran on one display).
+    const QByteArray thisMachine = QSysInfo::machineHostName().toLatin1();
+    for (const QByteArray &same :
+         {QByteArray(":3.0"), QByteArray("unix:3"), QByteArray("unix:3.0"), QByteArray("unix/:3"),
+          QByteArray(" :3 "), QByteArray("localhost:3"), QByteArray("LOCALHOST:3.1"),
+          QByteArray("tcp/localhost:3"), QByteArray("127.0.0.1:3"), QByteArray("127.0.0.2:3.0"),
+          QByteArray("inet/127.0.0.1:3"), QByteArray("[::1]:3"), QByteArray("::1:3"),
+          QByteArray("inet6/::1:3"), QByteArray("::ffff:127.0.0.1:3"), QByteArray("ip6-localhost:3"),
+          QByteArray("localhost.localdomain:3"), thisMachine + ":3", thisMachine.toUpper() + ":3.0"})
+        EXPECT_EQ(key(same.constData()), key(":3")) << same.constData();
+    for (const char *other : {":30", "unix:4", "localhost:30", "127.0.0.1:4", "otherhost:3", "otherhost:3.1",
+                              "128.0.0.1:3", "10.0.0.1:3", "::2:3", "localhost.other:3"})
         EXPECT_NE(key(other), key(":3")) << other;
     EXPECT_EQ(key("otherhost:3.1"), key("otherhost:3"));
+    EXPECT_EQ(key("OtherHost:3"), key("otherhost:3"));
 }
 
 namespace {

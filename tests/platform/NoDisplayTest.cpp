@@ -88,6 +88,7 @@ TEST(NoDisplay, ThePlatformLayerReachesNoDisplayUnderAnotherPlatform) {
         windows.sendSizeRestored(1);
         windows.activate(1);
         QWidget window;
+        EXPECT_FALSE(platform::markAsRunningCopy(window));
         EXPECT_FALSE(platform::setServerBackground(&window, QImage(4, 4, QImage::Format_RGB32)));
         EXPECT_FALSE(platform::keepOutOfTaskLists(window));
     }
