@@ -358,11 +358,11 @@ QStringList foldersFirst(const QStringList &paths) {
     return folders + files;
 }
 
-bool pathsFit(const QStringList &paths) {
+QString pathTooLongMessage(const QStringList &paths) {
     for (const QString &p : paths)
-        if (!kv::fitsField(p, kv::NameWidth) || !kv::fitsField(p, kv::ExeWidth))
-            return false;
-    return true;
+        if (QString tooLong = Korvane2::PathTooLongMessage(p, p); !tooLong.isEmpty())
+            return tooLong;
+    return {};
 }
 
 namespace {
@@ -379,8 +379,8 @@ QString dropRefusal(const DropData &data, const QString &menuFile) {
     const qsizetype adding = entriesOf(data);
     if (adding == 0)
         return {};
-    if (!pathsFit(data.files))
-        return Korvane2::PathTooLongMessage;
+    if (QString tooLong = pathTooLongMessage(data.files); !tooLong.isEmpty())
+        return tooLong;
     const int room = Korvane2::MenuRoom(kv::recordCount(menuFile));
     return adding > room ? Korvane2::FullMenuMessage(menuFile, room) : QString();
 }
@@ -389,16 +389,16 @@ QString stripDropRefusal(const DropData &data) {
     const qsizetype adding = entriesOf(data);
     if (adding == 0)
         return {};
-    if (!pathsFit(data.files))
-        return Korvane2::PathTooLongMessage;
+    if (QString tooLong = pathTooLongMessage(data.files); !tooLong.isEmpty())
+        return tooLong;
     const int room = Korvane2::SingleButtonRoom();
     return adding > room ? kv::menuFileLimitMessage(kv::BtnExt, room) : QString();
 }
 
 QString insertDroppedFiles(const QString &menuFile, int before, const QStringList &paths,
                            const MenuRecord &beforeEntry) {
-    if (!pathsFit(paths))
-        return Korvane2::PathTooLongMessage;
+    if (QString tooLong = pathTooLongMessage(paths); !tooLong.isEmpty())
+        return tooLong;
     QVector<QByteArray> added;
     for (const QString &f : foldersFirst(paths))
         added << kv::encodeRecord({Korvane2::TitleFromPath(f), f, f});

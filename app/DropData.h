@@ -93,13 +93,15 @@ QString dropTargetGoneMessage();
 /// failure (platform::withFileAndReason).
 QString dropWriteFailureMessage(const QString &file);
 
-/// Whether every path fits the icon-spec and command fields uncut.
-bool pathsFit(const QStringList &paths);
+/// The box that refuses dropped files when one of them, each an item's
+/// icon spec and command, does not fit its fields uncut, naming the first
+/// (Korvane2::PathTooLongMessage); "" when all fit.
+QString pathTooLongMessage(const QStringList &paths);
 
 /// The box that refuses a drop of `data`'s files (or its web link, one new
 /// entry) into the menu file `menuFile` as the drop comes, so that the
 /// source is answered with a refusal: a path too long for its field
-/// (Korvane2::PathTooLongMessage), or more entries than the menu has room
+/// (pathTooLongMessage), or more entries than the menu has room
 /// for (Korvane2::FullMenuMessage). "" when the menu takes them, or when
 /// `data` holds nothing to add. Only reads; the write checks again.
 QString dropRefusal(const DropData &data, const QString &menuFile);

@@ -7,6 +7,7 @@
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/KvError.h"
+#include "platform/ShownName.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -129,6 +130,16 @@ QString RecoverRewriteLeftover(const QString &menusDir, const QString &rewritten
 
 int MenuRoom(qsizetype records) {
     return int(std::clamp<qsizetype>(kv::MaxRecords - records, 0, kv::MaxRecords));
+}
+
+QString PathTooLongMessage(const QString &iconSpec, const QString &command, const QString &outcome) {
+    const QString tooLong = !kv::fitsField(command, kv::ExeWidth)     ? command
+                            : !kv::fitsField(iconSpec, kv::NameWidth) ? iconSpec
+                                                                      : QString();
+    if (tooLong.isEmpty())
+        return {};
+    return QStringLiteral("The path \"%1\" is too long to be kept in a menu item. %2")
+        .arg(platform::shownName(tooLong), outcome);
 }
 
 // The limit is told in items, as the menu shows them: its button's own
@@ -265,9 +276,8 @@ bool PasteItem() {
     // Stored stays stored when a redraw or a refresh after it fails.
     bool stored = false;
     try {
-        // A path cut short by its field would start the wrong thing later.
-        if (!kv::fitsField(g.ClipFileName, kv::NameWidth) || !kv::fitsField(g.ClipFileExe, kv::ExeWidth)) {
-            platform::ui().msgBox(PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+        if (const QString tooLong = PathTooLongMessage(g.ClipFileName, g.ClipFileExe); !tooLong.isEmpty()) {
+            platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
             return false;
         }
         EditHost &host = editHost();

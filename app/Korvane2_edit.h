@@ -44,9 +44,17 @@ EditHost &editHost();
 /// holds the item the command was chosen on.
 inline const QString RecordMismatchMessage = QStringLiteral("Cannot delete/cut this item. Record mismatch.");
 inline const QString ModifyMismatchMessage = QStringLiteral("Cannot modify this item. Record mismatch.");
-/// Shown instead of storing a path cut short by its record field.
-inline const QString PathTooLongMessage =
-    QStringLiteral("The path is too long to be kept in a menu item. The item was not added.");
+/// What PathTooLongMessage says became of the item: a new one...
+inline const QString ItemNotAdded = QStringLiteral("The item was not added.");
+/// ...or one edited in the Properties dialog.
+inline const QString ItemNotChanged = QStringLiteral("The item was not changed.");
+/// Shown instead of storing an item whose icon spec `iconSpec` or command
+/// `command` its record field would cut short (a path cut short would
+/// start the wrong thing later): the box naming the one too long, the
+/// command where both are, and `outcome`; "" when both fit. Every writer
+/// of an item asks this first.
+QString PathTooLongMessage(const QString &iconSpec, const QString &command,
+                           const QString &outcome = ItemNotAdded);
 
 /// How many more items a menu of `records` records (its button's, then one
 /// per item) takes before it holds kv::MaxRecords. Every path that adds
@@ -84,7 +92,7 @@ void DeleteItem(int16_t NoConfirm);
 /// listed item, refused with ModifyMismatchMessage when the record there is
 /// no longer the entry that listed it, ItemStillThere). Never asks; a
 /// clipboard path too long for its field is refused with
-/// PathTooLongMessage, a full menu with FullMenuMessage. Whether the item
+/// PathTooLongMessage naming it, a full menu with FullMenuMessage. Whether the item
 /// was stored. When it was not, a box has told why, save for a target no
 /// longer in its file or strip (a record past the file's last, a single
 /// button the strip no longer shows): nothing is told then and the menu or

@@ -92,13 +92,26 @@ QStringList commandWords(const QString &command) {
     return platform::splitCommandLine(command);
 }
 
+// Whether the program of `command`, a command of more than one word, may
+// hold blanks the user did not quote: its first word is a path written
+// without quotes ("/home/me/not here.txt"). A bare name is a program
+// looked for on the PATH ("kvnosuch prog arg"), and a quoted first word
+// is the program as the user grouped it.
+bool programMayHoldBlanks(const QString &command) {
+    qsizetype end = 0;
+    while (end < command.size() && command[end] != u' ' && command[end] != u'\t')
+        ++end;
+    const QStringView first = QStringView(command).left(end);
+    return first.contains(u'/') && !first.contains(u'"');
+}
+
 // The command-line run of `command`, with `dropped` after its words where
 // a file was dropped on it: one argument whatever it holds, never spliced
 // into the command's text, where its blanks and quotes would split it. A
-// program that is not there is named as the user wrote the command where
-// that is more than one word: split at its blanks, a missing
-// "/home/me/not here.txt" would be told as "/home/me/not", a file the
-// user never named.
+// program that is not there is named as the program looked for, but where
+// its name may hold blanks (programMayHoldBlanks): split at its blanks, a
+// missing "/home/me/not here.txt" would be told as "/home/me/not", a file
+// the user never named, so the command is named as the user wrote it.
 void runCommandLine(const QString &command, const QString &dropped = {}) {
     QStringList words = commandWords(command);
     const bool oneWord = words.size() == 1;
@@ -108,7 +121,7 @@ void runCommandLine(const QString &command, const QString &dropped = {}) {
         platform::commandRunner().run(words, {}, platform::sw::ShowNormal);
     } catch (KvError &e) {
         if (e.Number == platform::err::FileNotFound && !oneWord && e.File == words.front() &&
-            !platform::fs::exists(e.File))
+            !platform::fs::exists(e.File) && programMayHoldBlanks(command))
             e.File = command;
         throw;
     }

@@ -116,11 +116,11 @@ void frmCust::cmdOK_Click() {
     }
 
     // A path cut short by its record field would start the wrong thing.
-    if (!kv::fitsField(kv::storedIconSpec(txtFile->text().trimmed()), kv::NameWidth) ||
-        !kv::fitsField(txtCommand->text().trimmed(), kv::ExeWidth)) {
+    if (const QString tooLong = Korvane2::PathTooLongMessage(kv::storedIconSpec(txtFile->text().trimmed()),
+                                                             txtCommand->text().trimmed());
+        !tooLong.isEmpty()) {
         if (SaveStarted != 1)
-            platform::ui().msgBox(Korvane2::PathTooLongMessage,
-                                  platform::mb::OKOnly | platform::mb::Exclamation);
+            platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
         return;
     }
     // The node is looked up again: events ran in between.

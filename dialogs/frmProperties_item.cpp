@@ -34,8 +34,6 @@ namespace {
 const QString FallbackIconName = QStringLiteral("W95MBX02.ICO");
 const QString &MismatchMessage = Korvane2::ModifyMismatchMessage;
 const QString FolderItemMessage = QStringLiteral("Cannot modify a folder item.");
-const QString TooLongMessage =
-    QStringLiteral("The path is too long to be kept in a menu item. The item was not changed.");
 
 // The record could not be written: the error's description in a plain
 // box, as every failure of the page's Apply and Cancel, then its file and
@@ -200,9 +198,11 @@ bool frmProperties::UpdateFileItem() {
     if (edited.FileTitle == StoredTitle && edited.FileName == StoredFileName &&
         edited.FileExe == StoredFileExe)
         return true;
-    if (!kv::fitsField(edited.FileName, kv::NameWidth) || !kv::fitsField(edited.FileExe, kv::ExeWidth)) {
+    if (const QString tooLong =
+            Korvane2::PathTooLongMessage(edited.FileName, edited.FileExe, Korvane2::ItemNotChanged);
+        !tooLong.isEmpty()) {
         lock.unlock();
-        boxOverDialog(TooLongMessage, platform::mb::Information);
+        boxOverDialog(tooLong, platform::mb::Information);
         return false;
     }
     if (!kv::writeRecord(ItemFile, ItemRecord, edited)) {

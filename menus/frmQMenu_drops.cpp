@@ -247,9 +247,9 @@ void frmQMenu::DoItemDrag(int16_t Shift) {
     if (Korvane2::IsMovableSource(source)) {
         // Out of the source and into this menu as one write: the item is
         // never in both places, nor in neither.
-        if (!kv::fitsField(g.ClipFileName, kv::NameWidth) || !kv::fitsField(g.ClipFileExe, kv::ExeWidth)) {
-            platform::ui().msgBox(Korvane2::PathTooLongMessage,
-                                  platform::mb::OKOnly | platform::mb::Exclamation);
+        if (const QString tooLong = Korvane2::PathTooLongMessage(g.ClipFileName, g.ClipFileExe);
+            !tooLong.isEmpty()) {
+            platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
             return;
         }
         kv::staged::Failure failure;

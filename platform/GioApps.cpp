@@ -579,15 +579,28 @@ std::optional<QString> targetField(QChar code, const QString &target, bool addre
 // What the field code `code` stands for, said in the reason an entry is
 // not started for it.
 QString codeStandsFor(QChar code) {
-    return code.toLower() == u'f' ? QStringLiteral("a file's name")
-                                  : QStringLiteral("a file's name or an address");
+    switch (code.unicode()) {
+    case 'f':
+    case 'F':
+        return QStringLiteral("a file's name");
+    case 'k':
+        return QStringLiteral("its own path, which holds characters a shell reads,");
+    case 'c':
+        return QStringLiteral("its name (Name=), which holds characters a shell reads,");
+    case 'i':
+        return QStringLiteral("its icon (Icon=), which holds characters a shell reads,");
+    default:
+        return QStringLiteral("a file's name or an address");
+    }
 }
 
-// The reason the entry `entry` is not started where a file code stands
-// inside a quoted argument (or one with an escaped character) of its Exec:
-// such an argument is often a shell script (sh -c 'cat %f'), where a name
-// holding ";" or "$(...)" would run as commands, and the desktop entry
-// rules leave the code's meaning there undefined.
+// The reason the entry `entry` is not started where a code stands inside a
+// quoted argument (or one with an escaped character) of its Exec and gives
+// text that could become a shell's words there: a file code always (a
+// file's name comes from outside), %k, %c and %i where their text is not
+// readsAsItself. Such an argument is often a shell script (sh -c 'cat
+// %f'), where a name holding ";" or "$(...)" would run as commands, and
+// the desktop entry rules leave the code's meaning there undefined.
 QString quotedCodeReason(const QString &entry, QChar code) {
     return QStringLiteral("\"%1\" has the field code %%2 inside a quoted argument of its command line "
                           "(Exec=), where the desktop entry rules leave it undefined and %3 could become "
@@ -595,13 +608,49 @@ QString quotedCodeReason(const QString &entry, QChar code) {
         .arg(shownName(entry), QString(code), codeStandsFor(code));
 }
 
-// `text` quoted for a shell, one word whatever it holds: what the entry's
-// own name, icon or file gives inside a quoted argument, as the desktop's
-// launchers have always put it there (sh -c "cd $(dirname %k) && ./run").
-QString shellWord(const QString &text) {
-    QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
+// Whether `text`, put bare into a shell's script, reads as itself wherever
+// the script stands it: at its top level, inside double or single quotes,
+// backquotes or $( ), a here-document, a case pattern, an assignment,
+// braces or ${...}, at the start of a word, in any POSIX shell, bash or
+// zsh, interactive or not. The entry's own path, name and icon inside a
+// quoted argument are put there only so; the script cannot be read to
+// learn where they stand, and quoting them fits only one place (a single-
+// quoted word inside the script's double quotes hands the shell its
+// $(...), and hands a program that is no shell the quotes).
+// Taken: letters and digits of any script (their UTF-8 bytes are all
+// above 0x7F, which no shell reads), and "/", ".", "_" and "@" anywhere;
+// "-", "+", "%", "=" and ":" but not first (an option, a job, zsh's
+// =command, a modifier after $name); "~" neither first nor after "=" or
+// ":" (a home folder, in assignments and in bash's words that look like
+// one); never two dots in a row (bash's {1..9} makes words).
+// Every other character some shell reads somewhere: blanks, tabs and
+// newlines part words; quotes and "\" end or escape; "$" and "`" expand
+// inside double quotes too; ; & | < > ( ) run and redirect; * ? [ ] glob;
+// { } and "," make words in braces; "!" is history in an interactive
+// bash; "#" begins a comment; "^" is old shells' pipe and zsh's pattern;
+// bash mistakes control characters for its own markers (\x01, \x7f).
+bool readsAsItself(const QString &text) {
+    static const QString anywhere = QStringLiteral("/._@");
+    static const QString notFirst = QStringLiteral("-+%=:");
+    const QList<uint> chars = text.toUcs4();
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        const char32_t before = i > 0 ? chars[i - 1] : 0;
+        if (c >= 0x80) {
+            if (!QChar::isLetterOrNumber(c) && !QChar::isMark(c))
+                return false;
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) {
+            continue;
+        } else if (c == u'.' && before == u'.') {
+            return false;
+        } else if (c == u'~') {
+            if (i == 0 || before == u'=' || before == u':')
+                return false;
+        } else if (!anywhere.contains(QChar(c)) && !(i > 0 && notFirst.contains(QChar(c)))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -626,8 +675,10 @@ std::optional<QList<QStringList>> execCommands(const QString &exec, const QStrin
             // A code inside quotes (or beside an escaped character) is left
             // for a shell or the program to read again: a file's name or an
             // address, which comes from outside, is refused there, never
-            // pasted into the argument; the entry's own name, icon and file,
-            // which its author wrote, are put there as one shell word.
+            // pasted into the argument; the entry's own path, name and icon
+            // are put there as they stand where every shell reads them as
+            // themselves, and refused otherwise: a folder's or the entry
+            // file's name can come from outside too (an unpacked archive).
             const bool inQuotes = argument.quoted && !desktopentry::isWholeFieldCode(argument);
             command << desktopentry::fillArgument(argument, [&](QChar code) -> std::optional<QStringList> {
                 QStringList given;
@@ -661,14 +712,12 @@ std::optional<QList<QStringList>> execCommands(const QString &exec, const QStrin
                 }
                 if (!inQuotes || given.isEmpty())
                     return given;
-                if (QStringLiteral("fFuU").contains(code)) {
+                if (QStringLiteral("fFuU").contains(code) || !readsAsItself(given.last())) {
                     if (refused.isNull())
                         refused = code;
                     return given;
                 }
-                if (code == u'i')
-                    return QStringList{given.first() + u' ' + shellWord(given.last())};
-                return QStringList{shellWord(given.first())};
+                return QStringList{given.join(u' ')};
             });
         }
         if (!refused.isNull()) {

@@ -112,10 +112,11 @@ struct ExecEntry {
 /// gives whole arguments (one per file for %F and %U). A file code that
 /// would put a file's name or an address inside a quoted argument (sh -c
 /// 'cat %f', "--file=%f") gives nothing: the value gives no command line,
-/// and `why` says so; %k, %c and %i put their text there as one shell
-/// word (quoted as a shell quotes it), as the desktop's launchers did. No
-/// command line for a value that is blank; nothing when its quoting is
-/// broken (`why` then says that).
+/// and `why` says so; %k, %c and %i put their text there as it stands
+/// where it holds only characters that no shell reads, wherever in a
+/// script it stands (sh -c 'cd "$(dirname "%k")"'), and give nothing
+/// otherwise, `why` naming the code. No command line for a value that is
+/// blank; nothing when its quoting is broken (`why` then says that).
 std::optional<QList<QStringList>> execCommands(const QString &exec, const QStringList &targets,
                                                const ExecEntry &entry, QString *why = nullptr);
 

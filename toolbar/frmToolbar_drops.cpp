@@ -322,8 +322,8 @@ bool frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
 }
 
 void frmToolbar::insertDroppedButtons(const QString &before, const QStringList &files) {
-    if (!kv::pathsFit(files)) {
-        platform::ui().msgBox(Korvane2::PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+    if (const QString tooLong = kv::pathTooLongMessage(files); !tooLong.isEmpty()) {
+        platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
         return;
     }
     QVector<kv::MenuRecord> dropped;

@@ -56,9 +56,10 @@ bool sourceChecked(const ContextItem &s) {
 // the wrong thing later.
 bool clipFits() {
     const kv::Globals &g = kv::G();
-    if (kv::fitsField(g.ClipFileName, kv::NameWidth) && kv::fitsField(g.ClipFileExe, kv::ExeWidth))
+    const QString tooLong = Korvane2::PathTooLongMessage(g.ClipFileName, g.ClipFileExe);
+    if (tooLong.isEmpty())
         return true;
-    platform::ui().msgBox(Korvane2::PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+    platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
     return false;
 }
 

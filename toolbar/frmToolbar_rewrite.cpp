@@ -42,10 +42,10 @@ bool frmToolbar::addSingleButtons(const QVector<kv::MenuRecord> &records) {
 bool frmToolbar::DeletePasteSB(QString dFName, int16_t Op) {
     const kv::Globals &g = kv::G();
     const kv::MenuRecord clip{g.ClipTitle, g.ClipFileName, g.ClipFileExe};
-    if (Op == 1 &&
-        (!kv::fitsField(clip.FileName, kv::NameWidth) || !kv::fitsField(clip.FileExe, kv::ExeWidth))) {
-        // A path cut short by its field would start the wrong thing later.
-        platform::ui().msgBox(Korvane2::PathTooLongMessage, platform::mb::OKOnly | platform::mb::Exclamation);
+    if (const QString tooLong =
+            Op == 1 ? Korvane2::PathTooLongMessage(clip.FileName, clip.FileExe) : QString();
+        !tooLong.isEmpty()) {
+        platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
         return false;
     }
     // What the strip showed is what is written back; a button it does not

@@ -8,6 +8,7 @@
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
 #include "tests/support/MenuFiles.h"
+#include "tests/support/PathTooLong.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -366,17 +367,30 @@ TEST_F(EditTest, AListedItemIsThereWhileItsNumberNamesTheEntryThatListedIt) {
 
 TEST_F(EditTest, PasteRefusesAPathTooLongForItsField) {
     const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
-    for (bool inCommand : {true, false}) {
-        SCOPED_TRACE(inCommand ? "command" : "icon");
-        MenuRecord clip = rec("long");
-        (inCommand ? clip.FileExe : clip.FileName) = u'/' + QString(kv::ExeWidth, u'x');
-        clipIs(clip);
-        kv::G().ContextRecord = 2;
-        ScriptedUi ui;
-        ui.expectMsgBox(Korvane2::PathTooLongMessage);
-        EXPECT_FALSE(Korvane2::PasteItem());
-        EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
-    }
+    // The box names the path too long: the command where both are.
+    const QString icon = u'/' + QString(kv::NameWidth, u'i');
+    const QString command = u'/' + QString(kv::ExeWidth, u'x');
+    const struct {
+        const char *name;
+        QString icon, command, named;
+    } cases[] = {
+        {"command", QStringLiteral("/a.png"), command, command},
+        {"icon", icon, QStringLiteral("/bin/a"), icon},
+        {"both", icon, command, command},
+    };
+    for (const auto &c : cases)
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(turn));
+            MenuRecord clip = rec("long");
+            clip.FileName = c.icon;
+            clip.FileExe = c.command;
+            clipIs(clip);
+            kv::G().ContextRecord = 2;
+            ScriptedUi ui;
+            ui.expectMsgBox(kvtest::pathTooLongBox(c.named));
+            EXPECT_FALSE(Korvane2::PasteItem());
+            EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+        }
     EXPECT_TRUE(host.refreshes().isEmpty());
 }
 

@@ -795,10 +795,10 @@ TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
         QString openWith;
     } cases[] = {
         {root + QStringLiteral("/missing/prog"), 0, missing(root + QStringLiteral("/missing/prog")), {}},
-        // No part of the command is there: named as written.
+        // A bare program that is not there: named as the program looked for.
         {QStringLiteral("no-such-program-anywhere --x"),
          0,
-         missing(QStringLiteral("no-such-program-anywhere --x")),
+         missing(QStringLiteral("no-such-program-anywhere")),
          {}},
         {replaced, 0, missing(replaced), {}},
         {QStringLiteral("bad"), platform::err::BadFileName, Unavailable, {}},
@@ -980,11 +980,12 @@ TEST_F(LauncherTest, RunItemWithFileFailures) {
     }
 }
 
-// A command that names nothing there is told in one box naming the command
-// as the user wrote it, on every route (a menu item or single button, a
-// file dropped on it), each twice: a missing file whose name holds blanks
-// is never told by its first word. A command of one word names the file
-// looked for, as before.
+// A command that names nothing there is told in one box naming the program
+// looked for, on every route (a menu item or single button, a file dropped
+// on it), each twice: a bare program with arguments by its name, a quoted
+// one as it is grouped; a missing path written with blanks and no quotes
+// is named as the user wrote the command, never by its first word. A
+// command of one word names the file looked for.
 TEST_F(LauncherTest, AMissingCommandIsNamedAsWrittenOnEveryRoute) {
     const QString dropped = write(QStringLiteral("in/dropped file.txt"), "x");
     const auto missing = [](const QString &file) {
@@ -999,7 +1000,11 @@ TEST_F(LauncherTest, AMissingCommandIsNamedAsWrittenOnEveryRoute) {
     } cases[] = {
         {notHere, notHere},
         {odd, odd},
-        {QStringLiteral("kv-no-such-program --x \"a b\""), QStringLiteral("kv-no-such-program --x \"a b\"")},
+        {QStringLiteral("kv-no-such-program --x \"a b\""), QStringLiteral("kv-no-such-program")},
+        {QStringLiteral("kvnosuch prog arg"), QStringLiteral("kvnosuch")},
+        {u'"' + notHere + QStringLiteral("\" --x"), notHere},
+        {QStringLiteral("\"kv no such\" arg"), QStringLiteral("kv no such")},
+        {gone + QStringLiteral(" --x"), gone + QStringLiteral(" --x")},
         {gone, gone},
         {QStringLiteral("kv-no-such-program"), QStringLiteral("kv-no-such-program")},
     };

@@ -5,6 +5,7 @@
 #include "app/Korvane2_edit.h"
 #include "app/Options.h"
 #include "app/WindowEntries.h"
+#include "tests/support/PathTooLong.h"
 
 #include <QApplication>
 #include <QTest>
@@ -384,7 +385,9 @@ void typeKeys(QWindow *window, const QString &keys) {
             key(false, letter, Qt::AltModifier);
             key(false, Qt::Key_Alt, Qt::AltModifier);
         } else {
-            QTest::keyClick(window, k == u"esc" ? Qt::Key_Escape : k == u"right" ? Qt::Key_Right : Qt::Key_Left);
+            QTest::keyClick(window, k == u"esc"     ? Qt::Key_Escape
+                                    : k == u"right" ? Qt::Key_Right
+                                                    : Qt::Key_Left);
         }
     }
 }
@@ -398,9 +401,9 @@ TEST_F(CustKeys, TheFocusComesBackWhereItWasWhenTheMenuBarIsLeft) {
     // A menu opened with Alt and its letter, closed with Escape, the menu
     // bar left with a second Escape; a menu's letter while the menu bar has
     // the keys already (after Alt alone, or after a menu closed).
-    for (const char *keys : {"alt+f esc esc", "alt+o right esc esc", "alt esc", "alt alt",
-                             "alt+f esc alt+o esc esc", "alt+o esc alt+f esc esc", "alt alt+o esc esc",
-                             "alt alt+f esc alt", "alt+o alt+f esc esc"}) {
+    for (const char *keys :
+         {"alt+f esc esc", "alt+o right esc esc", "alt esc", "alt alt", "alt+f esc alt+o esc esc",
+          "alt+o esc alt+f esc esc", "alt alt+o esc esc", "alt alt+f esc alt", "alt+o alt+f esc esc"}) {
         for (QWidget *from : {static_cast<QWidget *>(w.TreeView1), static_cast<QWidget *>(w.txtTitle)}) {
             from->setFocus();
             typeKeys(w.windowHandle(), QString::fromLatin1(keys));
@@ -508,7 +511,8 @@ TEST_F(CustLabelButtons, KeysTypedAsAPickerClosesReachItsBox) {
     } cases[] = {
         {"Add File...", [&] { w.cmdBrowseFiles_Click(); }, false, w.txtTitle, "Renamed", title},
         {"Add Folder", [&] { w.cmdBrowseFolders_Click(); }, true, w.txtTitle, "Renamed", title},
-        {"File label-button", label(&frmCust::cmdSelectFile_Click), false, w.txtCommand, "/bin/typed", command},
+        {"File label-button", label(&frmCust::cmdSelectFile_Click), false, w.txtCommand, "/bin/typed",
+         command},
         {"Folder label-button", label(&frmCust::cmdSelectFolder_Click), true, w.txtCommand, "/bin/typed",
          command},
         {"Icon's File label-button", label(&frmCust::cmdAllFiles_Click), false, w.txtFile, "/tmp/typed.ico",
@@ -524,8 +528,9 @@ TEST_F(CustLabelButtons, KeysTypedAsAPickerClosesReachItsBox) {
             else
                 ui.expectOpenFiles({file});
             QWindow *window = w.windowHandle();
-            ui.whileShown(
-                [&] { QTimer::singleShot(0, [&] { QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier); }); });
+            ui.whileShown([&] {
+                QTimer::singleShot(0, [&] { QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier); });
+            });
             c.run();
             QCoreApplication::processEvents();
             for (const char *ch = c.typed; *ch; ++ch)
@@ -618,9 +623,12 @@ TEST_F(CustEdit, APathLongerThanItsFieldIsRefusedNotCut) {
     const QString longPath = u'/' + QString(300, u'x');
     w.txtCommand->setMaxLength(400);
     w.txtCommand->setText(longPath);
-    ui.expectMsgBox(Korvane2::PathTooLongMessage);
-    w.cmdOK_Click();
-    EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, QStringLiteral("/bin/true"));
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        ui.expectMsgBox(kvtest::pathTooLongBox(longPath));
+        w.cmdOK_Click();
+        EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, QStringLiteral("/bin/true"));
+    }
 }
 
 } // namespace

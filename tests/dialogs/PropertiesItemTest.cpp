@@ -8,6 +8,7 @@
 #include "platform/FileSeam.h"
 #include "tests/dialogs/DialogsFixture.h"
 #include "tests/support/MenusLockWatch.h"
+#include "tests/support/PathTooLong.h"
 #include "tests/support/ScriptedUi.h"
 #include "toolbar/frmMinimize.h"
 
@@ -140,6 +141,28 @@ TEST_F(PropertiesItem, AFailedWriteNamesTheFileAndTheReason) {
         EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
         EXPECT_EQ(p.txtTitle->text(), QStringLiteral("Mine"));
         EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 0);
+        platform::unload<frmProperties>();
+    }
+}
+
+// A path its record's field would cut short (its letters fit the box, its
+// bytes do not) is refused at Apply, twice, by a box naming it; the
+// record stays as it was.
+TEST_F(PropertiesItem, APathTooLongForItsRecordIsRefusedNamingIt) {
+    const QString longPath = u'/' + QString(200, QChar(0xe9));
+    for (const bool inCommand : {true, false}) {
+        SCOPED_TRACE(inCommand ? "command" : "icon");
+        frmProperties &p = openOn(2);
+        (inCommand ? p.txtCommand : p.txtIcon)->setText(longPath);
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(turn);
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(kvtest::pathTooLongBox(longPath, true));
+            EXPECT_FALSE(p.cmdApply_Click());
+            EXPECT_EQ(ui.shownBoxes.value(0).style, platform::mb::Information);
+        }
+        EXPECT_EQ(record(2).FileName, QStringLiteral("\\icons\\a.ico"));
+        EXPECT_EQ(record(2).FileExe, QStringLiteral("/usr/bin/editor"));
         platform::unload<frmProperties>();
     }
 }

@@ -1,17 +1,19 @@
-# checks: no_display unix_display signal_exit_saves read_only_folder read_only_install toolbar_border splash_painted self_link_click hostile_menu_files no_process_left refused_program_told_once terminal_program_told_once started_programs_outlive_korvane quoted_file_code_refused
+# checks: no_display unix_display signal_exit_saves read_only_folder read_only_install toolbar_border splash_painted self_link_click hostile_menu_files no_process_left refused_program_told_once terminal_program_told_once started_programs_outlive_korvane quoted_file_code_refused own_names_stay_data
 """Faults a new user meets: no display, another spelling of the display, a
 logout or kill, a program folder that cannot be written, the toolbar's
 border, a link that points at itself, a pipe and a device among the menu
 files, no process left to the user, a terminal entry whose program the
 kernel refuses, the terminal the program was started from closed, a
-document whose name is a shell's commands."""
+document, an entry file and a folder whose names are a shell's commands."""
 import fcntl
 import os
+import shutil
 import signal
 import stat
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 
 import e2e_menus as menus
@@ -601,6 +603,52 @@ def check_quoted_file_code_refused(s):
     no_shell_ran("at the end")
 
 
+def check_own_names_stay_data(s):
+    """Desktop entries whose Exec puts their own path (%k) inside a shell's
+    script, in its double quotes: one whose file is named
+    x"$(cd;touch${IFS}pwned)"y.desktop (sh -c 'prog "%k"'), one in a
+    folder named odd$(cd;touch${IFS}pwned) (sh -c 'cd "$(dirname "%k")"
+    && ./run'), each chosen twice from a menu: one box each, no Open
+    With, no shell ran the names. The same careful script in a tidy
+    folder starts its program each time (the session's own folder has a
+    blank in its name, which a shell reads: that one lies in /tmp)."""
+    canary = os.path.join(s.home, "pwned")
+    log = os.path.join(s.home, "started.log")
+    apps = os.path.join(s.home, "apps")
+    recorder = singles.recorder(s, "kvfile", log)
+    careful = "Exec=/bin/sh -c 'cd \"$(dirname \"%k\")\" && ./run'\n"
+    tidy = tempfile.mkdtemp(prefix="kv_tidy_", dir="/tmp")
+    try:
+        entries = []
+        for folder, name, exec_ in ((apps, 'x"$(cd;touch${IFS}pwned)"y.desktop',
+                                     "Exec=/bin/sh -c '\"%s\" \"%%k\"'\n" % recorder),
+                                    (os.path.join(apps, "odd$(cd;touch${IFS}pwned)"), "run.desktop", careful),
+                                    (tidy, "run.desktop", careful)):
+            os.makedirs(folder, exist_ok=True)
+            executable(os.path.join(folder, "run"),
+                       ('#!/bin/sh\nprintf "%%s\\n" "$PWD" >> "%s"\n' % log).encode())
+            entries.append(os.path.join(folder, name))
+            with open(entries[-1], "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=Kv Own\n" + exec_)
+        items = [("Named", "", entries[0]), ("In odd", "", entries[1]), ("Tidy", "", entries[2])]
+        proc, toolbar = menus.restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+        for round_ in range(2):
+            for item, what in ((1, "the entry named to be commands"), (2, "the entry in a folder named so")):
+                repeats.choose_item(s, proc, toolbar, item)
+                if round_ == 0:
+                    poll("the box of %s" % what, lambda: s.message_box(proc))
+                    menus.screenshot(s, "own-names-box-%d" % item)
+                one_box_and_no_open_with(s, proc, "%s, start %d" % (what, round_ + 1))
+                expect(not os.path.exists(canary), "a shell ran a name, %s, start %d" % (what, round_ + 1))
+        for click in (1, 2):
+            repeats.choose_item(s, proc, toolbar, 3)
+            poll("the tidy entry's program, start %d" % click, lambda: menus.log_lines(log) == [tidy] * click)
+        expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
+        expect(not os.path.exists(canary), "a shell ran a name")
+    finally:
+        shutil.rmtree(tidy, ignore_errors=True)
+
+
 def tasks_of(uid):
     """How many tasks (threads of every process) the user `uid` runs."""
     count = 0
@@ -729,4 +777,5 @@ CHECKS = {
     "terminal_program_told_once": check_terminal_program_told_once,
     "started_programs_outlive_korvane": check_started_programs_outlive_korvane,
     "quoted_file_code_refused": check_quoted_file_code_refused,
+    "own_names_stay_data": check_own_names_stay_data,
 }

@@ -1,9 +1,12 @@
 // Exec values: whatever they hold, the arguments read from one are those
 // GLib's shell-word parser reads; a shortcut's own arguments put into one
-// come back as exactly those fields; and a file's name given to one never
-// changes how many arguments it makes, nor any argument but its own.
-// The input: the Exec value, a file's name and the shortcut's arguments,
-// NUL between them.
+// come back as exactly those fields; a file's name given to one never
+// changes how many arguments it makes, nor any argument but its own; and
+// the entry's own path, name and icon go in as they stand, or refuse the
+// entry only where they would stand inside a quoted argument (a shell's
+// script) holding what a shell reads.
+// The input: the Exec value, a file's (and the entry's) name and the
+// shortcut's arguments, NUL between them.
 #include "platform/DesktopEntryExec.h"
 #include "platform/GioApps.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -81,6 +84,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             for (qsizetype f = 0; f < (*plain)[c].size(); ++f)
                 check((*plain)[c][f].contains(plainName) || (*plain)[c][f] == (*named)[c][f],
                       "a name changes no argument but its own");
+        }
+    }
+
+    // The entry's own texts: its path "/" + name, its name and its icon
+    // the name, against plain ones.
+    const platform::gio::ExecEntry tidy{QStringLiteral("/kv-own-path"), QStringLiteral("kvownname"),
+                                        QStringLiteral("kvownname"), false};
+    const platform::gio::ExecEntry ownTexts{u'/' + name, name, name, false};
+    const std::optional<QList<QStringList>> tidyLines = platform::gio::execCommands(exec, {}, tidy);
+    const std::optional<QList<QStringList>> ownLines = platform::gio::execCommands(exec, {}, ownTexts);
+    bool ownInQuotes = false; // %k, %c or %i beside other text in a quoted argument
+    for (const de::ExecArgument &a : *arguments)
+        ownInQuotes = ownInQuotes || (a.quoted && !de::isWholeFieldCode(a) &&
+                                      de::holdsFieldCode(a.text, QStringLiteral("kci")));
+    if (!tidyLines) {
+        check(!ownLines, "the entry's own texts never make a refused value start");
+        return 0;
+    }
+    if (!ownLines) {
+        check(ownInQuotes, "the entry's own texts refuse it only inside a quoted argument");
+        bool plain = true;
+        for (const QChar c : name)
+            plain = plain && c.unicode() < 0x80 && c.isLetterOrNumber();
+        check(!plain, "a name of letters and digits is never refused");
+        return 0;
+    }
+    if (ownInQuotes && !name.isEmpty()) {
+        static const QString read = QStringLiteral(" \t\n\"'\\$`;&|<>(){}[]*?!#^,");
+        for (const QChar c : name)
+            check(!read.contains(c), "a name a shell reads never goes inside a quoted argument");
+    }
+    // An empty icon gives no "--icon" (and a line of nothing else no
+    // command line); a value naming the plain texts itself cannot tell them.
+    if (name.isEmpty() || exec.contains(QStringLiteral("kvown")) || exec.contains(QStringLiteral("kv-own")))
+        return 0;
+    check(ownLines->size() == tidyLines->size(), "the entry's own texts never make another command line");
+    for (qsizetype c = 0; c < ownLines->size(); ++c) {
+        check((*ownLines)[c].size() == (*tidyLines)[c].size(),
+              "the entry's own texts never make or join arguments");
+        for (qsizetype f = 0; f < (*ownLines)[c].size(); ++f) {
+            QString expected = (*tidyLines)[c][f];
+            expected.replace(QStringLiteral("/kv-own-path"), u'/' + name)
+                .replace(QStringLiteral("kvownname"), name);
+            check((*ownLines)[c][f] == expected, "the entry's own texts go in as they stand");
         }
     }
     return 0;

@@ -16,6 +16,7 @@
 #include "tests/support/DropMime.h"
 #include "tests/support/KillSwitch.h"
 #include "tests/support/MenuFiles.h"
+#include "tests/support/PathTooLong.h"
 #include "tests/support/QuietEditHost.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/SecondCopy.h"
@@ -113,7 +114,7 @@ TEST_F(MenuDrops, RefusedDropsChangeNothing) {
         calls.clear();
         kv::G().CustomizeOpen = c.customize ? kv::True : kv::False;
         if (!c.customize)
-            ui.expectMsgBox(Korvane2::PathTooLongMessage);
+            ui.expectMsgBox(kvtest::pathTooLongBox(c.dropped));
         frmQMenu &m = open(QStringLiteral("F2"), file);
         // The box tells the refusal; the source is answered with one.
         EXPECT_FALSE(dragAndDrop(m, 100, *filesData({c.dropped})));

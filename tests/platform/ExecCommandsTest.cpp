@@ -1,14 +1,21 @@
 // The command lines a desktop entry's Exec value gives, as the desktop's
 // launchers fill its field codes.
 #include "platform/GioApps.h"
+#include "platform/ShownName.h"
 
 #include "tests/support/XdgSandbox.h"
 
 #include <QFile>
-#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,11 +113,20 @@ TEST(ExecCommands, ANameNeverLeavesItsArgument) {
         {"prog \"--file=%u\"", {web}, std::nullopt, refused("u", "a file's name or an address")},
         {"prog --file=\"%U\"", {b}, std::nullopt, refused("U", "a file's name or an address")},
         {"prog cat\\ %f", {a}, std::nullopt, refused("f", "a file's name")},
-        // The entry's own file, name and icon, which its author wrote, go
-        // inside quotes as one shell word each, as they always did there.
-        {"sh -c 'echo %k'", {}, Commands{{"sh", "-c", "echo '" + entryFile + "'"}}},
-        {"prog \"--name=%c\"", {}, Commands{{"prog", "--name='Kv \"Name\"'"}}},
-        {"prog 'x %i'", {}, Commands{{"prog", "x --icon 'kv icon'"}}},
+        // The entry's own path, name and icon inside quotes: refused where
+        // they hold what a shell reads (TheEntrysOwnTextsStayData...).
+        {"sh -c 'echo %k'",
+         {},
+         std::nullopt,
+         refused("k", "its own path, which holds characters a shell reads,")},
+        {"prog \"--name=%c\"",
+         {},
+         std::nullopt,
+         refused("c", "its name (Name=), which holds characters a shell reads,")},
+        {"prog 'x %i'",
+         {},
+         std::nullopt,
+         refused("i", "its icon (Icon=), which holds characters a shell reads,")},
         // Nothing to put inside the quotes: started as written.
         {"sh -c 'cat %f'", {}, Commands{{"sh", "-c", "cat "}}},
         {"prog \"100%%\" '%d'", {}, Commands{{"prog", "100%"}}},
@@ -141,19 +157,188 @@ TEST(ExecCommands, ANameNeverLeavesItsArgument) {
     EXPECT_EQ(why, QStringLiteral("The command line (Exec=) of \"%1\" cannot be read").arg(entryFile));
 }
 
-// The entry's own name inside a shell's script is read back by the shell
-// as the name it is, whatever it holds: one word, never commands.
-TEST(ExecCommands, TheEntrysOwnNameInsideAShellsScriptIsOneWord) {
-    const QString name = QStringLiteral("it's \"$(touch pwned)\" `x` \\ 100%");
-    const platform::gio::ExecEntry entry{QStringLiteral("/apps/x.desktop"), name, {}, false};
-    const std::optional<Commands> commands =
-        platform::gio::execCommands(QStringLiteral("sh -c \"printf %%s %c\""), {}, entry);
-    ASSERT_TRUE(commands && commands->size() == 1);
+namespace {
+
+// The standard output of `command` (program first) run in `folder`. The
+// table below runs some hundreds of shells: spawned without copying this
+// process's pages, as a fork would.
+QString output(const QStringList &command, const QString &folder) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return QStringLiteral("(no pipe)");
+    QList<QByteArray> bytes;
+    std::vector<char *> argv;
+    for (const QString &word : command)
+        bytes << QFile::encodeName(word);
+    for (QByteArray &word : bytes)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(folder);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) != 0;)
+        if (n > 0)
+            text.append(chunk, n);
+        else if (errno != EINTR)
+            break;
+    ::close(out[0]);
+    if (spawned != 0)
+        return QStringLiteral("(not started)");
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+// The entry's own path (%k), name (%c) and icon (%i) inside a quoted
+// argument, as a shell's script holds them in every place a script can
+// stand them (top level, double and single quotes, backquotes, $( ), a
+// here-document, a case pattern, an assignment, after "=" and ":", ${...},
+// echo's options, bash's braces), run by a real sh and by bash: each
+// either arrives as the data it is (the script prints what it prints for a
+// plain word, that word replaced by the value) or refuses the entry, its
+// reason naming the code; never a command run (no canary file). Tidy
+// values (a plain path, letters of any script, the few signs no shell
+// reads) are always taken: hand-made entries such as
+// sh -c "cd $(dirname %k) && ./run" keep working, and so does the careful
+// form cd "$(dirname "%k")".
+TEST(ExecCommands, TheEntrysOwnTextsStayDataWhereverAShellsScriptPutsThem) {
     QTemporaryDir dir;
-    QProcess shell;
-    shell.setWorkingDirectory(dir.path());
-    shell.start(commands->first().first(), commands->first().mid(1));
-    ASSERT_TRUE(shell.waitForFinished(30000));
-    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), name);
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned"))));
+    ASSERT_TRUE(dir.isValid());
+    const QString canary = dir.filePath(QStringLiteral("canary"));
+    const struct {
+        QString text;
+        bool tidy;
+    } values[] = {
+        {QStringLiteral("/home/me/apps/run.desktop"), true},
+        {QStringLiteral("/home/me/.local/share/applications/kv_tool-2.0.desktop"), true},
+        {QStringLiteral("Kv_Name-2.0"), true},
+        {QStringLiteral("a+b@c%d=e:f~g"), true},
+        {QStringLiteral("Émile-Zoë/日本語/Ωmega"), true},
+        {QStringLiteral("x\"$(touch canary)\"y"), false},
+        {QStringLiteral("/home/me/odd$(touch canary)/run.desktop"), false},
+        {QStringLiteral("it's \"$(touch canary)\" `touch canary` \\ 100%"), false},
+        {QStringLiteral("`touch canary`"), false},
+        {QStringLiteral("$(touch${IFS}canary)"), false},
+        {QStringLiteral("'$(touch canary)'"), false},
+        {QStringLiteral("a;touch canary;"), false},
+        {QStringLiteral("a'; touch canary; '"), false},
+        {QStringLiteral("a\ntouch canary"), false},
+        {QStringLiteral("a|touch canary"), false},
+        {QStringLiteral("a&touch canary&"), false},
+        {QStringLiteral("EOF\ntouch canary"), false},
+        {QStringLiteral("a b"), false},
+        {QStringLiteral("a\tb"), false},
+        {QStringLiteral("~root"), false},
+        {QStringLiteral("x=~root"), false},
+        {QStringLiteral("x:~root"), false},
+        {QStringLiteral("-n"), false},
+        {QStringLiteral("=sh"), false},
+        {QStringLiteral("a,b"), false},
+        {QStringLiteral("1..3"), false},
+        {QStringLiteral("{a,b}"), false},
+        {QStringLiteral("*"), false},
+        {QStringLiteral("[a]"), false},
+        {QStringLiteral("a!b"), false},
+        {QStringLiteral("#x"), false},
+        {QStringLiteral("a\\b"), false},
+        {QStringLiteral("a\x01"
+                        "b\x7f"),
+         false},
+        {QStringLiteral("a\u00a0b"), false},
+    };
+    // The places a script stands the code in ("@"), each printing what it
+    // got; the script of a shell and a code runs them all, one after the
+    // other. Bash alone makes words of braces; %i, which gives "--icon"
+    // and the icon, is not asked where the script takes one word.
+    const struct {
+        const char *where;
+        const char *script;
+        bool bashOnly = false;
+        bool oneWord = false;
+    } contexts[] = {
+        {"top level", "printf '[%%s]\\n' @"},
+        {"double quotes", "printf '[%%s]\\n' \"@\""},
+        {"single quotes", "printf '[%%s]\\n' '@'"},
+        {"backquotes", "printf '[%%s]\\n' \"`printf %%s @`\""},
+        {"$( ) in double quotes", "printf '[%%s]\\n' \"$(dirname -- \"@/x\")\""},
+        {"here-document", "cat <<EOF\n[@]\nEOF"},
+        {"case pattern", "case @ in @) printf '[%%s]\\n' @;; *) echo differs;; esac", false, true},
+        {"assignment", "v=@; printf '[%%s]\\n' \"$v\"", false, true},
+        {"after = and :", "v=x:@; printf '[%%s]\\n' --x=@ \"$v\"", false, true},
+        {"${...}", "printf '[%%s]\\n' \"${kvunset:-@}\""},
+        {"echo", "echo @"},
+        {"braces", "printf '[%%s]\\n' {a,@}", true},
+    };
+    QStringList shells{QStringLiteral("/bin/sh")};
+    if (const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash")); !bash.isEmpty())
+        shells << bash;
+    const QString plain = QStringLiteral("kvplainword");
+    const auto reason = [](QChar code, const QString &entry) {
+        const char *standsFor = code == u'k'   ? "its own path, which holds characters a shell reads,"
+                                : code == u'c' ? "its name (Name=), which holds characters a shell reads,"
+                                               : "its icon (Icon=), which holds characters a shell reads,";
+        return quotedCodeReason(platform::shownName(entry), QString(code).toLatin1().constData(), standsFor);
+    };
+    for (const QString &shell : shells)
+        for (const QChar code : {u'k', u'c', u'i'}) {
+            // The script, each place introduced by its name, written as
+            // one double-quoted Exec argument.
+            QString script;
+            for (const auto &context : contexts)
+                if ((!context.bashOnly || shell.endsWith(QStringLiteral("bash"))) &&
+                    (!context.oneWord || code != u'i'))
+                    script += QStringLiteral("echo '== %1'\n%2\n")
+                                  .arg(QLatin1String(context.where), QString::fromUtf8(context.script))
+                                  .replace(u'@', u'%' + QString(code));
+            QString quoted = script;
+            for (const QChar c : {u'\\', u'"', u'`', u'$'})
+                quoted.replace(c, QStringLiteral("\\") + c);
+            const QString exec = shell + QStringLiteral(" -c \"") + quoted + u'"';
+            // Every text the entry gives is the value (its path is plain
+            // where %k is not asked, for the reason names it).
+            const auto entryOf = [&](const QString &text) {
+                return platform::gio::ExecEntry{code == u'k' ? text : QStringLiteral("/apps/x.desktop"), text,
+                                                text, false};
+            };
+            const std::optional<Commands> plainCommands =
+                platform::gio::execCommands(exec, {}, entryOf(plain));
+            ASSERT_TRUE(plainCommands && plainCommands->size() == 1) << exec.toStdString();
+            const QString plainOutput = output(plainCommands->first(), dir.path());
+            // Each place printed the plain word.
+            ASSERT_TRUE(plainOutput.count(plain) >= plainOutput.count(QStringLiteral("== ")) &&
+                        !plainOutput.contains(QStringLiteral("differs")))
+                << exec.toStdString() << plainOutput.toStdString();
+            for (const auto &value : values) {
+                SCOPED_TRACE((shell + QStringLiteral(" %") + code + QStringLiteral(" <- ") + value.text)
+                                 .toStdString());
+                QString why;
+                const std::optional<Commands> commands =
+                    platform::gio::execCommands(exec, {}, entryOf(value.text), &why);
+                QString again;
+                EXPECT_EQ(platform::gio::execCommands(exec, {}, entryOf(value.text), &again), commands);
+                EXPECT_EQ(again, why);
+                if (!commands) {
+                    EXPECT_FALSE(value.tidy) << "a tidy value was refused";
+                    EXPECT_EQ(why, reason(code, entryOf(value.text).file));
+                    continue;
+                }
+                ASSERT_EQ(commands->size(), 1);
+                EXPECT_EQ(output(commands->first(), dir.path()),
+                          QString(plainOutput).replace(plain, value.text));
+                EXPECT_FALSE(QFile::exists(canary));
+                QFile::remove(canary);
+            }
+        }
 }

@@ -8,6 +8,7 @@
 #include "app/SingleButtonSet.h"
 #include "platform/KvError.h"
 #include "tests/support/KillSwitch.h"
+#include "tests/support/PathTooLong.h"
 #include "tests/support/StartUpSequence.h"
 #include "toolbar/frmMinimize_host.h"
 
@@ -526,7 +527,7 @@ TEST_F(ItemDrag, NothingLandedNothingRemoved) {
             drag(tb.lblButton[2].Tag, kv::ListedItemBase + 4, QStringLiteral("F2"),
                  {QStringLiteral("deep"), QStringLiteral("d.png"), QStringLiteral("/") + QString(300, u'd')},
                  root);
-            ui.expectMsgBox(Korvane2::PathTooLongMessage);
+            ui.expectMsgBox(kvtest::pathTooLongBox(QStringLiteral("/") + QString(300, u'd')));
         } else {
             drag(tb.lblButton[2].Tag, 2, QStringLiteral("F2"), ItemA);
             platform::fs::setFailureHook([f = c.failing](platform::fs::Op op, const QString &path) {

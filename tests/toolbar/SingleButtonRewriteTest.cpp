@@ -7,6 +7,7 @@
 #include "app/Korvane2_edit.h"
 #include "platform/KvError.h"
 #include "tests/support/KillSwitch.h"
+#include "tests/support/PathTooLong.h"
 #include "tests/support/StartUpSequence.h"
 
 #include <cerrno>
@@ -194,9 +195,12 @@ TEST_F(SingleButtonRewrite, APastedPathTooLongForItsFieldIsRefused) {
     kv::G().ClipTitle = QStringLiteral("X");
     kv::G().ClipFileName = QStringLiteral("icon");
     kv::G().ClipFileExe = QStringLiteral("/") + QString(kv::ExeWidth, u'a');
-    ui.expectMsgBox(Korvane2::PathTooLongMessage);
-    EXPECT_FALSE(tb.DeletePasteSB(path(QStringLiteral("BMENU005.BTN")), 1));
-    EXPECT_EQ(snapshot(), before);
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        ui.expectMsgBox(kvtest::pathTooLongBox(kv::G().ClipFileExe));
+        EXPECT_FALSE(tb.DeletePasteSB(path(QStringLiteral("BMENU005.BTN")), 1));
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 TEST_F(SingleButtonRewrite, ANewSingleButtonTakesTheNumberAboveTheHighest) {

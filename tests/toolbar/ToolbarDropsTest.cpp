@@ -10,6 +10,7 @@
 #include "tests/support/DropMime.h"
 #include "tests/support/KillSwitch.h"
 #include "tests/support/MenuFiles.h"
+#include "tests/support/PathTooLong.h"
 #include "tests/support/StartUpSequence.h"
 
 #include <QCoreApplication>
@@ -134,11 +135,13 @@ TEST(DropData, ANameThatIsNoTextIsLeftOut) {
     // Latin-1 bytes escaped in the address, or sent raw and lost on the
     // way (a replacement character in a name that names no file).
     QMimeData data;
-    data.setData("text/uri-list", "file:///tmp/caf%E9.txt\r\nfile:///tmp/ok.txt\r\nfile:///tmp/%EF%BF%BDgone\r\n"
-                                  "file:///tmp/na%C3%AFve\r\n");
+    data.setData("text/uri-list",
+                 "file:///tmp/caf%E9.txt\r\nfile:///tmp/ok.txt\r\nfile:///tmp/%EF%BF%BDgone\r\n"
+                 "file:///tmp/na%C3%AFve\r\n");
     const kv::DropData d = kv::readDropData(data);
     EXPECT_EQ(d.files, QStringList({"/tmp/ok.txt", QStringLiteral("/tmp/na\u00efve")}));
-    EXPECT_EQ(d.unreadable, QStringList({QStringLiteral("/tmp/caf\uFFFD.txt"), QStringLiteral("/tmp/\uFFFDgone")}));
+    EXPECT_EQ(d.unreadable,
+              QStringList({QStringLiteral("/tmp/caf\uFFFD.txt"), QStringLiteral("/tmp/\uFFFDgone")}));
     EXPECT_TRUE(d.offersFiles);
     QMimeData only;
     only.setData("text/uri-list", "file:///tmp/caf%E9.txt\r\n");
@@ -275,8 +278,9 @@ TEST_F(ToolbarDrops, RefusedDropsChangeNoFile) {
         {"main menu", 1, false, dropOf(file), "", {}},
         {"Customize open", 3, true, dropOf(file), "MSG", {}},
         {"Customize open, on the single buttons", 0, true, dropOf(file), "MSG", {}},
-        {"path too long for its field", 3, false, dropOf(tooLong), "", Korvane2::PathTooLongMessage},
-        {"path too long, on the single buttons", 0, false, dropOf(tooLong), "", Korvane2::PathTooLongMessage},
+        {"path too long for its field", 3, false, dropOf(tooLong), "", kvtest::pathTooLongBox(tooLong)},
+        {"path too long, on the single buttons", 0, false, dropOf(tooLong), "",
+         kvtest::pathTooLongBox(tooLong)},
         {"data no item can hold", 2, false, picture, "MSG2", {}},
     };
     for (const Case &c : cases) {
@@ -866,9 +870,10 @@ TEST_F(ToolbarDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
     const QString good = made("good.txt", false);
     // Latin-1 "café.txt": its last but three bytes are no UTF-8.
     const QByteArray odd = QUrl::fromLocalFile(dropDir()).toEncoded() + "/caf%E9.txt";
-    const QString named = QStringLiteral("The file \"%1/caf\uFFFD.txt\" cannot be used: its name holds characters "
-                                         "that cannot be read as text here. Rename the file and drop it again.")
-                              .arg(dropDir());
+    const QString named =
+        QStringLiteral("The file \"%1/caf\uFFFD.txt\" cannot be used: its name holds characters "
+                       "that cannot be read as text here. Rename the file and drop it again.")
+            .arg(dropDir());
     struct Case {
         const char *name;
         bool single;
@@ -891,8 +896,9 @@ TEST_F(ToolbarDrops, AFileWhoseNameIsNoTextIsLeftOutAndNamed) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto data = uriListData(c.withGood ? QList<QByteArray>{QUrl::fromLocalFile(good).toEncoded(), odd}
-                                                 : QList<QByteArray>{odd});
+        const auto data =
+            uriListData(c.withGood ? QList<QByteArray>{QUrl::fromLocalFile(good).toEncoded(), odd}
+                                   : QList<QByteArray>{odd});
         ui.expectMsgBox(named);
         const Answer a = c.single ? dragAndDrop(tb.picSingleButton, singleX(tb, 1), *data, c.held)
                                   : dragAndDrop(tb.picToolbar, buttonX(tb, 3), *data, c.held);
@@ -931,7 +937,8 @@ TEST_F(ToolbarDrops, ADropOfSeveralFilesKilledAtAnyStepKeepsTheOldStripOrTheWhol
         const auto dropThree = [&](int k) {
             frmToolbar &tb = twoButtons();
             const auto data = filesData({made("f1", false), made("f2", false), made("f3", false)});
-            const int x = afterTheLast ? platform::twipsToPxX(tb.picSingleButton->Width()) - 2 : singleX(tb, 2);
+            const int x =
+                afterTheLast ? platform::twipsToPxX(tb.picSingleButton->Width()) - 2 : singleX(tb, 2);
             EXPECT_TRUE(dragAndDrop(tb.picSingleButton, x, *data, Qt::LeftButton).accepted);
             kvtest::KillSwitch kill(k, &ui);
             settle();
