@@ -3,15 +3,21 @@
 #include "platform/DesktopEntryExec.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
+#include "platform/KvError.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramFile.h"
+#include "platform/ShellExecute.h"
 #include "platform/ShownName.h"
 #include "platform/XdgDirs.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 // Qt's keyword macros collide with member names in the GIO headers.
@@ -22,8 +28,10 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <memory>
 #include <pthread.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -315,8 +323,6 @@ namespace {
 
 ForkCall g_fork = nullptr;
 
-pid_t forkNow() { return g_fork ? g_fork() : ::fork(); }
-
 // The reason an entry that cannot be read, or is no application, is not
 // started.
 QString unreadableEntryReason(const QString &entry) {
@@ -423,7 +429,9 @@ Spawned failedStart(const QString &program, const QString &folder, const QString
 // tells it. Nothing is handed to a shell. Where the exec cannot be watched
 // (tracing refused, as under a seccomp filter or Yama's strictest scope,
 // or this process traced itself) or gives no answer in time, the program
-// rule, which models the kernel's refusals, answers instead.
+// rule, which models the kernel's refusals, answers instead, where the
+// program file answers a read in time; where it does not either, the
+// start goes on.
 Spawned askKernelToRun(const QString &program, const QStringList &arguments, const QString &folder) {
     ExecLine line = execLine(program, arguments, folder);
     int report[2];
@@ -435,6 +443,8 @@ Spawned askKernelToRun(const QString &program, const QStringList &arguments, con
             failInChild(report[1], Trace);
         if (!line.dir.isEmpty() && ::chdir(line.dir.constData()) != 0)
             failInChild(report[1], EnterFolder);
+        children::closeDescriptorsBut(report[1]);
+        children::signalsAtDefault();
         ::execv(line.argv[0], line.argv.data());
         failInChild(report[1], Exec);
     }
@@ -452,6 +462,12 @@ Spawned askKernelToRun(const QString &program, const QStringList &arguments, con
         return {SpawnResult::Started, {}};
     if (outcome == programfile_detail::ExecOutcome::Failed && failure.stage != Trace)
         return failedStart(program, folder, line.startsIn, failure);
+    // The rule reads the program file: where its file system did not
+    // answer the exec in time, and does not answer a read either, nobody
+    // waits for it here. The start goes on, and the terminal's own exec
+    // decides.
+    if (outcome == programfile_detail::ExecOutcome::Late && !programfile_detail::fileAnswers(program))
+        return {SpawnResult::Started, {}};
     const QString rule = kernelRefusal(program, line.startsIn);
     if (rule.isEmpty())
         return {SpawnResult::Started, {}};
@@ -734,9 +750,58 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const Vi
 
 void setForkCall(ForkCall call) { g_fork = call; }
 
+namespace {
+
+std::function<void(const QString &)> &lateRefusalTell() {
+    static std::function<void(const QString &)> tell = [](const QString &report) {
+        showMessageBox(report, mb::OKOnly | mb::Critical, BoxTitle);
+    };
+    return tell;
+}
+
+// Hears the report of a start whose exec had not answered when the start
+// returned: on this thread's event loop, which the toolbar's is, when the
+// report comes. A refusal is told then, from a call of its own from the
+// event loop, never from inside the call that hears it. The program file
+// is read for the reason only now that its exec has answered. `begun` is
+// what came of the report so far.
+void hearLateReport(int fd, const Failure &begun, size_t begunSize, const QString &program,
+                    const QString &folder, const QString &startsIn) {
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    auto failure = std::make_shared<Failure>(begun);
+    auto have = std::make_shared<size_t>(begunSize);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [notifier, fd, failure, have, program, folder, startsIn] {
+                         const ssize_t got = ::read(fd, reinterpret_cast<char *>(failure.get()) + *have,
+                                                    sizeof *failure - *have);
+                         if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                             return;
+                         if (got > 0)
+                             *have += size_t(got);
+                         if (got > 0 && *have < sizeof *failure)
+                             return;
+                         notifier->setEnabled(false);
+                         notifier->deleteLater();
+                         ::close(fd);
+                         if (*have != sizeof *failure)
+                             return; // started: the exec closed the pipe
+                         const QString report = unavailableReport(
+                             startRefused(program, failedStart(program, folder, startsIn, *failure).reason));
+                         QTimer::singleShot(0, [report] { lateRefusalTell()(report); });
+                     });
+}
+
+} // namespace
+
+void setLateRefusalTell(std::function<void(const QString &report)> tell) {
+    lateRefusalTell() = tell ? std::move(tell) : [](const QString &report) {
+        showMessageBox(report, mb::OKOnly | mb::Critical, BoxTitle);
+    };
+}
+
 Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder) {
+    children::reapEnded();
     ExecLine line = execLine(program, arguments, folder);
-    const long openMax = ::sysconf(_SC_OPEN_MAX);
     // The program reads nothing of this process's standard input.
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (nothing < 0)
@@ -752,8 +817,12 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     // The middle child starts the program and ends at once: the program,
     // no child of this process, is reaped by the system, never left a
     // zombie here.
-    const pid_t middle = forkNow();
+    const pid_t middle = children::forkWithSignalsHeld(g_fork);
     if (middle == 0) {
+        // Nothing of this process's but the report pipe and the program's
+        // standard input reaches the program's process: a descriptor held
+        // open through a slow exec (a lock) would be held as long.
+        children::closeDescriptorsBut(report[1], nothing);
         // A process forked from a process with threads may call fork again
         // (_Fork runs no handlers, which could take a lock held at the
         // first fork).
@@ -770,13 +839,13 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
             failInChild(report[1], Fork);
         if (!line.dir.isEmpty() && ::chdir(line.dir.constData()) != 0)
             failInChild(report[1], EnterFolder);
-        if (nothing == STDIN_FILENO ? ::fcntl(nothing, F_SETFD, 0) < 0 : ::dup2(nothing, STDIN_FILENO) < 0)
+        if (nothing == STDIN_FILENO) {
+            if (::fcntl(nothing, F_SETFD, 0) < 0)
+                failInChild(report[1], Fork);
+        } else if (::dup2(nothing, STDIN_FILENO) < 0 || ::close(nothing) < 0) {
             failInChild(report[1], Fork);
-        // No descriptor of this process but the standard three reaches the
-        // program (a lock held open would outlive this process in it).
-        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
-            for (long fd = 3; fd < openMax; ++fd)
-                ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        }
+        children::signalsAtDefault();
         ::execv(line.argv[0], line.argv.data());
         failInChild(report[1], Exec);
     }
@@ -789,14 +858,34 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     }
     while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
+    // The exec answers within milliseconds; one that does not (the
+    // program on a file system that does not answer) holds the click no
+    // longer than the bound: the start goes on, and its refusal, should it
+    // come, is told when it comes.
     Failure failure{};
-    ssize_t got;
-    while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    const programfile_detail::ReportRead read = programfile_detail::readReport(
+        report[0], &failure, sizeof failure, QDeadlineTimer(programfile_detail::ExecAnswerMs));
+    if (!read.closed && read.have < sizeof failure && QAbstractEventDispatcher::instance()) {
+        hearLateReport(report[0], failure, read.have, program, folder, line.startsIn);
+        return {SpawnResult::Started, {}};
+    }
+    // A thread without an event loop hears the answer here.
+    size_t have = read.have;
+    bool closed = read.closed;
+    while (!closed && have < sizeof failure) {
+        const ssize_t got =
+            ::read(report[0], reinterpret_cast<char *>(&failure) + have, sizeof failure - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            closed = true;
+        else
+            have += size_t(got);
     }
     ::close(report[0]);
-    if (got == 0)
+    if (have == 0)
         return {SpawnResult::Started, {}};
-    if (got != ssize_t(sizeof failure))
+    if (have != sizeof failure)
         return {SpawnResult::Failed, cannotStartReason(program, EIO)};
     return failedStart(program, folder, line.startsIn, failure);
 }
