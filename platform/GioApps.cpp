@@ -11,6 +11,7 @@
 #include "platform/XdgDirs.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -752,10 +753,14 @@ void setForkCall(ForkCall call) { g_fork = call; }
 
 namespace {
 
-std::function<void(const QString &)> &lateRefusalTell() {
-    static std::function<void(const QString &)> tell = [](const QString &report) {
+// A Korvane message box, where this process shows widgets.
+void tellInABox(const QString &report) {
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         showMessageBox(report, mb::OKOnly | mb::Critical, BoxTitle);
-    };
+}
+
+std::function<void(const QString &)> &lateRefusalTell() {
+    static std::function<void(const QString &)> tell = tellInABox;
     return tell;
 }
 
@@ -794,9 +799,7 @@ void hearLateReport(int fd, const Failure &begun, size_t begunSize, const QStrin
 } // namespace
 
 void setLateRefusalTell(std::function<void(const QString &report)> tell) {
-    lateRefusalTell() = tell ? std::move(tell) : [](const QString &report) {
-        showMessageBox(report, mb::OKOnly | mb::Critical, BoxTitle);
-    };
+    lateRefusalTell() = tell ? std::move(tell) : tellInABox;
 }
 
 Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder) {
