@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,7 +33,6 @@
 #include <functional>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
-#include <memory>
 #include <pthread.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -764,37 +764,52 @@ std::function<void(const QString &)> &lateRefusalTell() {
     return tell;
 }
 
-// Hears the report of a start whose exec had not answered when the start
-// returned: on this thread's event loop, which the toolbar's is, when the
-// report comes. A refusal is told then, from a call of its own from the
-// event loop, never from inside the call that hears it. The program file
-// is read for the reason only now that its exec has answered. `begun` is
-// what came of the report so far.
-void hearLateReport(int fd, const Failure &begun, size_t begunSize, const QString &program,
-                    const QString &folder, const QString &startsIn) {
-    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-    auto failure = std::make_shared<Failure>(begun);
-    auto have = std::make_shared<size_t>(begunSize);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                     [notifier, fd, failure, have, program, folder, startsIn] {
-                         const ssize_t got = ::read(fd, reinterpret_cast<char *>(failure.get()) + *have,
-                                                    sizeof *failure - *have);
-                         if (got < 0 && (errno == EINTR || errno == EAGAIN))
-                             return;
-                         if (got > 0)
-                             *have += size_t(got);
-                         if (got > 0 && *have < sizeof *failure)
-                             return;
-                         notifier->setEnabled(false);
-                         notifier->deleteLater();
-                         ::close(fd);
-                         if (*have != sizeof *failure)
-                             return; // started: the exec closed the pipe
-                         const QString report = unavailableReport(
-                             startRefused(program, failedStart(program, folder, startsIn, *failure).reason));
-                         QTimer::singleShot(0, [report] { lateRefusalTell()(report); });
-                     });
-}
+// The report of a start whose exec had not answered when the start
+// returned, heard on this thread's event loop (the toolbar's) when it
+// comes. A refusal is told then, from a call of its own from the event
+// loop, never from inside the call that hears it; the program file is read
+// for the reason only now that its exec has answered. It lives as long as
+// the application where it is heard on the application's thread, and
+// closes the pipe with it.
+class LateReport final : public QSocketNotifier {
+  public:
+    // `begun`: the `have` bytes of the report that came so far.
+    LateReport(int fd, const Failure &begun, size_t have, const QString &program, const QString &folder,
+               const QString &startsIn)
+        : QSocketNotifier(fd, QSocketNotifier::Read, owner()), m_failure(begun), m_have(have),
+          m_program(program), m_folder(folder), m_startsIn(startsIn) {
+        QObject::connect(this, &QSocketNotifier::activated, this, [this] { heard(); });
+    }
+    ~LateReport() override { ::close(int(socket())); }
+
+  private:
+    static QObject *owner() {
+        QCoreApplication *application = QCoreApplication::instance();
+        return application && application->thread() == QThread::currentThread() ? application : nullptr;
+    }
+
+    void heard() {
+        const ssize_t got =
+            ::read(int(socket()), reinterpret_cast<char *>(&m_failure) + m_have, sizeof m_failure - m_have);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (got > 0)
+            m_have += size_t(got);
+        if (got > 0 && m_have < sizeof m_failure)
+            return;
+        setEnabled(false);
+        deleteLater();
+        if (m_have != sizeof m_failure)
+            return; // started: the exec closed the pipe
+        const QString report = unavailableReport(
+            startRefused(m_program, failedStart(m_program, m_folder, m_startsIn, m_failure).reason));
+        QTimer::singleShot(0, [report] { lateRefusalTell()(report); });
+    }
+
+    Failure m_failure;
+    size_t m_have;
+    QString m_program, m_folder, m_startsIn;
+};
 
 } // namespace
 
@@ -869,7 +884,7 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     const programfile_detail::ReportRead read = programfile_detail::readReport(
         report[0], &failure, sizeof failure, QDeadlineTimer(programfile_detail::ExecAnswerMs));
     if (!read.closed && read.have < sizeof failure && QAbstractEventDispatcher::instance()) {
-        hearLateReport(report[0], failure, read.have, program, folder, line.startsIn);
+        new LateReport(report[0], failure, read.have, program, folder, line.startsIn);
         return {SpawnResult::Started, {}};
     }
     // A thread without an event loop hears the answer here.
