@@ -1,5 +1,6 @@
 // Where each special folder's items come from on a Linux desktop.
 #include "kvshell2/Shell2.h"
+#include "platform/ChildProcess.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileRules.h"
 #include "platform/MountTable.h"
@@ -8,16 +9,23 @@
 #include "platform/XdgDirs.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
 
 #include <gio/gio.h>
 
@@ -150,19 +158,99 @@ QList<Item> autostart(bool userToo) {
     return items;
 }
 
+namespace {
+
+// What `program` run with `arguments` writes to its standard output, once
+// it has ended, within `ms`; nothing where it has not ended by then (it is
+// ended). Its standard input and error are empty, and it gets nothing of
+// this process's: no descriptor, every signal at its default
+// (platform/ChildProcess.h).
+std::optional<QByteArray> outputOf(const QString &program, const QStringList &arguments, int ms) {
+    namespace children = platform::children;
+    QList<QByteArray> words{QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        words << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0)
+        return std::nullopt;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(nothing);
+        return std::nullopt;
+    }
+    const pid_t child = children::forkWithSignalsHeld();
+    if (child == 0) {
+        if (::dup2(out[1], STDOUT_FILENO) < 0 || ::dup2(nothing, STDIN_FILENO) < 0 ||
+            ::dup2(nothing, STDERR_FILENO) < 0)
+            ::_exit(127);
+        children::closeDescriptorsBut();
+        children::signalsAtDefault();
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(nothing);
+    if (child < 0) {
+        ::close(out[0]);
+        return std::nullopt;
+    }
+    const QDeadlineTimer deadline(ms);
+    QByteArray output;
+    bool closed = false;
+    while (!closed) {
+        pollfd ready{out[0], POLLIN, 0};
+        const int n = ::poll(&ready, 1, int(deadline.remainingTime()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        char chunk[4096];
+        const ssize_t got = ::read(out[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            closed = true;
+        else
+            output.append(chunk, got);
+    }
+    ::close(out[0]);
+    bool ended = false;
+    if (closed) {
+        const int pidfd = int(::syscall(SYS_pidfd_open, child, 0));
+        if (pidfd >= 0) {
+            pollfd end{pidfd, POLLIN, 0};
+            int n;
+            while ((n = ::poll(&end, 1, int(deadline.remainingTime()))) < 0 && errno == EINTR) {
+            }
+            ::close(pidfd);
+            ended = n > 0;
+        }
+    }
+    if (ended) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return output;
+    }
+    ::kill(child, SIGKILL);
+    children::reapWhenEnded(child);
+    return std::nullopt;
+}
+
+} // namespace
+
 QList<Item> printers() {
     QList<Item> items;
     const QString lpstat = QStandardPaths::findExecutable(QStringLiteral("lpstat"));
     if (lpstat.isEmpty())
         return items; // no CUPS: no printers
-    QProcess p;
-    p.start(lpstat, {QStringLiteral("-e")});
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(1000);
+    const std::optional<QByteArray> listed = outputOf(lpstat, {QStringLiteral("-e")}, 5000);
+    if (!listed)
         return items;
-    }
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &line : listed->split('\n')) {
         const QString name = QString::fromLocal8Bit(line).trimmed();
         if (name.isEmpty())
             continue;

@@ -189,6 +189,13 @@ class GioActions final : public DesktopActions {
 MenuPresenter *g_presenter = nullptr;
 DesktopActions *g_actions = nullptr;
 
+// A start's refusal that comes after the start returned is told as the
+// library tells every failed start.
+const bool g_lateRefusalsTold = [] {
+    platform::gio::setLateRefusalTell([](const QString &report) { presenter().tell(report); });
+    return true;
+}();
+
 } // namespace
 
 MenuPresenter &presenter() {

@@ -3,15 +3,23 @@
 #include "platform/DesktopEntryExec.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/FileSeam.h"
+#include "platform/KvError.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramFile.h"
+#include "platform/ShellExecute.h"
 #include "platform/ShownName.h"
 #include "platform/XdgDirs.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 // Qt's keyword macros collide with member names in the GIO headers.
@@ -22,6 +30,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <pthread.h>
@@ -315,8 +324,6 @@ namespace {
 
 ForkCall g_fork = nullptr;
 
-pid_t forkNow() { return g_fork ? g_fork() : ::fork(); }
-
 // The reason an entry that cannot be read, or is no application, is not
 // started.
 QString unreadableEntryReason(const QString &entry) {
@@ -423,7 +430,9 @@ Spawned failedStart(const QString &program, const QString &folder, const QString
 // tells it. Nothing is handed to a shell. Where the exec cannot be watched
 // (tracing refused, as under a seccomp filter or Yama's strictest scope,
 // or this process traced itself) or gives no answer in time, the program
-// rule, which models the kernel's refusals, answers instead.
+// rule, which models the kernel's refusals, answers instead, where the
+// program file answers a read in time; where it does not either, the
+// start goes on.
 Spawned askKernelToRun(const QString &program, const QStringList &arguments, const QString &folder) {
     ExecLine line = execLine(program, arguments, folder);
     int report[2];
@@ -435,6 +444,8 @@ Spawned askKernelToRun(const QString &program, const QStringList &arguments, con
             failInChild(report[1], Trace);
         if (!line.dir.isEmpty() && ::chdir(line.dir.constData()) != 0)
             failInChild(report[1], EnterFolder);
+        children::closeDescriptorsBut(report[1]);
+        children::signalsAtDefault();
         ::execv(line.argv[0], line.argv.data());
         failInChild(report[1], Exec);
     }
@@ -452,6 +463,12 @@ Spawned askKernelToRun(const QString &program, const QStringList &arguments, con
         return {SpawnResult::Started, {}};
     if (outcome == programfile_detail::ExecOutcome::Failed && failure.stage != Trace)
         return failedStart(program, folder, line.startsIn, failure);
+    // The rule reads the program file: where its file system did not
+    // answer the exec in time, and does not answer a read either, nobody
+    // waits for it here. The start goes on, and the terminal's own exec
+    // decides.
+    if (outcome == programfile_detail::ExecOutcome::Late && !programfile_detail::fileAnswers(program))
+        return {SpawnResult::Started, {}};
     const QString rule = kernelRefusal(program, line.startsIn);
     if (rule.isEmpty())
         return {SpawnResult::Started, {}};
@@ -783,9 +800,75 @@ EntryStart startEntry(const QString &entry, const QStringList &targets, const Vi
 
 void setForkCall(ForkCall call) { g_fork = call; }
 
+namespace {
+
+// A Korvane message box, where this process shows widgets.
+void tellInABox(const QString &report) {
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        showMessageBox(report, mb::OKOnly | mb::Critical, BoxTitle);
+}
+
+std::function<void(const QString &)> &lateRefusalTell() {
+    static std::function<void(const QString &)> tell = tellInABox;
+    return tell;
+}
+
+// The report of a start whose exec had not answered when the start
+// returned, heard on this thread's event loop (the toolbar's) when it
+// comes. A refusal is told then, from a call of its own from the event
+// loop, never from inside the call that hears it; the program file is read
+// for the reason only now that its exec has answered. It lives as long as
+// the application where it is heard on the application's thread, and
+// closes the pipe with it.
+class LateReport final : public QSocketNotifier {
+  public:
+    // `begun`: the `have` bytes of the report that came so far.
+    LateReport(int fd, const Failure &begun, size_t have, const QString &program, const QString &folder,
+               const QString &startsIn)
+        : QSocketNotifier(fd, QSocketNotifier::Read, owner()), m_failure(begun), m_have(have),
+          m_program(program), m_folder(folder), m_startsIn(startsIn) {
+        QObject::connect(this, &QSocketNotifier::activated, this, [this] { heard(); });
+    }
+    ~LateReport() override { ::close(int(socket())); }
+
+  private:
+    static QObject *owner() {
+        QCoreApplication *application = QCoreApplication::instance();
+        return application && application->thread() == QThread::currentThread() ? application : nullptr;
+    }
+
+    void heard() {
+        const ssize_t got =
+            ::read(int(socket()), reinterpret_cast<char *>(&m_failure) + m_have, sizeof m_failure - m_have);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (got > 0)
+            m_have += size_t(got);
+        if (got > 0 && m_have < sizeof m_failure)
+            return;
+        setEnabled(false);
+        deleteLater();
+        if (m_have != sizeof m_failure)
+            return; // started: the exec closed the pipe
+        const QString report = unavailableReport(
+            startRefused(m_program, failedStart(m_program, m_folder, m_startsIn, m_failure).reason));
+        QTimer::singleShot(0, [report] { lateRefusalTell()(report); });
+    }
+
+    Failure m_failure;
+    size_t m_have;
+    QString m_program, m_folder, m_startsIn;
+};
+
+} // namespace
+
+void setLateRefusalTell(std::function<void(const QString &report)> tell) {
+    lateRefusalTell() = tell ? std::move(tell) : tellInABox;
+}
+
 Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder) {
+    children::reapEnded();
     ExecLine line = execLine(program, arguments, folder);
-    const long openMax = ::sysconf(_SC_OPEN_MAX);
     // The program reads nothing of this process's standard input.
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (nothing < 0)
@@ -801,8 +884,12 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     // The middle child starts the program and ends at once: the program,
     // no child of this process, is reaped by the system, never left a
     // zombie here.
-    const pid_t middle = forkNow();
+    const pid_t middle = children::forkWithSignalsHeld(g_fork);
     if (middle == 0) {
+        // Nothing of this process's but the report pipe and the program's
+        // standard input reaches the program's process: a descriptor held
+        // open through a slow exec (a lock) would be held as long.
+        children::closeDescriptorsBut(report[1], nothing);
         // A process forked from a process with threads may call fork again
         // (_Fork runs no handlers, which could take a lock held at the
         // first fork).
@@ -819,13 +906,13 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
             failInChild(report[1], Fork);
         if (!line.dir.isEmpty() && ::chdir(line.dir.constData()) != 0)
             failInChild(report[1], EnterFolder);
-        if (nothing == STDIN_FILENO ? ::fcntl(nothing, F_SETFD, 0) < 0 : ::dup2(nothing, STDIN_FILENO) < 0)
+        if (nothing == STDIN_FILENO) {
+            if (::fcntl(nothing, F_SETFD, 0) < 0)
+                failInChild(report[1], Fork);
+        } else if (::dup2(nothing, STDIN_FILENO) < 0 || ::close(nothing) < 0) {
             failInChild(report[1], Fork);
-        // No descriptor of this process but the standard three reaches the
-        // program (a lock held open would outlive this process in it).
-        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
-            for (long fd = 3; fd < openMax; ++fd)
-                ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        }
+        children::signalsAtDefault();
         ::execv(line.argv[0], line.argv.data());
         failInChild(report[1], Exec);
     }
@@ -838,14 +925,34 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     }
     while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
+    // The exec answers within milliseconds; one that does not (the
+    // program on a file system that does not answer) holds the click no
+    // longer than the bound: the start goes on, and its refusal, should it
+    // come, is told when it comes.
     Failure failure{};
-    ssize_t got;
-    while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    const programfile_detail::ReportRead read = programfile_detail::readReport(
+        report[0], &failure, sizeof failure, QDeadlineTimer(programfile_detail::ExecAnswerMs));
+    if (!read.closed && read.have < sizeof failure && QAbstractEventDispatcher::instance()) {
+        new LateReport(report[0], failure, read.have, program, folder, line.startsIn);
+        return {SpawnResult::Started, {}};
+    }
+    // A thread without an event loop hears the answer here.
+    size_t have = read.have;
+    bool closed = read.closed;
+    while (!closed && have < sizeof failure) {
+        const ssize_t got =
+            ::read(report[0], reinterpret_cast<char *>(&failure) + have, sizeof failure - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            closed = true;
+        else
+            have += size_t(got);
     }
     ::close(report[0]);
-    if (got == 0)
+    if (have == 0)
         return {SpawnResult::Started, {}};
-    if (got != ssize_t(sizeof failure))
+    if (have != sizeof failure)
         return {SpawnResult::Failed, cannotStartReason(program, EIO)};
     return failedStart(program, folder, line.startsIn, failure);
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -134,12 +135,26 @@ struct Spawned {
 /// Starts `program` (a path) with `arguments`, each one argument, no shell,
 /// in `folder` when that is an existing folder, its standard input empty,
 /// leading a session of its own (no signal to this process's group, and no
-/// hang-up of its terminal, reaches it). No child is left to this process. The kernel alone decides: the
-/// program's own exec is asked, and its refusal comes back (NotFound where
-/// the file is gone, NotExecutable where the kernel will not run it,
-/// Failed where no process could be made or the folder not entered),
-/// never handed to /bin/sh as GLib's spawn would.
+/// hang-up of its terminal, reaches it), with no descriptor of this process
+/// but its standard output and error, every signal at its default and an
+/// empty signal mask. No child is left to this process. The kernel alone
+/// decides: the program's own exec is asked, and its refusal comes back
+/// (NotFound where the file is gone, NotExecutable where the kernel will
+/// not run it, Failed where no process could be made or the folder not
+/// entered), never handed to /bin/sh as GLib's spawn would. The exec's
+/// answer is waited for no longer than programfile_detail::ExecAnswerMs:
+/// an exec that has not answered by then (the program on a file system
+/// that does not answer) counts as Started, and a refusal that comes later
+/// is told then, by the late-refusal tell (setLateRefusalTell), from the
+/// event loop of the calling thread.
 Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder);
+
+/// Where a start's refusal that comes after spawn() returned is told:
+/// `tell` gets the report (unavailableReport: "File/Device unavailable."
+/// and the program with the reason), from a call of its own from the event
+/// loop. The program shows it in its message box; nullptr puts back a
+/// Korvane message box of this library's own (the shell library's).
+void setLateRefusalTell(std::function<void(const QString &report)> tell);
 
 /// The call that makes the process a start runs in: fork(2) unless a test
 /// sets one that fails (nullptr puts fork(2) back). It is called in this

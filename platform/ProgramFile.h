@@ -21,11 +21,13 @@
 // it, whatever the kernel's configuration says. A refusal comes with its
 // reason, for the person's report.
 
+#include "platform/ChildProcess.h"
 #include "platform/FileRules.h"
 #include "platform/ShownName.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
@@ -158,10 +160,11 @@ inline QByteArray compatProbeProgram() {
 
 /// How long the kernel is given to answer an exec asked of it in a child
 /// (whether it runs 32-bit programs, whether it runs a terminal's
-/// program), and the child ended then to be reaped: an exec answers within
-/// milliseconds, also on a busy machine. A child held longer (stopped, or
-/// its exec stuck on a file that does not answer) leaves the question
-/// unanswered, so that no click waits on it.
+/// program, whether it starts a program: gio::spawn), and how long a click
+/// waits for it: an exec answers within milliseconds, also on a busy
+/// machine. A child held longer (stopped, or its exec stuck on a file
+/// system that does not answer) leaves the question unanswered, so that no
+/// click waits on it.
 constexpr int ExecAnswerMs = 500;
 
 /// The call that makes the child an exec is asked in: fork(2) unless a
@@ -171,48 +174,68 @@ inline QuestionFork &questionFork() {
     static QuestionFork call = nullptr;
     return call;
 }
-inline pid_t forkForQuestion() { return questionFork() ? questionFork()() : ::fork(); }
+/// Forks the child a question is asked in, by questionFork(), with this
+/// program's signals held until the child has put them to their defaults.
+inline pid_t forkForQuestion() { return children::forkWithSignalsHeld(questionFork()); }
 
-/// What came of an exec asked in a child.
-enum class ExecOutcome {
-    WentThrough, // the kernel took the program: the exec closed the pipe
-    Failed,      // the child reported why, in the report's bytes
-    NoAnswer,    // neither came in time, or the child ended otherwise
-};
-
-/// Waits at most ExecAnswerMs for the answer of `child`, whose exec
-/// reports its failure through the close-on-exec pipe read at `fd`: `size`
-/// bytes into `report`, written before the child ends, where the exec
-/// failed; none where it went through. Then ends the child, which runs
-/// nothing anybody wants, and reaps it within as long again; a child even
-/// SIGKILL does not end in that time is left unreaped. An exec went
-/// through only where the pipe closed with no report and the child then
-/// stood at its start (stopped, or ended by that SIGKILL or exit status 0):
-/// a child killed before its exec (a seccomp filter's SIGSYS) closes the
-/// pipe too.
-inline ExecOutcome awaitExecAnswer(pid_t child, int fd, void *report, size_t size) {
-    const QDeadlineTimer deadline(ExecAnswerMs);
+/// What came of reading a child's report, written to a close-on-exec pipe
+/// before the child ends where its exec failed: how many bytes came, and
+/// whether the pipe closed (the exec went through, or the child ended).
+struct ReportRead {
     size_t have = 0;
     bool closed = false;
-    while (!closed && have < size) {
+};
+
+/// Reads `size` bytes of the report at `fd` into `report` until they have
+/// come, the pipe closes or `deadline` passes.
+inline ReportRead readReport(int fd, void *report, size_t size, const QDeadlineTimer &deadline) {
+    ReportRead read;
+    while (!read.closed && read.have < size) {
         pollfd ready{fd, POLLIN, 0};
         const int n = ::poll(&ready, 1, int(deadline.remainingTime()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        const ssize_t got = ::read(fd, static_cast<char *>(report) + have, size - have);
+        const ssize_t got = ::read(fd, static_cast<char *>(report) + read.have, size - read.have);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            closed = true;
+            read.closed = true;
         else
-            have += size_t(got);
+            read.have += size_t(got);
     }
+    return read;
+}
+
+/// What came of an exec asked in a child.
+enum class ExecOutcome {
+    WentThrough, // the kernel took the program: the exec closed the pipe
+    Failed,      // the child reported why, in the report's bytes
+    NoAnswer,    // the child ended otherwise (killed before its exec)
+    Late,        // no answer within ExecAnswerMs: the child was still in
+                 // its exec (or held before it)
+};
+
+/// Waits at most ExecAnswerMs for the answer of `child`, whose exec
+/// reports its failure through the close-on-exec pipe read at `fd`: `size`
+/// bytes into `report`, written before the child ends, where the exec
+/// failed; none where it went through. Then ends the child, which runs
+/// nothing anybody wants, and reaps it within as long again; a child that
+/// has not ended by then is reaped when it ends (children::reapWhenEnded),
+/// never waited for here: a child in an exec held by a file system that
+/// does not answer meets the SIGKILL only when the file system answers.
+/// An exec went through only where the pipe closed with no report and the
+/// child then stood at its start (stopped, or ended by that SIGKILL or
+/// exit status 0): a child killed before its exec (a seccomp filter's
+/// SIGSYS) closes the pipe too.
+inline ExecOutcome awaitExecAnswer(pid_t child, int fd, void *report, size_t size) {
+    const ReportRead read = readReport(fd, report, size, QDeadlineTimer(ExecAnswerMs));
+    const bool answered = read.closed || read.have == size;
     ::kill(child, SIGKILL);
     // A pidfd tells when the child has ended, so that the reap waits no
     // longer than the bound; where the kernel has none, SIGKILL ends the
-    // child at once.
+    // child at once, or (held in its exec) when it comes back.
     const int pidfd = int(::syscall(SYS_pidfd_open, child, 0));
     if (pidfd >= 0) {
         pollfd ended{pidfd, POLLIN, 0};
@@ -220,8 +243,15 @@ inline ExecOutcome awaitExecAnswer(pid_t child, int fd, void *report, size_t siz
         while ((n = ::poll(&ended, 1, ExecAnswerMs)) < 0 && errno == EINTR) {
         }
         ::close(pidfd);
-        if (n <= 0)
-            return have == size ? ExecOutcome::Failed : ExecOutcome::NoAnswer;
+        if (n <= 0) {
+            children::reapWhenEnded(child);
+            return !answered           ? ExecOutcome::Late
+                   : read.have == size ? ExecOutcome::Failed
+                                       : ExecOutcome::NoAnswer;
+        }
+    } else if (!answered) {
+        children::reapWhenEnded(child);
+        return ExecOutcome::Late;
     }
     int status = 0;
     bool stopped = false, reaped = false;
@@ -237,11 +267,55 @@ inline ExecOutcome awaitExecAnswer(pid_t child, int fd, void *report, size_t siz
         else
             reaped = true;
     }
-    if (have == size)
+    if (!answered)
+        return ExecOutcome::Late;
+    if (read.have == size)
         return ExecOutcome::Failed;
     const bool atItsStart = stopped || (reaped && ((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
                                                    (WIFEXITED(status) && WEXITSTATUS(status) == 0)));
-    return closed && have == 0 && atItsStart ? ExecOutcome::WentThrough : ExecOutcome::NoAnswer;
+    return read.closed && read.have == 0 && atItsStart ? ExecOutcome::WentThrough : ExecOutcome::NoAnswer;
+}
+
+/// Whether the first bytes of `path` can be read within ExecAnswerMs:
+/// asked in a child of its own, which alone waits where the file's file
+/// system does not answer (a thread of this process held there would hold
+/// this process's descriptors, and its end, as long). The child is reaped
+/// when it ends.
+inline bool fileAnswers(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return true;
+    const pid_t child = children::forkWithSignalsHeld();
+    if (child == 0) {
+        children::closeDescriptorsBut(report[1]);
+        children::signalsAtDefault();
+        char head[HeadSize];
+        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t got = ::read(fd, head, sizeof head);
+        }
+        const char answered = 1;
+        [[maybe_unused]] const ssize_t told = ::write(report[1], &answered, 1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return true;
+    }
+    char answered = 0;
+    const ReportRead read = readReport(report[0], &answered, 1, QDeadlineTimer(ExecAnswerMs));
+    ::close(report[0]);
+    if (read.have == 1) {
+        // It ends as it answers.
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return true;
+    }
+    ::kill(child, SIGKILL);
+    children::reapWhenEnded(child);
+    return false;
 }
 
 /// What the kernel answered when it was asked to run the probe program.
@@ -271,6 +345,8 @@ inline CompatAnswer askKernelForCompat() {
     char *envp[] = {nullptr};
     const pid_t child = forkForQuestion();
     if (child == 0) {
+        children::closeDescriptorsBut(fd, report[1]);
+        children::signalsAtDefault();
         ::fexecve(fd, argv, envp);
         const int error = errno;
         [[maybe_unused]] const ssize_t told = ::write(report[1], &error, sizeof error);

@@ -1,5 +1,6 @@
 #include "platform/UiServices.h"
 
+#include "platform/GioApps.h"
 #include "platform/OpenWithDialog.h"
 #include "platform/X11Windows.h"
 
@@ -109,8 +110,10 @@ public:
 UiServices *g_override = nullptr;
 
 // The Open With dialog picks and tells through these services in the
-// program (the shell library, which has none, keeps the dialog's own).
+// program (the shell library, which has none, keeps the dialog's own), and
+// so is a start's refusal told that comes after the start returned.
 const bool g_openWithHosted = [] {
+    gio::setLateRefusalTell([](const QString &report) { ui().msgBox(report, mb::Critical); });
     setOpenWithHost({[](const QString &title, const QString &startFolder) {
                          OpenFileRequest request;
                          request.title = title;

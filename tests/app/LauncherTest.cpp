@@ -20,10 +20,13 @@
 #include "platform/ShellExecute.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SlowFileSystem.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -396,6 +399,47 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
         }
     }
     platform::gio::setForkCall(nullptr);
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
+// A program chosen itself that lies on a file system that does not answer
+// (its exec held there, as on a hung network share) holds the click no
+// longer than the bound of an exec's answer, and shows no box then. When
+// the file system answers and the kernel refuses the program (its
+// interpreter is missing), the refusal is told once, from the event loop,
+// in the box the same refusal gets at once; neither the command line nor
+// Open With is tried, and no shell runs its lines. Each twice.
+TEST_F(LauncherTest, AStartHeldByItsFileSystemIsToldWhenItsRefusalComes) {
+    kvtest::SlowFileSystem share(root + QStringLiteral("/share"), QStringLiteral("my tool"),
+                                 "#!/nonexistent/interp\ntouch '" + QFile::encodeName(box.shelled()) + "'\n");
+    if (!share.available())
+        GTEST_SKIP() << "no FUSE file system can be mounted here";
+    const QString message = Unavailable + QStringLiteral("\r\nFile \"%1\": It is a script whose interpreter "
+                                                         "\"/nonexistent/interp\" is missing.")
+                                              .arg(share.file());
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        kvtest::ScriptedUi ui;
+        platform::OpenWithDouble openWith;
+        QElapsedTimer clock;
+        clock.start();
+        Korvane2::RunItem(share.file());
+        EXPECT_LT(clock.elapsed(), 5000) << "the click waited for the file system";
+        EXPECT_TRUE(ui.shownBoxes.isEmpty()) << "told before the exec was answered";
+        ASSERT_EQ(share.waitForHeld(turn).size(), turn);
+        ui.expectMsgBox(message);
+        share.release();
+        const QDeadlineTimer deadline(30000);
+        while (ui.shownBoxes.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(ui.shownBoxes.size(), 1);
+        EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+        EXPECT_TRUE(openWith.files.isEmpty());
+        share.hold();
+    }
+    ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+    EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran the lines of a program the kernel refused";
     EXPECT_TRUE(box.launches().isEmpty());
 }
 

@@ -1,12 +1,17 @@
 #include "kvshell2/Shell2.h"
 #include "platform/SystemImageList.h"
 #include "tests/kvshell2/TempDesktop.h"
+#include "tests/support/ChildState.h"
 #include "tests/support/OddFiles.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using kvshell2::Item;
 namespace csidl = kvshell2::csidl;
@@ -134,6 +139,45 @@ TEST_F(Shell2, ListsTheSourcesOfEachSpecialFolder) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(names(kvshell2::listFolder(c.folder)), c.expected) << "folder " << c.folder;
+}
+
+// The printers are CUPS's (lpstat -e, the first on the PATH). lpstat is
+// a child of this process, and gets nothing of it: every signal at its
+// default and an empty mask, whatever this process ignores or blocks, and
+// no descriptor it left open without close-on-exec. Twice.
+TEST_F(Shell2, ThePrintersAreAskedOfLpstatWhichGetsNothingOfOurs) {
+    const QString record = home.path(QStringLiteral("lpstat state"));
+    const QString lpstat =
+        home.write("bin/lpstat", kvtest::stateRecorder(record) + "printf 'Office Laser\\nLab\\n'\n");
+    QFile::setPermissions(lpstat, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(home.path(QStringLiteral("bin"))) + ':' + path);
+    const QString marker = home.write("kv-held-marker", "x");
+    const int opened = ::open(QFile::encodeName(marker).constData(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int held = ::fcntl(opened, F_DUPFD, 200);
+    ::close(opened);
+    {
+        const kvtest::OddSignals odd;
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(turn);
+            QFile::remove(record);
+            QStringList listed = names(kvshell2::listFolder(csidl::Printers));
+            listed.sort();
+            EXPECT_EQ(listed, (QStringList{QStringLiteral("Lab"), QStringLiteral("Office Laser")}));
+            QFile f(record);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray state = f.readAll();
+            EXPECT_EQ(kvtest::recordedField(state, "SigIgn"), "0000000000000000") << state.toStdString();
+            EXPECT_EQ(kvtest::recordedField(state, "SigBlk"), "0000000000000000") << state.toStdString();
+            EXPECT_FALSE(state.contains(QFile::encodeName(marker))) << state.toStdString();
+        }
+    }
+    ::close(held);
+    qputenv("PATH", path);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to this process";
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(Shell2, NoListingWaitsOnAPipeStandingWhereTheDesktopKeepsAFile) {

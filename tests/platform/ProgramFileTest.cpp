@@ -3,8 +3,16 @@
 #include "platform/ProgramFile.h"
 #include "platform/GioApps.h"
 
+#include "platform/KvError.h"
+#include "platform/ShellExecute.h"
+#include "platform/UiServices.h"
+#include "tests/support/ChildState.h"
 #include "tests/support/HeldChild.h"
+#include "tests/support/SlowFileSystem.h"
 #include "tests/support/XdgSandbox.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -449,6 +457,124 @@ TEST_F(GioSpawnTest, AStartedProgramLeadsASessionOfItsOwn) {
         EXPECT_EQ(fields.value(3).toInt(), pid) << "its session";
         EXPECT_NE(::getsid(0), pid);
     }
+}
+
+// A program started begins with every signal at its default and an empty
+// signal mask, whatever this process ignores (SIGPIPE, as once the session
+// bus is open; SIGQUIT, as where a shell ran it in the background) or
+// blocks, and holds no descriptor this process left open without
+// close-on-exec. Each twice.
+TEST_F(GioSpawnTest, AStartedProgramBeginsWithEverySignalAtItsDefaultAndNoDescriptorOfOurs) {
+    const QString record = at(QStringLiteral("state"));
+    const QString program = writeProgram(at(QStringLiteral("bin/state")), kvtest::stateRecorder(record));
+    const QString marker = at(QStringLiteral("kv-held-marker"));
+    const int opened = ::open(QFile::encodeName(writeFile(marker, "x")).constData(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int held = ::fcntl(opened, F_DUPFD, 200);
+    ::close(opened);
+    {
+        const kvtest::OddSignals odd;
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(turn);
+            QFile::remove(record);
+            ASSERT_TRUE(platform::gio::spawn(program, {}, {}).started());
+            ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+            const QByteArray state = readAll(record);
+            EXPECT_EQ(kvtest::recordedField(state, "SigIgn"), "0000000000000000") << state.toStdString();
+            EXPECT_EQ(kvtest::recordedField(state, "SigBlk"), "0000000000000000") << state.toStdString();
+            EXPECT_FALSE(state.contains(QFile::encodeName(marker))) << state.toStdString();
+        }
+    }
+    ::close(held);
+}
+
+// A program on a file system that does not answer (its exec held there,
+// as on a hung network share) holds the start no longer than the bound of
+// an exec's answer, and meanwhile its process holds no descriptor of this
+// process but the pipe it reports through: a lock held so would be held
+// as long, after this process's end too. Once the file system answers, the
+// program runs, and no child is left. Each twice.
+TEST_F(GioSpawnTest, AStartWhoseExecIsHeldReturnsAndItsProcessHoldsNothingOfOurs) {
+    const QByteArray recorder =
+        readAll(box.makeProgram(at(QStringLiteral("made")), QStringLiteral("recorder")));
+    const QString marker = at(QStringLiteral("kv-held-marker"));
+    const int opened = ::open(QFile::encodeName(writeFile(marker, "x")).constData(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int held = ::fcntl(opened, F_DUPFD, 200);
+    ::close(opened);
+    {
+        kvtest::SlowFileSystem share(at(QStringLiteral("share")), QStringLiteral("recorder"), recorder);
+        if (!share.available()) {
+            ::close(held);
+            GTEST_SKIP() << "no FUSE file system can be mounted here";
+        }
+        box.clearLaunches();
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(turn);
+            QElapsedTimer clock;
+            clock.start();
+            const platform::gio::Spawned spawned =
+                platform::gio::spawn(share.file(), {QStringLiteral("turn %1").arg(turn)}, root);
+            EXPECT_LT(clock.elapsed(), 5000) << "the start waited for the held exec";
+            EXPECT_TRUE(spawned.started()) << spawned.reason.toStdString();
+            const QList<pid_t> execs = share.waitForHeld(turn);
+            ASSERT_EQ(execs.size(), turn);
+            const QStringList descriptors = kvtest::heldDescriptors(execs.last());
+            EXPECT_LE(descriptors.size(), 1) << descriptors.join(u' ').toStdString();
+            for (const QString &d : descriptors)
+                EXPECT_TRUE(d.startsWith(QStringLiteral("pipe:"))) << d.toStdString();
+            EXPECT_TRUE(box.launches().isEmpty()) << "ran before its exec was answered";
+            share.release();
+            const auto launch = box.waitForLaunch();
+            ASSERT_TRUE(launch);
+            EXPECT_EQ(launch->arguments, QStringList{QStringLiteral("turn %1").arg(turn)});
+            ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+            share.hold();
+        }
+    }
+    ::close(held);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to this process";
+    EXPECT_EQ(errno, ECHILD);
+}
+
+// A program on a file system that does not answer, which the kernel then
+// refuses (a text with the executable bit): the start returns within its
+// bound, as started, and the refusal is told once it comes, from the event
+// loop, in the box of a program that could not start; no shell runs its
+// lines. Each twice.
+TEST_F(GioSpawnTest, ARefusalThatComesAfterTheStartReturnedIsToldFromTheEventLoop) {
+    const QString canary = at(QStringLiteral("shelled"));
+    kvtest::SlowFileSystem share(at(QStringLiteral("share")), QStringLiteral("notes"),
+                                 "echo\ntouch '" + QFile::encodeName(canary) + "'\n");
+    if (!share.available())
+        GTEST_SKIP() << "no FUSE file system can be mounted here";
+    QStringList told;
+    platform::gio::setLateRefusalTell([&told](const QString &report) { told << report; });
+    const auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        QElapsedTimer clock;
+        clock.start();
+        const platform::gio::Spawned spawned = platform::gio::spawn(share.file(), {}, {});
+        EXPECT_LT(clock.elapsed(), 5000) << "the start waited for the held exec";
+        EXPECT_TRUE(spawned.started()) << spawned.reason.toStdString();
+        ASSERT_EQ(share.waitForHeld(turn).size(), turn);
+        pump();
+        EXPECT_TRUE(told.isEmpty()) << "told before the exec was answered";
+        share.release();
+        const QDeadlineTimer deadline(30000);
+        while (told.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        pump();
+        EXPECT_EQ(told, QStringList{platform::unavailableReport(platform::startRefused(
+                            share.file(), platform::notAProgramReason(share.file())))});
+        told.clear();
+        share.hold();
+    }
+    platform::gio::setLateRefusalTell(
+        [](const QString &report) { platform::ui().msgBox(report, platform::mb::Critical); });
+    EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
 }
 
 // When no process can be made (the user's limit of processes reached), a

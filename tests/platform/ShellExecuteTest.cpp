@@ -3,17 +3,23 @@
 #include "platform/ShellExecute.h"
 
 #include "platform/ProgramFile.h"
+#include "tests/support/ChildState.h"
 #include "tests/support/HeldChild.h"
+#include "tests/support/SlowFileSystem.h"
 #include "tests/support/XdgSandbox.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +29,11 @@ using platform::DesktopShell;
 namespace se = platform::se;
 
 namespace {
+
+QByteArray readAllOf(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class ShellTest : public testing::Test {
   protected:
@@ -170,6 +181,63 @@ TEST_F(ShellTest, WhereTheExecCannotBeWatchedTheProgramRuleAnswersForATerminalsP
         }
     }
     platform::programfile_detail::questionFork() = nullptr;
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to this process";
+    EXPECT_EQ(errno, ECHILD);
+    QFile::remove(terminal);
+}
+
+// An entry that asks for a terminal, whose program lies on a file system
+// that does not answer (every open of it held, as on a hung network
+// share): the kernel is asked, gives no answer in time, and the program
+// rule does not read the file either, so the click is held no longer than
+// their bounds and the terminal starts with the program. Meanwhile the
+// child the kernel is asked in holds no descriptor of this process but its
+// report pipe, and once the file system answers, every child held there is
+// ended and reaped: no zombie is left. Each twice.
+TEST_F(ShellTest, ATerminalsProgramOnAFileSystemThatDoesNotAnswerHoldsNoClickAndLeavesNoChild) {
+    const QByteArray recorder =
+        readAllOf(box.makeProgram(folder + QStringLiteral("/made"), QStringLiteral("in terminal")));
+    auto share = std::make_unique<kvtest::SlowFileSystem>(folder + QStringLiteral("/share"),
+                                                          QStringLiteral("in terminal"), recorder,
+                                                          kvtest::SlowFileSystem::HoldAll);
+    if (!share->available())
+        GTEST_SKIP() << "no FUSE file system can be mounted here";
+    const QString terminal =
+        box.makeProgram(box.root() + QStringLiteral("/path"), QStringLiteral("xdg-terminal-exec"));
+    const QString entry = write(QStringLiteral("apps/in terminal.desktop"),
+                                "[Desktop Entry]\nType=Application\nName=T\nTerminal=true\nExec=\"" +
+                                    QFile::encodeName(share->file()) + "\"\n");
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        const qsizetype before = share->held().size();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_GT(shell.execute(entry, {}, folder, platform::sw::ShowNormal), 32)
+            << shell.refusal().toStdString();
+        EXPECT_LT(clock.elapsed(), 5000) << "the click waited for the file system";
+        const auto launch = box.waitForLaunch();
+        ASSERT_TRUE(launch);
+        EXPECT_EQ(launch->program, QStringLiteral("xdg-terminal-exec"));
+        EXPECT_EQ(launch->arguments, QStringList{share->file()});
+        const QList<pid_t> held = share->held().mid(before);
+        ASSERT_FALSE(held.isEmpty()) << "nothing waited for the file system";
+        const QStringList descriptors = kvtest::heldDescriptors(held.first());
+        EXPECT_LE(descriptors.size(), 1) << descriptors.join(u' ').toStdString();
+        for (const QString &d : descriptors)
+            EXPECT_TRUE(d.startsWith(QStringLiteral("pipe:"))) << d.toStdString();
+        share->release();
+        for (const pid_t pid : held) {
+            const QDeadlineTimer deadline(30000);
+            while (!kvtest::processGone(pid) && !deadline.hasExpired())
+                QThread::msleep(10);
+            EXPECT_TRUE(kvtest::processGone(pid)) << "the child " << pid << " was left unreaped";
+        }
+        share->hold();
+    }
+    ASSERT_TRUE(box.waitForProgramsToEnd({folder}));
+    EXPECT_TRUE(box.launches().isEmpty()) << "started more than once";
+    share.reset();
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to this process";
     EXPECT_EQ(errno, ECHILD);

@@ -2,6 +2,7 @@
 // A child that never answers a question asked of its exec: forked, it
 // never gets to the exec, as a child stopped before it does.
 
+#include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -13,6 +14,10 @@ namespace kvtest {
 inline pid_t forkHeldChild() {
     const pid_t child = ::fork();
     if (child == 0) {
+        // A question forks with every signal blocked: the alarm must come.
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::alarm(10);
         for (;;)
             ::pause();
