@@ -1,0 +1,107 @@
+# checks: signal_at_a_box_of_the_start signal_inside_a_refresh
+"""A logout or kill (SIGTERM) that comes while the program is in the middle
+of its work, sent twice as a logout may.
+
+signal_at_a_box_of_the_start: a start on a Menus folder that holds no entry
+asks whether to add the default entries; SIGTERM twice while that box
+waits: the box goes unanswered (no entries are written), the start ends,
+and the program ends by its exit with status 0, its toolbar's position
+saved. Once at rest, once with the window manager stopped meanwhile.
+
+signal_inside_a_refresh: the main menu's Refresh All on a Menus folder
+emptied behind the program's back asks the same question from inside the
+toolbar's rebuild; SIGTERM twice while it waits: the rebuild ends, then the
+program, with status 0 and its files saved. Once at rest, once with the
+window manager stopped meanwhile.
+
+The program runs with freed memory filled (MALLOC_PERTURB_), so that a
+window used after the exit released it ends the program with a crash
+rather than by chance not."""
+
+import os
+import signal
+import struct
+
+from korvane_e2e import (CheckFailed, expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll,
+                         SCREEN_W, started)
+from e2e_menus import main_menu_item, write_menu
+
+ENTRY_FILES = (".MNU", ".BTN", ".MFD")
+
+
+def entries(menus):
+    return sorted(n for n in os.listdir(menus) if n.upper().endswith(ENTRY_FILES))
+
+
+def remove_entries(menus):
+    for name in entries(menus):
+        os.remove(os.path.join(menus, name))
+
+
+def window_manager(s):
+    """The session's window manager process (the display server comes first)."""
+    return s.procs[1]
+
+
+def terminate_at_the_box(s, proc, hold_window_manager):
+    """Waits for the question about the default entries, then sends SIGTERM
+    twice while it waits; with `hold_window_manager`, openbox is stopped
+    from just before the signals until the program has ended. The program
+    must end by itself with status 0."""
+    poll("the question about the default entries", lambda: s.message_box(proc), busy=lambda: s.activity(proc))
+    wm = window_manager(s)
+    if hold_window_manager:
+        os.kill(wm.pid, signal.SIGSTOP)
+    try:
+        proc.send_signal(signal.SIGTERM)
+        proc.send_signal(signal.SIGTERM)
+        expect_ended(proc, "the program after two SIGTERMs at the box")
+    finally:
+        if hold_window_manager:
+            os.kill(wm.pid, signal.SIGCONT)
+    s.window_manager_answers()
+
+
+def expect_saved(s, what):
+    """The exit saved the options and the toolbar's position (a left edge
+    on the screen)."""
+    expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options after %s: %r" % (what, s.read("kvane300.dat")))
+    position = s.path("toolbarp.dat")
+    expect(os.path.exists(position), "no toolbar position saved after " + what)
+    left = struct.unpack("<f", s.read("toolbarp.dat")[:4])[0]
+    expect(0 <= left <= SCREEN_W * 15, "saved left %r after %s" % (left, what))
+
+
+def check_signal_at_a_box_of_the_start(s):
+    menus = first_start_then_no_menus(s)
+    s.env["MALLOC_PERTURB_"] = "165"
+    for held in (False, True):
+        what = "a signal at the start's box" + (" with the window manager stopped" if held else "")
+        os.remove(s.path("toolbarp.dat"))
+        proc = s.start_korvane()
+        terminate_at_the_box(s, proc, held)
+        expect(entries(menus) == [], "entries written after %s: %r" % (what, entries(menus)))
+        expect_saved(s, what)
+
+
+def check_signal_inside_a_refresh(s):
+    menus = first_start_then_no_menus(s)
+    s.env["MALLOC_PERTURB_"] = "165"
+    for held in (False, True):
+        what = "a signal inside Refresh All" + (" with the window manager stopped" if held else "")
+        write_menu(os.path.join(menus, "BMENU001.MNU"), "One", "", [("Item", "", "")])
+        proc = s.start_korvane()
+        toolbar = started(s, proc)
+        # Behind the program's back: the rebuild then finds no entry.
+        remove_entries(menus)
+        os.remove(s.path("toolbarp.dat"))
+        main_menu_item(s, proc, toolbar, 2)
+        terminate_at_the_box(s, proc, held)
+        expect(entries(menus) == [], "entries written after %s: %r" % (what, entries(menus)))
+        expect_saved(s, what)
+
+
+CHECKS = {
+    "signal_at_a_box_of_the_start": check_signal_at_a_box_of_the_start,
+    "signal_inside_a_refresh": check_signal_inside_a_refresh,
+}
