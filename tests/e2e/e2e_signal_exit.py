@@ -1,4 +1,4 @@
-# checks: signal_at_a_box_of_the_start signal_inside_a_refresh
+# checks: signal_at_a_box_of_the_start signal_inside_a_refresh signal_inside_a_customize_save
 """A logout or kill (SIGTERM) that comes while the program is in the middle
 of its work, sent twice as a logout may.
 
@@ -14,6 +14,13 @@ toolbar's rebuild; SIGTERM twice while it waits: the rebuild ends, then the
 program, with status 0 and its files saved. Once at rest, once with the
 window manager stopped meanwhile.
 
+signal_inside_a_customize_save: Customize, its only menu button deleted,
+closed by its window's close button and its save question answered Yes
+with Enter: the save's update of the toolbar asks the same question; SIGTERM
+twice while it waits: the save and its update end, then the program, with
+status 0, the saved tree (no entry) and its files saved. Once at rest, once
+with the window manager stopped meanwhile.
+
 The program runs with freed memory filled (MALLOC_PERTURB_), so that a
 window used after the exit released it ends the program with a crash
 rather than by chance not."""
@@ -24,6 +31,7 @@ import struct
 
 from korvane_e2e import (CheckFailed, expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll,
                          SCREEN_W, started)
+from e2e_customize import click, key, open_customize
 from e2e_menus import main_menu_item, write_menu
 
 ENTRY_FILES = (".MNU", ".BTN", ".MFD")
@@ -101,7 +109,28 @@ def check_signal_inside_a_refresh(s):
         expect_saved(s, what)
 
 
+def check_signal_inside_a_customize_save(s):
+    menus = first_start_then_no_menus(s)
+    s.env["MALLOC_PERTURB_"] = "165"
+    for held in (False, True):
+        what = "a signal inside a Customize save" + (" with the window manager stopped" if held else "")
+        write_menu(os.path.join(menus, "BMENU001.MNU"), "One", "", [("Item", "", "")])
+        proc = s.start_korvane()
+        toolbar = started(s, proc)
+        os.remove(s.path("toolbarp.dat"))
+        win = open_customize(s, proc, toolbar)
+        click(s, win["x"] + 40, win["y"] + 60)
+        # Menu Buttons, its first and only button, deleted.
+        key(s, win["id"], "Home Right Delete")
+        s.send_delete_window(win["id"])
+        s.answer(proc, "Return")  # Yes, save the changes
+        terminate_at_the_box(s, proc, held)
+        expect(entries(menus) == [], "entries after %s: %r" % (what, entries(menus)))
+        expect_saved(s, what)
+
+
 CHECKS = {
     "signal_at_a_box_of_the_start": check_signal_at_a_box_of_the_start,
     "signal_inside_a_refresh": check_signal_inside_a_refresh,
+    "signal_inside_a_customize_save": check_signal_inside_a_customize_save,
 }

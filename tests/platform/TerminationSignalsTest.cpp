@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QTimer>
 #include <csignal>
 #include <functional>
@@ -125,6 +126,7 @@ TEST_F(TerminationSignals, BoxesOpenAtTheSignalCloseWithTheirCancelAnswerAndNoNe
         const char *name;
         std::function<QString()> open; // shows the box, gives its answer
         QString cancelled;
+        bool askedThroughUi = true; // else shown again, and closed at once
     };
     const auto box = [](int style) {
         return [style] { return QString::number(platform::ui().msgBox(QStringLiteral("Go on?"), style)); };
@@ -150,6 +152,28 @@ TEST_F(TerminationSignals, BoxesOpenAtTheSignalCloseWithTheirCancelAnswerAndNoNe
          QString()},
         {"folder picker",
          [] { return platform::ui().browseFolder({QStringLiteral("Folder"), QDir::tempPath()}); }, QString()},
+        // The tip dialog's kind: an application-modal window, no dialog,
+        // whose wait ends when it closes.
+        {"modal window with a loop of its own",
+         [] {
+             QWidget window;
+             window.setWindowModality(Qt::ApplicationModal);
+             QEventLoop loop;
+             struct Closed : QObject {
+                 QEventLoop *loop;
+                 bool eventFilter(QObject *, QEvent *e) override {
+                     if (e->type() == QEvent::Close)
+                         loop->quit();
+                     return false;
+                 }
+             } closed;
+             closed.loop = &loop;
+             window.installEventFilter(&closed);
+             window.show();
+             loop.exec();
+             return QStringLiteral("closed");
+         },
+         QStringLiteral("closed"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +188,8 @@ TEST_F(TerminationSignals, BoxesOpenAtTheSignalCloseWithTheirCancelAnswerAndNoNe
         EXPECT_TRUE(log.isEmpty()) << "the exit ran inside the box";
         // The operation goes on and would ask again: nobody is there.
         EXPECT_EQ(c.open(), c.cancelled);
-        EXPECT_EQ(watch.shown, 1) << "a box shown while the exit waits";
+        EXPECT_FALSE(watch.stillOpen) << "the box waited for the user";
+        EXPECT_EQ(watch.shown, c.askedThroughUi ? 1 : 2) << "a box shown while the exit waits";
         log << QStringLiteral("operation over");
         outermostTurnsUntil([&] { return log.contains(QStringLiteral("exit")); });
         EXPECT_EQ(log, (QStringList{"operation over", "exit"}));
