@@ -120,6 +120,23 @@ TEST_F(SignalExit, ASignalInsideTheToolbarsWorkEndsTheProgramOnceThatWorkIsOver)
              }
          },
          {"Mail"}},
+        {"an item chosen in a menu, twice",
+         [this](frmToolbar &tb) {
+             for (int round = 0; round < 2; ++round) {
+                 tb.OpenMenu(QStringLiteral("F2"));
+                 frmQMenu &m = qmenu();
+                 ASSERT_GE(m.ItemCount, 1);
+                 const float y = float(m.Lbl[1].Top + m.Lbl[1].Height / 2);
+                 m.Form_MouseMove(0, 0, 50, y);
+                 ASSERT_EQ(m.HighlightedItem, 1);
+                 // The signal comes as the item is let go: the menu's
+                 // closing runs events, where it meets the signal.
+                 std::raise(SIGTERM);
+                 m.Form_MouseUp(1, 0, 50, y);
+                 EXPECT_FALSE(m.Visible());
+             }
+         },
+         {"Mail"}},
         {"files dropped on the single buttons, twice",
          [this](frmToolbar &tb) {
              for (const char *name : {"one.txt", "two.txt"}) {
