@@ -75,8 +75,9 @@ def expect_saved(s, what):
     on the screen)."""
     expect(s.read("kvane300.dat") == FIRST_START_OPTIONS, "options after %s: %r" % (what, s.read("kvane300.dat")))
     position = s.path("toolbarp.dat")
-    expect(os.path.exists(position), "no toolbar position saved after " + what)
-    left = struct.unpack("<f", s.read("toolbarp.dat")[:4])[0]
+    saved = s.read("toolbarp.dat") if os.path.exists(position) else None
+    expect(saved is not None and len(saved) == 4, "toolbar position after %s: %r" % (what, saved))
+    left = struct.unpack("<f", saved)[0]
     expect(0 <= left <= SCREEN_W * 15, "saved left %r after %s" % (left, what))
 
 
