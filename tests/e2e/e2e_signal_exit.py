@@ -19,7 +19,9 @@ closed by its window's close button and its save question answered Yes
 with Enter: the save's update of the toolbar asks the same question; SIGTERM
 twice while it waits: the save and its update end, then the program, with
 status 0, the saved tree (no entry) and its files saved. Once at rest, once
-with the window manager stopped meanwhile.
+with the window manager stopped meanwhile. Then three times as a logout
+comes: an item deleted, the window closed, Enter at the question and SIGTERM
+twice at once: status 0, the tree saved whole or not at all.
 
 The program runs with freed memory filled (MALLOC_PERTURB_), so that a
 window used after the exit released it ends the program with a crash
@@ -29,7 +31,7 @@ import os
 import signal
 import struct
 
-from korvane_e2e import (CheckFailed, expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, poll,
+from korvane_e2e import (expect, expect_ended, FIRST_START_OPTIONS, first_start_then_no_menus, menu_records, poll,
                          SCREEN_W, started)
 from e2e_customize import click, key, open_customize
 from e2e_menus import main_menu_item, write_menu
@@ -127,6 +129,33 @@ def check_signal_inside_a_customize_save(s):
         s.answer(proc, "Return")  # Yes, save the changes
         terminate_at_the_box(s, proc, held)
         expect(entries(menus) == [], "entries after %s: %r" % (what, entries(menus)))
+        expect_saved(s, what)
+    # As a logout comes: the item deleted, the window closed, Enter at the
+    # question and SIGTERM twice at once, wherever the program then is (the
+    # question, the save, its update). The tree is saved whole or not at all.
+    one = [("Item", "", ""), ("Other", "", "")]
+    for round in range(3):
+        what = "SIGTERM right after Enter at the save question (%d)" % (round + 1)
+        remove_entries(menus)
+        write_menu(os.path.join(menus, "BMENU001.MNU"), "One", "", one)
+        before = menu_records(os.path.join(menus, "BMENU001.MNU"))
+        proc = s.start_korvane()
+        toolbar = started(s, proc)
+        os.remove(s.path("toolbarp.dat"))
+        win = open_customize(s, proc, toolbar)
+        click(s, win["x"] + 40, win["y"] + 60)
+        # Menu Buttons, its button, its first item, deleted.
+        key(s, win["id"], "Home Right Right Down Delete")
+        s.send_delete_window(win["id"])
+        box = poll("the save question", lambda: s.message_box(proc))
+        s.activate(box["id"])
+        s.send_keys(box["id"], "Return")
+        proc.send_signal(signal.SIGTERM)
+        proc.send_signal(signal.SIGTERM)
+        expect_ended(proc, "the program after " + what)
+        after = menu_records(os.path.join(menus, "BMENU001.MNU"))
+        expect(after in (before, [before[0], before[2]]), "the menu after %s: %r" % (what, after))
+        print("%s: the tree was %s" % (what, "saved" if after != before else "not saved"))
         expect_saved(s, what)
 
 
