@@ -131,6 +131,9 @@ void FirstStartQuestions() {
         host.CreateShortcut(link, g.AppDir + ExecutableName, workingFolder);
     });
     platform::DoEvents();
+    // A logout or kill meanwhile answered nothing: the next start asks.
+    if (g.ExitBySignal)
+        return;
     SetOption(1, true);
     skipOnError([] { SaveOptions(); });
     skipOnError([&] {
@@ -196,9 +199,16 @@ bool Main() {
 }
 
 int Run(const std::function<int()> &eventLoop) {
-    const bool started = Main();
+    bool started = false;
+    {
+        // The start runs events at its steps, as an operation does: an exit
+        // a signal asked for meanwhile runs from the event loop once the
+        // start is over.
+        platform::PumpScope start;
+        started = Main();
+    }
     const kv::Globals &g = kv::G();
-    const int status = started && !g.ExitBySignal && !g.ExitDone ? eventLoop() : 0;
+    const int status = started && !g.ExitDone ? eventLoop() : 0;
     // The program has ended: a window still loaded (the hover tip, About)
     // goes. An exit the user chose says here, where nothing can end it any
     // more, that the settings of the run could not be saved.

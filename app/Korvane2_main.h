@@ -61,9 +61,11 @@ bool Main();
 
 /// The whole run: the start procedure, then `eventLoop` (which returns the
 /// program's status) unless this copy ends at once or an exit already ran
-/// during the start (an exit from a box of the start, or a signal, ends an
-/// event loop not running yet); then, the program's windows hidden, the
-/// box of the saves at exit that failed, unless a signal ended the program.
+/// during the start (an exit from a box of the start ends an event loop
+/// not running yet; the exit a signal asked for during the start waits for
+/// its end and runs from the event loop); then, the program's windows
+/// hidden, the box of the saves at exit that failed, unless a signal ended
+/// the program.
 int Run(const std::function<int()> &eventLoop);
 
 /// Finds the first top-level window titled `title` (ignoring case) of this
@@ -82,7 +84,9 @@ int16_t ActivateWindowByTitle(const QString &title);
 /// missing. Afterwards options 32, 21, 24 and 16 are "1" and saved.
 void CleanUpForNewVersion();
 
-/// The first-start questions (start-up link, help); option 1 is then "1".
+/// The first-start questions (start-up link, help); option 1 is then "1",
+/// unless a termination signal came meanwhile: nobody answered, and the
+/// next start asks.
 void FirstStartQuestions();
 
 } // namespace Korvane2

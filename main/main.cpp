@@ -6,10 +6,9 @@
 #include "dialogs/InstallDialogs.h"
 #include "netsearch/NetSearchWindows.h"
 #include "platform/DisplayFailureWatch.h"
+#include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
-#include "platform/FormRegistry.h"
 #include "platform/StartWarmUp.h"
-#include "platform/TerminationSignals.h"
 #include "platform/X11Windows.h"
 #include "toolbar/frmMinimize.h"
 #include "toolbar/frmMinimize_host.h"
@@ -63,19 +62,7 @@ int main(int argc, char *argv[]) {
     kvcust::installCustomizeWindow();
     kvdialogs::installDialogs();
     // A logout, kill or Ctrl+C runs the normal exit: settings and the
-    // toolbar's position are saved as when the user chooses Exit. It asks
-    // nothing and shows no box (nobody may be there to answer); what fails
-    // goes to standard error.
-    static bool ended = false;
-    platform::runOnTerminationSignals([] {
-        if (ended)
-            return;
-        ended = true;
-        kv::G().ExitBySignal = true;
-        if (platform::isLoaded<frmMinimize>())
-            platform::unload<frmMinimize>();
-        else
-            QCoreApplication::exit(0);
-    });
-    return Korvane2::Run([] { return QApplication::exec(); });
+    // toolbar's position are saved as when the user chooses Exit.
+    kvtoolbar::exitOnTerminationSignals();
+    return Korvane2::Run([] { return platform::execOutermostLoop(); });
 }

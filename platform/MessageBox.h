@@ -35,6 +35,23 @@ constexpr int Retry = 4;
 constexpr int Ignore = 5;
 constexpr int Yes = 6;
 constexpr int No = 7;
+
+/// The answer of a box closed by no button of its own (Esc, its close box,
+/// or the program closing it): OK where OK stands alone, No on a Yes/No
+/// box, Cancel on every other.
+constexpr int closedAnswer(int style) {
+    switch (style & 0x7) {
+    case YesNo:
+        return No;
+    case OKCancel:
+    case AbortRetryIgnore:
+    case YesNoCancel:
+    case RetryCancel:
+        return Cancel;
+    default:
+        return OK;
+    }
+}
 } // namespace mb
 
 /// The caption of a box whose caller names none: the program's title.
@@ -109,8 +126,8 @@ inline int showMessageBox(const QString &prompt, int style, const QString &title
     if (afterClose)
         afterClose();
     const int chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
-    if (chosen < 0) // closed by Esc or the window's close button
-        return buttons.size() == 1 ? buttons[0].answer : (style & 0x7) == mb::YesNo ? mb::No : mb::Cancel;
+    if (chosen < 0) // closed by Esc, the window's close button or the program
+        return mb::closedAnswer(style);
     return buttons[chosen].answer;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/GioApps.h"
 #include "platform/OpenWithDialog.h"
+#include "platform/TerminationSignals.h"
 #include "platform/X11Windows.h"
 
 #include <QApplication>
@@ -107,6 +108,18 @@ public:
     }
 };
 
+// While a termination signal's exit waits, nobody is asked anything: every
+// box, picker and pop-up menu gets its cancel answer without showing.
+class CancelledUiServices final : public UiServices {
+  public:
+    int msgBox(const QString &, int style, const QString &) override { return mb::closedAnswer(style); }
+    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
+    void beep() override {}
+    int popupMenu(const QList<PopupItem> &, const QPoint &) override { return -1; }
+    QStringList openFiles(const OpenFileRequest &) override { return {}; }
+    QString browseFolder(const BrowseFolderRequest &) override { return {}; }
+};
+
 UiServices *g_override = nullptr;
 
 // The Open With dialog picks and tells through these services in the
@@ -130,6 +143,9 @@ const bool g_openWithHosted = [] {
 
 UiServices &ui() {
     static QtUiServices real;
+    static CancelledUiServices cancelled;
+    if (terminationRequested())
+        return cancelled;
     return g_override ? *g_override : real;
 }
 

@@ -68,7 +68,10 @@ class UiServices {
     virtual QString browseFolder(const BrowseFolderRequest &request) = 0;
 };
 
-/// The services in force: the Qt implementation unless a test set others.
+/// The services in force: the Qt implementation unless a test set others;
+/// once a termination signal asked for the exit (TerminationSignals.h),
+/// services that answer each box, picker and pop-up menu with its cancel
+/// answer without showing it.
 UiServices &ui();
 /// Installs `services` (not owned) in place of the Qt implementation;
 /// nullptr restores it.

@@ -1,5 +1,6 @@
 #include "platform/X11Windows.h"
 
+#include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/OwnedFolder.h"
 #include "platform/RunningCopies.h"
@@ -501,6 +502,8 @@ void waitForFocusHandedOn(const QWidget *hidden, int maxMs) {
     const quint32 id = quint32(hidden->internalWinId());
     QElapsedTimer waited;
     waited.start();
+    // Events run while it waits: a pump of the operation that waits.
+    PumpScope pump;
     while (desktopWindows().activeWindow() == id && waited.elapsed() < maxMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(5);

@@ -178,10 +178,11 @@ void frmMinimize::changeEvent(QEvent *event) {
 }
 
 void frmMinimize::closeEvent(QCloseEvent *event) {
-    // Closing the taskbar entry ends the program.
+    // Closing the taskbar entry ends the program, from the outermost event
+    // loop: never under an operation that runs events (a rebuild, a box).
     event->ignore();
     if (!m_exiting)
-        QTimer::singleShot(0, [] { platform::unload<frmMinimize>(); });
+        platform::runOutsidePumps([] { platform::unload<frmMinimize>(); });
 }
 
 std::map<QString, std::function<void()>> &frmMinimize::unloaders() {

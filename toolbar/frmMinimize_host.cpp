@@ -1,11 +1,13 @@
 #include "toolbar/frmMinimize_host.h"
 
 #include "app/FileReports.h"
+#include "app/Globals.h"
 #include "app/Korvane2_links.h"
 #include "app/Korvane2_main.h"
 #include "app/Korvane2_web.h"
 #include "platform/Com.h"
 #include "platform/KvError.h"
+#include "platform/TerminationSignals.h"
 #include "platform/X11Windows.h"
 #include "toolbar/frmMinimize.h"
 #include "toolbar/frmToolbar.h"
@@ -89,6 +91,17 @@ void installProgramHost() {
     static ProgramHost host;
     Korvane2::setStartHost(&host);
     Korvane2::setEditHost(&host);
+}
+
+void exitOnTerminationSignals() {
+    platform::runOnTerminationSignals(
+        [] {
+            if (platform::isLoaded<frmMinimize>())
+                platform::unload<frmMinimize>();
+            else
+                frmMinimize::endProcess()();
+        },
+        [] { kv::G().ExitBySignal = true; });
 }
 
 } // namespace kvtoolbar

@@ -39,4 +39,12 @@ class ProgramHost final : public Korvane2::StartHost, public Korvane2::EditHost 
 /// Installs one ProgramHost as both hosts.
 void installProgramHost();
 
+/// A logout, kill or Ctrl+C (SIGTERM, SIGHUP, SIGINT) runs the normal exit,
+/// the unload of the minimised-mode window, which then asks nothing and
+/// shows no box (G().ExitBySignal, set at the signal). The exit runs from
+/// the outermost event loop once the operation the signal met is over
+/// (platform/TerminationSignals.h); a signal during the start ends the
+/// program once the start is over.
+void exitOnTerminationSignals();
+
 } // namespace kvtoolbar

@@ -6,12 +6,14 @@
 #include "app/Globals.h"
 #include "app/Options.h"
 #include "app/frmStartup.h"
+#include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
 #include "platform/KvError.h"
 #include "platform/OwnedFolder.h"
 #include "platform/RunningCopies.h"
 #include "platform/SystemImageList.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UiServices.h"
 #include "platform/X11Windows.h"
 #include "platform/XdgDirs.h"
@@ -24,11 +26,13 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -1385,4 +1389,54 @@ TEST(StartRun, TheEventLoopRunsUnlessAnExitRanDuringTheStartAndTheBoxOfAFailedSa
         EXPECT_TRUE(tip.isHidden());
         EXPECT_EQ(ui.shownBoxes.size(), 1);
     }
+}
+
+namespace {
+
+// A start whose toolbar load runs events (as the real one does) and meets
+// a logout's signal there.
+class SignalledStartHost : public FakeStartHost {
+  public:
+    void LoadToolbar() override {
+        FakeStartHost::LoadToolbar();
+        std::raise(SIGTERM);
+        platform::DoEvents();
+        std::raise(SIGTERM); // a logout that repeats itself
+        platform::DoEvents();
+    }
+};
+
+} // namespace
+
+TEST(StartRun, ASignalDuringTheStartEndsTheProgramOnceTheStartIsOverAndAsksNothing) {
+    kv::resetGlobals();
+    ProgramFolder folder;
+    // The first-start questions are still to come; help is there to open.
+    folder.write(QStringLiteral("kvane300.dat"), optionsWith({2, 9, 32}).toLatin1());
+    folder.write(QStringLiteral("korvane.hlp"), "help");
+    SignalledStartHost host;
+    QTemporaryDir autostart;
+    host.startupFolder = autostart.path();
+    ScriptedUi ui; // no box: nobody may be there to answer
+    // As the program installs it: the signal marks the exit, the exit ends
+    // the event loop.
+    bool loopEnded = false;
+    platform::runOnTerminationSignals(
+        [&] {
+            host.log << QStringLiteral("exit");
+            loopEnded = true;
+        },
+        [] { kv::G().ExitBySignal = true; });
+    const int status = Korvane2::Run([&] {
+        host.log << QStringLiteral("event loop");
+        for (int round = 0; round < 100 && !loopEnded; ++round)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host.log.filter(QRegularExpression(QStringLiteral("^(toolbar|minimize|event loop|exit|help)"))),
+              (QStringList{"toolbar", "minimize", "event loop", "exit"}));
+    // Nobody answered the questions: the next start asks them.
+    EXPECT_EQ(folder.read(QStringLiteral("kvane300.dat")).at(0), '0');
+    platform::resetTermination();
 }

@@ -3,9 +3,16 @@
 
 #include "app/WindowEntries.h"
 #include "customize/CustomizeEntry.h"
+#include "platform/DoEvents.h"
+#include "platform/TerminationSignals.h"
 #include "toolbar/frmMinimize.h"
+#include "toolbar/frmMinimize_host.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <csignal>
 
 namespace {
 
@@ -142,6 +149,109 @@ TEST_F(CustClose, OpeningClosesThePropertiesDialogAndASecondOpeningRaisesTheWind
     EXPECT_EQ(&platform::form<frmCust>(), &w);
     EXPECT_EQ(w.Dirty, 1);
     frmMinimize::unloaders().erase(QStringLiteral("frmProperties"));
+}
+
+} // namespace
+
+namespace {
+
+// A logout or kill while Customize saves or asks: the save ends first, the
+// program then ends from its event loop, asking nothing.
+class CustSignalExit : public CustClose {
+  protected:
+    CustSignalExit() {
+        kvcust::installCustomizeWindow();
+        writeMenu(QStringLiteral("BMENU001.MNU"), menu(QStringLiteral("One"), 1));
+        before = menuBytes(QStringLiteral("BMENU001.MNU"));
+        frmMinimize::endProcess() = [this] {
+            log << (QApplication::activeModalWidget() ? QStringLiteral("end under a box") : QStringLiteral("end"));
+        };
+        platform::form<frmMinimize>();
+        kvtoolbar::exitOnTerminationSignals();
+        // The toolbar's update after a save runs events, and a signal comes there.
+        toolbar.onRebuild = [this] {
+            std::raise(SIGTERM);
+            platform::DoEvents();
+            log << QStringLiteral("toolbar updated");
+        };
+    }
+    ~CustSignalExit() override {
+        platform::resetTermination();
+        frmMinimize::endProcess() = [] { QCoreApplication::exit(0); };
+        frmMinimize::unloaders().erase(QStringLiteral("frmCust"));
+        frmMinimize::exitQuestions().erase(QStringLiteral("frmCust"));
+        kv::clearWindowEntries();
+    }
+    void outermostTurnsUntilTheEnd() {
+        for (int round = 0; round < 100 && !log.contains(QStringLiteral("end")); ++round)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QStringList log;
+    QByteArray before;
+};
+
+TEST_F(CustSignalExit, UpdateToolbarMetByASignalEndsItsSaveThenTheProgram) {
+    frmCust &w = openChanged();
+    QTimer::singleShot(0, [&] {
+        w.cmdSave_Click();
+        EXPECT_EQ(w.Dirty, 0);
+        w.cmdSave_Click(); // Update Toolbar again, as a user does
+        EXPECT_TRUE(platform::isLoaded<frmCust>());
+        log << QStringLiteral("saved");
+    });
+    testing::internal::CaptureStderr();
+    outermostTurnsUntilTheEnd();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, (QStringList{"toolbar updated", "toolbar updated", "saved", "end"}));
+    EXPECT_NE(menuBytes(QStringLiteral("BMENU001.MNU")), before);
+    EXPECT_FALSE(platform::isLoaded<frmCust>());
+    EXPECT_EQ(kv::G().CustomizeOpen, kv::False);
+    EXPECT_EQ(said.find("not saved"), std::string::npos) << said;
+}
+
+TEST_F(CustSignalExit, ClosingWithYesMetByASignalSavesClosesThenEnds) {
+    openChanged();
+    ui.expectMsgBox(Question, platform::mb::Yes);
+    platform::form<frmCust>().cmdCancel_Click(); // the close box: asked from the event loop
+    outermostTurnsUntilTheEnd();
+    EXPECT_EQ(log, (QStringList{"toolbar updated", "end"}));
+    EXPECT_NE(menuBytes(QStringLiteral("BMENU001.MNU")), before);
+    EXPECT_FALSE(platform::isLoaded<frmCust>());
+    EXPECT_EQ(toolbar.rebuilds, 1);
+}
+
+TEST_F(CustSignalExit, TheSaveQuestionOpenAtTheSignalIsCancelledAndNothingIsSaved) {
+    openChanged();
+    platform::setUiServices(nullptr); // the real box, with its own loop
+    // The signal comes while the question waits; a box it does not close
+    // is answered Cancel after a while.
+    QTimer user;
+    user.setInterval(0);
+    int turns = 0;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!log.contains(QStringLiteral("asked"))) {
+            log << QStringLiteral("asked");
+            std::raise(SIGTERM);
+            std::raise(SIGTERM); // a logout that repeats itself
+        } else if (++turns > 500) {
+            log << QStringLiteral("box still open");
+            box->buttons().constLast()->click();
+        }
+    });
+    user.start();
+    platform::form<frmCust>().cmdCancel_Click();
+    testing::internal::CaptureStderr();
+    outermostTurnsUntilTheEnd();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, (QStringList{"asked", "end"}));
+    EXPECT_EQ(menuBytes(QStringLiteral("BMENU001.MNU")), before);
+    EXPECT_EQ(toolbar.rebuilds, 0);
+    EXPECT_FALSE(platform::isLoaded<frmCust>());
+    EXPECT_NE(said.find("changes in the Customize window were not saved"), std::string::npos) << said;
 }
 
 } // namespace

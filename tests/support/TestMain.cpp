@@ -8,6 +8,7 @@
 #include "platform/FormRegistry.h"
 #include "platform/KvTimer.h"
 #include "platform/SystemImageList.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "tests/support/OwnTemporaryFolder.h"
@@ -30,6 +31,7 @@ class FreshState : public testing::EmptyTestEventListener {
         platform::iconindex::reset();
         kv::dragData().end();
         kv::DragDataCache::setButtonsForTest(nullptr);
+        platform::resetTermination();
     }
 };
 } // namespace
