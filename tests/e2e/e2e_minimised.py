@@ -1,0 +1,169 @@
+# checks: netsearch_minimised_late_manager main_menu_minimize_late_manager
+"""The windows the program minimises end minimised however late the window
+manager answers. Openbox is stopped (SIGSTOP) from just before the action
+until a moment after the program has acted, so that it reads every request
+of the program at once when it goes on (SIGCONT). A window counts as
+minimised by the window manager's own word, ICCCM WM_STATE iconic, and
+stays so once both the window manager and the program have caught up.
+
+netsearch_minimised_late_manager: Enter in Net Search starts the browser
+and minimises the window; it ends minimised and stays so; opened again from
+its single button, the same window comes back normal. Twice in a row.
+
+main_menu_minimize_late_manager: the main menu's Minimize hides the toolbar
+and the program stands in the taskbar, minimised, and stays so; restored
+from the taskbar, the toolbar comes back. Twice in a row.
+"""
+
+import contextlib
+import ctypes
+import itertools
+import os
+import signal
+import time
+
+from korvane_e2e import XDisplay, expect, first_start, poll, seconds, started
+from e2e_menus import open_menu_for_keys, restart_with, taskbar_entry
+from e2e_netsearch import (browser_starts, double_click, first_template, netsearch_entries, recording_browser,
+                           shown_window, single_button_middle, window_state)
+
+# How long the window manager stays stopped once the program has acted: it
+# is still asleep when the program's requests reach the X server.
+HELD_AFTER = 0.5
+
+NORMAL, ICONIC = 1, 3
+
+
+def window_manager(s):
+    for proc in s.procs:
+        if os.path.basename(proc.args[0]) == "openbox":
+            return proc
+    raise AssertionError("no window manager in the session")
+
+
+@contextlib.contextmanager
+def window_manager_held(s):
+    """Openbox stopped for the body (which does the action and waits for
+    the program's mark that it acted) and a moment after it."""
+    wm = window_manager(s)
+    os.kill(wm.pid, signal.SIGSTOP)
+    try:
+        yield
+        time.sleep(seconds(HELD_AFTER))
+    finally:
+        os.kill(wm.pid, signal.SIGCONT)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_pings = itertools.count(1)
+
+
+def program_caught_up(s, wid):
+    """Pings the program's window (EWMH _NET_WM_PING, which the toolkit
+    answers to the root window): the answer comes once the program has read
+    every X event sent to it before the ping, the window manager's states
+    among them."""
+    xd = XDisplay(s.display)
+    try:
+        # The toolkit sends its answer with StructureNotify as its mask.
+        client_message, structure_notify = 33, 1 << 17
+        xd.x.XSelectInput(xd.dpy, xd.root, structure_notify)
+        xd.x.XSync(xd.dpy, 0)
+        token, window = next(_pings), int(wid, 16)
+        ping = _Event()
+        ping.xclient.type = client_message
+        ping.xclient.window = window
+        ping.xclient.message_type = xd.atom("WM_PROTOCOLS")
+        ping.xclient.format = 32
+        for i, value in enumerate((xd.atom("_NET_WM_PING"), token, window)):
+            ping.xclient.data[i] = value
+        xd.x.XSendEvent(xd.dpy, window, 0, 0, ctypes.byref(ping))
+        xd.x.XFlush(xd.dpy)
+        event = _Event()
+
+        def answered():
+            while xd.x.XPending(xd.dpy):
+                xd.x.XNextEvent(xd.dpy, ctypes.byref(event))
+                m = event.xclient
+                if event.type == client_message and m.message_type == xd.atom("WM_PROTOCOLS") and \
+                        m.data[0] == xd.atom("_NET_WM_PING") and m.data[1] == token:
+                    return True
+            return False
+        poll("the program to answer a ping", answered, interval=0.01)
+    finally:
+        xd.close()
+
+
+def stays_minimised(s, wid, what):
+    """The window ends iconic, and is so still once the window manager has
+    handled what it was sent, the program has read its answers, and the
+    window manager has handled what the program sent back."""
+    poll("%s to be minimised" % what, lambda: window_state(s, wid) == ICONIC)
+    s.window_manager_answers()
+    program_caught_up(s, wid)
+    s.window_manager_answers()
+    expect(window_state(s, wid) == ICONIC, "%s came back from the taskbar by itself" % what)
+
+
+def check_netsearch_minimised_late_manager(s):
+    log = recording_browser(s)
+    netsearch_entries(s)
+    proc, toolbar = first_start(s, "alt+n")
+    button = single_button_middle(toolbar, 2, 1)
+    double_click(s, *button)
+    window = poll("the Net Search window", lambda: shown_window(s, proc, "Net Search"))
+    for turn in (1, 2):
+        s.run(["xdotool", "windowactivate", "--sync", window["id"]], check=True)
+        # The box still holds the last query: typed over.
+        s.run(["xdotool", "key", "ctrl+a"], check=True)
+        s.run(["xdotool", "type", "--delay", "20", "query %d" % turn], check=True)
+        with window_manager_held(s):
+            s.run(["xdotool", "key", "Return"], check=True)
+            # The browser starts after the window was minimised.
+            poll("the browser to start (%d)" % turn, lambda: len(browser_starts(log)) == turn)
+        stays_minimised(s, window["id"], "Net Search (%d)" % turn)
+        # Minimised, it stays loaded: opened again, the same window comes back.
+        double_click(s, *button)
+        again = poll("Net Search shown again (%d)" % turn, lambda: shown_window(s, proc, "Net Search"))
+        expect(again["id"] == window["id"], "a new Net Search window (%d)" % turn)
+        poll("Net Search normal again (%d)" % turn, lambda: window_state(s, window["id"]) == NORMAL)
+    template = first_template(s)
+    expected = [[template[:template.index("[")] + "query+%d" % n + template[template.index("]") + 1:]]
+                for n in (1, 2)]
+    expect(browser_starts(log) == expected, "the browser's starts %r" % browser_starts(log))
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_main_menu_minimize_late_manager(s):
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
+    for turn in (1, 2):
+        toolbar = started(s, proc)
+        open_menu_for_keys(s, proc, toolbar, 1)
+        for _ in range(8):
+            s.run(["xdotool", "key", "Down"], check=True)
+        with window_manager_held(s):
+            s.run(["xdotool", "key", "Return"], check=True)
+            poll("the toolbar to go (%d)" % turn, lambda: s.toolbar(proc) is None)
+        entry = poll("the taskbar entry (%d)" % turn, lambda: taskbar_entry(s, proc))
+        stays_minimised(s, entry["id"], "the program (%d)" % turn)
+        expect(s.toolbar(proc) is None, "the toolbar came back by itself (%d)" % turn)
+        # Restored from the taskbar, the toolbar comes back.
+        s.run(["xdotool", "windowactivate", entry["id"]])
+        poll("the toolbar to come back (%d)" % turn, lambda: s.toolbar(proc))
+        poll("the taskbar entry to go (%d)" % turn, lambda: taskbar_entry(s, proc) is None)
+    expect(proc.poll() is None, "the program ended")
+
+
+CHECKS = {
+    "netsearch_minimised_late_manager": check_netsearch_minimised_late_manager,
+    "main_menu_minimize_late_manager": check_main_menu_minimize_late_manager,
+}
