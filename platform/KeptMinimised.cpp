@@ -70,8 +70,8 @@ bool askIconic(const QWidget &window) {
     const xcb_atom_t changeState = xcbAtom(c, "WM_CHANGE_STATE");
     if (changeState == XCB_ATOM_NONE)
         return false;
-    // ICCCM 4.1.4: a client asks for the iconic state with this message to
-    // the root window, which only the window manager reads.
+    // A client asks for the iconic state with this message (ICCCM) to the
+    // root window, which the window manager reads.
     xcb_client_message_event_t event;
     std::memset(&event, 0, sizeof event);
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -112,10 +112,10 @@ void KeptMinimised::minimise() {
     m_rule.asked();
     const bool shown = m_window->isVisible();
     const bool minimisedAlready = m_window->isMinimized();
-    // A hidden window placed since it was last shown is given its place
-    // now: the toolkit would place its native window as it maps it, and
-    // placing a window takes it out of the minimised state, so that it
-    // would map it normal, or ask for iconic and then map it again.
+    // The toolkit places the native window of a hidden window placed since
+    // it was last shown as it maps it, and placing a window takes it out
+    // of the minimised state: it would be mapped normal, or made iconic and
+    // restored at once. It is placed here, before it is shown.
     if (QWindow *handle = m_window->windowHandle(); handle && !shown) {
         if (m_window->testAttribute(Qt::WA_Moved))
             handle->setGeometry(m_window->geometry());
