@@ -8,7 +8,8 @@ stays so once both the window manager and the program have caught up.
 
 netsearch_minimised_late_manager: Enter in Net Search starts the browser
 and minimises the window; it ends minimised and stays so; opened again from
-its single button, the same window comes back normal. Twice in a row.
+its single button, openbox stopped again, the same window comes back normal
+and stays so. Twice in a row.
 
 main_menu_minimize_late_manager: the main menu's Minimize hides the toolbar
 and the program stands in the taskbar, minimised, and stays so; restored
@@ -64,6 +65,35 @@ class _Event(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+class RootMessages:
+    """The client messages sent to the root window from now on, as a
+    connection of its own hears them: requests to the window manager
+    (SubstructureRedirect, which reaches SubstructureNotify too) and the
+    toolkit's answers to pings (StructureNotify)."""
+
+    CLIENT_MESSAGE = 33
+    STRUCTURE_NOTIFY, SUBSTRUCTURE_NOTIFY = 1 << 17, 1 << 19
+
+    def __init__(self, s):
+        self.xd = XDisplay(s.display)
+        self.xd.x.XSelectInput(self.xd.dpy, self.xd.root, self.STRUCTURE_NOTIFY | self.SUBSTRUCTURE_NOTIFY)
+        self.xd.x.XSync(self.xd.dpy, 0)
+        self.seen = []
+
+    def close(self):
+        self.xd.close()
+
+    def read(self):
+        """Every message so far: (type's name, window, data)."""
+        event = _Event()
+        while self.xd.x.XPending(self.xd.dpy):
+            self.xd.x.XNextEvent(self.xd.dpy, ctypes.byref(event))
+            m = event.xclient
+            if event.type == self.CLIENT_MESSAGE:
+                self.seen.append((self.xd.atom_name(m.message_type), m.window, list(m.data)))
+        return self.seen
+
+
 _pings = itertools.count(1)
 
 
@@ -72,15 +102,11 @@ def program_caught_up(s, wid):
     answers to the root window): the answer comes once the program has read
     every X event sent to it before the ping, the window manager's states
     among them."""
-    xd = XDisplay(s.display)
+    root = RootMessages(s)
     try:
-        # The toolkit sends its answer with StructureNotify as its mask.
-        client_message, structure_notify = 33, 1 << 17
-        xd.x.XSelectInput(xd.dpy, xd.root, structure_notify)
-        xd.x.XSync(xd.dpy, 0)
-        token, window = next(_pings), int(wid, 16)
+        xd, token, window = root.xd, next(_pings), int(wid, 16)
         ping = _Event()
-        ping.xclient.type = client_message
+        ping.xclient.type = RootMessages.CLIENT_MESSAGE
         ping.xclient.window = window
         ping.xclient.message_type = xd.atom("WM_PROTOCOLS")
         ping.xclient.format = 32
@@ -88,19 +114,11 @@ def program_caught_up(s, wid):
             ping.xclient.data[i] = value
         xd.x.XSendEvent(xd.dpy, window, 0, 0, ctypes.byref(ping))
         xd.x.XFlush(xd.dpy)
-        event = _Event()
-
-        def answered():
-            while xd.x.XPending(xd.dpy):
-                xd.x.XNextEvent(xd.dpy, ctypes.byref(event))
-                m = event.xclient
-                if event.type == client_message and m.message_type == xd.atom("WM_PROTOCOLS") and \
-                        m.data[0] == xd.atom("_NET_WM_PING") and m.data[1] == token:
-                    return True
-            return False
-        poll("the program to answer a ping", answered, interval=0.01)
+        poll("the program to answer a ping",
+             lambda: any(kind == "WM_PROTOCOLS" and data[0] == xd.atom("_NET_WM_PING") and data[1] == token
+                         for kind, _, data in root.read()), interval=0.01)
     finally:
-        xd.close()
+        root.close()
 
 
 def stays_minimised(s, wid, what):
@@ -131,11 +149,21 @@ def check_netsearch_minimised_late_manager(s):
             # The browser starts after the window was minimised.
             poll("the browser to start (%d)" % turn, lambda: len(browser_starts(log)) == turn)
         stays_minimised(s, window["id"], "Net Search (%d)" % turn)
-        # Minimised, it stays loaded: opened again, the same window comes back.
-        double_click(s, *button)
-        again = poll("Net Search shown again (%d)" % turn, lambda: shown_window(s, proc, "Net Search"))
-        expect(again["id"] == window["id"], "a new Net Search window (%d)" % turn)
+        # Minimised, it stays loaded: opened again, the same window comes
+        # back, though the window manager hears of it late.
+        with window_manager_held(s):
+            double_click(s, *button)
+            # The window asks to be mapped normal (ICCCM WM_HINTS) as it is
+            # restored.
+            poll("Net Search opened again (%d)" % turn,
+                 lambda: "Initial state is Normal State" in s.run(["xprop", "-id", window["id"], "WM_HINTS"]))
         poll("Net Search normal again (%d)" % turn, lambda: window_state(s, window["id"]) == NORMAL)
+        s.window_manager_answers()
+        program_caught_up(s, window["id"])
+        s.window_manager_answers()
+        again = shown_window(s, proc, "Net Search")
+        expect(again and again["id"] == window["id"] and window_state(s, window["id"]) == NORMAL,
+               "Net Search opened again (%d): %r" % (turn, again))
     template = first_template(s)
     expected = [[template[:template.index("[")] + "query+%d" % n + template[template.index("]") + 1:]]
                 for n in (1, 2)]
