@@ -7,7 +7,8 @@ minimised by the window manager's own word, ICCCM WM_STATE iconic, and
 stays so once both the window manager and the program have caught up.
 
 netsearch_minimised_late_manager: Enter in Net Search starts the browser
-and minimises the window; it ends minimised and stays so; opened again from
+and minimises the window as it stands (never withdrawn, which takes its
+taskbar entry away); it ends minimised and stays so; opened again from
 its single button, openbox stopped again, the same window comes back normal
 and stays so. Twice in a row.
 
@@ -94,6 +95,41 @@ class RootMessages:
         return self.seen
 
 
+class _PropertyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
+                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
+
+
+class WithdrawalWatch:
+    """Whether the window manager let a window go (withdrawn: it removes
+    its WM_STATE, and task lists drop its entry) since the watch began, as
+    the X server reports the property's changes, in order, to a connection
+    of the watch's own."""
+
+    PROPERTY_NOTIFY, PROPERTY_CHANGE_MASK, DELETED = 28, 1 << 22, 1
+
+    def __init__(self, s, wid):
+        self.xd = XDisplay(s.display)
+        self.wid = int(wid, 16)
+        self.xd.x.XSelectInput(self.xd.dpy, self.wid, self.PROPERTY_CHANGE_MASK)
+        self.xd.x.XSync(self.xd.dpy, 0)
+        self.withdrawn = False
+
+    def close(self):
+        self.xd.close()
+
+    def read(self):
+        event = _Event()
+        while self.xd.x.XPending(self.xd.dpy):
+            self.xd.x.XNextEvent(self.xd.dpy, ctypes.byref(event))
+            p = ctypes.cast(ctypes.byref(event), ctypes.POINTER(_PropertyEvent)).contents
+            if event.type == self.PROPERTY_NOTIFY and p.window == self.wid and p.atom == self.xd.atom("WM_STATE") \
+                    and p.state == self.DELETED:
+                self.withdrawn = True
+        return self.withdrawn
+
+
 _pings = itertools.count(1)
 
 
@@ -144,11 +180,19 @@ def check_netsearch_minimised_late_manager(s):
         # The box still holds the last query: typed over.
         s.run(["xdotool", "key", "ctrl+a"], check=True)
         s.run(["xdotool", "type", "--delay", "20", "query %d" % turn], check=True)
-        with window_manager_held(s):
-            s.run(["xdotool", "key", "Return"], check=True)
-            # The browser starts after the window was minimised.
-            poll("the browser to start (%d)" % turn, lambda: len(browser_starts(log)) == turn)
-        stays_minimised(s, window["id"], "Net Search (%d)" % turn)
+        watch = WithdrawalWatch(s, window["id"])
+        try:
+            with window_manager_held(s):
+                s.run(["xdotool", "key", "Return"], check=True)
+                # The browser starts after the window was minimised.
+                poll("the browser to start (%d)" % turn, lambda: len(browser_starts(log)) == turn)
+            stays_minimised(s, window["id"], "Net Search (%d)" % turn)
+            # Minimised as it stands: never taken down (its taskbar entry
+            # gone) and mapped again, which was the window manager's to map
+            # normal.
+            expect(not watch.read(), "Net Search (%d) was withdrawn on its way to the taskbar" % turn)
+        finally:
+            watch.close()
         # Minimised, it stays loaded: opened again, the same window comes
         # back, though the window manager hears of it late.
         with window_manager_held(s):
