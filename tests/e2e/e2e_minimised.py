@@ -14,7 +14,8 @@ and stays so. Twice in a row.
 
 main_menu_minimize_late_manager: the main menu's Minimize hides the toolbar
 and the program stands in the taskbar, minimised, and stays so; restored
-from the taskbar, the toolbar comes back. Twice in a row.
+from the taskbar, the toolbar comes back. Twice in a row, the toolbar moved
+in between (the taskbar window takes its place).
 """
 
 import contextlib
@@ -26,6 +27,7 @@ import time
 
 from korvane_e2e import XDisplay, expect, first_start, poll, seconds, started
 from e2e_menus import open_menu_for_keys, restart_with, taskbar_entry
+from e2e_position import drag_to_the_left
 from e2e_netsearch import (browser_starts, double_click, first_template, netsearch_entries, recording_browser,
                            shown_window, single_button_middle, window_state)
 
@@ -219,6 +221,9 @@ def check_main_menu_minimize_late_manager(s):
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("One", "", [("Item", "", "")])})
     for turn in (1, 2):
         toolbar = started(s, proc)
+        if turn == 2:
+            # Moved since it was minimised: the taskbar window is placed anew.
+            toolbar = drag_to_the_left(s, proc, toolbar, 100)
         open_menu_for_keys(s, proc, toolbar, 1)
         for _ in range(8):
             s.run(["xdotool", "key", "Down"], check=True)
