@@ -24,7 +24,7 @@ void ShowNetSearchWindow() {
     // Loading it runs its load once; an open window is only shown again
     // (restored when a search left it minimised).
     frmNetSearch &window = platform::form<frmNetSearch>();
-    window.showNormal();
+    window.Minimised->showNormal();
     bringToFront(window);
 }
 

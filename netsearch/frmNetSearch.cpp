@@ -54,6 +54,7 @@ frmNetSearch::frmNetSearch() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     OuterSize = new platform::OuterFrame(this, platform::OuterFrame::FixedWithMinimise);
+    Minimised = new platform::KeptMinimised(this);
     setWindowIcon(NetSearchIcon());
     setFont(FormFont(font()));
 
@@ -236,11 +237,10 @@ void frmNetSearch::cmdFind_Click() {
     if (g.UseDde != 1 && g.UseUrlFile != 1)
         skipOnError([] { Korvane2::FindDefaultBrowser(); });
     if (g.UseDde == 1 || g.UseUrlFile == 1) {
-        // Minimised, it stays loaded: the next opening restores it.
-        skipOnError([&] {
-            hide();
-            showMinimized();
-        });
+        // Minimised, it stays loaded: the next opening restores it. It is
+        // minimised as it stands: taken down and mapped again, it would be
+        // the window manager's to map normal first.
+        skipOnError([&] { Minimised->minimise(); });
         skipOnError([&] { Korvane2::OpenUrl(*address); });
     } else {
         skipOnError([] { Korvane2::ShowBrowserError(); });

@@ -10,6 +10,7 @@
 // without reading its files again.
 
 #include "platform/FormRegistry.h"
+#include "platform/KeptMinimised.h"
 #include "platform/TwipsGeometry.h"
 #include "platform/WindowFrame.h"
 
@@ -46,7 +47,8 @@ class frmNetSearch : public platform::Form, public platform::TwipsGeometry {
     QLabel *Label2 = nullptr;
     QPushButton *cmdFind = nullptr;
     QPushButton *cmdClear = nullptr;
-    platform::OuterFrame *OuterSize = nullptr; // the outer size, in a fixed frame with a minimise button
+    platform::OuterFrame *OuterSize = nullptr;    // the outer size, in a fixed frame with a minimise button
+    platform::KeptMinimised *Minimised = nullptr; // minimised after a search, however late the window manager
 
     // ---- state ---------------------------------------------------------------
     QStringList EngineUrls;    // the templates, parallel to cmbEngine

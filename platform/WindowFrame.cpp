@@ -103,6 +103,15 @@ QSize OuterFrame::outerSize() const {
 void OuterFrame::applyClientSize() {
     if (!m_window || m_outer.isEmpty())
         return;
+    // A minimised window is sized once it is normal again: the toolkit
+    // takes a window it places out of the minimised state and maps it
+    // again, which the window manager takes for a restore (a window
+    // manager that frames a minimised window anew, as openbox does when it
+    // handles a window taken down and mapped again late, would bring it
+    // back on the screen).
+    m_sizePending = m_window->isMinimized();
+    if (m_sizePending)
+        return;
     m_clientSet = clientSizeWithin(m_outer, m_frame);
     if (m_kind == Sizable)
         m_window->resize(m_clientSet);
@@ -164,6 +173,8 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event) {
             writeHints(); // before the window is mapped
         else if (event->type() == QEvent::WindowStateChange && m_window->isMinimized())
             onMinimised();
+        else if (event->type() == QEvent::WindowStateChange && m_sizePending)
+            applyClientSize();
     }
     return false;
 }

@@ -69,7 +69,7 @@ class OuterFrame : public QObject, public QAbstractNativeEventFilter {
 
     /// The window manager framed the window with `extents`: the client is
     /// sized again so that the outer size stays (a sizable window only
-    /// until the user resized it).
+    /// until the user resized it; a minimised one once it is normal again).
     void onFrameReported(const FrameExtents &extents);
     /// The window was minimised: a window without a minimise button comes back.
     void onMinimised();
@@ -85,7 +85,8 @@ class OuterFrame : public QObject, public QAbstractNativeEventFilter {
     QPointer<QWidget> m_window;
     Kind m_kind;
     QSize m_outer;
-    QSize m_clientSet; // the client size this object gave the window last
+    QSize m_clientSet;          // the client size this object gave the window last
+    bool m_sizePending = false; // a size to give once the window is no longer minimised
     FrameExtents m_frame;
     bool m_reported = false;
     quint32 m_extentsAtom = 0;

@@ -534,34 +534,18 @@ bool markAsRunningCopy(QWidget &window) {
 
 void setDesktopWindows(DesktopWindows *windows) { g_override = windows; }
 
-SizeRestoredFilter::SizeRestoredFilter(const QWidget *window, std::function<void()> onRestored,
-                                       std::function<void(quint32)> onWmState)
-    : m_window(window), m_onRestored(std::move(onRestored)), m_onWmState(std::move(onWmState)) {}
+SizeRestoredFilter::SizeRestoredFilter(const QWidget *window, std::function<void()> onRestored)
+    : m_window(window), m_onRestored(std::move(onRestored)) {}
 
 bool SizeRestoredFilter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
     if (eventType != "xcb_generic_event_t" || !m_window)
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
-    const uint8_t type = event->response_type & 0x7f;
-    if (type != XCB_CLIENT_MESSAGE && type != XCB_PROPERTY_NOTIFY)
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
         return false;
     xcb_connection_t *c = xcbConnection();
     if (!c)
         return false;
-    if (type == XCB_PROPERTY_NOTIFY) {
-        // Watched, never consumed: the toolkit reads WM_STATE too.
-        auto *pn = reinterpret_cast<xcb_property_notify_event_t *>(event);
-        if (!m_onWmState || pn->window != quint32(m_window->winId()) || pn->state != XCB_PROPERTY_NEW_VALUE)
-            return false;
-        if (m_wmStateAtom == 0)
-            m_wmStateAtom = xcbAtom(c, "WM_STATE");
-        if (pn->atom != m_wmStateAtom)
-            return false;
-        const Property state = readProperty(c, pn->window, m_wmStateAtom);
-        if (state.present())
-            m_onWmState(firstCard32(state));
-        return false;
-    }
     if (m_atom == 0)
         m_atom = xcbAtom(c, SizeRestoredAtomName);
     auto *cm = reinterpret_cast<xcb_client_message_event_t *>(event);

@@ -108,22 +108,18 @@ void waitForFocusFallback(int maxMs = 300);
 /// Installs `windows` (not owned) in place of the X11 one; nullptr restores it.
 void setDesktopWindows(DesktopWindows *windows);
 
-/// Calls `onRestored` when the "size restored" message reaches `window`,
-/// and `onWmState` (when given) with the ICCCM WM_STATE value (0 withdrawn,
-/// 1 normal, 3 iconic) each time the window manager sets it on `window`.
-/// Install it on the application while the window lives.
+/// Calls `onRestored` when the "size restored" message reaches `window`.
+/// Install it on the application while the window lives. (The window
+/// manager's own restore is told by platform::KeptMinimised.)
 class SizeRestoredFilter : public QAbstractNativeEventFilter {
   public:
-    SizeRestoredFilter(const QWidget *window, std::function<void()> onRestored,
-                       std::function<void(quint32)> onWmState = {});
+    SizeRestoredFilter(const QWidget *window, std::function<void()> onRestored);
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
   private:
     const QWidget *m_window;
     std::function<void()> m_onRestored;
-    std::function<void(quint32)> m_onWmState;
     quint32 m_atom = 0;
-    quint32 m_wmStateAtom = 0;
 };
 
 /// Claims the one copy of program `name` for this user on this display.

@@ -11,9 +11,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QTimer>
-#include <QWindowStateChangeEvent>
 
 using platform::skipOnError;
 
@@ -38,6 +36,13 @@ frmMinimize::frmMinimize() {
     Timer1.setEnabled(false);
     Timer1.setInterval(100);
     Timer1.onTimer = [this] { Timer1_Timer(); };
+    // Minimised mode ends minimised whatever the pace of the window
+    // manager; the user's restore from the taskbar runs the restore handler.
+    m_kept = new platform::KeptMinimised(this);
+    m_kept->onRestored = [this] {
+        if (!m_exiting)
+            Form_Resize();
+    };
 }
 
 frmMinimize::~frmMinimize() {
@@ -69,15 +74,11 @@ void frmMinimize::Form_Load() {
     skipOnError([&] {
         (void)winId();
         platform::markAsRunningCopy(*this);
-        m_restoreFilter = std::make_unique<platform::SizeRestoredFilter>(
-            this,
-            [this] {
-                // Handled from the event loop, not inside the native dispatch.
-                QTimer::singleShot(0, this, [this] { Form_Resize(); });
-            },
-            [this](quint32 state) { WindowManagerState(state); });
+        m_restoreFilter = std::make_unique<platform::SizeRestoredFilter>(this, [this] {
+            // Handled from the event loop, not inside the native dispatch.
+            QTimer::singleShot(0, this, [this] { Form_Resize(); });
+        });
         QCoreApplication::instance()->installNativeEventFilter(m_restoreFilter.get());
-        m_wmStateWatched = QGuiApplication::platformName() == QLatin1String("xcb");
     });
 }
 
@@ -94,52 +95,17 @@ void frmMinimize::ShowMinimizedMode() {
         applyGeometry();
         toolbar.HideWindow();
     });
-    // Until the window manager has made the window iconic, a normal state
-    // is its mapping at work, and shown for the first time the window may
-    // be made normal once more (before or after its iconic state) although
-    // it asked to start minimised: neither is the user's restore.
-    m_unaskedNormals = m_everShown ? 0 : 1;
-    m_everShown = true;
-    m_iconicSeen = false;
-    m_minimizeRepeats = 0;
-    m_minimizedMode = true;
-    m_minimizing = true;
-    showMinimized();
-    m_minimizing = false;
+    skipOnError([&] { m_kept->minimise(); });
 }
 
-void frmMinimize::WindowManagerState(quint32 state) {
-    constexpr quint32 NormalState = 1, IconicState = 3;
-    constexpr int MaxRepeats = 3;
-    if (!m_minimizedMode)
-        return;
-    if (state == IconicState) {
-        m_iconicSeen = true;
-        return;
-    }
-    if (state != NormalState)
-        return;
-    if (m_unaskedNormals > 0 || !m_iconicSeen) {
-        if (m_unaskedNormals > 0)
-            --m_unaskedNormals;
-        if (m_minimizeRepeats++ < MaxRepeats)
-            QTimer::singleShot(0, this, [this] {
-                if (m_minimizedMode)
-                    setWindowState(windowState() | Qt::WindowMinimized);
-            });
-        return;
-    }
-    // Brought back from the taskbar. The restore handler runs from the
-    // event loop, since it hides this very window.
-    QTimer::singleShot(0, this, [this] {
-        if (m_minimizedMode)
-            Form_Resize();
-    });
-}
+void frmMinimize::WindowManagerState(quint32 state) { m_kept->windowManagerState(state); }
+
+bool frmMinimize::MinimizedMode() const { return m_kept->minimised(); }
+
+void frmMinimize::setWindowManagerStateWatched(bool on) { m_kept->setWindowManagerWatched(on); }
 
 void frmMinimize::Form_Resize() {
-    m_minimizedMode = false;
-    skipOnError([&] { hide(); });
+    skipOnError([&] { m_kept->hide(); });
     skipOnError([&] {
         frmToolbar *toolbar = loadedToolbar();
         m_width = toolbar->Width();
@@ -157,24 +123,6 @@ void frmMinimize::Form_Resize() {
         toolbar->raise();
         toolbar->activateWindow();
     });
-}
-
-void frmMinimize::changeEvent(QEvent *event) {
-    platform::Form::changeEvent(event);
-    if (m_exiting)
-        return;
-    // On X11 the window manager's WM_STATE tells a restore (see
-    // WindowManagerState): the toolkit may report a window that stays in
-    // the taskbar as normal.
-    if (m_wmStateWatched)
-        return;
-    if (event->type() != QEvent::WindowStateChange || m_minimizing)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    // Brought back from the taskbar: the restore handler runs from the
-    // event loop, since it hides this very window.
-    if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
-        QTimer::singleShot(0, this, [this] { Form_Resize(); });
 }
 
 void frmMinimize::closeEvent(QCloseEvent *event) {

@@ -8,6 +8,7 @@
 // the process.
 
 #include "platform/FormRegistry.h"
+#include "platform/KeptMinimised.h"
 #include "platform/KvTimer.h"
 #include "platform/TwipsGeometry.h"
 #include "platform/X11Windows.h"
@@ -41,18 +42,19 @@ class frmMinimize : public platform::Form, public platform::TwipsGeometry {
     /// Minimised mode: Minimized -1, this window over the toolbar, the
     /// toolbar hidden, this window minimised into the taskbar.
     void ShowMinimizedMode();
-    /// The window manager set this window's state (ICCCM WM_STATE: 1 normal,
-    /// 3 iconic). In minimised mode a normal state after the iconic one is
-    /// the user's restore, except the one a first showing may bring; a
-    /// normal state before it is the mapping. Those are minimised again.
+    /// The window manager set this window's state (ICCCM WM_STATE: 0
+    /// withdrawn, 1 normal, 3 iconic), read by platform::KeptMinimised on
+    /// X11: in minimised mode a normal state after the iconic one is the
+    /// user's restore, which runs the restore handler; a normal state
+    /// before it is the mapping, and the window is minimised again.
     void WindowManagerState(quint32 state);
     /// Whether the window is in minimised mode, as the window manager's
     /// state tells it: the toolkit may report a window still in the
     /// taskbar as normal.
-    bool MinimizedMode() const { return m_minimizedMode; }
-    /// Restores are told by WindowManagerState alone (set at load on X11;
-    /// tests set it to act as X11 does).
-    void setWindowManagerStateWatched(bool on) { m_wmStateWatched = on; }
+    bool MinimizedMode() const;
+    /// Restores are told by WindowManagerState alone (so on X11; tests set
+    /// it to act as X11 does).
+    void setWindowManagerStateWatched(bool on);
 
     // ---- controls ----------------------------------------------------------
     QLabel *Pix = nullptr;    // the drag picture, 32 x 32 px on magenta, hidden
@@ -103,7 +105,6 @@ class frmMinimize : public platform::Form, public platform::TwipsGeometry {
     static std::function<void()> &endProcess();
 
   protected:
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
   private:
@@ -117,13 +118,7 @@ class frmMinimize : public platform::Form, public platform::TwipsGeometry {
     int m_releaseMissed = 0;             // ticks that saw the left button up mid-drag
     void runUnloader(const QString &name);
 
-    bool m_minimizing = false;     // inside showMinimized(): no restore
-    bool m_minimizedMode = false;  // shown minimised, not yet restored
-    bool m_everShown = false;      // mapped on the display before
-    bool m_iconicSeen = false;     // made iconic since it was shown minimised
-    int m_unaskedNormals = 0;      // normal states the window manager may send unasked
-    int m_minimizeRepeats = 0;     // minimising asked again
-    bool m_wmStateWatched = false; // on X11: restores told by WindowManagerState
+    platform::KeptMinimised *m_kept = nullptr; // minimised mode, kept by the window manager's state
     bool m_exiting = false;
     std::unique_ptr<platform::SizeRestoredFilter> m_restoreFilter;
 };

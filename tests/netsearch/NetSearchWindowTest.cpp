@@ -326,6 +326,33 @@ TEST_F(NetSearchWindow, OpeningAgainRestoresTheMinimisedWindowWithoutReadingItsF
     EXPECT_EQ(listed(again.cmbText), QStringList{"once"});
 }
 
+TEST_F(NetSearchWindow, ASearchMinimisesTheWindowAsItStandsAndTheNextOpeningRestoresItTwice) {
+    // Taken down and mapped again minimised, the window is the window
+    // manager's to map normal first, and one that handles both late does.
+    frmNetSearch &w = open();
+    struct HideCounter : QObject {
+        int hidden = 0;
+        // Taken down, not minimised (which the toolkit tells with a Hide
+        // event too, the window staying visible).
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            hidden += event->type() == QEvent::Hide && !static_cast<QWidget *>(watched)->isVisible();
+            return false;
+        }
+    } counter;
+    w.installEventFilter(&counter);
+    for (int turn = 1; turn <= 2; ++turn) {
+        SCOPED_TRACE(turn);
+        search(w, QStringLiteral("turn %1").arg(turn));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.isMinimized());
+        EXPECT_EQ(&open(), &w);
+        EXPECT_FALSE(w.isMinimized());
+    }
+    w.removeEventFilter(&counter);
+    EXPECT_EQ(counter.hidden, 0);
+    EXPECT_EQ(browserStarts().size(), 2);
+}
+
 TEST_F(NetSearchWindow, ClearAllAsksWhenThereIsAHistoryAndDeletesTheFile) {
     struct Case {
         const char *name;

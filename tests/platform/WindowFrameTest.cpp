@@ -88,3 +88,28 @@ TEST(WindowFrame, ADialogWithoutMinimiseButtonComesBackWhenMinimised) {
         EXPECT_TRUE(window.isVisible());
     }
 }
+
+TEST(WindowFrame, AFrameReportedWhileMinimisedSizesTheWindowOnceItIsNormalAgain) {
+    // Placing a minimised window takes it out of the minimised state on
+    // X11: a window manager that frames the window anew while it stands in
+    // the taskbar must not bring it back. Twice, as a window is minimised
+    // after each search.
+    QWidget window;
+    auto *frame = new OuterFrame(&window, OuterFrame::FixedWithMinimise);
+    frame->setOuterSize(QSize(405, 200));
+    window.show();
+    for (const FrameExtents &reported : {FrameExtents{4, 4, 24, 4}, FrameExtents{1, 1, 20, 1}}) {
+        const QSize before = window.size();
+        window.showMinimized();
+        frame->onFrameReported(FrameExtents{0, 0, 0, 0}); // let go,
+        frame->onFrameReported(reported);                 // and framed again
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isMinimized());
+        EXPECT_EQ(window.size(), before);
+        window.showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(window.size(),
+                  QSize(405 - reported.left - reported.right, 200 - reported.top - reported.bottom));
+        EXPECT_EQ(frame->outerSize(), QSize(405, 200));
+    }
+}

@@ -136,9 +136,9 @@ TEST_F(Minimize, MinimisedModeAndTheRestoreHandler) {
 }
 
 TEST_F(Minimize, OnX11OnlyTheUsersRestoreFromTheTaskbarRestores) {
-    // The window manager's WM_STATE values (1 normal, 3 iconic) after the
-    // window was shown minimised: its first showing may be made normal once
-    // unasked, and a normal state before the iconic one is the mapping.
+    // The window manager's WM_STATE values (0 withdrawn, 1 normal, 3
+    // iconic) after the window was shown minimised: a normal state before
+    // the iconic one is the mapping, after it the user's restore.
     struct Case {
         const char *name;
         bool shownBefore;
@@ -147,7 +147,11 @@ TEST_F(Minimize, OnX11OnlyTheUsersRestoreFromTheTaskbarRestores) {
     };
     const Case cases[] = {
         {"first showing, mapped normal first", false, {1, 3, 1}, {false, false, true}},
-        {"first showing, made normal after iconic", false, {3, 1, 3, 1}, {false, false, false, true}},
+        {"first showing, iconic at once", false, {3, 1}, {false, true}},
+        {"first showing, let go and mapped anew by a late manager",
+         false,
+         {0, 1, 3, 1},
+         {false, false, false, true}},
         {"first showing, normal twice while mapped", false, {1, 1, 3, 1}, {false, false, false, true}},
         {"later showing", true, {3, 1}, {false, true}},
         {"later showing, mapped normal first", true, {1, 3, 1}, {false, false, true}},
