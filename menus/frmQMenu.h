@@ -198,6 +198,9 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     int PreviousPage = 0, EtchedCopies = 0;
     bool WebLinkPending = false;
     int DragButton = 0; // the buttons held at the last hover of a drag from another program
+    /// A drag from another program hovers the window: from its entry to
+    /// its leave or drop. The item under it is the drop's target.
+    bool DragHovering = false;
 
     int SysImageList = 0; // 0 until the image list is fetched again
     bool IconPreloadBusy = false;

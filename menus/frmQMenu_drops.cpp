@@ -46,6 +46,7 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
         DragButton = int16_t(platform::buttonsOf(e->buttons()));
+        DragHovering = true;
         Qt::DropAction action = Qt::IgnoreAction;
         if (!isMainMenu(CurMenuKey) && e->mimeData()) {
             const kv::DropData data = kv::dragData().read(*e->mimeData());
@@ -76,9 +77,11 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
         // The drag's data stays kept: the drag may only be crossing into
         // the toolbar (kv::dragData forgets it where the drag really ends).
         DragButton = 0;
+        DragHovering = false;
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
+        DragHovering = false;
         // The buttons the last hover saw: this event's are already up.
         const int16_t button = std::exchange(DragButton, int16_t(0)) == 2 ? int16_t(2) : int16_t(1);
         const kv::DropData data =

@@ -766,3 +766,81 @@ TEST_F(MenuDrops, TheMainMenuTakesNoDrops) {
     EXPECT_EQ(exes(file), before);
     EXPECT_TRUE(calls.isEmpty());
 }
+
+namespace {
+
+// A drag from another program coming into the menu at height y (twips), as
+// the toolkit hands it over: the entry, then a move at the same place.
+// Whether the move was answered as taken.
+bool hoverAt(frmQMenu &m, double y, const QMimeData &data, Qt::MouseButtons held = Qt::LeftButton) {
+    const QPoint at(platform::twipsToPxX(50), platform::twipsToPxY(y));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, held, Qt::NoModifier);
+    m.menuDragEvent(&enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, held, Qt::NoModifier);
+    m.menuDragEvent(&move);
+    return move.isAccepted();
+}
+
+} // namespace
+
+TEST_F(MenuDrops, TheItemUnderARestingDragStaysHighlightedWhenTheFocusMovesLate) {
+    // The focus moves between the toolbar and the menu as a drag crosses
+    // them, handed over by the X server at its own pace: a change that
+    // comes after the drag's last position (the source sends none while the
+    // pointer rests) leaves the item under it highlighted, and the drop goes
+    // in front of it. Once the drag has left, a change unhighlights as ever.
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        calls.clear();
+        frmQMenu &m = open(QStringLiteral("F2"), file);
+        const int records = kv::recordCount(file);
+        const QString path = made(QStringLiteral("late %1.txt").arg(round), false);
+        const auto data = filesData({path});
+        EXPECT_TRUE(hoverAt(m, 400, *data)); // the second item
+        m.Form_Deactivate();
+        EXPECT_EQ(m.HighlightedItem, 2);
+        EXPECT_TRUE(m.Shape1.Visible);
+        QDropEvent drop(QPointF(platform::twipsToPxX(50), platform::twipsToPxY(400)), Qt::CopyAction,
+                        data.get(), Qt::NoButton, Qt::NoModifier);
+        drop.ignore();
+        m.menuDragEvent(&drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(kv::recordCount(file), records + 1);
+        EXPECT_EQ(exes(file).value(2), path) << "in front of the second item";
+
+        frmQMenu &again = open(QStringLiteral("F2"), file);
+        EXPECT_TRUE(hoverAt(again, 400, *data));
+        QDragLeaveEvent leave;
+        again.menuDragEvent(&leave);
+        again.Form_Deactivate();
+        EXPECT_EQ(again.HighlightedItem, 0);
+        EXPECT_FALSE(again.Shape1.Visible);
+    }
+}
+
+TEST_F(MenuDrops, AMenuBuiltAgainUnderADragHighlightsTheItemTheDragMovesOnto) {
+    // A menu built again while one of its items was highlighted (shown
+    // again from its file, the caches dropped) highlights no stale item: a
+    // drag's move onto that same item draws its bar. Twice.
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    const auto data = filesData({made("a.txt", false)});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(hoverAt(m, 400, *data)); // item B
+        ASSERT_EQ(m.HighlightedItem, 2);
+        for (kvmenus::MenuCacheView *cache :
+             {&m.MenuPageCache, &m.MenuItemCache, &m.MenuInfoCache, &m.MenuFolderCache})
+            cache->remove(QStringLiteral("F2"));
+        const int builds = m.BuildCount;
+        m.ShowMenu(QStringLiteral("F2"), file);
+        ASSERT_EQ(m.BuildCount, builds + 1);
+        EXPECT_FALSE(m.Shape1.Visible);
+        EXPECT_EQ(m.HighlightedItem, 0) << "the bar and the item named go together";
+        EXPECT_TRUE(hoverAt(m, 400, *data));
+        EXPECT_EQ(m.HighlightedItem, 2);
+        EXPECT_TRUE(m.Shape1.Visible);
+    }
+}
