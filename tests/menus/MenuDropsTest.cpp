@@ -817,6 +817,7 @@ TEST_F(MenuDrops, TheItemUnderARestingDragStaysHighlightedWhenTheFocusMovesLate)
         again.Form_Deactivate();
         EXPECT_EQ(again.HighlightedItem, 0);
         EXPECT_FALSE(again.Shape1.Visible);
+        kv::dragData().end(); // that drag went on elsewhere and ended there
     }
 }
 
@@ -843,4 +844,54 @@ TEST_F(MenuDrops, AMenuBuiltAgainUnderADragHighlightsTheItemTheDragMovesOnto) {
         EXPECT_EQ(m.HighlightedItem, 2);
         EXPECT_TRUE(m.Shape1.Visible);
     }
+}
+
+TEST_F(MenuDrops, EachPlaceIsAnsweredWhileHoveringAsItsDropWillBe) {
+    // Where no item is highlighted (the menu's top edge) nothing takes a
+    // drop: the hover answers refused, as the drop there is; over an item,
+    // taken. Where a box refuses it (Customize open) the hover answers taken,
+    // so that the drop comes and the box tells why. Files, a link, text that
+    // is no address and a right-button drop, twice each.
+    platform::ShellDouble shell;
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    QMimeData link, plain;
+    link.setText(QStringLiteral("https://example.org/x"));
+    plain.setText(QStringLiteral("see http://example.org"));
+    const auto files = filesData({made("a file.txt", false)});
+    struct Case {
+        const char *name;
+        const QMimeData *data;
+        Qt::MouseButtons held;
+        double y;
+        bool customize;
+        bool hover, drop;
+    };
+    const Case cases[] = {
+        {"files on the edge", files.get(), Qt::LeftButton, 0, false, false, false},
+        {"files on an item", files.get(), Qt::LeftButton, 400, false, true, true},
+        {"a link on the edge", &link, Qt::LeftButton, 0, false, false, false},
+        {"a link on an item", &link, Qt::LeftButton, 400, false, true, true},
+        {"right button on the edge", files.get(), Qt::RightButton, 0, false, false, false},
+        {"right button on an item", files.get(), Qt::RightButton, 400, false, true, true},
+        {"text that is no address on an item", &plain, Qt::LeftButton, 400, false, false, false},
+        {"Customize open, on an item: its box", files.get(), Qt::LeftButton, 400, true, true, false},
+    };
+    for (const Case &c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(round));
+            kv::G().CustomizeOpen = c.customize ? kv::True : kv::False;
+            frmQMenu &m = open(QStringLiteral("F2"), file);
+            const QPoint at(platform::twipsToPxX(50), platform::twipsToPxY(c.y));
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, c.data, c.held, Qt::NoModifier);
+            m.menuDragEvent(&enter);
+            EXPECT_TRUE(enter.isAccepted()) << "the moves keep coming";
+            QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, c.data, c.held, Qt::NoModifier);
+            m.menuDragEvent(&move);
+            EXPECT_EQ(move.isAccepted(), c.hover);
+            EXPECT_EQ(dragAndDrop(m, c.y, *c.data, c.held), c.drop);
+            kv::G().CustomizeOpen = kv::False;
+            kv::dragData().end();
+        }
+    }
+    EXPECT_EQ(shell.executed.size(), 2u) << "the right-button drops on an item";
 }
