@@ -84,9 +84,9 @@ void frmQMenu::Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y) {
         unhighlight();
         return;
     }
-    // Nothing changes for the item already shown highlighted (an enabled
-    // one with its bar, a disabled one without).
-    if (i == HighlightedItem && Shape1.Visible == Lbl[i].Enabled)
+    // Nothing changes for the item already highlighted, unless it is an
+    // enabled one left without its bar.
+    if (i == HighlightedItem && (Shape1.Visible || !Lbl[i].Enabled))
         return;
     plainCaption(HighlightedItem);
     Lbl[i].ForeColor = QPalette::HighlightedText;
