@@ -30,6 +30,7 @@
 
 class QAction;
 class QCheckBox;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -293,7 +294,10 @@ class frmCust : public platform::Form, public kv::IconAsker {
 
   private:
     void createControls();
+    /// The tree's drag events: another program's files or web address for
+    /// the selected entry, or a node moved inside the tree.
     bool treeDragEvent(QEvent *event);
+    bool treeNodeDragEvent(QDropEvent *drag);
     void createMenus();
     void tickOptions();
     void tickPair(const char *on, const char *off);

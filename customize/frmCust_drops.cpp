@@ -121,41 +121,67 @@ void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &tex
 bool frmCust::treeDragEvent(QEvent *event) {
     auto *drag = static_cast<QDropEvent *>(event);
     const QMimeData *data = drag->mimeData();
-    const bool node = data->hasFormat(NodeMimeType);
-    // Another program's data is read as the toolbar reads it, once for the
-    // whole drag: a file whose name is no text is left out, to be named.
-    const kv::DropData dropped = node ? kv::DropData{} : kv::dragData().read(*data);
-    if (event->type() == QEvent::Drop)
-        kv::dragData().end();
-    const bool files = dropped.offersFiles;
-    const bool web = !WebAddressOf(dropped.text).isEmpty();
-    if (PickerShown == 1 || Timer1.Enabled() || (!node && !files && !web)) {
+    if (!data) {
         drag->ignore();
         return true;
     }
-    if (event->type() != QEvent::Drop) {
-        drag->acceptProposedAction();
+    if (data->hasFormat(NodeMimeType))
+        return treeNodeDragEvent(drag);
+    // Another program's drag: files or a web address for the selected
+    // entry. Neither the guard nor a picker's click holds it back: they
+    // keep a click under way from dragging a node, and the toolkit sends no
+    // more moves to a tree that refused a drag's entry, so a file dragged
+    // in within the guard's second would be refused for its whole pass.
+    // Its data is read as the toolbar reads it, once for the whole drag: a
+    // file whose name is no text is left out, to be named.
+    const kv::DropData dropped = kv::dragData().read(*data);
+    if (event->type() == QEvent::Drop)
+        kv::dragData().end();
+    const bool takes = dropped.offersFiles || !WebAddressOf(dropped.text).isEmpty();
+    Qt::DropAction action = takes ? kv::dropActionFor(dropped, drag->possibleActions()) : Qt::IgnoreAction;
+    // A read can fail (a source slow to answer on a loaded machine): the
+    // entry is judged by the formats and actions offered, each move and the
+    // drop by the data, so a failed read refuses that position only.
+    if (action == Qt::IgnoreAction && event->type() == QEvent::DragEnter && kv::mayCarryDrop(*data))
+        action = kv::dropActionFor(kv::DropData{}, drag->possibleActions());
+    if (action == Qt::IgnoreAction) {
+        drag->ignore();
         return true;
     }
-    if (node) {
-        drag->setDropAction(Qt::MoveAction);
+    drag->setDropAction(action);
+    if (event->type() != QEvent::Drop) {
         drag->accept();
-        const QString key = QString::fromUtf8(data->data(NodeMimeType));
-        const QString targetKey = [&] {
-            Node *n = Tree.nodeFor(TreeView1->indexAt(drag->position().toPoint()));
-            return n ? n->Key : QString();
-        }();
-        // The move runs from the event loop, once the drag has ended.
-        QTimer::singleShot(
-            0, this, [this, key, targetKey] { TreeView1_DragDrop(Tree.Find(targetKey), Tree.Find(key)); });
         return true;
     }
     // One that a box or a beep refuses is answered as refused.
-    drag->setDropAction(Qt::CopyAction);
     drag->setAccepted(dropTaken(dropped.files, dropped.text));
     QTimer::singleShot(0, this,
                        [this, paths = dropped.files, unreadable = dropped.unreadable, text = dropped.text] {
                            TreeView1_OLEDragDrop(paths, text, unreadable);
                        });
+    return true;
+}
+
+bool frmCust::treeNodeDragEvent(QDropEvent *drag) {
+    // A node dragged inside the tree: nothing while the guard runs or a
+    // picker's click is under way.
+    if (PickerShown == 1 || Timer1.Enabled()) {
+        drag->ignore();
+        return true;
+    }
+    if (drag->type() != QEvent::Drop) {
+        drag->acceptProposedAction();
+        return true;
+    }
+    drag->setDropAction(Qt::MoveAction);
+    drag->accept();
+    const QString key = QString::fromUtf8(drag->mimeData()->data(NodeMimeType));
+    const QString targetKey = [&] {
+        Node *n = Tree.nodeFor(TreeView1->indexAt(drag->position().toPoint()));
+        return n ? n->Key : QString();
+    }();
+    // The move runs from the event loop, once the drag has ended.
+    QTimer::singleShot(0, this,
+                       [this, key, targetKey] { TreeView1_DragDrop(Tree.Find(targetKey), Tree.Find(key)); });
     return true;
 }

@@ -444,6 +444,8 @@ void frmQMenu::ResetQMenu() {
     CurMenuInfo.reset();
     CurFolders.reset();
     ItemCount = SlideCount = CurrentPage = HighlightedItem = KeyPosition = 0;
+    // A drag still hovering enters the next menu anew.
+    DragHovering = false;
     // No item is highlighted, so no highlight bar stands either: a menu
     // restored from the caches shows none until the pointer or a key
     // highlights an item, and a release before that starts nothing.

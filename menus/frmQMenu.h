@@ -135,6 +135,10 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     void HideUpDownButton();
     void ClearMenu();
     void DoItemDrag(int16_t Shift);
+    /// Whether an item dragged with Ctrl (the context item) and released
+    /// now would land in this menu: on its highlighted item, not the main
+    /// menu's, not itself. The drag pointer shows it as DoItemDrag finds it.
+    bool takesItemDrop();
     /// Item i of the menu shown, as the context item names an item (a
     /// listed item with the folder entry that listed it).
     kv::ContextItem ItemContext(int i);
@@ -198,6 +202,9 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     int PreviousPage = 0, EtchedCopies = 0;
     bool WebLinkPending = false;
     int DragButton = 0; // the buttons held at the last hover of a drag from another program
+    /// A drag from another program hovers the window: from its entry to
+    /// its leave or drop. The item under it is the drop's target.
+    bool DragHovering = false;
 
     int SysImageList = 0; // 0 until the image list is fetched again
     bool IconPreloadBusy = false;
@@ -243,6 +250,15 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
     /// or a path too long: kv::dropRefusal), which the source is told as a
     /// refusal.
     bool Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
+    /// Whether nothing takes a drop of `data` made with `Button` (2: the
+    /// right one) on item `item` (0: none highlighted) of the menu shown,
+    /// and nothing tells of it: the main menu, no item under it, text that
+    /// is no web address. The hover answers such a place as refused (the
+    /// no-drop pointer), as the drop there is; a drop a box refuses
+    /// (Customize open, data no item holds, no room, a path too long) is
+    /// answered as taken while it hovers, so that it comes and its box
+    /// tells why.
+    bool takesNothing(const kv::DropData &data, int16_t Button, int item) const;
     void installDropHandlers();
 
     // ---- navigation and starting items -------------------------------------------------

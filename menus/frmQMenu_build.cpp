@@ -76,7 +76,9 @@ void frmQMenu::InitQMenu(QString FName) {
     // A menu dropped from the caches during the build (its file changed
     // while a box of the build stood) is not kept as this build read it.
     const int removalsBefore = Caches.removals();
-    Shape1.Visible = false;
+    // The labels are laid out anew: no item stays highlighted, so the next
+    // move (or one held during the build) highlights the item under it.
+    unhighlight();
     HoverArrow = 100;
     const bool hourglass = !g.ItemDragActive;
     if (hourglass)

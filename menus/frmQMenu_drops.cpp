@@ -46,9 +46,11 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
         DragButton = int16_t(platform::buttonsOf(e->buttons()));
+        DragHovering = true;
         Qt::DropAction action = Qt::IgnoreAction;
+        kv::DropData data;
         if (!isMainMenu(CurMenuKey) && e->mimeData()) {
-            const kv::DropData data = kv::dragData().read(*e->mimeData());
+            data = kv::dragData().read(*e->mimeData());
             if (data.hoverable)
                 action = kv::dropActionFor(data, e->possibleActions());
             // The data comes from the source, and a read can fail (a source
@@ -70,15 +72,25 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
         });
         e->setDropAction(action);
         e->accept();
+        // Each place is answered as its drop will be: where nothing would
+        // take it (no item under it), the no-drop pointer. The entry stays
+        // accepted, since the drag may go on to an item: the move that
+        // always follows it answers for its place. While the menu is being
+        // built the item under the drag is known only at the build's end.
+        if (event->type() == QEvent::DragMove && !MenuBuilding &&
+            takesNothing(data, DragButton == 2 ? int16_t(2) : int16_t(1), HighlightedItem))
+            e->ignore();
         return true;
     }
     case QEvent::DragLeave:
         // The drag's data stays kept: the drag may only be crossing into
         // the toolbar (kv::dragData forgets it where the drag really ends).
         DragButton = 0;
+        DragHovering = false;
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
+        DragHovering = false;
         // The buttons the last hover saw: this event's are already up.
         const int16_t button = std::exchange(DragButton, int16_t(0)) == 2 ? int16_t(2) : int16_t(1);
         const kv::DropData data =
@@ -109,11 +121,30 @@ bool frmQMenu::menuDragEvent(QEvent *event) {
     }
 }
 
+bool frmQMenu::takesNothing(const kv::DropData &data, int16_t Button, int item) const {
+    // The main menu's items are the program's commands.
+    if (isMainMenu(CurMenuKey))
+        return true;
+    // Data no item holds is told by a box.
+    if (data.unsupported())
+        return false;
+    // A right-button file drop opens the file with the item under it.
+    if (data.offersFiles && Button == 2)
+        return item < 1;
+    // A drop while Customize is open is told by a box.
+    if (kv::G().CustomizeOpen)
+        return false;
+    // Where no item is highlighted (the menu's edge, the arrows) nothing
+    // takes it, and text that is no web address is ignored.
+    return item < 1 || (!data.offersFiles && data.link.isEmpty());
+}
+
 bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y) {
     kv::Globals &g = kv::G();
     g.DragOverToolbar = kv::False;
     ToolbarPort &tb = toolbarPort();
-    if (isMainMenu(CurMenuKey))
+    const int item = HighlightedItem;
+    if (takesNothing(data, Button, item))
         return false;
     const auto deferMessage = [&](const char *tag) {
         if (tb.DeferDropMessage)
@@ -126,11 +157,8 @@ bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
         deferMessage("MSG2");
         return false;
     }
-    const int item = HighlightedItem;
     if (data.offersFiles && Button == 2) {
         // The item's command opens the first file.
-        if (item < 1)
-            return false;
         if (data.files.isEmpty()) {
             const QStringList unreadable = data.unreadable;
             QTimer::singleShot(0, this, [unreadable] { kv::reportUnreadableNames(unreadable); });
@@ -154,8 +182,6 @@ bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
         deferMessage("MSG");
         return false;
     }
-    if (item < 1)
-        return false;
     // A listed item's number names its folder entry, in front of which the
     // drop goes while that record is still the entry that listed the item.
     const kv::ContextItem target = ItemContext(item);
@@ -182,8 +208,6 @@ bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
             });
         return !refused;
     }
-    if (data.link.isEmpty())
-        return false;
     kv::WebLinkRequest request;
     request.target = kv::WebLinkRequest::Target::MenuItem;
     request.address = data.link;
@@ -203,18 +227,27 @@ bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
 
 using kv::ContextItem;
 
+bool frmQMenu::takesItemDrop() {
+    // The main menu's items are the program's commands.
+    if (isMainMenu(CurMenuKey))
+        return false;
+    // Where no item is highlighted (the menu's edge, the arrows) the item
+    // has nowhere to go, and dropped on itself it stays where it is.
+    const int item = HighlightedItem;
+    if (item < 1 || item >= Lbl.size())
+        return false;
+    const ContextItem source = kv::contextItem();
+    const ContextItem target = ItemContext(item);
+    return target.file.compare(source.file, Qt::CaseInsensitive) != 0 || target.record != source.record;
+}
+
 void frmQMenu::DoItemDrag(int16_t Shift) {
     kv::Globals &g = kv::G();
-    if (isMainMenu(CurMenuKey))
+    if (g.NoDropTarget || !takesItemDrop())
         return;
     const ContextItem source = kv::contextItem();
-    const int item = HighlightedItem;
-    if (item < 1 || item >= Lbl.size() || g.NoDropTarget)
-        return;
-    const ContextItem target = ItemContext(item);
+    const ContextItem target = ItemContext(HighlightedItem);
     const bool sameFile = target.file.compare(source.file, Qt::CaseInsensitive) == 0;
-    if (sameFile && target.record == source.record)
-        return;
     // A single button taken from a strip whose files changed since it was
     // built is not the button the strip showed: told as every writer of the
     // strip tells it, and the strip built again, before anything else.

@@ -84,7 +84,9 @@ void frmQMenu::Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y) {
         unhighlight();
         return;
     }
-    if (i == HighlightedItem)
+    // Nothing changes for the item already highlighted, unless it is an
+    // enabled one left without its bar.
+    if (i == HighlightedItem && (Shape1.Visible || !Lbl[i].Enabled))
         return;
     plainCaption(HighlightedItem);
     Lbl[i].ForeColor = QPalette::HighlightedText;
@@ -235,6 +237,14 @@ void frmQMenu::Form_KeyPress(int16_t KeyAscii) {
 }
 
 void frmQMenu::Form_Deactivate() {
+    // The item under a drag from another program is where its drop goes.
+    // The focus moves between the toolbar and the menu as the drag crosses
+    // them (each asks for it as the drag reaches it), and the X server hands
+    // it over at its own pace: a change that comes after the drag's last
+    // position would leave the item dark, and the source sends no further
+    // position while the pointer rests on it.
+    if (DragHovering)
+        return;
     unhighlight();
     plainCaption(KeyPosition);
     KeyPosition = 0;

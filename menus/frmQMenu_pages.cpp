@@ -56,8 +56,8 @@ void frmQMenu::PlaceArrowImage(const QString &picture, int arrowButton) {
 
 void frmQMenu::ShowSlide() {
     PaintEnabled = false;
-    skipOnError([&] { HideBox(); });
-    Shape1.Visible = false;
+    // The items of another page: none of them is highlighted yet.
+    skipOnError([&] { unhighlight(); });
     if (!CurPages)
         return;
     skipOnError([&] {

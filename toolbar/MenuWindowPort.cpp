@@ -43,6 +43,7 @@ class QMenuPort final : public MenuWindowPort {
     void keyPress(int16_t keyAscii) override { m().xKeyPress(keyAscii); }
     void keyDown(int16_t keyCode) override { m().ActivateKeyDown(keyCode); }
     void itemDrag(int16_t shift) override { m().DoItemDrag(shift); }
+    bool takesItemDrop() override { return platform::isLoaded<frmQMenu>() && m().takesItemDrop(); }
     const QWidget *window() override { return platform::isLoaded<frmQMenu>() ? &m() : nullptr; }
 };
 

@@ -40,6 +40,9 @@ class MenuWindowPort {
     virtual void keyPress(int16_t keyAscii) = 0;
     virtual void keyDown(int16_t keyCode) = 0;
     virtual void itemDrag(int16_t shift) = 0;
+    /// Whether an item dragged with Ctrl and released now would land in
+    /// the menu (itemDrag would place it).
+    virtual bool takesItemDrop() { return true; }
     /// The window itself, to compare with the active window.
     virtual const QWidget *window() = 0;
 };

@@ -155,8 +155,10 @@ void frmMinimize::Timer1_Timer() {
     QString wanted = NoDrop;
     skipOnError([&] {
         switch (toolbar->WindowAt(platform::inLayout(Korvane2::CursorPos()))) {
+        // The item's picture where the release would place it, as the
+        // drop handlers find it; "nodrop" where it would change nothing.
         case frmToolbar::ZoneWindow::MenuWindow:
-            wanted = kvtoolbar::menuWindow().tag() == QLatin1String("1") ? NoDrop : DragDrop;
+            wanted = kvtoolbar::menuWindow().takesItemDrop() ? DragDrop : NoDrop;
             break;
         case frmToolbar::ZoneWindow::MenuStrip:
             if (!toolbar->Timer2.Enabled()) {
@@ -164,10 +166,10 @@ void frmMinimize::Timer1_Timer() {
                 wanted.clear();
                 return;
             }
-            wanted = toolbar->dragCurButton() > 1 ? DragDrop : NoDrop;
+            wanted = toolbar->menuButtonTakesItem(toolbar->dragCurButton()) ? DragDrop : NoDrop;
             break;
         case frmToolbar::ZoneWindow::SingleStrip:
-            wanted = DragDrop;
+            wanted = toolbar->singleStripTakesItem() ? DragDrop : NoDrop;
             break;
         default:
             wanted = NoDrop;

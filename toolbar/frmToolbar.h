@@ -370,6 +370,13 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     void Form_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
     void DoItemDrag(int16_t &Shift);
     void DoButtonDrag(int16_t &Shift);
+    /// Whether an item dragged with Ctrl (the context item) and released
+    /// now would land on the single-button strip (DoItemDrag at the button
+    /// of the last hit test: not its own button) or on menu button n
+    /// (DoButtonDrag: a button with a menu file, not the main menu's). The
+    /// drag pointer shows the item where it would land, "nodrop" elsewhere.
+    bool singleStripTakesItem() const;
+    bool menuButtonTakesItem(int n) const;
     void SetURLFlag();
     QString WindowTitle(QString URL);
 
@@ -378,6 +385,15 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// takes it or a box refuses it, which the source is told as a refusal.
     bool picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X);
     bool picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t Button, float X, float Y);
+    /// Whether nothing takes a drop of `data` made with `Button` (2: the
+    /// right one) at X on the menu-button strip, or at (X, Y) on the
+    /// single-button strip (twips within the strip), and nothing tells of
+    /// it. The hover answers such a place as refused (the no-drop pointer),
+    /// as the drop there is; a drop a box refuses (Customize open, data no
+    /// item holds, no room, a path too long) is answered as taken while it
+    /// hovers, so that it comes and its box tells why.
+    bool menuStripTakesNothing(const kv::DropData &data, int16_t Button, float X) const;
+    bool singleStripTakesNothing(const kv::DropData &data, int16_t Button, float X, float Y) const;
     /// A drag from another program hovers the menu-button strip (twips
     /// within it): the hovered button's menu opens under it, the main
     /// menu's never.

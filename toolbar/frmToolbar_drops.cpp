@@ -90,6 +90,16 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
             picSingleButton_OLEDragOver(button, shift, x, y);
         else
             picToolbar_OLEDragOver(button, shift, x, y);
+        // Each place is answered as its drop will be: where nothing would
+        // take it, the no-drop pointer. The entry itself stays accepted
+        // (the toolkit sends no more moves to a strip that refused it, and
+        // the drag may go on to a place that takes it): the move that
+        // always follows it answers for its place.
+        const int16_t dropButton = OleDragButton == 2 ? int16_t(2) : int16_t(1);
+        if (event->type() == QEvent::DragMove &&
+            (singleStrip ? singleStripTakesNothing(data, dropButton, x, y)
+                         : menuStripTakesNothing(data, dropButton, x)))
+            e->ignore();
         return true;
     }
     case QEvent::DragLeave:
@@ -215,20 +225,42 @@ void frmToolbar::tellRefusedDrop(const QStringList &unreadable, const QString &r
     });
 }
 
+bool frmToolbar::menuStripTakesNothing(const kv::DropData &data, int16_t Button, float X) const {
+    // Right-button drops on the menu buttons are ignored.
+    if (Button == 2)
+        return true;
+    // Customize open and data no item holds are told by a box.
+    if (data.unsupported() || kv::G().CustomizeOpen)
+        return false;
+    // The main menu's button, the gaps and the ends take no drops, and
+    // text that is no web address is ignored.
+    return ButtonAt(X) < 2 || (!data.offersFiles && data.link.isEmpty());
+}
+
+bool frmToolbar::singleStripTakesNothing(const kv::DropData &data, int16_t Button, float X, float Y) const {
+    if (data.unsupported() || kv::G().CustomizeOpen)
+        return false;
+    if (data.offersFiles && Button == 2) {
+        // The command of the button under it opens the first file: off the
+        // buttons, or on a separator, there is none.
+        const int under = SingleButtonAt(X, Y);
+        return under < 1 || kv::isSeparator(SingleButtonIcon.value(under));
+    }
+    return !data.offersFiles && data.link.isEmpty();
+}
+
 bool frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button, float X) {
     kv::Globals &g = kv::G();
     skipOnError([] { hideTip(); });
     g.DragOverToolbar = kv::False;
-    if (Button == 2) {
-        skipOnError([&] { ResetMenu(); });
+    if (menuStripTakesNothing(data, Button, X)) {
+        if (Button == 2)
+            skipOnError([&] { ResetMenu(); });
         return false;
     }
     if (refuseDrop(data))
         return false;
-    // The main menu's button, the gaps and the ends take no drops.
     const int16_t n = int16_t(ButtonAt(X));
-    if (n < 2)
-        return false;
     const QString path = lblButton[n].Tag;
     // Told by its box from the event loop, and answered as refused now.
     const QString refusal = kv::dropRefusal(data, path);
@@ -237,8 +269,6 @@ bool frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
         return false;
     }
     if (!data.offersFiles) {
-        if (data.link.isEmpty())
-            return false;
         // The menu the hovering drag opened closes before the dialog comes.
         skipOnError([&] { ResetMenu(); });
         kv::WebLinkRequest request;
@@ -268,14 +298,14 @@ bool frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
     kv::Globals &g = kv::G();
     skipOnError([] { hideTip(); });
     skipOnError([&] { ResetMenu(); });
+    if (singleStripTakesNothing(data, Button, X, Y))
+        return false;
     if (refuseDrop(data))
         return false;
     // The button the hover's tip names: the same hit test at the same place.
     const int16_t under = int16_t(SingleButtonAt(X, Y));
     if (data.offersFiles && Button == 2) {
         // The button's command opens the first file.
-        if (under < 1 || kv::isSeparator(SingleButtonIcon.value(under)))
-            return false;
         if (data.files.isEmpty()) {
             tellRefusedDrop(data.unreadable, QString());
             return false;
@@ -303,8 +333,6 @@ bool frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
         });
         return true;
     }
-    if (data.link.isEmpty())
-        return false;
     kv::WebLinkRequest request;
     request.address = data.link;
     request.title = proposedTitle(data);

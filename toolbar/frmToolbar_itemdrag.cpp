@@ -188,12 +188,12 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
         return;
     }
 
-    const int target = CurSingleButton;
-    const QString targetFile = SingleButtonFile.value(target);
-    if (sameFile(targetFile, source.file)) {
+    if (!singleStripTakesItem()) {
         g.ItemDragActive = kv::False;
         return; // dropped on itself
     }
+    const int target = CurSingleButton;
+    const QString targetFile = SingleButtonFile.value(target);
     if (moveOnto({Korvane2::MoveTarget::Kind::SingleButton, targetFile, 0}))
         return;
     if (!sourceChecked(source)) {
@@ -247,15 +247,24 @@ void frmToolbar::DoItemDrag(int16_t &Shift) {
     g.ItemDragActive = kv::False;
 }
 
+bool frmToolbar::singleStripTakesItem() const {
+    return CurSingleButton == 0 || !sameFile(SingleButtonFile.value(CurSingleButton), kv::contextItem().file);
+}
+
+bool frmToolbar::menuButtonTakesItem(int n) const {
+    if (n <= 1 || n > MenuButtonCount || n >= lblButton.size())
+        return false;
+    const QString path = lblButton[n].Tag.trimmed();
+    return !path.isEmpty() && path.compare(QLatin1String("QMenu"), Qt::CaseInsensitive) != 0;
+}
+
 void frmToolbar::DoButtonDrag(int16_t &Shift) {
     Timer2.setEnabled(false);
     skipOnError([] { stopDragPointerTimer(); });
     const int n = CurButton;
-    if (n <= 1 || n > MenuButtonCount || n >= lblButton.size())
+    if (!menuButtonTakesItem(n))
         return;
     const QString path = lblButton[n].Tag.trimmed();
-    if (path.isEmpty() || path.compare(QLatin1String("QMenu"), Qt::CaseInsensitive) == 0)
-        return;
     const ContextItem source = kv::contextItem();
     if (!sourceChecked(source) || !clipFits())
         return;

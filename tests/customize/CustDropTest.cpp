@@ -423,3 +423,95 @@ TEST_F(CustDrop, AMenuTakesNoMoreEntriesThanAMenuHolds) {
 }
 
 } // namespace
+
+TEST_F(CustDrop, AFileFromAnotherProgramIsTakenWithinTheGuardsSecond) {
+    // The one-second guard after an expand or a collapse, and a picker's
+    // click, keep a click under way from dragging a node; a file another
+    // program drags onto the tree meanwhile is answered at its entry, at
+    // every move and at its drop, and fills the selected entry. Twice after
+    // each; a node's drag is still held back.
+    frmCust &w = openArrangement();
+    const QModelIndex one = w.Tree.indexFor(byText(w, QStringLiteral("One")));
+    const struct {
+        const char *name;
+        bool expanded; // "One" before the guard starts
+        std::function<void()> start;
+    } guards[] = {
+        {"an expand", false, [&] { w.TreeView1->expand(one); }},
+        {"a collapse", true, [&] { w.TreeView1->collapse(one); }},
+        {"a picker's click", true,
+         [&] {
+             w.PickerShown = 1;
+             w.StartGuard();
+         }},
+    };
+    int n = 0;
+    for (const auto &g : guards) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::string(g.name) + " " + std::to_string(round));
+            const QString path = folder.path(QStringLiteral("drop/f%1.txt").arg(++n));
+            folder.write(QStringLiteral("drop/f%1.txt").arg(n), "x");
+            w.TreeView1->setExpanded(one, g.expanded);
+            w.Timer1.fire();
+            select(w, "M5"); // item C
+            g.start();
+            ASSERT_TRUE(w.Timer1.Enabled()) << "the guard runs";
+            const auto data = kvtest::filesData({path});
+            const QPoint at = w.TreeView1->visualRect(w.Tree.indexFor(node(w, "M5"))).center();
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(w.TreeView1->viewport(), &enter);
+            EXPECT_TRUE(enter.isAccepted());
+            QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(w.TreeView1->viewport(), &move);
+            EXPECT_TRUE(move.isAccepted());
+            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+            QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                            Qt::NoModifier);
+            QApplication::sendEvent(w.TreeView1->viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, path);
+            EXPECT_EQ(w.Dirty, 1);
+
+            // A node dragged inside the tree waits for the guard's end.
+            QMimeData nodeData;
+            nodeData.setData(frmCust::NodeMimeType, QByteArrayLiteral("M3"));
+            QDragEnterEvent nodeEnter(at, Qt::MoveAction, &nodeData, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w.TreeView1->viewport(), &nodeEnter);
+            EXPECT_FALSE(nodeEnter.isAccepted());
+            w.Timer1.fire();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, path) << "the guard's tick keeps the entry";
+        }
+    }
+}
+
+TEST_F(CustDrop, AnEntryWhoseDataCannotBeReadYetKeepsTheTreeTheDragsTarget) {
+    // The toolkit sends no more moves to a tree that refused a drag's entry:
+    // a file list whose data the source has not handed over yet (a source
+    // slow to answer) is taken by its format there, the moves judge the
+    // data, and the drop fills the selected entry.
+    folder.write(QStringLiteral("notes.txt"), "x");
+    frmCust &w = openArrangement();
+    select(w, "M5");
+    kvtest::CountingMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder.path(QStringLiteral("notes.txt")))});
+    data.failing = 2; // the entry's read and the first move's
+    const QPoint at = w.TreeView1->visualRect(w.Tree.indexFor(node(w, "M5"))).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.TreeView1->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    for (int i = 0; i < 3; ++i) {
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.TreeView1->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), i > 0) << i;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.TreeView1->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, folder.path(QStringLiteral("notes.txt")));
+}

@@ -1,4 +1,4 @@
-# checks: customize customize_editing customize_unreadable_entry customize_keys_after_menu_bar customize_keys_after_update
+# checks: customize customize_editing customize_unreadable_entry customize_keys_after_menu_bar customize_keys_after_update customize_drop_within_the_guard
 """The Customize window in the real program, opened from the main menu.
 
 customize: a file added through the picker and renamed, Update Toolbar
@@ -16,12 +16,17 @@ entry that cannot be read; Delete and Ctrl+Z bring back the same entry,
 which Update Toolbar leaves as it is; Delete and Update Toolbar move the
 pipe into the backup folder with the rest of the old set.
 
+customize_drop_within_the_guard: a file dragged from another program onto
+the tree right after an expand, and right after a collapse, within the
+one-second guard they start, is taken; twice each.
+
 customize_keys_after_update: Update Toolbar leaves the focus on the
 Customize window (the rebuilt toolbar took it at the end of its build): Down
 typed next moves the tree's selection, after Update Toolbar twice in a
 row."""
 
 import os
+import signal
 import stat
 import subprocess
 import time
@@ -293,6 +298,54 @@ def check_customize_editing(s):
     print("screenshot:", s.screenshot("editing-toolbar-menu"))
 
 
+def check_customize_drop_within_the_guard(s):
+    """Files dragged from another program onto the tree right after the
+    selected menu button was opened, and right after it was closed, twice
+    each. The program is stopped while the key that opens or closes the
+    button and the drag's entry into the window wait for it, so the drag
+    comes within the one-second guard the expand or the collapse starts:
+    the tree answers it as a copy, the drop is answered as a copy and fills
+    the menu button, and Update Toolbar writes it."""
+    from e2e_drops import Source, report_lines
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", [("Alpha", "", "/bin/true"),
+                                                                      ("Bravo", "", "/bin/true")])})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    win = open_customize(s, proc, toolbar)
+    click(s, win["x"] + 40, win["y"] + 60)
+    # "Tools", closed: Right opens it, Left closes it again.
+    key(s, win["id"], "Home Down")
+    over_tree = (win["x"] + 100, win["y"] + 100)
+    folder = os.path.join(s.home, "dropped")
+    os.makedirs(folder, exist_ok=True)
+    n = 0
+    for round in range(2):
+        for what, keyname in (("an expand", "Right"), ("a collapse", "Left")):
+            n += 1
+            dropped = os.path.join(folder, "dropped %d.txt" % n)
+            with open(dropped, "w") as f:
+                f.write("x\n")
+            source = Source(s, [dropped])
+            s.activate(win["id"])
+            os.kill(proc.pid, signal.SIGSTOP)
+            try:
+                s.run(["xdotool", "key", keyname], check=True)
+                start = source.press(1)
+                source.glide(start, over_tree, steps=6)
+            finally:
+                os.kill(proc.pid, signal.SIGCONT)
+            answer = source.answer_at(over_tree)
+            print("screenshot:", s.screenshot("drop-after-%s-%d" % (keyname.lower(), round)))
+            expect(answer == "1 copy", "the tree's answer right after %s: %r" % (what, source.statuses()))
+            expect(source.release(1) == "copy", "the drag ended in %r" % report_lines(source.report, "result"))
+            finished = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
+            expect(finished == ["1 copy"], "the drop after %s was answered %r" % (what, finished))
+            source.end()
+            update_toolbar(s, win)
+            poll("the file dropped after %s in the menu file" % what,
+                 lambda: records(menu_file)[0] == ("dropped %d" % n, dropped, dropped))
+    expect(proc.poll() is None, "the program ended")
+
+
 def check_customize_keys_after_menu_bar(s):
     """A menu of the menu bar opened with Alt, held as a hand holds it, and
     closed with Escape, and the menu bar left with a second Escape: the
@@ -405,4 +458,5 @@ def check_customize_keys_after_update(s):
 CHECKS = {"customize": check_customize, "customize_editing": check_customize_editing,
           "customize_keys_after_menu_bar": check_customize_keys_after_menu_bar,
           "customize_unreadable_entry": check_customize_unreadable_entry,
-          "customize_keys_after_update": check_customize_keys_after_update}
+          "customize_keys_after_update": check_customize_keys_after_update,
+          "customize_drop_within_the_guard": check_customize_drop_within_the_guard}

@@ -1,4 +1,4 @@
-# checks: right_drop_opens_with_single_button right_drop_opens_with_menu_item drop_move_or_link_only_refused drop_unreadable_name_refused drop_refused_with_a_box_answered_as_refused
+# checks: right_drop_opens_with_single_button right_drop_opens_with_menu_item drop_move_or_link_only_refused drop_unreadable_name_refused drop_refused_with_a_box_answered_as_refused drop_answered_refused_where_nothing_takes_it
 """Drops from another program by the button that carries them and the
 actions the source offers, on the real program: a file carried with the
 right button onto a single button, or onto an item of a menu, is opened
@@ -6,7 +6,8 @@ with that button's or item's program and added nowhere; a file list whose
 source offers only a move, or only a link, is refused and its file stays;
 the source is never told that a file was moved; a dropped file whose name
 cannot be read as text is left out with a box that names it; a drop that a
-box refuses is answered as refused.
+box refuses is answered as refused; where nothing takes a drop, the drag
+is answered as refused while it hovers there too.
 
 The drag source reports every answer of the drop target (XdndStatus) and
 the drag's end to a file, so each step waits for the exact answer."""
@@ -234,10 +235,50 @@ def check_drop_refused_with_a_box_answered_as_refused(s):
     expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
 
 
+def check_drop_answered_refused_where_nothing_takes_it(s):
+    """Where nothing would take a drop, the drag is told so while it hovers
+    (the no-drop pointer), as at the drop, and its moves go on being
+    answered: a file over the main menu's button, on over menu button 2
+    (taken there), back over the main menu's button and let go there; a
+    file carried with the right button over menu button 2 and let go
+    there. Twice each: no menu file changes, nothing starts, no box, the
+    source is never told of a copy."""
+    proc, toolbar, log, menus = start_with_openers(s)
+    before = menu_files(menus)
+    main_button = (button_x(toolbar, 1), STRIP_Y)
+    button2 = (button_x(toolbar, 2), STRIP_Y)
+    for round in range(2):
+        source = Source(s, [make_file(s, "left-%d.txt" % round)])
+        start = source.press(1)
+        source.glide(start, main_button)
+        expect(source.answer_at(main_button) == "0 none", "over the main menu's button: %r" % source.statuses())
+        source.glide(main_button, button2, steps=6)
+        expect(source.answer_at(button2) == "1 copy", "over menu button 2: %r" % source.statuses())
+        source.glide(button2, main_button, steps=6)
+        expect(source.answer_at(main_button) == "0 none", "back over the main menu's button: %r" % source.statuses())
+        screenshot(s, "hover-main-button-%d" % round)
+        expect(source.release(1) == "none", "the drag ended in %r" % report_lines(source.report, "result"))
+        source.never_told_moved()
+        source.end()
+
+        source = Source(s, ["--button", "right", "--actions", "copy", make_file(s, "right-%d.txt" % round)])
+        start = source.press(3)
+        source.glide(start, button2)
+        expect(source.answer_at(button2) == "0 none", "the right button over menu button 2: %r" % source.statuses())
+        screenshot(s, "right-hover-menu-button-%d" % round)
+        expect(source.release(3) == "none", "the drag ended in %r" % report_lines(source.report, "result"))
+        source.never_told_moved()
+        source.end()
+    expect(menu_files(menus) == before, "a menu file changed")
+    expect(log_lines(log) == [], "started: %r" % log_lines(log))
+    expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
+
+
 CHECKS = {
     "right_drop_opens_with_single_button": check_right_drop_opens_with_single_button,
     "right_drop_opens_with_menu_item": check_right_drop_opens_with_menu_item,
     "drop_move_or_link_only_refused": check_drop_move_or_link_only_refused,
     "drop_unreadable_name_refused": check_drop_unreadable_name_refused,
     "drop_refused_with_a_box_answered_as_refused": check_drop_refused_with_a_box_answered_as_refused,
+    "drop_answered_refused_where_nothing_takes_it": check_drop_answered_refused_where_nothing_takes_it,
 }

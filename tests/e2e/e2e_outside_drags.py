@@ -1,8 +1,9 @@
-# checks: drag_opens_menu_drop_on_item drag_read_once_while_the_program_lags drop_let_go_while_the_program_is_stopped drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop drop_on_the_single_buttons_while_the_program_lags
+# checks: drag_opens_menu_drop_on_item drag_rests_on_an_item_while_the_focus_moves drag_read_once_while_the_program_lags drop_let_go_while_the_program_is_stopped drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop drop_on_the_single_buttons_while_the_program_lags
 """Drags from other programs while they cross the toolbar: a file dragged
 over a menu button opens its menu under the pointer and can be dropped on
 one of its items, its data read once however often it crosses between the
-toolbar and the menu, also while the program lags behind the pointer, and
+toolbar and the menu, its item staying highlighted while the drag rests on
+it whatever the focus does, also while the program lags behind the pointer, and
 again after Full Screen and back to Normal; a drop made right after the
 program lagged lands where the pointer was let go; a drag cancelled while
 crossing into the menu leaves nothing for the next drag; a web link whose
@@ -76,6 +77,54 @@ def check_drag_opens_menu_drop_on_item(s):
            "the dropped record: %r" % record)
     expect(open(other_file, "rb").read() == other_before, "the other menu changed")
     screenshot(s, "drag-dropped")
+    expect(proc.poll() is None, "the program ended")
+
+
+def check_drag_rests_on_an_item_while_the_focus_moves(s):
+    """A file dragged into button 2's menu rests on its second item, which
+    highlights; the keyboard focus then moves to the toolbar, as the X
+    server hands it over late after the toolbar asked for it while the drag
+    crossed it, and back to the menu, whose tracking asks for it while the
+    pointer is over it. The source sends no position while the pointer
+    rests: the item stays highlighted all the same, and the drop lands in
+    front of it. Twice."""
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    for round in range(2):
+        path = make_files(os.path.join(s.home, "dropped-%d" % round), ["resting %d.txt" % round])[0]
+        source = Source(s, [path])
+        start = source.press(1)
+        button2 = (button_x(toolbar, 2), STRIP_Y)
+        source.glide(start, button2)
+        source.answer_at(button2, lambda: menu_window(s, proc, toolbar))
+        win = s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+        before = titles(menu_file)
+        pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / (len(before) - 1)
+        bar_x, second = win["x"] + win["w"] - 12, (win["x"] + 40, item_y(win, 2, pitch))
+        plain = pixels(s, screenshot(s, "resting-plain-%d" % round), bar_x, second[1], 1, 1)[0][0]
+
+        def lit(name):
+            return pixels(s, screenshot(s, name), bar_x, second[1], 1, 1)[0][0] != plain
+        source.glide(button2, second, steps=6)
+        answer = source.answer_at(second, lambda: lit("resting-over-item-%d" % round))
+        expect(answer == "1 copy", "the menu's answer over %s: %r" % (before[2], source.statuses()))
+        # The toolbar takes the focus, and the menu takes it back: the
+        # program has met the focus change by then.
+        menu_id, toolbar_id = int(win["id"], 16), int(toolbar["id"], 16)
+        s.run(["xdotool", "windowfocus", "--sync", str(toolbar_id)], check=True)
+        poll("the menu to take the focus back", lambda: s.focus() == menu_id)
+        expect(lit("resting-after-focus-%d" % round), "the item under the resting drag went dark")
+        expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
+        title = "resting %d" % round
+        wanted = before[:2] + [title] + before[2:]
+        poll("%s in front of %s in the menu file" % (title, before[2]), lambda: titles(menu_file) == wanted)
+        source.end()
+        poll("the menu built again with the new item",
+             lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
+        s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
+        press(s, button_x(toolbar, 2))
+        poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
     expect(proc.poll() is None, "the program ended")
 
 
@@ -418,6 +467,7 @@ def check_drop_link_titled_from_desktop(s):
 CHECKS = {
     "drag_opens_menu_drop_on_item": check_drag_opens_menu_drop_on_item,
     "drag_read_once_while_the_program_lags": check_drag_read_once_while_the_program_lags,
+    "drag_rests_on_an_item_while_the_focus_moves": check_drag_rests_on_an_item_while_the_focus_moves,
     "drop_let_go_while_the_program_is_stopped": check_drop_let_go_while_the_program_is_stopped,
     "drop_after_a_drag_cancelled_while_crossing": check_drop_after_a_drag_cancelled_while_crossing,
     "drop_link_titled_from_desktop": check_drop_link_titled_from_desktop,

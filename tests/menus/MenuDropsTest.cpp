@@ -767,3 +767,132 @@ TEST_F(MenuDrops, TheMainMenuTakesNoDrops) {
     EXPECT_EQ(exes(file), before);
     EXPECT_TRUE(calls.isEmpty());
 }
+
+namespace {
+
+// A drag from another program coming into the menu at height y (twips), as
+// the toolkit hands it over: the entry, then a move at the same place.
+// Whether the move was answered as taken.
+bool hoverAt(frmQMenu &m, double y, const QMimeData &data, Qt::MouseButtons held = Qt::LeftButton) {
+    const QPoint at(platform::twipsToPxX(50), platform::twipsToPxY(y));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, held, Qt::NoModifier);
+    m.menuDragEvent(&enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, held, Qt::NoModifier);
+    m.menuDragEvent(&move);
+    return move.isAccepted();
+}
+
+} // namespace
+
+TEST_F(MenuDrops, TheItemUnderARestingDragStaysHighlightedWhenTheFocusMovesLate) {
+    // The focus moves between the toolbar and the menu as a drag crosses
+    // them, handed over by the X server at its own pace: a change that
+    // comes after the drag's last position (the source sends none while the
+    // pointer rests) leaves the item under it highlighted, and the drop goes
+    // in front of it. Once the drag has left, a change unhighlights as ever.
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        calls.clear();
+        frmQMenu &m = open(QStringLiteral("F2"), file);
+        const int records = kv::recordCount(file);
+        const QString path = made(QStringLiteral("late %1.txt").arg(round), false);
+        const auto data = filesData({path});
+        EXPECT_TRUE(hoverAt(m, 400, *data)); // the second item
+        m.Form_Deactivate();
+        EXPECT_EQ(m.HighlightedItem, 2);
+        EXPECT_TRUE(m.Shape1.Visible);
+        QDropEvent drop(QPointF(platform::twipsToPxX(50), platform::twipsToPxY(400)), Qt::CopyAction,
+                        data.get(), Qt::NoButton, Qt::NoModifier);
+        drop.ignore();
+        m.menuDragEvent(&drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(kv::recordCount(file), records + 1);
+        EXPECT_EQ(exes(file).value(2), path) << "in front of the second item";
+
+        frmQMenu &again = open(QStringLiteral("F2"), file);
+        EXPECT_TRUE(hoverAt(again, 400, *data));
+        QDragLeaveEvent leave;
+        again.menuDragEvent(&leave);
+        again.Form_Deactivate();
+        EXPECT_EQ(again.HighlightedItem, 0);
+        EXPECT_FALSE(again.Shape1.Visible);
+        kv::dragData().end(); // that drag went on elsewhere and ended there
+    }
+}
+
+TEST_F(MenuDrops, AMenuBuiltAgainUnderADragHighlightsTheItemTheDragMovesOnto) {
+    // A menu built again while one of its items was highlighted (shown
+    // again from its file, the caches dropped) highlights no stale item: a
+    // drag's move onto that same item draws its bar. Twice.
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    const auto data = filesData({made("a.txt", false)});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(hoverAt(m, 400, *data)); // item B
+        ASSERT_EQ(m.HighlightedItem, 2);
+        for (kvmenus::MenuCacheView *cache :
+             {&m.MenuPageCache, &m.MenuItemCache, &m.MenuInfoCache, &m.MenuFolderCache})
+            cache->remove(QStringLiteral("F2"));
+        const int builds = m.BuildCount;
+        m.ShowMenu(QStringLiteral("F2"), file);
+        ASSERT_EQ(m.BuildCount, builds + 1);
+        EXPECT_FALSE(m.Shape1.Visible);
+        EXPECT_EQ(m.HighlightedItem, 0) << "the bar and the item named go together";
+        EXPECT_TRUE(hoverAt(m, 400, *data));
+        EXPECT_EQ(m.HighlightedItem, 2);
+        EXPECT_TRUE(m.Shape1.Visible);
+    }
+}
+
+TEST_F(MenuDrops, EachPlaceIsAnsweredWhileHoveringAsItsDropWillBe) {
+    // Where no item is highlighted (the menu's top edge) nothing takes a
+    // drop: the hover answers refused, as the drop there is; over an item,
+    // taken. Where a box refuses it (Customize open) the hover answers taken,
+    // so that the drop comes and the box tells why. Files, a link, text that
+    // is no address and a right-button drop, twice each.
+    platform::ShellDouble shell;
+    const QString file = menu(QStringLiteral("BMENU002.MNU"), {{"A", {}, "/bin/a"}, {"B", {}, "/bin/b"}});
+    QMimeData link, plain;
+    link.setText(QStringLiteral("https://example.org/x"));
+    plain.setText(QStringLiteral("see http://example.org"));
+    const auto files = filesData({made("a file.txt", false)});
+    struct Case {
+        const char *name;
+        const QMimeData *data;
+        Qt::MouseButtons held;
+        double y;
+        bool customize;
+        bool hover, drop;
+    };
+    const Case cases[] = {
+        {"files on the edge", files.get(), Qt::LeftButton, 0, false, false, false},
+        {"files on an item", files.get(), Qt::LeftButton, 400, false, true, true},
+        {"a link on the edge", &link, Qt::LeftButton, 0, false, false, false},
+        {"a link on an item", &link, Qt::LeftButton, 400, false, true, true},
+        {"right button on the edge", files.get(), Qt::RightButton, 0, false, false, false},
+        {"right button on an item", files.get(), Qt::RightButton, 400, false, true, true},
+        {"text that is no address on an item", &plain, Qt::LeftButton, 400, false, false, false},
+        {"Customize open, on an item: its box", files.get(), Qt::LeftButton, 400, true, true, false},
+    };
+    for (const Case &c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(round));
+            kv::G().CustomizeOpen = c.customize ? kv::True : kv::False;
+            frmQMenu &m = open(QStringLiteral("F2"), file);
+            const QPoint at(platform::twipsToPxX(50), platform::twipsToPxY(c.y));
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, c.data, c.held, Qt::NoModifier);
+            m.menuDragEvent(&enter);
+            EXPECT_TRUE(enter.isAccepted()) << "the moves keep coming";
+            QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, c.data, c.held, Qt::NoModifier);
+            m.menuDragEvent(&move);
+            EXPECT_EQ(move.isAccepted(), c.hover);
+            EXPECT_EQ(dragAndDrop(m, c.y, *c.data, c.held), c.drop);
+            kv::G().CustomizeOpen = kv::False;
+            kv::dragData().end();
+        }
+    }
+    EXPECT_EQ(shell.executed.size(), 2u) << "the right-button drops on an item";
+}

@@ -4,6 +4,8 @@
 #include "tests/menus/MenuFixture.h"
 
 #include "app/Globals.h"
+#include "app/ShowForms_mainmenu.h"
+#include "platform/FileSeam.h"
 #include "platform/InputCodes.h"
 
 namespace {
@@ -86,3 +88,39 @@ TEST_F(MenuItemDrag, TheLeftReleaseOfADragHandsTheDropToTheToolbar) {
 }
 
 } // namespace
+
+TEST_F(MenuItemDrag, AnItemLandsOnlyOnAnotherItemOfAMenuOtherThanTheMain) {
+    // What the drag pointer shows over the menu is what the release does:
+    // the item's picture over another item, "nodrop" over the menu's edge,
+    // over the item itself and in the main menu, where nothing is written.
+    const QString file =
+        menu(QStringLiteral("BMENU002.MNU"), {{"Alpha", "", "/bin/a"}, {"Bravo", "", "/bin/b"}});
+    const QByteArray before = folder.read(QStringLiteral("Menus/BMENU002.MNU"));
+    frmQMenu &m = open(QStringLiteral("F2"), file);
+    m.Form_MouseMove(0, 0, 50, 200); // Alpha
+    m.Form_MouseDown(platform::button::Left, platform::shift::Ctrl, 50, 200);
+    ASSERT_TRUE(kv::G().ItemDragActive);
+    struct Case {
+        const char *name;
+        float y;
+        bool lands;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case c : {Case{"the item itself", 200, false}, Case{"the menu's edge", 0, false},
+                             Case{"another item", 500, true}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(round));
+            m.Form_MouseMove(1, 0, 50, c.y);
+            EXPECT_EQ(m.takesItemDrop(), c.lands);
+            if (!c.lands) {
+                m.DoItemDrag(0);
+                EXPECT_EQ(folder.read(QStringLiteral("Menus/BMENU002.MNU")), before);
+            }
+        }
+    }
+    ShowForms::WriteMainMenu(kv::G().AppDir);
+    frmQMenu &main =
+        open(QStringLiteral("Q1"), platform::fs::join(kv::G().AppDir, ShowForms::MainMenuFileName));
+    main.Form_MouseMove(1, 0, 50, 500);
+    EXPECT_GT(main.HighlightedItem, 0);
+    EXPECT_FALSE(main.takesItemDrop());
+}

@@ -105,6 +105,12 @@ TEST_F(ItemDragPointer, ThePictureFollowsTheWindowUnderThePointer) {
     };
     const Case cases[] = {
         {"a menu", [&] { pointTo(inMenu); }, "dragdrop", false},
+        {"a menu where the item would not land (its edge, the item itself)",
+         [&] {
+             fake.itemDropTaken = false;
+             pointTo(inMenu);
+         },
+         "nodrop", false},
         {"the desktop",
          [&] {
              pointTo({900, 700});
@@ -112,6 +118,7 @@ TEST_F(ItemDragPointer, ThePictureFollowsTheWindowUnderThePointer) {
          "nodrop", true},
         {"the main menu",
          [&] {
+             fake.itemDropTaken = true;
              fake.m_tag = QStringLiteral("1");
              pointTo(inMenu);
          },
@@ -120,8 +127,15 @@ TEST_F(ItemDragPointer, ThePictureFollowsTheWindowUnderThePointer) {
          [&] {
              fake.m_visible = false;
              pointAtSingle(tb, 2);
+             tb.Timer2.fire(); // the tracking follows the drag over the strip
          },
          "dragdrop", false},
+        {"the dragged single button itself",
+         [&] {
+             pointAtSingle(tb, 1);
+             tb.Timer2.fire();
+         },
+         "nodrop", false},
         {"menu button 3",
          [&] {
              pointAt(tb, 3);

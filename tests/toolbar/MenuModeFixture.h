@@ -30,8 +30,9 @@ class FakeMenu final : public kvtoolbar::MenuWindowPort {
     };
     QList<Up> ups;
     QList<int16_t> keyPresses, keyDowns;
-    QList<int16_t> drags; // the shift of each item drop on the menu
-    QWidget self; // stands for the window when the test makes it active
+    QList<int16_t> drags;      // the shift of each item drop on the menu
+    bool itemDropTaken = true; // an item dropped now would land (the main menu takes none)
+    QWidget self;              // stands for the window when the test makes it active
 
     /// Back to a hidden, empty window.
     void reset() {
@@ -46,6 +47,7 @@ class FakeMenu final : public kvtoolbar::MenuWindowPort {
         keyPresses.clear();
         keyDowns.clear();
         drags.clear();
+        itemDropTaken = true;
     }
 
     QString tag() override { return m_tag; }
@@ -77,6 +79,7 @@ class FakeMenu final : public kvtoolbar::MenuWindowPort {
     void keyPress(int16_t k) override { keyPresses << k; }
     void keyDown(int16_t k) override { keyDowns << k; }
     void itemDrag(int16_t shift) override { drags << shift; }
+    bool takesItemDrop() override { return m_tag != QLatin1String("1") && itemDropTaken; }
     const QWidget *window() override { return &self; }
 };
 

@@ -350,7 +350,7 @@ TEST_F(OutsideDrag, HoveringAMenuButtonOpensItsMenuButNeverTheMainMenus) {
     struct Case {
         const char *name;
         int button;
-        bool opens;
+        bool opens; // and takes the drop: the main menu's button takes none
     };
     const Case cases[] = {{"button 3", 3, true}, {"the main menu's button", 1, false}};
     for (const Case &c : cases) {
@@ -358,7 +358,7 @@ TEST_F(OutsideDrag, HoveringAMenuButtonOpensItsMenuButNeverTheMainMenus) {
         open(tb, 2);
         fake.shown.clear();
         pointAt(tb, c.button);
-        ASSERT_TRUE(hover(tb, tb.picToolbar, buttonX(tb, c.button), *filesData()));
+        EXPECT_EQ(hover(tb, tb.picToolbar, buttonX(tb, c.button), *filesData()), c.opens);
         EXPECT_EQ(kv::G().DragOverToolbar != 0, c.opens);
         EXPECT_EQ(tb.MenuMode != 0, c.opens);
         if (!c.opens) {

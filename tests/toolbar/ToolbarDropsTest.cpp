@@ -951,3 +951,86 @@ TEST_F(ToolbarDrops, ADropOfSeveralFilesKilledAtAnyStepKeepsTheOldStripOrTheWhol
         EXPECT_GT(kvtest::expectOldOrNewAfterEveryKill(dropThree, oldSet, newSet), 3);
     }
 }
+
+TEST_F(ToolbarDrops, EachPlaceIsAnsweredWhileHoveringAsItsDropWillBe) {
+    // Where nothing takes a drop and nothing tells of it (the main menu's
+    // button, a right-button drag over a menu button, a right-button drag
+    // off the single buttons or on a separator, text that is no web
+    // address), the hover answers refused, the no-drop pointer, as the drop
+    // there is; where a box refuses it (Customize open) the hover answers
+    // taken, so that the drop comes and the box tells why. The entry is
+    // accepted everywhere, since the toolkit sends no more moves to a strip
+    // that refused it. Twice each.
+    platform::ShellDouble shell;
+    single(QStringLiteral("BMENU001.BTN"), QStringLiteral("Viewer"), QStringLiteral("icon.png"),
+           QStringLiteral("/usr/bin/viewer"));
+    single(QStringLiteral("BMENU002.BTN"), QStringLiteral("-"), QStringLiteral("MenuLineSeparator"));
+    single(QStringLiteral("BMENU003.BTN"), QStringLiteral("Other"), QStringLiteral("icon.png"),
+           QStringLiteral("/usr/bin/other"));
+    frmToolbar &tb = build(3);
+    const auto file = [&] { return std::shared_ptr<QMimeData>(filesData({made("a.txt", false)})); };
+    const auto text = [](const char *t) {
+        return std::shared_ptr<QMimeData>(textData(QString::fromLatin1(t)));
+    };
+    enum Place { MainButton, Button3, AfterLast, Separator, Viewer, Other };
+    struct Case {
+        const char *name;
+        Place place;
+        Qt::MouseButtons held;
+        std::shared_ptr<QMimeData> data;
+        bool customize;
+        bool hover, drop; // taken while hovering; taken at the drop
+    };
+    const Case cases[] = {
+        {"files on the main menu's button", MainButton, Qt::LeftButton, file(), false, false, false},
+        {"a link on the main menu's button", MainButton, Qt::LeftButton, text("https://example.org/m"), false,
+         false, false},
+        {"right button on menu button 3", Button3, Qt::RightButton, file(), false, false, false},
+        {"text that is no address on menu button 3", Button3, Qt::LeftButton, text("see http://example.org"),
+         false, false, false},
+        {"files on menu button 3", Button3, Qt::LeftButton, file(), false, true, true},
+        {"Customize open, the main menu's button: its box", MainButton, Qt::LeftButton, file(), true, true,
+         false},
+        {"right button after the last single button", AfterLast, Qt::RightButton, file(), false, false,
+         false},
+        {"right button on a separator", Separator, Qt::RightButton, file(), false, false, false},
+        {"right button on a single button", Viewer, Qt::RightButton, file(), false, true, true},
+        {"text that is no address on a single button", Viewer, Qt::LeftButton, text("see http://example.org"),
+         false, false, false},
+        {"a link on a single button", Other, Qt::LeftButton, text("https://example.org/s"), false, true,
+         true},
+        {"files after the last single button", AfterLast, Qt::LeftButton, file(), false, true, true},
+    };
+    for (const Case &c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(round));
+            kv::G().CustomizeOpen = c.customize ? kv::True : kv::False;
+            const bool single = c.place >= AfterLast;
+            QWidget *strip = single ? static_cast<QWidget *>(tb.picSingleButton) : tb.picToolbar;
+            const int x = c.place == MainButton  ? buttonX(tb, 1)
+                          : c.place == Button3   ? buttonX(tb, 3)
+                          : c.place == AfterLast ? platform::twipsToPxX(tb.picSingleButton->Width()) - 2
+                          : c.place == Separator ? singleX(tb, 2)
+                          : c.place == Viewer    ? singleX(tb, 1)
+                                                 : singleX(tb, 3);
+            if (!single)
+                pointAt(tb, c.place == MainButton ? 1 : 3);
+            QDragEnterEvent enter(QPoint(x, 4), Qt::CopyAction | Qt::MoveAction, c.data.get(), c.held,
+                                  Qt::NoModifier);
+            EXPECT_TRUE(tb.stripDragEvent(single, &enter));
+            EXPECT_TRUE(enter.isAccepted()) << "the moves keep coming";
+            QDragMoveEvent move(QPoint(x, 4), Qt::CopyAction | Qt::MoveAction, c.data.get(), c.held,
+                                Qt::NoModifier);
+            EXPECT_TRUE(tb.stripDragEvent(single, &move));
+            EXPECT_EQ(move.isAccepted(), c.hover);
+            const Answer a = dragAndDrop(strip, x, *c.data, c.held);
+            EXPECT_EQ(a.accepted, c.drop);
+            settle();
+            tb.Timer1.Tag.clear();
+            tb.DropPending = kv::False;
+            kv::G().CustomizeOpen = kv::False;
+        }
+    }
+    EXPECT_EQ(shell.executed.size(), 2u) << "the right-button drops on the single button";
+    EXPECT_EQ(links.size(), 2);
+}

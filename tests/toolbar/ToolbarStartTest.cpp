@@ -20,8 +20,8 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using kvtest::ToolbarFixture;
 namespace fs = platform::fs;
