@@ -121,6 +121,9 @@ def check_comes_back(s, proc, window):
         watcher.terminate()
         watcher.wait()
     poll("%r back on screen" % title, lambda: window_state(s, wid) == 1 and shown(s, proc, title))
+    # Mapped anew, the window is placed anew by the window manager: where
+    # it stands now.
+    return settled(s, proc, title)
 
 
 def check_dialog_frames(s):
@@ -131,7 +134,7 @@ def check_dialog_frames(s):
     properties = settled(s, proc, "Properties")
     screenshot(s, "properties")
     check_fixed_frame(s, properties, (px(5800), px(5650)), minimise=False)
-    check_comes_back(s, proc, properties)
+    properties = check_comes_back(s, proc, properties)
 
     # The Icon box's File label-button: the file dialog opens wide enough
     # for its columns.
@@ -147,7 +150,7 @@ def check_dialog_frames(s):
     library = settled(s, proc, " Icon Library")
     screenshot(s, "library")
     check_fixed_frame(s, library, (px(7800), px(5400)), minimise=False)
-    check_comes_back(s, proc, library)
+    library = check_comes_back(s, proc, library)
     s.send_delete_window(library["id"])
     s.send_delete_window(properties["id"])
     poll("Properties closed", lambda: shown(s, proc, "Properties") is None)

@@ -199,7 +199,10 @@ def check_drop_refused_with_a_box_answered_as_refused(s):
     link = ["Page - Browser", "text/x-moz-url", "https://example.org/a%20b?q='$1'\nPage"]
 
     from e2e_customize import customize_window, open_customize
-    win = open_customize(s, proc, toolbar)
+    open_customize(s, proc, toolbar)
+    # Where the window manager has placed it: it maps the window first and
+    # moves it into its frame after.
+    win = s.settled("the Customize window", lambda: customize_window(s, proc))
     for round in range(2):
         for what, target in (("menu button 2", (button_x(toolbar, 2), STRIP_Y)),
                              ("single button 1", single_button_middle(toolbar, 1))):
@@ -207,7 +210,8 @@ def check_drop_refused_with_a_box_answered_as_refused(s):
             refused_with_a_box(s, proc, Source(s, link, "Page - Browser", ("e2e", "kv_link_source")), target,
                                "a link on %s, Customize open" % what)
     expect(menu_files(menus) == before, "a menu file changed")
-    expect(customize_window(s, proc) == win, "the Customize window went or moved")
+    now = customize_window(s, proc)
+    expect(now == win, "the Customize window went or moved: %r, was %r" % (now, win))
 
     # 999 single buttons, the program started again on them (Customize,
     # unchanged, asks nothing at the exit): the names hold three digits,

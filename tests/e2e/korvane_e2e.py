@@ -620,14 +620,20 @@ class Session:
         poll("the keyboard focus on window %s" % wid, twice)
 
     def settled(self, what, find):
-        """What find() returns (a window) once two reads in a row, a fifth of
-        a second apart, agree on its place and size: the window manager has
-        placed it, and clicks at offsets in it land where they are meant to."""
+        """What find() returns (a window) once the window manager has taken
+        it (its WM_STATE is set, which the manager does once it has framed
+        and placed the window; a pop-up has no manager) and two reads in a
+        row, a fifth of a second apart, agree on its place and size: clicks
+        at offsets in it land where they are meant to."""
         last = [None]
+
+        def managed(w):
+            state = self.xdisplay.prop(int(w["id"], 16), "WM_STATE")
+            return w["override"] or bool(state and state[0] == 32 and state[1] and state[1][0] in (1, 3))
 
         def same_twice():
             w = find()
-            key = w and (w["x"], w["y"], w["w"], w["h"])
+            key = w and managed(w) and (w["x"], w["y"], w["w"], w["h"])
             if key and key == last[0]:
                 return w
             last[0] = key

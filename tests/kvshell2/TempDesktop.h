@@ -1,12 +1,15 @@
 #pragma once
 // A throw-away home for one test: HOME and the XDG folders point into a
 // temporary directory, so listings are deterministic and no real user
-// file is read or touched. The old environment comes back afterwards.
+// file is read or touched. The old environment comes back afterwards,
+// for GLib's reads too.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "tests/support/GlibDirs.h"
 
 namespace kvtest {
 
@@ -26,10 +29,12 @@ class TempDesktop {
         QDir().mkpath(root() + "/sys/share");
         for (const char *shared : {"mime", "icons"})
             QFile::link(QStringLiteral("/usr/share/") + shared, root() + "/sys/share/" + shared);
+        glibFollowsTheEnvironment();
     }
     ~TempDesktop() {
         for (const Saved &s : m_saved)
             s.set ? qputenv(s.name, s.value) : qunsetenv(s.name);
+        glibFollowsTheEnvironment();
     }
     QString root() const { return m_dir.path(); }
     QString path(const QString &relative) const { return root() + u'/' + relative; }

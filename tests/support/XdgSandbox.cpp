@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "platform/ProgramFile.h"
+#include "tests/support/GlibDirs.h"
 
 #include <cerrno>
 #include <cstring>
@@ -152,6 +153,7 @@ XdgSandbox::XdgSandbox() {
     set("XDG_DATA_DIRS", m_root + QStringLiteral("/sys"));
     set("XDG_CACHE_HOME", m_root + QStringLiteral("/cache"));
     set("PATH", m_root + QStringLiteral("/path:") + QString::fromLocal8Bit(qgetenv("PATH")));
+    glibFollowsTheEnvironment();
 }
 
 QString XdgSandbox::missingFolder() const { return m_root + QStringLiteral("/gone"); }
