@@ -259,7 +259,12 @@ void watchDragEnds() {
         // source the program lagged behind may let the pointer go before it
         // sends one, so that the pointer's enter at the release would come
         // first and be taken for a drag cancelled while crossing.
-        platform::watchDragDelivery([] { dragData().enteredWindow(); });
+        // A position the toolkit took together with later ones and
+        // answered elsewhere is handed back with the time of the first,
+        // for which the source no longer hands its data over: the drag's
+        // data is read, and kept, while the toolkit answers it.
+        platform::watchDragDelivery([] { dragData().enteredWindow(); },
+                                    [](const QMimeData &data) { dragData().read(data); });
     }
 }
 
@@ -337,6 +342,8 @@ void DragDataCache::setButtonsForTest(std::function<int()> buttons) { buttonsFor
 void DragDataCache::setStartsReportedForTest(std::optional<bool> reported) {
     startsReportedForTest() = reported;
 }
+
+void watchDrags() { watchDragEnds(); }
 
 DragDataCache &dragData() {
     static DragDataCache keeper;

@@ -186,10 +186,16 @@ class DragDataCache {
     bool m_pointerSeen = false;   // a pointer event came since the read
 };
 
-/// The program's one keeper of the drag's data. Its first use also starts
-/// watching the program's windows for a drag's entry, leave and drop and
-/// for the pointer's own events.
+/// The program's one keeper of the drag's data.
 DragDataCache &dragData();
+
+/// Starts watching the program's windows for a drag's entry, leave and
+/// drop and for the pointer's own events, and hands the toolkit each
+/// drag's messages in the order they were sent (platform/DragDelivery.h).
+/// The drop targets start it as they are set up, before any drag comes:
+/// the first drag the program meets may meet it lagging, its messages to
+/// two windows waiting together. A read starts it too; once is enough.
+void watchDrags();
 
 /// Hands a window's drag events (enter, move, leave, drop) to `handler`,
 /// and only those: the window's other events also come while it is being

@@ -138,9 +138,9 @@ QWindow *toolkitWindow(uint32_t id) {
 class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilter {
   public:
     DragDeliveryWatch(QCoreApplication *application, xcb_connection_t *c, const XdndAtoms &atoms,
-                      std::function<void()> entered)
+                      std::function<void()> entered, std::function<void(const QMimeData &)> misplaced)
         : QObject(application), m_c(c), m_delivery(atoms), m_atoms(atoms), m_aware(xcbAtom(c, "XdndAware")),
-          m_entered(std::move(entered)) {
+          m_entered(std::move(entered)), m_misplaced(std::move(misplaced)) {
         // What is sent back goes to a window of the program's own that
         // never goes away, with the window it was sent to in the message
         // (the toolkit hands a message to the window it names): one for a
@@ -215,6 +215,8 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
         const int x = qRound(at.x()), y = qRound(at.y());
         const uint32_t point = (uint32_t(uint16_t(x)) << 16) | uint16_t(y);
         if (point != taken.data[2]) {
+            if (m_misplaced && static_cast<QDropEvent *>(event)->mimeData())
+                m_misplaced(*static_cast<QDropEvent *>(event)->mimeData());
             const xcb_window_t target = xdndTargetAt(int16_t(x), int16_t(y));
             m_delivery.answeredElsewhere(taken, point, toolkitWindow(target) ? target : 0);
             sendSoon();
@@ -282,6 +284,7 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
     XdndAtoms m_atoms;
     xcb_atom_t m_aware;
     std::function<void()> m_entered;
+    std::function<void(const QMimeData &)> m_misplaced;
     xcb_window_t m_mailbox = XCB_NONE;
     std::optional<XdndMessage> m_taking; // the position the toolkit is taking now
     bool m_sendQueued = false;
@@ -289,7 +292,7 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
 
 } // namespace
 
-bool watchDragDelivery(std::function<void()> entered) {
+bool watchDragDelivery(std::function<void()> entered, std::function<void(const QMimeData &)> misplaced) {
     static QPointer<DragDeliveryWatch> watch;
     if (watch)
         return true;
@@ -297,7 +300,7 @@ bool watchDragDelivery(std::function<void()> entered) {
     xcb_connection_t *c = application ? xcbConnection() : nullptr;
     if (!c)
         return false;
-    watch = new DragDeliveryWatch(application, c, xdndAtoms(c), std::move(entered));
+    watch = new DragDeliveryWatch(application, c, xdndAtoms(c), std::move(entered), std::move(misplaced));
     return true;
 }
 

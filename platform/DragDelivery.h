@@ -40,6 +40,8 @@
 #include <functional>
 #include <optional>
 
+class QMimeData;
+
 namespace platform {
 
 /// A drag message as sent: the window it was sent to, its type (an atom of
@@ -105,7 +107,14 @@ class XdndDelivery {
 /// `entered` runs as the toolkit takes a drag's entry into one of its
 /// windows (the toolkit itself tells of the entry only with the position
 /// that follows, which a source that lags may never send before its drop).
+/// `misplaced` runs with the drag's data as the toolkit answers a position
+/// at another place than the one it took (the position it answered is
+/// handed back later, after its window's entry): the data can be read then
+/// and only then. A source hands its data over only to a request stamped
+/// with the time of the last position it sent, which the toolkit holds
+/// while it answers that position; the position handed back carries the
+/// time of the one the toolkit took first, which is older.
 /// Returns false without an X11 display; a second call changes nothing.
-bool watchDragDelivery(std::function<void()> entered);
+bool watchDragDelivery(std::function<void()> entered, std::function<void(const QMimeData &)> misplaced = {});
 
 } // namespace platform

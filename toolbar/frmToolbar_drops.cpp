@@ -373,6 +373,8 @@ void frmToolbar::insertDroppedButtons(const QString &before, const QStringList &
 }
 
 void frmToolbar::installDropHandlers() {
+    // The program's windows are watched for drags from the first on.
+    kv::watchDrags();
     const auto relay = [this](kvtoolbar::ToolbarStrip *strip, bool single) {
         strip->setAcceptDrops(true);
         strip->installEventFilter(

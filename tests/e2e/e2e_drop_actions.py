@@ -1,4 +1,4 @@
-# checks: right_drop_opens_with_single_button right_drop_opens_with_menu_item drop_move_or_link_only_refused drop_unreadable_name_refused drop_refused_with_a_box_answered_as_refused drop_answered_refused_where_nothing_takes_it
+# checks: right_drop_opens_with_single_button right_drop_opens_with_menu_item drop_move_or_link_only_refused drop_unreadable_name_refused drop_refused_with_a_box_answered_as_refused drop_answered_refused_where_nothing_takes_it first_drag_across_a_window_while_the_program_is_held
 """Drops from another program by the button that carries them and the
 actions the source offers, on the real program: a file carried with the
 right button onto a single button, or onto an item of a menu, is opened
@@ -7,12 +7,14 @@ source offers only a move, or only a link, is refused and its file stays;
 the source is never told that a file was moved; a dropped file whose name
 cannot be read as text is left out with a box that names it; a drop that a
 box refuses is answered as refused; where nothing takes a drop, the drag
-is answered as refused while it hovers there too.
+is answered as refused while it hovers there too, also for the first drag
+of a program that is held while the drag crosses its windows.
 
 The drag source reports every answer of the drop target (XdndStatus) and
 the drag's end to a file, so each step waits for the exact answer."""
 
 import os
+import signal
 
 from korvane_e2e import CheckFailed, expect, expect_ended, first_start_then_no_menus, poll
 from e2e_drops import Source, records, report_lines
@@ -278,6 +280,50 @@ def check_drop_answered_refused_where_nothing_takes_it(s):
     expect(s.message_box(proc) is None and proc.poll() is None, "a box, or the program ended")
 
 
+def check_first_drag_across_a_window_while_the_program_is_held(s):
+    """The first drag a program meets, met while it is held: with the
+    program stopped, a web link is carried from another program across
+    the Customize window onto menu button 2, so that the drag's messages to
+    both windows wait together. Running again, the program answers the
+    toolbar's place as it answers it at rest, as a copy (Customize is open:
+    a box says why the drop is not taken), and the drop is answered as
+    refused with its box. Twice, each time in a program started afresh."""
+    menus = first_start_then_no_menus(s)
+    with open(os.path.join(menus, "BMENU001.MNU"), "wb") as f:
+        f.write(record("Tools") + record("Item", "", "/bin/true"))
+    before = menu_files(menus)
+    link = ["Page - Browser", "text/x-moz-url", "https://example.org/held\nPage"]
+
+    from e2e_customize import customize_window, open_customize
+    for turn in range(2):
+        proc = s.start_korvane()
+        toolbar = poll("the toolbar", lambda: s.toolbar(proc))
+        poll("the start to finish", lambda: s.minimize_window(proc))
+        open_customize(s, proc, toolbar)
+        win = s.settled("the Customize window", lambda: customize_window(s, proc))
+        source = Source(s, link, "Page - Browser", ("e2e", "kv_link_source"))
+        start = source.press(1)
+        across = (win["x"] + win["w"] // 2, win["y"] + win["h"] // 2)
+        target = (button_x(toolbar, 2), STRIP_Y)
+        os.kill(proc.pid, signal.SIGSTOP)
+        try:
+            source.glide(start, across)
+            source.glide(across, target)
+        finally:
+            os.kill(proc.pid, signal.SIGCONT)
+        expect("enter to %s" % win["id"] in source.sent(), "the drag did not cross Customize: %r" % source.sent())
+        answer = source.answer_at(target)
+        expect(answer == "1 copy", "turn %d: the answer while hovering: %r" % (turn + 1, source.statuses()))
+        source.release(1)
+        finished = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
+        expect(finished == ["0 none"], "turn %d: the drop was answered %r" % (turn + 1, finished))
+        s.answer(proc, "Return")
+        source.end()
+        expect(menu_files(menus) == before, "a menu file changed")
+        s.send_delete_window(s.minimize_window(proc)["id"])
+        expect_ended(proc, "the program")
+
+
 CHECKS = {
     "right_drop_opens_with_single_button": check_right_drop_opens_with_single_button,
     "right_drop_opens_with_menu_item": check_right_drop_opens_with_menu_item,
@@ -285,4 +331,6 @@ CHECKS = {
     "drop_unreadable_name_refused": check_drop_unreadable_name_refused,
     "drop_refused_with_a_box_answered_as_refused": check_drop_refused_with_a_box_answered_as_refused,
     "drop_answered_refused_where_nothing_takes_it": check_drop_answered_refused_where_nothing_takes_it,
+    "first_drag_across_a_window_while_the_program_is_held":
+        check_first_drag_across_a_window_while_the_program_is_held,
 }

@@ -97,7 +97,7 @@ class Source:
         position per move) until the target has answered two positions
         since the pointer arrived (the first may answer one sent on the way)
         and `also()` holds; returns the last answer."""
-        seen = len(self.statuses())
+        seen, sent = len(self.statuses()), len(self.sent())
         step = [0]
 
         def answered():
@@ -109,7 +109,8 @@ class Source:
         try:
             return poll("the drop target's answer at %r" % (point,), answered)
         except CheckFailed as e:
-            raise CheckFailed("%s (the source's report: %r)" % (e, self.statuses()[seen:])) from None
+            raise CheckFailed("%s (the target's answers: %r; the messages sent: %r)"
+                              % (e, self.statuses()[seen:], self.sent()[sent:][-6:])) from None
 
     def wiggle_until(self, what, point, done):
         """Moves the pointer a pixel to and fro on `point` until `done()`
