@@ -28,10 +28,8 @@ row."""
 import os
 import signal
 import stat
-import subprocess
-import time
 
-from korvane_e2e import FocusWatch, expect, expect_ended, first_start, poll, spawn
+from korvane_e2e import FocusWatch, expect, expect_ended, first_start, poll
 from e2e_menus import menu_window, restart_with
 
 TITLE = "Korvane . Customize"
@@ -262,21 +260,16 @@ def check_customize_editing(s):
     ok_box(s, proc)
     poll("the start-up entry", lambda: os.path.exists(autostart))
 
-    source_bin = os.path.join(os.path.dirname(s.prog_source), "tests", "customize", "kv_drag_source")
-    source = spawn([source_bin, document], env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    s.procs.append(source)
-    drag = poll("the drag source", lambda: [w for w in s.windows() if w["title"] == "kv drag source"
-                                            and s.info(w["id"])["viewable"]] or None)[0]
-    s.move_pointer(drag["x"] + 40, drag["y"] + 40)
-    s.run(["xdotool", "mousedown", "1"], check=True)
-    for step in range(1, 11):
-        x = drag["x"] + 40 + (tree_x + 60 - drag["x"] - 40) * step // 10
-        y = drag["y"] + 40 + (tree_y + 40 - drag["y"] - 40) * step // 10
-        s.move_pointer(x, y)
-        # The pace of a hand: the drag source and the target trade XDND
-        # messages between the moves.
-        time.sleep(0.05)
-    s.run(["xdotool", "mouseup", "1"], check=True)
+    from e2e_drops import Source
+    source = Source(s, [document])
+    start = source.press(1)
+    # Carried at a hand's pace onto the tree, and let go once the tree has
+    # answered there (a source drops only where its target said it may).
+    target = (tree_x + 60, tree_y + 40)
+    source.glide(start, target, steps=10)
+    answer = source.answer_at(target)
+    expect(answer == "1 copy", "the tree's answer to the file: %r" % source.statuses())
+    expect(source.release(1) == "copy", "the drag ended in %r" % source.statuses())
     print("screenshot:", s.screenshot("edited"))
 
     # Update Toolbar writes every change.

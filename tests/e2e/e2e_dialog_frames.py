@@ -26,7 +26,7 @@ same icon again, and Properties' OK stores it.
 import os
 
 from korvane_e2e import expect, poll, spawn
-from e2e_dialogs import active_window, at_twips, click, in_front_of, open_properties, settled, shown
+from e2e_dialogs import at_twips, click, in_front_of, open_properties, settled, shown
 from e2e_menus import open_menu, open_menu_for_keys, pixels, restart_with, screenshot
 from e2e_netsearch import choose_about, shown_window, window_state
 from e2e_custcommands import FIRST_BUTTON, LIBRARY, TIP
@@ -287,8 +287,7 @@ def check_library_captions_fit(s):
     # Library brought forward, and its OK (Alt+O) pressed.
     at_twips(s, properties, 350 + 2500, 2510 + 157)
     s.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
-    s.run(["xdotool", "windowactivate", "--sync", library["id"]])
-    poll("the Library in front", lambda: active_window(s) == int(library["id"], 16))
+    s.activate(library["id"])
     s.run(["xdotool", "key", "alt+o"], check=True)
     poll("Properties in front again", lambda: in_front_of(s, proc, properties, library))
     screenshot(s, "library-second-ok")

@@ -178,7 +178,7 @@ def check_netsearch_minimised_late_manager(s):
     double_click(s, *button)
     window = poll("the Net Search window", lambda: shown_window(s, proc, "Net Search"))
     for turn in (1, 2):
-        s.run(["xdotool", "windowactivate", "--sync", window["id"]], check=True)
+        s.activate(window["id"])
         # The box still holds the last query: typed over.
         s.run(["xdotool", "key", "ctrl+a"], check=True)
         s.run(["xdotool", "type", "--delay", "20", "query %d" % turn], check=True)

@@ -115,7 +115,7 @@ def first_template(s):
 def search(s, proc, window, typed, log, starts_before):
     """Types a query into the shown Net Search window and presses Enter;
     returns the browser's new start."""
-    s.run(["xdotool", "windowactivate", "--sync", window["id"]], check=True)
+    s.activate(window["id"])
     s.run(["xdotool", "type", "--delay", "20", typed], check=True)
     s.run(["xdotool", "key", "Return"], check=True)
     starts = poll("the browser to start", lambda: browser_starts(log)[starts_before:])
@@ -237,7 +237,7 @@ def check_about_window(s):
     again = choose_about(s, proc, toolbar)
     expect(again["id"] == window["id"], "a second About window")
     expect(len([w for w in s.korvane_windows(proc, "  About")]) == 1, "more than one About window")
-    s.run(["xdotool", "windowactivate", "--sync", window["id"]], check=True)
+    s.activate(window["id"])
     s.run(["xdotool", "key", "Escape"], check=True)
     poll("About to close", lambda: not shown_window(s, proc, "  About"))
     expect(proc.poll() is None, "the program ended")
