@@ -57,15 +57,9 @@ MinimiseRule::Step MinimiseRule::windowManagerState(quint32 state) {
 
 // ---- the window -------------------------------------------------------------
 
-namespace {
-
-bool created(const QWidget *w) { return w && w->testAttribute(Qt::WA_WState_Created); }
-
-} // namespace
-
 bool askIconic(const QWidget &window) {
     xcb_connection_t *c = xcbConnection();
-    if (!c || !created(&window))
+    if (!c || !hasNativeWindow(&window))
         return false;
     const xcb_atom_t changeState = xcbAtom(c, "WM_CHANGE_STATE");
     if (changeState == XCB_ATOM_NONE)
@@ -142,7 +136,7 @@ void KeptMinimised::showNormal() {
     // window is the ICCCM request for the normal state, and a window that
     // is mapped already is left as it is.
     if (shown)
-        if (xcb_connection_t *c = xcbConnection(); c && created(m_window)) {
+        if (xcb_connection_t *c = xcbConnection(); c && hasNativeWindow(m_window)) {
             xcb_map_window(c, xcb_window_t(m_window->winId()));
             xcb_flush(c);
         }
@@ -195,13 +189,8 @@ bool KeptMinimised::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool KeptMinimised::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
-    if (eventType != "xcb_generic_event_t" || !created(m_window))
-        return false;
-    auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    auto *pn = reinterpret_cast<xcb_property_notify_event_t *>(event);
-    if (pn->window != xcb_window_t(m_window->winId()))
+    const xcb_property_notify_event_t *pn = propertyChangeOf(eventType, message, m_window);
+    if (!pn)
         return false;
     xcb_connection_t *c = xcbConnection();
     if (!c)

@@ -34,8 +34,6 @@ bool readExtents(xcb_connection_t *c, xcb_window_t window, xcb_atom_t atom, Fram
     return ok;
 }
 
-bool created(const QWidget *w) { return w && w->testAttribute(Qt::WA_WState_Created); }
-
 } // namespace
 
 FrameExtents usualFrameExtents() {
@@ -145,7 +143,7 @@ void OuterFrame::onMinimised() {
 
 void OuterFrame::writeHints() {
     xcb_connection_t *c = xcbConnection();
-    if (!c || !created(m_window) || m_window->winId() == m_hintedWindow)
+    if (!c || !hasNativeWindow(m_window) || m_window->winId() == m_hintedWindow)
         return;
     // Written once per native window, after the toolkit's own hints, which
     // it sets when it creates the window: the window manager reads them
@@ -180,13 +178,8 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool OuterFrame::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
-    if (eventType != "xcb_generic_event_t" || !created(m_window))
-        return false;
-    auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    auto *pn = reinterpret_cast<xcb_property_notify_event_t *>(event);
-    if (pn->window != xcb_window_t(m_window->winId()) || pn->state != XCB_PROPERTY_NEW_VALUE)
+    const xcb_property_notify_event_t *pn = propertyChangeOf(eventType, message, m_window);
+    if (!pn || pn->state != XCB_PROPERTY_NEW_VALUE)
         return false;
     xcb_connection_t *c = xcbConnection();
     if (!c)

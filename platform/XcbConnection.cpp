@@ -1,6 +1,8 @@
 #include "platform/XcbConnection.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QWidget>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,21 @@ std::vector<xcb_atom_t> xcbAtoms(xcb_connection_t *c, std::initializer_list<cons
         atoms.push_back(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
     }
     return atoms;
+}
+
+bool hasNativeWindow(const QWidget *window) {
+    return window && window->testAttribute(Qt::WA_WState_Created);
+}
+
+const xcb_property_notify_event_t *propertyChangeOf(const QByteArray &eventType, void *message,
+                                                    const QWidget *window) {
+    if (eventType != "xcb_generic_event_t" || !hasNativeWindow(window))
+        return nullptr;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return nullptr;
+    const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    return change->window == xcb_window_t(window->winId()) ? change : nullptr;
 }
 
 } // namespace platform

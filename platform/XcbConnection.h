@@ -9,6 +9,9 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+class QByteArray;
+class QWidget;
+
 namespace platform {
 
 /// A reply (or error) from the X server, freed as xcb wants.
@@ -27,5 +30,12 @@ xcb_atom_t xcbAtom(xcb_connection_t *c, const char *name, bool onlyIfExists = fa
 /// The atoms named `names`, in their order, asked for together: one round
 /// trip for them all (XCB_ATOM_NONE for one the server gives none).
 std::vector<xcb_atom_t> xcbAtoms(xcb_connection_t *c, std::initializer_list<const char *> names);
+
+/// Whether `window` has its window on the display yet.
+bool hasNativeWindow(const QWidget *window);
+/// A native event a filter is handed, as a change of one of `window`'s own
+/// properties; null for any other event, or while the window has none.
+const xcb_property_notify_event_t *propertyChangeOf(const QByteArray &eventType, void *message,
+                                                    const QWidget *window);
 
 } // namespace platform

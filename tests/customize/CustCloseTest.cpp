@@ -5,6 +5,7 @@
 #include "customize/CustomizeEntry.h"
 #include "platform/DoEvents.h"
 #include "platform/TerminationSignals.h"
+#include "tests/support/SignalAtTheBox.h"
 #include "toolbar/frmMinimize.h"
 #include "toolbar/frmMinimize_host.h"
 
@@ -182,11 +183,7 @@ class CustSignalExit : public CustClose {
         frmMinimize::exitQuestions().erase(QStringLiteral("frmCust"));
         kv::clearWindowEntries();
     }
-    void outermostTurnsUntilTheEnd() {
-        for (int round = 0; round < 100 && !log.contains(QStringLiteral("end")); ++round)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void outermostTurnsUntilTheEnd() { kvtest::outermostTurnsUntilTheEnd(log); }
     QStringList log;
     QByteArray before;
 };
@@ -226,23 +223,9 @@ TEST_F(CustSignalExit, TheSaveQuestionOpenAtTheSignalIsCancelledAndNothingIsSave
     platform::setUiServices(nullptr); // the real box, with its own loop
     // The signal comes while the question waits; a box it does not close
     // is answered Cancel after a while.
-    QTimer user;
-    user.setInterval(0);
-    int turns = 0;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (!log.contains(QStringLiteral("asked"))) {
-            log << QStringLiteral("asked");
-            std::raise(SIGTERM);
-            std::raise(SIGTERM); // a logout that repeats itself
-        } else if (++turns > 500) {
-            log << QStringLiteral("box still open");
-            box->buttons().constLast()->click();
-        }
-    });
-    user.start();
+    // A logout that repeats itself: two signals.
+    const kvtest::SignalAtTheBox user(log, QStringLiteral("asked"), 2,
+                                      [](QMessageBox &box) { return box.buttons().constLast(); });
     platform::form<frmCust>().cmdCancel_Click();
     testing::internal::CaptureStderr();
     outermostTurnsUntilTheEnd();

@@ -25,7 +25,7 @@ import os
 import signal
 import time
 
-from korvane_e2e import XDisplay, expect, first_start, poll, seconds, started
+from korvane_e2e import EventWatch, XEvent, expect, first_start, poll, seconds, started
 from e2e_menus import open_menu_for_keys, restart_with, taskbar_entry
 from e2e_position import drag_to_the_left
 from e2e_netsearch import (browser_starts, double_click, first_template, netsearch_entries, recording_browser,
@@ -58,17 +58,7 @@ def window_manager_held(s):
         os.kill(wm.pid, signal.SIGCONT)
 
 
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class _Event(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-class RootMessages:
+class RootMessages(EventWatch):
     """The client messages sent to the root window from now on, as a
     connection of its own hears them: requests to the window manager
     (SubstructureRedirect, which reaches SubstructureNotify too) and the
@@ -78,32 +68,19 @@ class RootMessages:
     STRUCTURE_NOTIFY, SUBSTRUCTURE_NOTIFY = 1 << 17, 1 << 19
 
     def __init__(self, s):
-        self.xd = XDisplay(s.display)
-        self.xd.x.XSelectInput(self.xd.dpy, self.xd.root, self.STRUCTURE_NOTIFY | self.SUBSTRUCTURE_NOTIFY)
-        self.xd.x.XSync(self.xd.dpy, 0)
         self.seen = []
-
-    def close(self):
-        self.xd.close()
+        super().__init__(s, None, self.STRUCTURE_NOTIFY | self.SUBSTRUCTURE_NOTIFY)
 
     def read(self):
         """Every message so far: (type's name, window, data)."""
-        event = _Event()
-        while self.xd.x.XPending(self.xd.dpy):
-            self.xd.x.XNextEvent(self.xd.dpy, ctypes.byref(event))
+        for event in self.pending():
             m = event.xclient
             if event.type == self.CLIENT_MESSAGE:
                 self.seen.append((self.xd.atom_name(m.message_type), m.window, list(m.data)))
         return self.seen
 
 
-class _PropertyEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
-                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
-
-
-class WithdrawalWatch:
+class WithdrawalWatch(EventWatch):
     """Whether the window manager let a window go (withdrawn: it removes
     its WM_STATE, and task lists drop its entry) since the watch began, as
     the X server reports the property's changes, in order, to a connection
@@ -112,20 +89,12 @@ class WithdrawalWatch:
     PROPERTY_NOTIFY, PROPERTY_CHANGE_MASK, DELETED = 28, 1 << 22, 1
 
     def __init__(self, s, wid):
-        self.xd = XDisplay(s.display)
-        self.wid = int(wid, 16)
-        self.xd.x.XSelectInput(self.xd.dpy, self.wid, self.PROPERTY_CHANGE_MASK)
-        self.xd.x.XSync(self.xd.dpy, 0)
         self.withdrawn = False
-
-    def close(self):
-        self.xd.close()
+        super().__init__(s, int(wid, 16), self.PROPERTY_CHANGE_MASK)
 
     def read(self):
-        event = _Event()
-        while self.xd.x.XPending(self.xd.dpy):
-            self.xd.x.XNextEvent(self.xd.dpy, ctypes.byref(event))
-            p = ctypes.cast(ctypes.byref(event), ctypes.POINTER(_PropertyEvent)).contents
+        for event in self.pending():
+            p = event.xproperty
             if event.type == self.PROPERTY_NOTIFY and p.window == self.wid and p.atom == self.xd.atom("WM_STATE") \
                     and p.state == self.DELETED:
                 self.withdrawn = True
@@ -143,7 +112,7 @@ def program_caught_up(s, wid):
     root = RootMessages(s)
     try:
         xd, token, window = root.xd, next(_pings), int(wid, 16)
-        ping = _Event()
+        ping = XEvent()
         ping.xclient.type = RootMessages.CLIENT_MESSAGE
         ping.xclient.window = window
         ping.xclient.message_type = xd.atom("WM_PROTOCOLS")

@@ -338,11 +338,47 @@ class _FocusChangeEvent(ctypes.Structure):
                 ("detail", ctypes.c_int)]
 
 
-class _Event(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xfocus", _FocusChangeEvent), ("pad", ctypes.c_long * 24)]
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
 
 
-class FocusWatch:
+class _PropertyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
+                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xfocus", _FocusChangeEvent), ("xclient", _ClientMessage),
+                ("xproperty", _PropertyEvent), ("pad", ctypes.c_long * 24)]
+
+
+class EventWatch:
+    """The events of one window (None: the root) that `mask` asks for, as
+    the X server reports them, in order, to a connection of the watch's
+    own: none is missed, however short the state it tells of."""
+
+    def __init__(self, s, wid, mask):
+        self.xd = XDisplay(s.display)
+        self.wid = self.xd.root if wid is None else wid
+        self.xd.x.XSelectInput(self.xd.dpy, self.wid, mask)
+        self.xd.x.XSync(self.xd.dpy, 0)
+
+    def close(self):
+        self.xd.close()
+
+    def pending(self):
+        """Each event come since the last call, in order (one object,
+        filled anew for each)."""
+        event = XEvent()
+        while self.xd.x.XPending(self.xd.dpy):
+            self.xd.x.XNextEvent(self.xd.dpy, ctypes.byref(event))
+            yield event
+
+
+class FocusWatch(EventWatch):
     """The keyboard focus leaving and reaching one window, as the X server
     reports it to a connection of the watch's own (FocusOut, FocusIn): a
     wait for the focus to come back after it left misses no absence,
@@ -355,20 +391,12 @@ class FocusWatch:
     INFERIOR, POINTER = 2, 5  # details that are no change of the window's own focus
 
     def __init__(self, s, wid):
-        self.xd = XDisplay(s.display)
-        self.wid = int(wid, 16)
         self.changes = []
-        self.xd.x.XSelectInput(self.xd.dpy, self.wid, self.FOCUS_CHANGE_MASK)
-        self.xd.x.XSync(self.xd.dpy, 0)
-
-    def close(self):
-        self.xd.close()
+        super().__init__(s, int(wid, 16), self.FOCUS_CHANGE_MASK)
 
     def read(self):
         """Every change so far, "out" or "in", in order."""
-        event = _Event()
-        while self.xd.x.XPending(self.xd.dpy):
-            self.xd.x.XNextEvent(self.xd.dpy, ctypes.byref(event))
+        for event in self.pending():
             f = event.xfocus
             if event.type in (self.FOCUS_IN, self.FOCUS_OUT) and f.window == self.wid and \
                     f.mode in (self.NORMAL, self.WHILE_GRABBED) and f.detail not in (self.INFERIOR, self.POINTER):

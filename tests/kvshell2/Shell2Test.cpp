@@ -153,10 +153,8 @@ TEST_F(Shell2, ThePrintersAreAskedOfLpstatWhichGetsNothingOfOurs) {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(home.path(QStringLiteral("bin"))) + ':' + path);
     const QString marker = home.write("kv-held-marker", "x");
-    const int opened = ::open(QFile::encodeName(marker).constData(), O_RDONLY);
-    ASSERT_GE(opened, 0);
-    const int held = ::fcntl(opened, F_DUPFD, 200);
-    ::close(opened);
+    const int held = kvtest::openWithoutCloseOnExec(marker);
+    ASSERT_GE(held, 200);
     {
         const kvtest::OddSignals odd;
         for (const int turn : {1, 2}) {

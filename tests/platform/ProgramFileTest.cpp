@@ -399,12 +399,7 @@ TEST_F(GioSpawnTest, AProgramStartsWithItsArgumentsInItsFolderAndIsLeftNoChild) 
     const QStringList arguments{QStringLiteral("a b"),       QStringLiteral("\"quoted\" 'x'"),
                                 QStringLiteral("100%"),      QStringLiteral("docs/notes.txt"),
                                 QStringLiteral("caf\uFFFD"), QString()};
-    // A descriptor left open without close-on-exec, as a lock may be, above
-    // the shell's own (the one it reads its script from included).
-    const int opened = ::open(QFile::encodeName(work).constData(), O_RDONLY);
-    ASSERT_GE(opened, 0);
-    const int held = ::fcntl(opened, F_DUPFD, 200);
-    ::close(opened);
+    const int held = kvtest::openWithoutCloseOnExec(work);
     ASSERT_GE(held, 200);
     const QString fds = at(QStringLiteral("fds"));
     const QString lister =
@@ -468,10 +463,8 @@ TEST_F(GioSpawnTest, AStartedProgramBeginsWithEverySignalAtItsDefaultAndNoDescri
     const QString record = at(QStringLiteral("state"));
     const QString program = writeProgram(at(QStringLiteral("bin/state")), kvtest::stateRecorder(record));
     const QString marker = at(QStringLiteral("kv-held-marker"));
-    const int opened = ::open(QFile::encodeName(writeFile(marker, "x")).constData(), O_RDONLY);
-    ASSERT_GE(opened, 0);
-    const int held = ::fcntl(opened, F_DUPFD, 200);
-    ::close(opened);
+    const int held = kvtest::openWithoutCloseOnExec(writeFile(marker, "x"));
+    ASSERT_GE(held, 200);
     {
         const kvtest::OddSignals odd;
         for (const int turn : {1, 2}) {
@@ -498,10 +491,8 @@ TEST_F(GioSpawnTest, AStartWhoseExecIsHeldReturnsAndItsProcessHoldsNothingOfOurs
     const QByteArray recorder =
         readAll(box.makeProgram(at(QStringLiteral("made")), QStringLiteral("recorder")));
     const QString marker = at(QStringLiteral("kv-held-marker"));
-    const int opened = ::open(QFile::encodeName(writeFile(marker, "x")).constData(), O_RDONLY);
-    ASSERT_GE(opened, 0);
-    const int held = ::fcntl(opened, F_DUPFD, 200);
-    ::close(opened);
+    const int held = kvtest::openWithoutCloseOnExec(writeFile(marker, "x"));
+    ASSERT_GE(held, 200);
     {
         kvtest::SlowFileSystem share(at(QStringLiteral("share")), QStringLiteral("recorder"), recorder);
         if (!share.available()) {

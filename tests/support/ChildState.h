@@ -10,11 +10,25 @@
 #include <QStringList>
 
 #include <csignal>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace kvtest {
+
+/// `path` opened for reading at a descriptor of 200 or more (above a
+/// shell's own, the one it reads its script from included) and left
+/// without close-on-exec, as a lock may be: a descriptor no child may keep.
+/// -1 where it cannot be opened.
+inline int openWithoutCloseOnExec(const QString &path) {
+    const int opened = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (opened < 0)
+        return -1;
+    const int held = ::fcntl(opened, F_DUPFD, 200);
+    ::close(opened);
+    return held;
+}
 
 /// A shell script that records in `file` the signal lines of the /proc
 /// status of a program it runs (SigIgn, SigBlk, ...: what the script's

@@ -6,6 +6,7 @@
 #include "platform/DoEvents.h"
 #include "platform/TerminationSignals.h"
 #include "tests/support/DropMime.h"
+#include "tests/support/SignalAtTheBox.h"
 #include "toolbar/frmMinimize.h"
 #include "toolbar/frmMinimize_host.h"
 
@@ -66,11 +67,7 @@ class SignalExit : public ToolbarFixture {
         return tb;
     }
     // Turns of the program's event loop until the exit has run.
-    void outermostTurnsUntilTheEnd() {
-        for (int round = 0; round < 100 && !log.contains(QStringLiteral("end")); ++round)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void outermostTurnsUntilTheEnd() { kvtest::outermostTurnsUntilTheEnd(log); }
     void expectEndedWithEverythingSaved() {
         EXPECT_EQ(log.count(QStringLiteral("end")), 1) << log.join(u' ').toStdString();
         EXPECT_TRUE(toolbarGoneAtEnd);
@@ -190,22 +187,8 @@ TEST_F(SignalExit, ABoxOpenAtTheSignalClosesWithItsAnswerAndTheExitFollowsItsOpe
     }
     // The signal comes while the first box waits for the user; a box the
     // signal does not close is answered after a while.
-    QTimer user;
-    user.setInterval(0);
-    int turns = 0;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (!log.contains(QStringLiteral("box"))) {
-            log << QStringLiteral("box");
-            std::raise(SIGTERM);
-        } else if (++turns > 500) {
-            log << QStringLiteral("box still open");
-            box->buttons().value(0)->click();
-        }
-    });
-    user.start();
+    const kvtest::SignalAtTheBox user(log, QStringLiteral("box"), 1,
+                                      [](QMessageBox &box) { return box.buttons().value(0); });
     outermostTurnsUntilTheEnd();
     EXPECT_EQ(log, (QStringList{"box", "end"}));
     expectEndedWithEverythingSaved();
