@@ -159,6 +159,7 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
         m_taking.reset();
+        m_answering.reset();
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
@@ -200,31 +201,71 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
     // The toolkit hands the position it took to the window's drag enter or
     // move, at the place it answers.
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (!m_taking || !watched->isWindowType() ||
-            (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove))
+        if (!watched->isWindowType() || (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove))
             return false;
         auto *window = static_cast<QWindow *>(watched);
-        if (!window->handle() || window->winId() != m_taking->window)
+        if (!window->handle())
             return false;
-        const XdndMessage taken = *std::exchange(m_taking, std::nullopt);
-        // The toolkit placed the position in the window by the window's
-        // place as it knows it: the same place gives back the point it took.
-        const qreal ratio = window->devicePixelRatio();
-        const QPointF at =
-            (QPointF(window->geometry().topLeft()) + static_cast<QDropEvent *>(event)->position()) * ratio;
-        const int x = qRound(at.x()), y = qRound(at.y());
-        const uint32_t point = (uint32_t(uint16_t(x)) << 16) | uint16_t(y);
-        if (point != taken.data[2]) {
-            if (m_misplaced && static_cast<QDropEvent *>(event)->mimeData())
-                m_misplaced(*static_cast<QDropEvent *>(event)->mimeData());
-            const xcb_window_t target = xdndTargetAt(int16_t(x), int16_t(y));
-            m_delivery.answeredElsewhere(taken, point, toolkitWindow(target) ? target : 0);
-            sendSoon();
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (m_taking && window->winId() == m_taking->window) {
+            const XdndMessage taken = *std::exchange(m_taking, std::nullopt);
+            // The toolkit placed the position in the window by the window's
+            // place as it knows it: the same place gives back the point it took.
+            const qreal ratio = window->devicePixelRatio();
+            const QPointF at = (QPointF(window->geometry().topLeft()) + drop->position()) * ratio;
+            const int x = qRound(at.x()), y = qRound(at.y());
+            const uint32_t point = (uint32_t(uint16_t(x)) << 16) | uint16_t(y);
+            if (point != taken.data[2]) {
+                if (m_misplaced && drop->mimeData())
+                    m_misplaced(*drop->mimeData());
+                const xcb_window_t target = xdndTargetAt(int16_t(x), int16_t(y));
+                m_delivery.answeredElsewhere(taken, point, toolkitWindow(target) ? target : 0);
+                sendSoon();
+            }
+            m_answering = answerPlace(window, point);
         }
+        // The enter and the move of one position are answered for one place.
+        if (m_answering && m_answering->window == window->winId())
+            DropEventPlace::set(*drop, m_answering->at);
         return false;
     }
 
   private:
+    // The place a drag event tells, which the toolkit lets only its own
+    // kinds of event set.
+    struct DropEventPlace : QDropEvent {
+        static void set(QDropEvent &event, const QPointF &place) { event.*(&DropEventPlace::m_pos) = place; }
+    };
+
+    struct Answering {
+        xcb_window_t window = XCB_NONE;
+        QPointF at; // in the window
+    };
+
+    // Where the drag is while the toolkit answers a position at `point`
+    // (root pixels, packed) in `window`: the pointer's place, where the
+    // pointer is elsewhere in that window; nothing where it is at the
+    // point, or has left the window. A source sends a position only for a
+    // move after an answer; while the program lagged, the pointer went on
+    // from the place of the position it sent (a menu's edge, on the way
+    // down from the toolbar) and may rest on an item now. The answer is for
+    // the item: the one for the edge would refuse the drop there, and the
+    // source, given no reason to send again while the pointer rests, would
+    // end the drag without a drop at the release.
+    std::optional<Answering> answerPlace(QWindow *window, uint32_t point) const {
+        const xcb_window_t root = displayRoot(m_c);
+        XcbReply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, root), nullptr));
+        if (!pointer || !pointer->same_screen)
+            return std::nullopt;
+        const uint32_t now = (uint32_t(uint16_t(pointer->root_x)) << 16) | uint16_t(pointer->root_y);
+        if (now == point || xdndTargetAt(pointer->root_x, pointer->root_y) != window->winId())
+            return std::nullopt;
+        const qreal ratio = window->devicePixelRatio();
+        return Answering{xcb_window_t(window->winId()),
+                         QPointF(pointer->root_x, pointer->root_y) / ratio - QPointF(window->geometry().topLeft())};
+    }
+
     // The window a drag source sends to with the pointer at (x, y): the
     // first that announces XdndAware on the way down from the topmost
     // window there, as sources look for it.
@@ -286,7 +327,8 @@ class DragDeliveryWatch final : public QObject, public QAbstractNativeEventFilte
     std::function<void()> m_entered;
     std::function<void(const QMimeData &)> m_misplaced;
     xcb_window_t m_mailbox = XCB_NONE;
-    std::optional<XdndMessage> m_taking; // the position the toolkit is taking now
+    std::optional<XdndMessage> m_taking;  // the position the toolkit is taking now
+    std::optional<Answering> m_answering; // where the drag is while the toolkit answers it
     bool m_sendQueued = false;
 };
 

@@ -31,6 +31,14 @@
 // pointer enter it (an EnterNotify of mode Ungrab). Where that is not the
 // place of the toolkit's drag, the toolkit is handed a position there
 // first, and the drop lands where the person let it go.
+//
+// Nor is a position answered for a place the program's lag left behind:
+// as the toolkit answers a position, the pointer may be elsewhere in the
+// same window (it went on while the program lagged, and the source sends
+// nothing more until it has the answer and the pointer moves again). The
+// toolkit's drag events then tell the pointer's place, so the highlight and
+// the answer are for where the drag is, and a drop let go there without a
+// move in between is one the source sends.
 
 #include "platform/PointerEdge.h"
 

@@ -1,4 +1,4 @@
-# checks: drag_opens_menu_drop_on_item drag_rests_on_an_item_while_the_focus_moves drag_read_once_while_the_program_lags drop_let_go_while_the_program_is_stopped drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop drop_on_the_single_buttons_while_the_program_lags
+# checks: drag_opens_menu_drop_on_item drag_rests_on_an_item_while_the_focus_moves drag_read_once_while_the_program_lags drop_let_go_while_the_program_is_stopped drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop drop_on_the_single_buttons_while_the_program_lags drop_rests_on_an_item_after_a_lag
 """Drags from other programs while they cross the toolbar: a file dragged
 over a menu button opens its menu under the pointer and can be dropped on
 one of its items, its data read once however often it crosses between the
@@ -13,6 +13,7 @@ the desktop."""
 import os
 import signal
 import subprocess
+import time
 
 from korvane_e2e import SCREEN_W, CheckFailed, expect, poll
 from e2e_drops import Source, accept_link, drop_on, records, report_lines, titles
@@ -464,6 +465,62 @@ def check_drop_link_titled_from_desktop(s):
     accept_link(s, proc, menu_file, address, "Page")
 
 
+def check_drop_rests_on_an_item_after_a_lag(s):
+    """A file dragged onto menu button 2 opens its menu. The program stopped,
+    the pointer goes down into the menu in six moves over 0.3 s, onto its
+    first item, and the program runs again half a second later: the source
+    sent the toolbar one position on the way and the menu its entry and one
+    position, at its top edge, where nothing takes a drop; then it waits for
+    the answers and, the pointer resting, sends nothing more. The answer is
+    for where the drag is: the first item highlights, the drag is answered
+    as a copy, and let go there the file lands in front of the first item.
+    Twice at each of two paces: let go as soon as the item is lit, and let
+    go after resting 1.5 s, whatever the program has answered by then."""
+    items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    button2 = (button_x(toolbar, 2), STRIP_Y)
+    for round, look in enumerate((True, True, False, False)):
+        path = make_files(os.path.join(s.home, "dropped-%d" % round), ["rested %d.txt" % round])[0]
+        source = Source(s, [path])
+        start = source.press(1)
+        source.glide(start, button2)
+        expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
+               "button 2's answer: %r" % source.statuses())
+        win = s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+        before = titles(menu_file)
+        pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / (len(before) - 1)
+        bar_x, first = win["x"] + win["w"] - 12, (button2[0], item_y(win, 1, pitch))
+        plain = pixels(s, screenshot(s, "rest-plain-%d" % round), bar_x, first[1], 1, 1)[0][0]
+        os.kill(proc.pid, signal.SIGSTOP)
+        try:
+            # On the toolbar, on the menu's top edge, and on down to the
+            # first item.
+            for y in (win["y"] - 2, win["y"], win["y"] + 1, (win["y"] + first[1]) // 2, first[1] - 1, first[1]):
+                source.move((button2[0], y))
+                time.sleep(0.05)
+            time.sleep(0.5)
+        finally:
+            os.kill(proc.pid, signal.SIGCONT)
+        if look:
+            poll("the first item to highlight under the resting drag",
+                 lambda: pixels(s, screenshot(s, "rest-lit-%d" % round), bar_x, first[1], 1, 1)[0][0] != plain)
+        else:
+            time.sleep(1.5)
+        expect(source.release(1) == "copy", "the drag ended in %r (answers %r)" % (
+            report_lines(source.report, "result"), source.statuses()))
+        title = "rested %d" % round
+        wanted = before[:1] + [title] + before[1:]
+        poll("%s in front of %s in the menu file" % (title, before[1]), lambda: titles(menu_file) == wanted)
+        source.end()
+        poll("the menu built again with the new item",
+             lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
+        s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
+        press(s, button_x(toolbar, 2))
+        poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
     "drag_opens_menu_drop_on_item": check_drag_opens_menu_drop_on_item,
     "drag_read_once_while_the_program_lags": check_drag_read_once_while_the_program_lags,
@@ -472,4 +529,5 @@ CHECKS = {
     "drop_after_a_drag_cancelled_while_crossing": check_drop_after_a_drag_cancelled_while_crossing,
     "drop_link_titled_from_desktop": check_drop_link_titled_from_desktop,
     "drop_on_the_single_buttons_while_the_program_lags": check_drop_on_the_single_buttons_while_the_program_lags,
+    "drop_rests_on_an_item_after_a_lag": check_drop_rests_on_an_item_after_a_lag,
 }
