@@ -1,4 +1,4 @@
-# checks: drag_opens_menu_drop_on_item drag_rests_on_an_item_while_the_focus_moves drag_read_once_while_the_program_lags drop_let_go_while_the_program_is_stopped drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop drop_on_the_single_buttons_while_the_program_lags drop_rests_on_an_item_after_a_lag
+# checks: drag_opens_menu_drop_on_item drag_rests_on_an_item_while_the_focus_moves drag_read_once_while_the_program_lags drop_let_go_while_the_program_is_stopped drop_after_a_drag_cancelled_while_crossing drop_link_titled_from_desktop drop_on_the_single_buttons_while_the_program_lags drop_rests_on_an_item_after_a_lag drop_rests_on_a_single_button_after_a_lag
 """Drags from other programs while they cross the toolbar: a file dragged
 over a menu button opens its menu under the pointer and can be dropped on
 one of its items, its data read once however often it crosses between the
@@ -521,6 +521,46 @@ def check_drop_rests_on_an_item_after_a_lag(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_drop_rests_on_a_single_button_after_a_lag(s):
+    """A file dragged onto menu button 2 opens its menu. The program stopped,
+    the pointer goes left onto the main menu's button, where nothing takes a
+    drop (the source sends that position and waits for its answer), and on
+    right onto the first single button, where it rests; the program runs
+    again half a second later. The answer is for where the drag is, and let
+    go there the file becomes the first single button. Twice at each of two
+    paces: let go right away, and after resting 1.5 s."""
+    import e2e_singles
+    proc, toolbar, _ = e2e_singles.restart_with(s, single_click=False)
+    button1, button2 = (button_x(toolbar, 1), STRIP_Y), (button_x(toolbar, 2), STRIP_Y)
+    for round, rest in enumerate((0, 0, 1.5, 1.5)):
+        toolbar = s.toolbar(proc)
+        before = strip_buttons(s)
+        path = make_files(os.path.join(s.home, "dropped-%d" % round), ["single %d.txt" % round])[0]
+        source = Source(s, [path])
+        start = source.press(1)
+        source.glide(start, button2)
+        expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
+               "button 2's answer: %r" % source.statuses())
+        s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+        target = e2e_singles.single_button_middle(toolbar, 1)
+        os.kill(proc.pid, signal.SIGSTOP)
+        try:
+            for x in (button1[0], button1[0] - 1, button2[0], target[0] - 8, target[0] - 1, target[0]):
+                source.move((x, STRIP_Y))
+                time.sleep(0.05)
+            time.sleep(0.5)
+        finally:
+            os.kill(proc.pid, signal.SIGCONT)
+        time.sleep(rest)
+        expect(source.release(1) == "copy", "the drag ended in %r (answers %r)" % (
+            report_lines(source.report, "result"), source.statuses()))
+        poll("the file as the first single button", lambda: strip_buttons(s) == [("single %d" % round, path)] + before)
+        source.end()
+        poll("the toolbar with the new single button shown",
+             lambda: (lambda t: t and t["w"] == toolbar["w"] + 18)(s.toolbar(proc)))
+    expect(proc.poll() is None, "the program ended")
+
+
 CHECKS = {
     "drag_opens_menu_drop_on_item": check_drag_opens_menu_drop_on_item,
     "drag_read_once_while_the_program_lags": check_drag_read_once_while_the_program_lags,
@@ -530,4 +570,5 @@ CHECKS = {
     "drop_link_titled_from_desktop": check_drop_link_titled_from_desktop,
     "drop_on_the_single_buttons_while_the_program_lags": check_drop_on_the_single_buttons_while_the_program_lags,
     "drop_rests_on_an_item_after_a_lag": check_drop_rests_on_an_item_after_a_lag,
+    "drop_rests_on_a_single_button_after_a_lag": check_drop_rests_on_a_single_button_after_a_lag,
 }
