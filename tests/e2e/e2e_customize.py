@@ -23,12 +23,14 @@ one-second guard they start, is taken; twice each.
 customize_drop_web_link_titled: a web address dragged from a window
 captioned "Example Page - LinkSrc" onto the tree's selected item makes it a
 web link titled "Example Page", as a link dropped on a menu is titled; a
-second one, from "Second Page - LinkSrc", is titled "Second Page".
+second one, from "Second Page - LinkSrc", with the program stopped while the
+drag comes in, is titled "Second Page".
 
 customize_drop_too_long_path: a file whose path is longer than a menu
 record holds, dragged onto the tree's selected item, is answered as refused
 and a box names it; the item keeps what it had, and Update Toolbar writes
-it as it was. Twice.
+it as it was. Twice, the second time with the program stopped while the
+drag comes in.
 
 customize_keys_after_update: Update Toolbar leaves the focus on the
 Customize window (the rebuilt toolbar took it at the end of its build): Down
@@ -458,13 +460,21 @@ def check_customize_keys_after_update(s):
     expect(proc.poll() is None and s.message_box(proc) is None, "the program ended or shows a box")
 
 
-def drop_on_tree(s, win, source, finished):
+def drop_on_tree(s, proc, win, source, finished, held):
     """A left-button drag from `source` onto the tree, answered as a copy
-    while it hovers, let go there; the drop is answered `finished`."""
+    while it hovers, let go there; the drop is answered `finished`. With
+    `held`, the program is stopped while the drag starts and comes in, so
+    that it meets the drag's entry and first positions together."""
     from e2e_drops import report_lines
     over_tree = (win["x"] + 100, win["y"] + 100)
-    start = source.press(1)
-    source.glide(start, over_tree, steps=8)
+    if held:
+        os.kill(proc.pid, signal.SIGSTOP)
+    try:
+        start = source.press(1)
+        source.glide(start, over_tree, steps=8)
+    finally:
+        if held:
+            os.kill(proc.pid, signal.SIGCONT)
     answer = source.answer_at(over_tree)
     expect(answer == "1 copy", "the tree's answer: %r" % source.statuses())
     source.release(1)
@@ -488,7 +498,7 @@ def check_customize_drop_web_link_titled(s):
         # window's caption goes before, and the address as text.
         source = Source(s, [caption, "text/x-moz-url", address + "\nOther title", "text/plain", address],
                         caption, ("e2e", "kv_link_source"))
-        drop_on_tree(s, win, source, "1 copy")
+        drop_on_tree(s, proc, win, source, "1 copy", held=n == 2)
         print("screenshot:", s.screenshot("tree-link-%d" % n))
         source.end()
         s.activate(win["id"])
@@ -516,7 +526,7 @@ def check_customize_drop_too_long_path(s):
             f.write("x\n")
         expect(len(dropped.encode()) > 260, "the path fits a record: %d bytes" % len(dropped.encode()))
         source = Source(s, [dropped])
-        drop_on_tree(s, win, source, "0 none")
+        drop_on_tree(s, proc, win, source, "0 none", held=n == 2)
         poll("the box naming the path", lambda: s.message_box(proc))
         print("screenshot:", s.screenshot("too-long-box-%d" % n))
         s.answer(proc, "Return")
