@@ -65,9 +65,12 @@ struct Globals {
     int16_t ItemDragActive = 0, NoDropTarget = 0, DragOverToolbar = 0, ToolbarMouseHeld = 0;
     int16_t DropsDisabled = 0, SeparatorAbove = 0, SkipIconPreload = 0;
 
-    // The window a drag came from, whose caption titles a dropped web link.
+    // The window a drag came from, whose caption titles a dropped web link,
+    // and the drag's kept read (kv::DragDataCache::keptRead) when it was
+    // taken: while that read is kept, the drag goes on.
     QString DragSourceWindow;
     int16_t DragSourceKnown = 0;
+    quint64 DragSourceRead = 0;
 
     int16_t SingleButtonCount = 0;
     // The single-button files the strip was last built from, as read then:

@@ -44,6 +44,9 @@ EditHost &editHost();
 /// holds the item the command was chosen on.
 inline const QString RecordMismatchMessage = QStringLiteral("Cannot delete/cut this item. Record mismatch.");
 inline const QString ModifyMismatchMessage = QStringLiteral("Cannot modify this item. Record mismatch.");
+/// Shown instead of storing a web address its record field would cut short.
+inline const QString LongAddressMessage =
+    QStringLiteral("The address is too long to be kept in a menu item. The link was not added.");
 /// What PathTooLongMessage says became of the item: a new one...
 inline const QString ItemNotAdded = QStringLiteral("The item was not added.");
 /// ...or one edited in the Properties dialog.

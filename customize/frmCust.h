@@ -107,8 +107,10 @@ class frmCust : public platform::Form, public kv::IconAsker {
     /// Files (local paths, in their order) or text dropped from another
     /// program; they go to the selected entry. `unreadable`: dropped files
     /// left out because their names cannot be read as text, named in one box.
+    /// `linkTitle`: the title a web address in `text` gets, as the drop's
+    /// handler took it (frmToolbar::DroppedLinkTitle).
     void TreeView1_OLEDragDrop(const QStringList &paths, const QString &text,
-                               const QStringList &unreadable = {});
+                               const QStringList &unreadable = {}, const QString &linkTitle = {});
     /// The web address in dropped or typed text: its first line, trimmed,
     /// a whole http or https address, encoded; "" when there is none.
     static QString WebAddressOf(const QString &text);
@@ -161,7 +163,9 @@ class frmCust : public platform::Form, public kv::IconAsker {
     void cmdBrowseFiles_Click();
     void cmdBrowseFolders_Click();
     void AddFiles();
-    void SetFileFields(const QString &Path);
+    /// Fills the three boxes from `Path` and applies them; false when the
+    /// path does not fit a record (refused with its box, nothing changed).
+    bool SetFileFields(const QString &Path);
     void BrowseForFolder();
     void BrowseForFile();
     static QString GetToken(QString &Text, const QString &Delim);
@@ -340,9 +344,26 @@ class frmCust : public platform::Form, public kv::IconAsker {
     bool takesFiles(Node *sel, qsizetype files);
     /// Whether TreeView1_OLEDragDrop takes a drop of the readable files
     /// `paths` or the text `text` (it tells every refusal: no entry
-    /// selected, an entry that could not be read, a full menu, no file or
-    /// address), so that the source is answered as it decides.
+    /// selected, an entry that could not be read, a path or an address too
+    /// long for a record, a full menu, no file or address), so that the
+    /// source is answered as it decides.
     bool dropTaken(const QStringList &paths, const QString &text) const;
+    /// The dropped paths a drop on `sel` uses: the first alone on a menu
+    /// button or when one is dropped, else all of them.
+    QStringList droppedPathsUsed(const Node *sel, const QStringList &paths) const;
+    /// The box that refuses a drop of `paths` on `sel`, or of the web
+    /// address `address`, because a record would cut one short; "" when
+    /// they fit.
+    QString dropTooLong(const Node *sel, const QStringList &paths, const QString &address) const;
+    /// Whether an entry keeps the icon spec `iconSpec` and the command
+    /// `command` (as stored) uncut. When it would not, the box naming the
+    /// path (Korvane2::PathTooLongMessage) is shown, and the caller leaves
+    /// the boxes and the entry as they are: every road that fills a box
+    /// from a path asks this before it fills anything.
+    bool pathsFit(const QString &iconSpec, const QString &command);
+    /// The end of every folder pick: the picker flags cleared, the guard
+    /// stopped.
+    void endFolderPick();
     void setPanelEnabled(bool enabled);
     void restoreMadeShortcuts();
 };

@@ -4,10 +4,13 @@
 
 #include "app/DropData.h"
 #include "app/Globals.h"
+#include "app/Korvane2_edit.h"
 #include "app/Korvane2_text.h"
+#include "app/MenuRecord.h"
 #include "platform/FileAttributes.h"
 #include "platform/KvError.h"
 #include "platform/UiServices.h"
+#include "toolbar/frmToolbar.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
@@ -65,8 +68,25 @@ void frmCust::TreeView1_DragDrop(Node *target, Node *dragged) {
     }
 }
 
+QStringList frmCust::droppedPathsUsed(const Node *sel, const QStringList &paths) const {
+    if (paths.size() > 1 && !keyStarts(sel->Key, QStringLiteral("B")))
+        return paths;
+    return paths.mid(0, 1);
+}
+
+QString frmCust::dropTooLong(const Node *sel, const QStringList &paths, const QString &address) const {
+    // Each path is an entry's icon spec and its command, refused as a menu
+    // refuses it; the whole drop goes, before any entry changes.
+    if (!paths.isEmpty())
+        if (QString tooLong = kv::pathTooLongMessage(droppedPathsUsed(sel, paths)); !tooLong.isEmpty())
+            return tooLong;
+    if (!address.isEmpty() && !kv::fitsField(address, kv::ExeWidth))
+        return Korvane2::LongAddressMessage;
+    return {};
+}
+
 void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &text,
-                                    const QStringList &unreadable) {
+                                    const QStringList &unreadable, const QString &linkTitle) {
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel)) {
         Timer1.Tag = QStringLiteral("MSG");
@@ -78,6 +98,14 @@ void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &tex
         return;
     }
     kv::reportUnreadableNames(unreadable);
+    const QString address = WebAddressOf(text);
+    // A path or an address its record would cut short would start the
+    // wrong thing: the drop is refused with the box a menu shows, and the
+    // entry keeps what it had.
+    if (const QString tooLong = dropTooLong(sel, paths, address); !tooLong.isEmpty()) {
+        platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
+        return;
+    }
     if (!paths.isEmpty() && takesFiles(sel, paths.size())) {
         AddingFiles = 1; // a dropped file replaces a separator as well
         ResetOnExit addingDone{AddingFiles};
@@ -109,10 +137,9 @@ void frmCust::TreeView1_OLEDragDrop(const QStringList &paths, const QString &tex
         }
         Dirty = 1;
     }
-    const QString address = WebAddressOf(text);
     if (!address.isEmpty()) {
         txtCommand->setText(address);
-        txtTitle->setText(QUrl(address).host());
+        txtTitle->setText(linkTitle);
         txtFile->setText(QStringLiteral("http"));
         cmdOK_Click();
     }
@@ -150,15 +177,22 @@ bool frmCust::treeDragEvent(QEvent *event) {
     }
     drag->setDropAction(action);
     if (event->type() != QEvent::Drop) {
+        // The drag's source window, which titles a dropped web address, is
+        // the one active at its first hover, as on the toolbar.
+        frmToolbar::NoteDragSource();
         drag->accept();
         return true;
     }
     // One that a box or a beep refuses is answered as refused.
-    drag->setAccepted(dropTaken(dropped.files, dropped.text));
+    const bool taken = dropTaken(dropped.files, dropped.text);
+    drag->setAccepted(taken);
+    // A web address is titled as on every target, now, while the drag's
+    // source is known: the zone timer forgets an ended drag's source.
+    const QString linkTitle =
+        taken && !WebAddressOf(dropped.text).isEmpty() ? frmToolbar::DroppedLinkTitle(dropped) : QString();
     QTimer::singleShot(0, this,
-                       [this, paths = dropped.files, unreadable = dropped.unreadable, text = dropped.text] {
-                           TreeView1_OLEDragDrop(paths, text, unreadable);
-                       });
+                       [this, paths = dropped.files, unreadable = dropped.unreadable, text = dropped.text,
+                        linkTitle] { TreeView1_OLEDragDrop(paths, text, unreadable, linkTitle); });
     return true;
 }
 

@@ -73,9 +73,12 @@ bool frmCust::dropTaken(const QStringList &paths, const QString &text) const {
     Node *sel = SelectedItem();
     if (!sel || isRoot(sel) || sel->Unreadable)
         return false;
+    const QString address = WebAddressOf(text);
+    if (!dropTooLong(sel, paths, address).isEmpty())
+        return false;
     if (!paths.isEmpty())
         return paths.size() < 2 || menuRefusal(menuJoinedBy(sel, Relation::Next), paths.size() - 1).isEmpty();
-    return !WebAddressOf(text).isEmpty();
+    return !address.isEmpty();
 }
 
 frmCust::Node *frmCust::newNode(Node *relative, Relation relation, bool buttonKey, const QString &text,

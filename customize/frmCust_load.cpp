@@ -184,10 +184,12 @@ void frmCust::createControls() {
     picFiles = new QWidget(picProperties);
     txtTitle = new QLineEdit(picFiles);
     txtTitle->setMaxLength(50);
+    // The Icon and File boxes hold a path whole, however it comes (a
+    // picker, a drop, a paste): a limit in letters would cut it silently,
+    // and their record fields count bytes. The apply refuses, with a box
+    // naming it, a path its field would cut short.
     txtFile = new QLineEdit(picFiles);
-    txtFile->setMaxLength(260);
     txtCommand = new QLineEdit(picFiles);
-    txtCommand->setMaxLength(260);
     for (QLineEdit *box : {txtTitle, txtFile, txtCommand}) {
         box->setDragEnabled(false);
         box->setAcceptDrops(false);

@@ -4,6 +4,7 @@
 
 #include "app/AppPaths.h"
 #include "app/BrowseFolder.h"
+#include "app/DropData.h"
 #include "app/Globals.h"
 #include "app/Korvane2_edit.h"
 #include "app/Korvane2_links.h"
@@ -138,6 +139,14 @@ void frmCust::cmdOK_Click() {
     ShowNodeProperties();
 }
 
+bool frmCust::pathsFit(const QString &iconSpec, const QString &command) {
+    const QString tooLong = Korvane2::PathTooLongMessage(iconSpec, command);
+    if (tooLong.isEmpty())
+        return true;
+    platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
+    return false;
+}
+
 void frmCust::UpdateField() {
     StartGuard();
     cmdOK_Click();
@@ -212,18 +221,26 @@ void frmCust::AddFiles() {
         if (pieces.isEmpty())
             return;
         if (pieces.size() == 1) {
-            if (!pieces.first().trimmed().isEmpty())
-                SetFileFields(pieces.first());
+            if (!pieces.first().trimmed().isEmpty() && !SetFileFields(pieces.first()))
+                return;
             Dirty = 1;
             return;
         }
-        // The first piece names the folder, each further one a file.
+        // The first piece names the folder, each further one a file. A path
+        // too long for a record refuses them all, before any entry changes.
+        const QString folder = pieces.first();
+        QStringList paths;
+        for (int i = 1; i < pieces.size(); ++i)
+            paths << fs::join(folder, pieces[i]).trimmed();
+        if (const QString tooLong = kv::pathTooLongMessage(paths); !tooLong.isEmpty()) {
+            platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
+            return;
+        }
         if (!takesFiles(sel, pieces.size() - 1))
             return;
         InsertAfter = 1;
-        const QString folder = pieces.first();
         for (int i = 1; i < pieces.size(); ++i) {
-            const QString path = fs::join(folder, pieces[i]).trimmed();
+            const QString &path = paths[i - 1];
             if (!path.isEmpty())
                 SetFileFields(path);
             if (i + 1 < pieces.size()) {
@@ -243,7 +260,10 @@ void frmCust::AddFiles() {
     }
 }
 
-void frmCust::SetFileFields(const QString &Path) {
+bool frmCust::SetFileFields(const QString &Path) {
+    // The path is the entry's icon spec and its command.
+    if (!pathsFit(Path.trimmed(), Path.trimmed()))
+        return false;
     txtFile->setText(Path.trimmed());
     const QString icon = txtFile->text();
     const int slash = icon.lastIndexOf(u'/');
@@ -253,6 +273,7 @@ void frmCust::SetFileFields(const QString &Path) {
     chkSelect[1]->setChecked(false);
     txtCommand->setText(txtFile->text().trimmed());
     cmdOK_Click();
+    return true;
 }
 
 void frmCust::cmdBrowseFolders_Click() {
@@ -271,6 +292,10 @@ void frmCust::BrowseForFolder() {
     if (!chosen.isEmpty()) {
         if (QFileInfo(chosen).isDir()) {
             FolderDialogFolder = chosen;
+            // The folder is the File box's command, and but for the File
+            // box's own picker the entry's icon spec too.
+            if (!pathsFit(PickFolderForFile == 1 ? QString() : chosen.trimmed(), chosen.trimmed()))
+                return endFolderPick();
             if (PickFolderForFile == 1) {
                 txtCommand->setText(chosen.trimmed());
             } else {
@@ -284,6 +309,12 @@ void frmCust::BrowseForFolder() {
             // reached through a shortcut made for it.
             const QString name = Korvane2::TrimAtNull(virtualFolderName(chosen));
             const QString link = kv::G().ShellLinkDir + name + QStringLiteral(".lnk");
+            // A program folder deep down the disk gives a long one: no
+            // shortcut is made for an entry that could not keep its path.
+            if (!pathsFit(PickFolderForFile == 1 ? QString() : link, link)) {
+                FolderDialogFolder.clear();
+                return endFolderPick();
+            }
             if (Korvane2::CreateObjectShortcut(link, chosen) == kv::True) {
                 if (const auto bytes = fs::read(link))
                     MadeShortcuts.insert(link, *bytes);
@@ -303,6 +334,10 @@ void frmCust::BrowseForFolder() {
         }
         Dirty = 1;
     }
+    endFolderPick();
+}
+
+void frmCust::endFolderPick() {
     PickForIcon = 0;
     PickerShown = 0;
     Timer1.setEnabled(false);
@@ -315,7 +350,10 @@ void frmCust::BrowseForFile() {
                                                            QStringLiteral("Select one file."), 0,
                                                            quintptr(winId())))
                 .trimmed();
-        if (!path.isEmpty()) {
+        // The box keeps the whole path or none of it: the key that ran the
+        // picker applies a box that changed.
+        if (!path.isEmpty() && pathsFit(PickForIcon == 1 ? kv::storedIconSpec(path) : QString(),
+                                        PickForIcon == 1 ? QString() : path)) {
             (PickForIcon == 1 ? txtFile : txtCommand)->setText(path);
             FileDialogFolder = path.left(path.lastIndexOf(u'/') + 1);
             chkSelect[0]->setChecked(false);
@@ -441,8 +479,11 @@ void frmCust::txtFile_KeyDown(int KeyCode, int) {
 }
 
 void frmCust::TakeLibraryIcon(const QString &spec) {
-    txtFile->setText(kv::shownIconSpec(spec));
-    UpdateField();
+    // An icon whose name makes a spec too long for its record is refused.
+    if (pathsFit(spec, QString())) {
+        txtFile->setText(kv::shownIconSpec(spec));
+        UpdateField();
+    }
     raise();
     activateWindow();
 }

@@ -67,8 +67,10 @@ void frmProperties::buildControls() {
     txtIcon = new QLineEdit(Picture1);
     txtCommand = new QLineEdit(Picture1);
     txtTitle->setMaxLength(kv::TitleWidth);
-    txtIcon->setMaxLength(kv::NameWidth);
-    txtCommand->setMaxLength(kv::ExeWidth);
+    // The Icon and File boxes hold a path whole, however it comes (a
+    // picker, the Library, a paste): a limit in letters would cut it
+    // silently, and the record's fields count bytes. Apply refuses, with a
+    // box naming it, a path its field would cut short.
     for (QLineEdit *box : {txtTitle, txtIcon, txtCommand})
         box->setAcceptDrops(false);
     const auto labelButton = [this](const QString &caption, const QString &tip) {

@@ -109,6 +109,12 @@ class frmProperties : public platform::Form, public kv::IconAsker {
     void cmdFile_Click();
     void cmdFolder_Click();
     void takePicked();
+    /// Whether the item keeps the icon spec `iconSpec` and the command
+    /// `command` (as stored) uncut. When it would not, the box naming the
+    /// path (Korvane2::PathTooLongMessage, the item not changed) is shown,
+    /// and the boxes stay as they are: every picker asks this before it
+    /// fills a box.
+    bool pathsFit(const QString &iconSpec, const QString &command);
     void TakeLibraryIcon(const QString &spec) override;
 
     // ---- Menu Buttons page -------------------------------------------------

@@ -276,10 +276,18 @@ void frmProperties::refreshByKey() {
 
 // ---- the pickers -------------------------------------------------------------
 
+bool frmProperties::pathsFit(const QString &iconSpec, const QString &command) {
+    const QString tooLong = Korvane2::PathTooLongMessage(iconSpec, command, Korvane2::ItemNotChanged);
+    if (tooLong.isEmpty())
+        return true;
+    platform::ui().msgBox(tooLong, platform::mb::Information);
+    return false;
+}
+
 void frmProperties::cmdAllFiles_Click() {
     InitRetFile();
     ShowOpenFile();
-    if (RetFile.isEmpty())
+    if (RetFile.isEmpty() || !pathsFit(kv::storedIconSpec(RetFile), QString()))
         return;
     txtIcon->setText(RetFile);
     DrawIcon(RetFile);
@@ -293,14 +301,14 @@ void frmProperties::cmdLibrary_Click() {
 void frmProperties::cmdSelectFile_Click() {
     InitRetFile();
     ShowOpenFile();
-    if (!RetFile.isEmpty())
+    if (!RetFile.isEmpty() && pathsFit(QString(), RetFile))
         txtCommand->setText(RetFile);
 }
 
 void frmProperties::cmdSelectFolder_Click() {
     InitRetFile();
     BrowseForFolder();
-    if (!RetFile.isEmpty())
+    if (!RetFile.isEmpty() && pathsFit(QString(), RetFile))
         txtCommand->setText(RetFile);
 }
 
@@ -319,19 +327,24 @@ void frmProperties::cmdFolder_Click() {
 // A picked file or folder becomes the item's title, icon and (for an item,
 // not a button) its command; nothing changes when the picker was cancelled.
 void frmProperties::takePicked() {
-    if (RetFile.isEmpty())
+    // A menu button's record carries no command.
+    const bool button = ItemKey.startsWith(u'B');
+    if (RetFile.isEmpty() || !pathsFit(kv::storedIconSpec(RetFile), button ? QString() : RetFile))
         return;
     txtTitle->setText(RetTitle);
     txtIcon->setText(RetFile);
-    if (!ItemKey.startsWith(u'B'))
+    if (!button)
         txtCommand->setText(RetFile);
     setLabel1(RetTitle);
     DrawIcon(RetFile);
 }
 
 void frmProperties::TakeLibraryIcon(const QString &spec) {
-    txtIcon->setText(kv::shownIconSpec(spec));
-    DrawIcon(spec);
+    // An icon whose name makes a spec too long for its record is refused.
+    if (pathsFit(spec, QString())) {
+        txtIcon->setText(kv::shownIconSpec(spec));
+        DrawIcon(spec);
+    }
     show();
     raise();
     activateWindow();

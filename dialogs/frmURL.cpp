@@ -33,8 +33,6 @@ namespace {
 
 const QString BadAddressMessage =
     QStringLiteral("This is not a web address. Enter an address that begins with http:// or https://.");
-const QString LongAddressMessage =
-    QStringLiteral("The address is too long to be kept in a menu item. The link was not added.");
 
 void place(QWidget *w, int left, int top, int width, int height) {
     w->setGeometry(twipsToPxX(left), twipsToPxY(top), twipsToPxX(width), twipsToPxY(height));
@@ -170,7 +168,7 @@ bool frmURL::UpdateToolbar() {
         return false;
     }
     if (!kv::fitsField(address, kv::ExeWidth)) {
-        platform::ui().msgBox(LongAddressMessage, platform::mb::Information);
+        platform::ui().msgBox(Korvane2::LongAddressMessage, platform::mb::Information);
         return false;
     }
     const QString title = txtTitle->text();

@@ -233,7 +233,7 @@ class frmQMenu : public platform::Form, public platform::TwipsGeometry {
         std::function<QWidget *()> Window;                // the toolbar window
         // Drops from other programs:
         std::function<void(const QString &)> DeferDropMessage;        // "MSG" or "MSG2" for the zone timer
-        std::function<QString(const QString &)> WindowTitle;          // a dropped link's proposed title
+        std::function<QString(const kv::DropData &)> LinkTitle;       // a dropped link's title
         std::function<void(const kv::WebLinkRequest &)> QueueWebLink; // finished from the event loop
         // Item drags:
         std::function<void()> BeginItemDrag;      // the drag pointer and its grab, for the context item

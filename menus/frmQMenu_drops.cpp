@@ -211,9 +211,7 @@ bool frmQMenu::Form_OLEDragDrop(const kv::DropData &data, int16_t Button, float 
     kv::WebLinkRequest request;
     request.target = kv::WebLinkRequest::Target::MenuItem;
     request.address = data.link;
-    request.title = tb.WindowTitle ? tb.WindowTitle(data.link).trimmed() : QString();
-    if (request.title.isEmpty())
-        request.title = data.linkTitle;
+    request.title = tb.LinkTitle ? tb.LinkTitle(data) : data.linkTitle;
     request.contextKey = key;
     request.file = file;
     request.record = int16_t(record);

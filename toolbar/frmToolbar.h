@@ -378,7 +378,18 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     bool singleStripTakesItem() const;
     bool menuButtonTakesItem(int n) const;
     void SetURLFlag();
-    QString WindowTitle(QString URL);
+    /// The title for a web address just dropped: the caption of the drag's
+    /// source window (DragSourceWindow, while DragSourceKnown), else of a
+    /// browser window found on the desktop (kvtoolbar::proposePageTitle);
+    /// "" when it finds none. Uses the source up. Runs inside drop handlers:
+    /// it runs no pending events.
+    static QString WindowTitle(QString URL);
+    /// The title a web link dropped from another program is given, on every
+    /// target that takes one (the two strips, a menu, the Customize tree):
+    /// WindowTitle over the drag's source window, trimmed; where that gives
+    /// none, the title the source sent with the link ("" when none). Called
+    /// from the drop handler, while the source is still known.
+    static QString DroppedLinkTitle(const kv::DropData &data);
 
     // ---- drops from other programs (frmToolbar_drops.cpp) ----------------------
     /// Both drop handlers say whether the drop is taken: false where nothing
@@ -404,19 +415,23 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// -1 when `w`, whose caption mentions bookmarks, counts as a Netscape
     /// bookmarks window: another window of the desktop mentions Netscape
     /// and the browser is not known to be another one (NetscapeState).
-    int16_t IsBookmarksWindow(quint32 w);
+    static int16_t IsBookmarksWindow(quint32 w);
     /// The drag events of a strip: hovering, refusal and the drop itself.
     bool stripDragEvent(bool singleStrip, QEvent *event);
     /// The window a drag came from stays known while that drag goes on:
     /// while it hovers the menu buttons or the menu they opened
     /// (DragOverToolbar), or while the data read when the window was taken
-    /// is still the drag's kept read (kv::dragData), over either strip.
-    /// Otherwise it is forgotten, so that the next drag takes its own. The
-    /// zone timer's tick and each hover of a strip ask this.
-    void forgetEndedDragSource();
-    /// The kept read (kv::DragDataCache::keptRead) of the drag whose source
-    /// window was taken.
-    quint64 DragSourceRead = 0;
+    /// (kv::Globals::DragSourceRead) is still the drag's kept read
+    /// (kv::dragData), over either strip or the Customize tree. Otherwise it
+    /// is forgotten, so that the next drag takes its own. The zone timer's
+    /// tick and each hover of a drop target ask this.
+    static void forgetEndedDragSource();
+    /// A drag from another program that a drop target takes hovers it: at
+    /// the drag's first hover the active window is its source, whose caption
+    /// later titles a dropped web link (WindowTitle). Every drop target of
+    /// the program calls this at each hover it takes: the strips and the
+    /// Customize tree (a drag reaches a menu only across its button).
+    static void NoteDragSource();
     void installDropHandlers();
     /// The mouse buttons held at the last drag over either strip (1 left,
     /// 2 right, 4 middle, added): the drop's own event comes after the
@@ -473,7 +488,6 @@ class frmToolbar : public platform::Form, public platform::TwipsGeometry {
     /// refusal's words (kv::dropRefusal, kv::stripDropRefusal; none: no box) are told from the
     /// event loop, once the drag's menu has closed.
     void tellRefusedDrop(const QStringList &unreadable, const QString &refusal);
-    QString proposedTitle(const kv::DropData &data);
     void queueWebLink(const kv::WebLinkRequest &request);
     void insertDroppedButtons(const QString &before, const QStringList &files);
 

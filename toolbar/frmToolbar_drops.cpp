@@ -69,14 +69,7 @@ bool frmToolbar::stripDragEvent(bool singleStrip, QEvent *event) {
             e->ignore();
             return true;
         }
-        forgetEndedDragSource();
-        if (!g.DragSourceKnown) {
-            // At the first hover the active window is the drag's source.
-            g.DragSourceKnown = kv::True;
-            DragSourceRead = kv::dragData().keptRead();
-            skipOnError(
-                [&] { g.DragSourceWindow = QString::number(platform::desktopWindows().activeWindow()); });
-        }
+        NoteDragSource();
         e->setDropAction(action);
         e->accept();
         // The hover's work only starts timers and tips: nothing here waits
@@ -143,13 +136,24 @@ void frmToolbar::forgetEndedDragSource() {
     if (!g.DragSourceKnown || g.DragOverToolbar)
         return;
     // Only the menu buttons' hover keeps DragOverToolbar; over the single
-    // buttons the drag's kept read says that it goes on. XDND sends a
-    // position only when the pointer moves, so a drag held still over the
-    // strip brings no hover that could take the source again before it
-    // is dropped.
+    // buttons and the Customize tree the drag's kept read says that it goes
+    // on. XDND sends a position only when the pointer moves, so a drag held
+    // still over a target brings no hover that could take the source again
+    // before it is dropped.
     const quint64 read = kv::dragData().keptRead();
-    if (read == 0 || read != DragSourceRead)
+    if (read == 0 || read != g.DragSourceRead)
         g.DragSourceKnown = kv::False;
+}
+
+void frmToolbar::NoteDragSource() {
+    kv::Globals &g = kv::G();
+    forgetEndedDragSource();
+    if (g.DragSourceKnown)
+        return;
+    // At the first hover the active window is the drag's source.
+    g.DragSourceKnown = kv::True;
+    g.DragSourceRead = kv::dragData().keptRead();
+    skipOnError([&] { g.DragSourceWindow = QString::number(platform::desktopWindows().activeWindow()); });
 }
 
 void frmToolbar::picToolbar_OLEDragOver(int16_t Button, int16_t Shift, float X, float Y) {
@@ -198,13 +202,6 @@ bool frmToolbar::refuseDrop(const kv::DropData &data) {
         return true;
     }
     return false;
-}
-
-QString frmToolbar::proposedTitle(const kv::DropData &data) {
-    QString title = WindowTitle(data.link).trimmed();
-    if (title.isEmpty())
-        title = data.linkTitle;
-    return title;
 }
 
 void frmToolbar::queueWebLink(const kv::WebLinkRequest &request) {
@@ -274,7 +271,7 @@ bool frmToolbar::picToolbar_OLEDragDrop(const kv::DropData &data, int16_t Button
         kv::WebLinkRequest request;
         request.target = kv::WebLinkRequest::Target::MenuButton;
         request.address = data.link;
-        request.title = proposedTitle(data);
+        request.title = DroppedLinkTitle(data);
         request.file = path;
         request.buttonNumber = n;
         queueWebLink(request);
@@ -335,7 +332,7 @@ bool frmToolbar::picSingleButton_OLEDragDrop(const kv::DropData &data, int16_t B
     }
     kv::WebLinkRequest request;
     request.address = data.link;
-    request.title = proposedTitle(data);
+    request.title = DroppedLinkTitle(data);
     if (under > 0) {
         request.target = kv::WebLinkRequest::Target::SingleButton;
         request.contextKey = QStringLiteral("SingleButtons");

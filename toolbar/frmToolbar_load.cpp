@@ -439,7 +439,7 @@ void frmToolbar::Form_Load() {
                 self->SetURLFlag();
             }
         };
-        port.WindowTitle = [self](const QString &url) { return self ? self->WindowTitle(url) : QString(); };
+        port.LinkTitle = [](const kv::DropData &data) { return DroppedLinkTitle(data); };
         port.QueueWebLink = [self](const kv::WebLinkRequest &request) {
             if (self)
                 self->queueWebLink(request);

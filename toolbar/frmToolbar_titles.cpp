@@ -1,7 +1,8 @@
 // Page titles for dropped web addresses, read from the window captions of
 // the desktop (the window manager's client list, _NET_WM_NAME), and the
 // test whether a window that mentions bookmarks is a Netscape bookmarks
-// window, whose caption gives no page title.
+// window, whose caption gives no page title. Every drop target that takes
+// a web link titles it here: the strips, the menus, the Customize tree.
 #include "toolbar/PageTitle.h"
 #include "toolbar/frmToolbar.h"
 
@@ -157,12 +158,12 @@ QString frmToolbar::WindowTitle(QString URL) {
             g.BrowserDdeService.compare(QLatin1String("NSShell"), Qt::CaseInsensitive) == 0 ||
             g.BrowserDdeService.compare(QLatin1String("Netscape"), Qt::CaseInsensitive) == 0;
         in.source = g.DragSourceKnown ? g.DragSourceWindow.toUInt() : 0;
+        // Every window of the program, the toolbar among them.
         for (const QWidget *w : QApplication::topLevelWidgets())
             if (w->internalWinId())
                 in.own.insert(quint32(w->internalWinId()));
-        in.own.insert(quint32(internalWinId()));
         in.bookmarkTitle = [&URL] { return Korvane2::GetBookmarkTitle(URL); };
-        in.isBookmarksWindow = [this](quint32 w) { return IsBookmarksWindow(w) != 0; };
+        in.isBookmarksWindow = [](quint32 w) { return IsBookmarksWindow(w) != 0; };
         in.windows = platform::desktopWindows().clientWindows();
         result = kvtoolbar::proposePageTitle(in);
     });
@@ -170,4 +171,11 @@ QString frmToolbar::WindowTitle(QString URL) {
         g.DragSourceWindow = QStringLiteral("0");
     g.DragSourceKnown = kv::False;
     return result.title;
+}
+
+QString frmToolbar::DroppedLinkTitle(const kv::DropData &data) {
+    QString title = WindowTitle(data.link).trimmed();
+    if (title.isEmpty())
+        title = data.linkTitle;
+    return title;
 }

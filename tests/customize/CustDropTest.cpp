@@ -1,11 +1,17 @@
 // Drags inside the tree and drops from other programs.
+#include "app/DropData.h"
 #include "tests/customize/CustFixture.h"
 #include "tests/support/DropMime.h"
+#include "tests/support/FakeDesktop.h"
+#include "tests/support/PathTooLong.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <functional>
 
@@ -44,14 +50,30 @@ class CustDrop : public CustFixture {
     }
     // Data from another program dragged onto the tree and dropped there,
     // as the toolkit hands it over; the drop's work then runs.
-    static void dropOnTree(frmCust &w, const QMimeData &data) {
+    static void dropOnTree(frmCust &w, const QMimeData &data) { (void)answerToDrop(w, data); }
+    // The same; whether the drop was answered as taken.
+    static bool answerToDrop(frmCust &w, const QMimeData &data) {
         const QPoint at = w.TreeView1->visualRect(w.Tree.indexFor(w.SelectedItem())).center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.TreeView1->viewport(), &enter);
-        ASSERT_TRUE(enter.isAccepted());
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.TreeView1->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted()) << "a drop a box refuses is taken while it hovers";
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.TreeView1->viewport(), &drop);
         QCoreApplication::processEvents();
+        return drop.isAccepted();
+    }
+    // A web address as a browser offers it: the address with the page's
+    // title (x-moz-url, UTF-16), and the address as text.
+    static std::unique_ptr<QMimeData> linkData(const QString &address, const QString &sentTitle) {
+        auto data = std::make_unique<QMimeData>();
+        const QString moz = sentTitle.isEmpty() ? address : address + u'\n' + sentTitle;
+        data->setData(QStringLiteral("text/x-moz-url"),
+                      QByteArray(reinterpret_cast<const char *>(moz.utf16()), moz.size() * 2));
+        data->setText(address);
+        return data;
     }
 };
 
@@ -135,6 +157,198 @@ TEST_F(CustDrop, OnlyAWholeWebAddressIsTakenFromDroppedText) {
             EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileName, QStringLiteral("http"));
         }
     }
+}
+
+TEST_F(CustDrop, AWebAddressIsTitledAsOnEveryDropTarget) {
+    // The caption of the window that was active when the drag first
+    // hovered the tree, before its last hyphen; with no such window a
+    // browser's window on the desktop; else the title the source sent with
+    // the address; else none. Two drops in a row each, onto two entries.
+    kvtest::FakeDesktop desktop;
+    kv::G().BrowserDdeService = QStringLiteral("IExplore"); // the browser is known already
+    using W = platform::ClientWindow;
+    const struct {
+        const char *name;
+        QList<W> windows; // topmost first; ids far above the offscreen platform's own
+        quint32 active;
+        const char *sent, *title;
+    } cases[] = {
+        {"the source's caption",
+         {{90008, "News - Firefox"}, {90007, "Example Page - LinkSrc"}},
+         90007,
+         "Sent title",
+         "Example Page"},
+        {"a caption without a hyphen", {{90007, "LinkSrc"}}, 90007, "", "LinkSrc"},
+        {"no source: a browser's window", {{90008, "News - Firefox"}}, 0, "", "News"},
+        {"nothing on the desktop: the title sent", {}, 0, "Sent title", "Sent title"},
+        {"nothing at all", {}, 0, "", ""},
+    };
+    frmCust &w = openArrangement();
+    int n = 0;
+    for (const auto &c : cases) {
+        desktop.windows = c.windows;
+        for (const char *key : {"M5", "M3"}) {
+            SCOPED_TRACE(std::string(c.name) + " on " + key);
+            desktop.active = c.active;
+            select(w, QString::fromLatin1(key));
+            const QString address = QStringLiteral("https://example.org/page%1").arg(++n);
+            const auto data = linkData(address, QString::fromLatin1(c.sent));
+            EXPECT_TRUE(answerToDrop(w, *data));
+            EXPECT_EQ(node(w, QString::fromLatin1(key))->Text, QString::fromLatin1(c.title));
+            EXPECT_EQ(w.nodeFile(QString::fromLatin1(key)).FileExe, address);
+            EXPECT_EQ(w.nodeFile(QString::fromLatin1(key)).FileName, QStringLiteral("http"));
+            EXPECT_EQ(kv::G().DragSourceKnown, kv::False) << "the drop used the source up";
+        }
+    }
+}
+
+TEST_F(CustDrop, TheNextDragTakesItsOwnWindow) {
+    // A drag from one window hovers the tree and is dropped on another
+    // program; the next drag, from another window, titles its address.
+    kvtest::FakeDesktop desktop;
+    kv::G().BrowserDdeService = QStringLiteral("IExplore");
+    desktop.windows = {{90007, "First - LinkSrc"}, {90008, "Second - LinkSrc"}};
+    frmCust &w = openArrangement();
+    select(w, "M5");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        desktop.active = 90007;
+        const auto first = linkData(QStringLiteral("https://example.org/first"), {});
+        const QPoint at = w.TreeView1->visualRect(w.Tree.indexFor(w.SelectedItem())).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, first.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.TreeView1->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        kv::dragData().end(); // dropped on another program
+        desktop.active = 90008;
+        const QString address = QStringLiteral("https://example.org/next%1").arg(round);
+        EXPECT_TRUE(answerToDrop(w, *linkData(address, {})));
+        EXPECT_EQ(w.SelectedItem()->Text, QStringLiteral("Second"));
+        EXPECT_EQ(w.nodeFile(w.SelectedItem()->Key).FileExe, address);
+    }
+}
+
+TEST_F(CustDrop, NoRoadFillsAnEntryWithAPathItsRecordWouldCut) {
+    // Every road that fills the boxes from a path refuses one longer than
+    // its record field holds with the box that names it, and the entry
+    // keeps what it had: nothing is cut, no entry is added. Twice each.
+    const QString deep =
+        folder.path(QStringLiteral("deep/") + QString(130, u'd') + u'/' + QString(130, u'e'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    for (const char *name : {"/a.txt", "/b.txt"})
+        folder.write(deep.mid(folder.path().size()) + QLatin1String(name), "x");
+    folder.write(QStringLiteral("short.txt"), "x");
+    const QString a = deep + QStringLiteral("/a.txt"), b = deep + QStringLiteral("/b.txt"),
+                  shortFile = folder.path(QStringLiteral("short.txt"));
+    const QString longAddress = QStringLiteral("https://example.org/") + QString(250, u'p');
+    const QString longIcon = QStringLiteral("\\icons\\") + QString(250, u'i') + QStringLiteral(".ico");
+    const QString shellLinks = deep + u'/';
+    const QString link = shellLinks + QStringLiteral("Recycle Bin.lnk");
+    for (int position : {5, 6, 7})
+        Korvane2::SetOption(position, true); // the pickers' tips were dismissed before
+    frmCust &w = openArrangement();
+    const auto label = [&](void (frmCust::*click)()) {
+        return [&w, click] {
+            w.LabelButtons.LastButton = 1;
+            (w.*click)();
+        };
+    };
+    const auto drop = [&](std::unique_ptr<QMimeData> data) {
+        return [&w, data = std::shared_ptr<QMimeData>(std::move(data))] {
+            EXPECT_FALSE(answerToDrop(w, *data)) << "the source is told of the refusal";
+        };
+    };
+    const auto paste = [&](QLineEdit *box) {
+        return [&w, box, a] {
+            QApplication::clipboard()->setText(a);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(box->text(), a) << "the paste is kept whole";
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+    };
+    const struct {
+        const char *name;
+        const char *key;                   // the entry selected
+        std::function<void()> picker = {}; // what the user answers the picker
+        std::function<void()> run;
+        QString box;
+        bool typed = false; // an apply of what was typed marks the tree changed
+    } roads[] = {
+        {"a file dropped", "M5", {}, drop(kvtest::filesData({a})), kvtest::pathTooLongBox(a)},
+        {"a file dropped within the guard", "M5", [&] { w.StartGuard(); }, drop(kvtest::filesData({a})),
+         kvtest::pathTooLongBox(a)},
+        {"files dropped, one too long",
+         "M5",
+         {},
+         drop(kvtest::filesData({shortFile, b})),
+         kvtest::pathTooLongBox(b)},
+        {"files dropped on a menu button",
+         "B2",
+         {},
+         drop(kvtest::filesData({a, shortFile})),
+         kvtest::pathTooLongBox(a)},
+        {"a web address dropped",
+         "M5",
+         {},
+         drop(linkData(longAddress, {})),
+         QStringLiteral("The address is too long to be kept in a menu item. The link was not added.")},
+        {"Add File..., one file", "M5", [&] { ui.expectOpenFiles({a}); }, [&] { w.cmdBrowseFiles_Click(); },
+         kvtest::pathTooLongBox(a)},
+        {"Add File..., two files", "M5",
+         [&] {
+             ui.expectOpenFiles({a, b});
+         },
+         [&] { w.cmdBrowseFiles_Click(); }, kvtest::pathTooLongBox(a)},
+        {"Add Folder", "M5", [&] { ui.expectBrowseFolder(deep); }, [&] { w.cmdBrowseFolders_Click(); },
+         kvtest::pathTooLongBox(deep)},
+        {"Add Folder, a folder with no path", "M5",
+         [&] {
+             kv::G().ShellLinkDir = shellLinks;
+             ui.expectBrowseFolder(QStringLiteral("trash:///"));
+         },
+         [&] { w.cmdBrowseFolders_Click(); }, kvtest::pathTooLongBox(link)},
+        {"the File box's File button", "M5", [&] { ui.expectOpenFiles({a}); },
+         label(&frmCust::cmdSelectFile_Click), kvtest::pathTooLongBox(a)},
+        {"the File box's Folder button", "M5", [&] { ui.expectBrowseFolder(deep); },
+         label(&frmCust::cmdSelectFolder_Click), kvtest::pathTooLongBox(deep)},
+        {"the Icon box's File button", "M5", [&] { ui.expectOpenFiles({a}); },
+         label(&frmCust::cmdAllFiles_Click), kvtest::pathTooLongBox(a)},
+        {"the icon Library",
+         "M5",
+         {},
+         [&] { w.TakeLibraryIcon(longIcon); },
+         kvtest::pathTooLongBox(longIcon)},
+        {"a paste into the File box", "M5", {}, paste(w.txtCommand), kvtest::pathTooLongBox(a), true},
+        {"a paste into the Icon box", "M5", {}, paste(w.txtFile), kvtest::pathTooLongBox(a), true},
+    };
+    for (const auto &road : roads) {
+        for (int turn = 1; turn <= 2; ++turn) {
+            SCOPED_TRACE(std::string(road.name) + " #" + std::to_string(turn));
+            const QString key = QString::fromLatin1(road.key);
+            select(w, key);
+            if (w.Timer1.Enabled())
+                w.Timer1.fire();
+            w.Dirty = 0;
+            const QString layoutBefore = layout(w), title = node(w, key)->Text;
+            const kvcust::clsFile entry = w.nodeFile(key);
+            if (road.picker)
+                road.picker();
+            const qsizetype boxes = ui.shownBoxes.size();
+            ui.expectMsgBox(road.box);
+            road.run();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(ui.shownBoxes.size(), boxes + 1);
+            EXPECT_EQ(layout(w), layoutBefore);
+            EXPECT_EQ(node(w, key)->Text, title);
+            EXPECT_EQ(w.nodeFile(key).FileName, entry.FileName);
+            EXPECT_EQ(w.nodeFile(key).FileExe, entry.FileExe);
+            EXPECT_EQ(w.Dirty, road.typed ? 1 : 0);
+            w.ShowNodeProperties(); // the boxes show the entry again
+        }
+    }
+    EXPECT_FALSE(QFile::exists(link)) << "no shortcut for an entry that could not keep it";
+    w.Dirty = 0;
 }
 
 TEST_F(CustDrop, AFileDragFromAnotherProgramReachesTheSelectedEntry) {

@@ -13,6 +13,9 @@
 #include "toolbar/frmMinimize.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -165,6 +168,82 @@ TEST_F(PropertiesItem, APathTooLongForItsRecordIsRefusedNamingIt) {
         EXPECT_EQ(record(2).FileExe, QStringLiteral("/usr/bin/editor"));
         platform::unload<frmProperties>();
     }
+}
+
+// Every road that fills a box from a path (the pickers, the Library, a
+// paste) refuses one its record's field would cut short, with the box
+// naming it; the boxes keep what they had and the record stays as it was.
+// Twice each.
+TEST_F(PropertiesItem, NoRoadFillsABoxWithAPathItsRecordWouldCut) {
+    const QString deep =
+        folder.path(QStringLiteral("deep/") + QString(130, u'd') + u'/' + QString(130, u'e'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString file = deep + QStringLiteral("/notes.txt");
+    folder.write(file.mid(folder.path().size()), "x");
+    const QString longIcon = QStringLiteral("\\icons\\") + QString(250, u'i') + QStringLiteral(".ico");
+    frmProperties &p = openOn(2);
+    const auto paste = [&p, file](QLineEdit *box) {
+        return [&p, box, file] {
+            QApplication::clipboard()->setText(file);
+            box->setFocus();
+            box->selectAll();
+            QKeyEvent ctrlV(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            QApplication::sendEvent(box, &ctrlV);
+            EXPECT_EQ(box->text(), file) << "the paste is kept whole";
+            EXPECT_FALSE(p.cmdApply_Click());
+        };
+    };
+    const struct {
+        const char *name;
+        bool folderPicker; // the picker the road opens: a folder's, a file's, none
+        bool filePicker;
+        std::function<void()> run;
+        QString box;
+        bool pasted = false; // what was pasted stays in its box for the user to mend
+    } roads[] = {
+        {"the Icon box's File button", false, true, [&] { p.cmdAllFiles_Click(); },
+         kvtest::pathTooLongBox(file, true)},
+        {"the File box's File button", false, true, [&] { p.cmdSelectFile_Click(); },
+         kvtest::pathTooLongBox(file, true)},
+        {"the File box's Folder button", true, false, [&] { p.cmdSelectFolder_Click(); },
+         kvtest::pathTooLongBox(deep, true)},
+        {"Change Item: File", false, true, [&] { p.cmdFile_Click(); }, kvtest::pathTooLongBox(file, true)},
+        {"Change Item: Folder", true, false, [&] { p.cmdFolder_Click(); },
+         kvtest::pathTooLongBox(deep, true)},
+        {"the icon Library", false, false, [&] { p.TakeLibraryIcon(longIcon); },
+         kvtest::pathTooLongBox(longIcon, true)},
+        {"a paste into the Icon box", false, false, paste(p.txtIcon), kvtest::pathTooLongBox(file, true),
+         true},
+        {"a paste into the File box", false, false, paste(p.txtCommand), kvtest::pathTooLongBox(file, true),
+         true},
+    };
+    const QString title = p.txtTitle->text(), icon = p.txtIcon->text(), command = p.txtCommand->text();
+    for (const auto &road : roads) {
+        for (int turn = 1; turn <= 2; ++turn) {
+            SCOPED_TRACE(std::string(road.name) + " #" + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            if (road.folderPicker)
+                ui.expectBrowseFolder(deep);
+            if (road.filePicker)
+                ui.expectOpenFiles({file});
+            ui.expectMsgBox(road.box);
+            road.run();
+            EXPECT_EQ(ui.shownBoxes.size(), 1);
+            if (!road.pasted) {
+                EXPECT_EQ(p.txtTitle->text(), title);
+                EXPECT_EQ(p.txtIcon->text(), icon);
+                EXPECT_EQ(p.txtCommand->text(), command);
+            }
+            EXPECT_EQ(record(2).FileTitle, QStringLiteral("Editor"));
+            EXPECT_EQ(record(2).FileName, QStringLiteral("\\icons\\a.ico"));
+            EXPECT_EQ(record(2).FileExe, QStringLiteral("/usr/bin/editor"));
+            p.txtTitle->setText(title);
+            p.txtIcon->setText(icon);
+            p.txtCommand->setText(command);
+        }
+    }
+    EXPECT_EQ(host.count(QStringLiteral("RefreshMenu F3")), 0);
+    platform::unload<frmProperties>();
 }
 
 TEST_F(PropertiesItem, OkClosesOnlyAfterASuccessfulWrite) {

@@ -1,4 +1,4 @@
-# checks: customize customize_editing customize_unreadable_entry customize_keys_after_menu_bar customize_keys_after_update customize_drop_within_the_guard
+# checks: customize customize_editing customize_unreadable_entry customize_keys_after_menu_bar customize_keys_after_update customize_drop_within_the_guard customize_drop_web_link_titled customize_drop_too_long_path
 """The Customize window in the real program, opened from the main menu.
 
 customize: a file added through the picker and renamed, Update Toolbar
@@ -19,6 +19,18 @@ pipe into the backup folder with the rest of the old set.
 customize_drop_within_the_guard: a file dragged from another program onto
 the tree right after an expand, and right after a collapse, within the
 one-second guard they start, is taken; twice each.
+
+customize_drop_web_link_titled: a web address dragged from a window
+captioned "Example Page - LinkSrc" onto the tree's selected item makes it a
+web link titled "Example Page", as a link dropped on a menu is titled; a
+second one, from "Second Page - LinkSrc", with the program stopped while the
+drag comes in, is titled "Second Page".
+
+customize_drop_too_long_path: a file whose path is longer than a menu
+record holds, dragged onto the tree's selected item, is answered as refused
+and a box names it; the item keeps what it had, and Update Toolbar writes
+it as it was. Twice, the second time with the program stopped while the
+drag comes in.
 
 customize_keys_after_update: Update Toolbar leaves the focus on the
 Customize window (the rebuilt toolbar took it at the end of its build): Down
@@ -448,8 +460,87 @@ def check_customize_keys_after_update(s):
     expect(proc.poll() is None and s.message_box(proc) is None, "the program ended or shows a box")
 
 
+def drop_on_tree(s, proc, win, source, finished, held):
+    """A left-button drag from `source` onto the tree, answered as a copy
+    while it hovers, let go there; the drop is answered `finished`. With
+    `held`, the program is stopped while the drag starts and comes in, so
+    that it meets the drag's entry and first positions together."""
+    from e2e_drops import report_lines
+    over_tree = (win["x"] + 100, win["y"] + 100)
+    if held:
+        os.kill(proc.pid, signal.SIGSTOP)
+    try:
+        start = source.press(1)
+        source.glide(start, over_tree, steps=8)
+    finally:
+        if held:
+            os.kill(proc.pid, signal.SIGCONT)
+    answer = source.answer_at(over_tree)
+    expect(answer == "1 copy", "the tree's answer: %r" % source.statuses())
+    source.release(1)
+    got = poll("the answer to the drop", lambda: report_lines(source.report, "finished"))
+    expect(got == [finished], "the drop was answered %r" % got)
+
+
+def check_customize_drop_web_link_titled(s):
+    from e2e_drops import Source
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", [("Alpha", "", "/bin/true"),
+                                                                      ("Bravo", "", "/bin/true")])})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    win = open_customize(s, proc, toolbar)
+    click(s, win["x"] + 40, win["y"] + 60)
+    # "Tools", opened, and its first item.
+    key(s, win["id"], "Home Down Right Down")
+    for n, page in ((1, "Example Page"), (2, "Second Page")):
+        caption = "%s - LinkSrc" % page
+        address = "https://example.org/page%d" % n
+        # A browser's drag: the address with a title of its own, which the
+        # window's caption goes before, and the address as text.
+        source = Source(s, [caption, "text/x-moz-url", address + "\nOther title", "text/plain", address],
+                        caption, ("e2e", "kv_link_source"))
+        drop_on_tree(s, proc, win, source, "1 copy", held=n == 2)
+        print("screenshot:", s.screenshot("tree-link-%d" % n))
+        source.end()
+        s.activate(win["id"])
+        update_toolbar(s, win)
+        item = poll("the link in the menu file", lambda: (lambda r: r[1] if r[1][2] == address else None)(
+            records(menu_file)))
+        expect(item == (page, "http", address), "the dropped link's record: %r" % (item,))
+        expect(records(menu_file)[2] == ("Bravo", "", "/bin/true"), "the next item changed")
+    expect(proc.poll() is None and s.message_box(proc) is None, "the program ended or shows a box")
+
+
+def check_customize_drop_too_long_path(s):
+    from e2e_drops import Source
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", [("Alpha", "", "/bin/true")])})
+    menu_file = s.path("Menus", "BMENU001.MNU")
+    before = records(menu_file)
+    deep = os.path.join(s.home, "deep", "d" * 130, "e" * 130)
+    os.makedirs(deep, exist_ok=True)
+    win = open_customize(s, proc, toolbar)
+    click(s, win["x"] + 40, win["y"] + 60)
+    key(s, win["id"], "Home Down Right Down")
+    for n in (1, 2):
+        dropped = os.path.join(deep, "too long %d.txt" % n)
+        with open(dropped, "w") as f:
+            f.write("x\n")
+        expect(len(dropped.encode()) > 260, "the path fits a record: %d bytes" % len(dropped.encode()))
+        source = Source(s, [dropped])
+        drop_on_tree(s, proc, win, source, "0 none", held=n == 2)
+        poll("the box naming the path", lambda: s.message_box(proc))
+        print("screenshot:", s.screenshot("too-long-box-%d" % n))
+        s.answer(proc, "Return")
+        source.end()
+        s.activate(win["id"])
+        update_toolbar(s, win)
+        expect(records(menu_file) == before, "after drop %d the menu file holds %r" % (n, records(menu_file)))
+    expect(proc.poll() is None and s.message_box(proc) is None, "the program ended or shows a box")
+
+
 CHECKS = {"customize": check_customize, "customize_editing": check_customize_editing,
           "customize_keys_after_menu_bar": check_customize_keys_after_menu_bar,
           "customize_unreadable_entry": check_customize_unreadable_entry,
           "customize_keys_after_update": check_customize_keys_after_update,
-          "customize_drop_within_the_guard": check_customize_drop_within_the_guard}
+          "customize_drop_within_the_guard": check_customize_drop_within_the_guard,
+          "customize_drop_web_link_titled": check_customize_drop_web_link_titled,
+          "customize_drop_too_long_path": check_customize_drop_too_long_path}

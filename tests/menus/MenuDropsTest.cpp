@@ -39,7 +39,7 @@ class MenuDrops : public kvtest::MenuFixture {
         port.ResetMenu = [this] { calls << QStringLiteral("ResetMenu"); };
         port.RefreshMenu = [this](const QString &k) { calls << QStringLiteral("Refresh ") + k; };
         port.DeferDropMessage = [this](const QString &tag) { calls << QStringLiteral("Defer ") + tag; };
-        port.WindowTitle = [](const QString &) { return QStringLiteral("Page "); };
+        port.LinkTitle = [](const kv::DropData &) { return QStringLiteral("Page"); };
         port.QueueWebLink = [this](const kv::WebLinkRequest &r) {
             lastLink = r;
             calls

@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellExecute.h"
 #include "platform/X11Windows.h"
+#include "tests/support/FakeDesktop.h"
 #include "toolbar/PageTitle.h"
 
 #include <QCoreApplication>
@@ -21,19 +22,7 @@
 namespace {
 
 using W = platform::ClientWindow;
-
-class FakeDesktop : public platform::DesktopWindows {
-  public:
-    FakeDesktop() { platform::setDesktopWindows(this); }
-    ~FakeDesktop() override { platform::setDesktopWindows(nullptr); }
-    QList<W> windows;
-    quint32 active = 0;
-    QList<W> clientWindows() override { return windows; }
-    quint32 activeWindow() override { return active; }
-    std::optional<platform::TopLevelWindow> findByTitle(const QString &) override { return std::nullopt; }
-    void sendSizeRestored(quint32) override {}
-    void activate(quint32) override {}
-};
+using kvtest::FakeDesktop;
 
 struct RegistryStore : platform::FileRegistry {
     RegistryStore() : FileRegistry(QString()) { platform::setRegistry(this); }
