@@ -116,12 +116,13 @@ void frmCust::cmdOK_Click() {
             SetBoxText(txtFile, QStringLiteral("http"));
     }
 
-    // A path cut short by its record field would start the wrong thing.
+    // A path cut short by its record field would start the wrong thing:
+    // the entry keeps what it had, and the box says so, at Update Toolbar
+    // too (the rest of the tree is saved).
     if (const QString tooLong = Korvane2::PathTooLongMessage(kv::storedIconSpec(txtFile->text().trimmed()),
-                                                             txtCommand->text().trimmed());
+                                                             txtCommand->text().trimmed(), Korvane2::ItemNotChanged);
         !tooLong.isEmpty()) {
-        if (SaveStarted != 1)
-            platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
+        platform::ui().msgBox(tooLong, platform::mb::OKOnly | platform::mb::Exclamation);
         return;
     }
     // The node is looked up again: events ran in between.

@@ -267,6 +267,20 @@ TEST_F(CustDrop, NoRoadFillsAnEntryWithAPathItsRecordWouldCut) {
             QTest::keyClick(box, Qt::Key_Return);
         };
     };
+    const auto pasteAndSave = [&](QLineEdit *box) {
+        return [&w, box, a, this] {
+            QApplication::clipboard()->setText(a);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            w.Dirty = 1; // an earlier change waits to be saved
+            w.cmdSave_Click();
+            const QDir menus(folder.path(QStringLiteral("Menus")));
+            for (const QString &name : menus.entryList(QDir::Files))
+                EXPECT_FALSE(folder.read(QStringLiteral("Menus/") + name).contains(a.left(200).toUtf8()))
+                    << "the path was saved cut short in " << name.toStdString();
+        };
+    };
     const struct {
         const char *name;
         const char *key;                   // the entry selected
@@ -319,8 +333,10 @@ TEST_F(CustDrop, NoRoadFillsAnEntryWithAPathItsRecordWouldCut) {
          {},
          [&] { w.TakeLibraryIcon(longIcon); },
          kvtest::pathTooLongBox(longIcon)},
-        {"a paste into the File box", "M5", {}, paste(w.txtCommand), kvtest::pathTooLongBox(a), true},
-        {"a paste into the Icon box", "M5", {}, paste(w.txtFile), kvtest::pathTooLongBox(a), true},
+        {"a paste into the File box", "M5", {}, paste(w.txtCommand), kvtest::pathTooLongBox(a, true), true},
+        {"a paste into the Icon box", "M5", {}, paste(w.txtFile), kvtest::pathTooLongBox(a, true), true},
+        {"a paste left in the File box at Update Toolbar", "M5", {}, pasteAndSave(w.txtCommand),
+         kvtest::pathTooLongBox(a, true)},
     };
     for (const auto &road : roads) {
         for (int turn = 1; turn <= 2; ++turn) {
