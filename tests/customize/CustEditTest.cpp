@@ -621,11 +621,10 @@ TEST_F(CustEdit, APathLongerThanItsFieldIsRefusedNotCut) {
     frmCust &w = openArrangement();
     select(w, "M3");
     const QString longPath = u'/' + QString(300, u'x');
-    w.txtCommand->setMaxLength(400);
     w.txtCommand->setText(longPath);
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
-        ui.expectMsgBox(kvtest::pathTooLongBox(longPath));
+        ui.expectMsgBox(kvtest::pathTooLongBox(longPath, true));
         w.cmdOK_Click();
         EXPECT_EQ(w.nodeFile(QStringLiteral("M3")).FileExe, QStringLiteral("/bin/true"));
     }
