@@ -31,7 +31,11 @@ display, and another user's window titled "Korvane", made over TCP (where
 the X server names no window's process), carries a copy of that copy's
 mark. A start here, twice, runs and shows its toolbar; the copy on the
 other display runs on. Before, the mark named a process of this user that
-held its locks, and a start here ended at once with no toolbar.
+held its locks, and a start here ended at once with no toolbar. Then, with
+this display's lock held by a process that shows no window (as a start that
+stands still holds it), a start, twice, says "Korvane is already running"
+in its box: it hands over to no window. Before, it handed over to the
+window carrying the copied mark and ended saying nothing.
 
 mark_naming_an_unrelated_lock: a program of this user that holds a lock on
 a file of its own shows a window titled "Korvane" whose mark names its
@@ -54,6 +58,24 @@ def lock_files(s):
     """The program's lock files, in the runtime folder and the cache folder."""
     return (glob.glob(os.path.join(s.env["XDG_RUNTIME_DIR"], "korvane-*.lock")) +
             glob.glob(os.path.join(s.env["XDG_CACHE_HOME"], "korvane", "korvane-*.lock")))
+
+
+def locked_name(path):
+    """A file as the kernel's lists of locks name it."""
+    st = os.stat(path)
+    return "%02x:%02x:%d" % (os.major(st.st_dev), os.minor(st.st_dev), st.st_ino)
+
+
+def holders_of(path):
+    """The processes /proc/locks lists as holding an flock on the file at
+    `path` (none while it is missing)."""
+    try:
+        name = locked_name(path)
+    except OSError:
+        return []
+    with open("/proc/locks") as f:
+        return [int(fields[4]) for fields in (line.split() for line in f)
+                if len(fields) >= 6 and fields[1] == "FLOCK" and fields[5] == name]
 
 
 def lock_holder(s):
@@ -186,25 +208,6 @@ def starts_run(s, what):
         expect("korvane: " not in log, "start %d said: %r" % (attempt, log))
 
 
-def check_copied_mark_from_another_display(s):
-    other = Session(s.prog_source, s.artifacts, s.name + "-other-display", home=s.home)
-    failed = True
-    try:
-        copy, _ = first_start(other, "alt+n")
-        mark = poll("the copy's mark", lambda: running_copy_mark(other, copy))
-        forger = foreign_window(s, "Korvane", display="127.0.0.1" + s.display)
-        window = [w for w in s.windows() if w["title"] == "Korvane" and s.pid_of(w["id"]) == forger.pid][0]
-        put_mark(s, window, mark)
-        starts_run(s, "beside a window carrying the mark of a copy on another display")
-        expect(copy.poll() is None and other.toolbar(copy), "the copy on the other display went")
-        expect(running_copy_mark(other, copy) == mark, "the copy's mark changed")
-        failed = False
-    finally:
-        other.close(failed)
-
-
-check_copied_mark_from_another_display.session_options = {"tcp": True}
-
 # Locks the file named first, then becomes the program named next, the
 # descriptor open: the process that took the lock is the program's.
 LOCK_AND_RUN = """import fcntl, os, sys
@@ -215,6 +218,40 @@ os.execvp(sys.argv[2], sys.argv[2:])
 """
 
 
+def check_copied_mark_from_another_display(s):
+    other = Session(s.prog_source, s.artifacts, s.name + "-other-display", home=s.home)
+    failed = True
+    try:
+        copy, _ = first_start(other, "alt+n")
+        mark = poll("the copy's mark", lambda: running_copy_mark(other, copy))
+        forger = foreign_window(s, "Korvane", display="127.0.0.1" + s.display)
+        window = [w for w in s.windows() if w["title"] == "Korvane" and s.pid_of(w["id"]) == forger.pid][0]
+        put_mark(s, window, mark)
+        starts_run(s, "beside a window carrying the mark of a copy on another display")
+        lock = os.path.join(s.env["XDG_RUNTIME_DIR"],
+                            "korvane-%d-%s.lock" % (os.getuid(), s.display.lstrip(":")))
+        holder = spawn([sys.executable, "-c", LOCK_AND_RUN, lock, "sleep", "infinity"], env=s.env)
+        s.procs.append(holder)
+        poll("this display's lock to be held", lambda: holders_of(lock) == [holder.pid])
+        for attempt in (1, 2):
+            proc = s.start_korvane()
+            box = poll("the box of start %d" % attempt, lambda: [
+                w for w in s.korvane_windows(proc) if w["viewable"] and not w["override"]],
+                busy=lambda: s.activity(proc))[0]
+            expect(box["title"] == "xyz", "the box is titled %r" % box["title"])
+            s.activate(box["id"])
+            s.send_keys(box["id"], "Return")
+            expect_ended(proc, "start %d, which found this display's lock held" % attempt)
+        expect(copy.poll() is None and other.toolbar(copy), "the copy on the other display went")
+        expect(running_copy_mark(other, copy) == mark, "the copy's mark changed")
+        failed = False
+    finally:
+        other.close(failed)
+
+
+check_copied_mark_from_another_display.session_options = {"tcp": True}
+
+
 def check_mark_naming_an_unrelated_lock(s):
     path = os.path.join(s.root, "a file of its own")
     holder = spawn([sys.executable, "-c", LOCK_AND_RUN, path, "xmessage", "-title", "Korvane", "a program"],
@@ -222,12 +259,8 @@ def check_mark_naming_an_unrelated_lock(s):
     s.procs.append(holder)
     window = poll("the program's window titled Korvane", lambda: [
         w for w in s.windows() if w["title"] == "Korvane" and s.info(w["id"])["viewable"]])[0]
-    st = os.stat(path)
-    locked = "%02x:%02x:%d" % (os.major(st.st_dev), os.minor(st.st_dev), st.st_ino)
-    with open("/proc/locks") as f:
-        expect(any(line.split()[4:6] == [str(holder.pid), locked] for line in f if "FLOCK" in line),
-               "the program holds no lock on its file")
-    put_mark(s, window, "%d %s" % (holder.pid, locked))
+    expect(holders_of(path) == [holder.pid], "the program holds no lock on its file")
+    put_mark(s, window, "%d %s" % (holder.pid, locked_name(path)))
     starts_run(s, "beside a window whose mark names a lock on a file of its own")
     expect(holder.poll() is None, "the program ended")
 
