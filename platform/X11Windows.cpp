@@ -153,6 +153,9 @@ qint64 makerOf(xcb_connection_t *c, unsigned asked) {
 // The descriptors of the locks this process holds as the running copy
 // (claimSingleInstance), for the whole run.
 std::vector<int> g_held;
+// The program whose one copy the claim is for ("" before any claim): the
+// running copy a start looks for holds that program's lock.
+QString g_claimed;
 
 // A window of this user's: made by a local process of this user.
 bool madeByThisUser(const QByteArray &, qint64 maker) { return isThisUsersProcess(maker); }
@@ -165,7 +168,12 @@ class X11DesktopWindows final : public DesktopWindows {
     }
 
     QList<TopLevelWindow> findAnotherCopy(const QString &title) override {
-        return find(title, isRunningCopy, true, false);
+        // The lock of this display's key, in the places this start names
+        // for it: a copy on another display holds its own display's.
+        const RunningCopyLocks locks = claimedCopyLocks();
+        return find(
+            title, [&](const QByteArray &mark, qint64 maker) { return isRunningCopy(mark, maker, locks); },
+            true, false);
     }
 
     // Puts `mark` on `window` of the toolkit's connection.
@@ -399,7 +407,8 @@ class X11DesktopWindows final : public DesktopWindows {
     // asked at once; the makers and marks of the windows of the title alone
     // in one batch more, so a start that finds none (every first copy's)
     // waits for nothing more.
-    QList<TopLevelWindow> find(const QString &title, bool (*judge)(const QByteArray &mark, qint64 maker),
+    QList<TopLevelWindow> find(const QString &title,
+                               const std::function<bool(const QByteArray &mark, qint64 maker)> &judge,
                                bool withMark, bool firstOnly) {
         if (title.isEmpty() || !connect())
             return {};
@@ -835,6 +844,17 @@ void tellOnce(const QString &line) {
 
 } // namespace
 
+RunningCopyLocks runningCopyLocks(const QString &name, const QString &display) {
+    if (name.isEmpty())
+        return {};
+    return {{lockPathIn(xdg::runtimeDirName(), name, display), cacheLockPath(name, display)},
+            runningCopyMemoryFile(name, displayKey(display))};
+}
+
+RunningCopyLocks claimedCopyLocks() {
+    return runningCopyLocks(g_claimed, QString::fromLocal8Bit(qgetenv("DISPLAY")));
+}
+
 QStringList singleInstanceLockPaths(const QString &name, const QString &display) {
     const LockPlaces places = lockPlaces(name, display, nullptr);
     QStringList paths;
@@ -855,6 +875,7 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
     // and nothing is written or synced at every start.
     if (!g_held.empty())
         return true;
+    g_claimed = name;
     const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
     LockPlaces places = lockPlaces(name, display, cacheSetAside);
     std::vector<int> taken;
@@ -891,10 +912,12 @@ bool claimSingleInstance(const QString &name, const QString &marker, fs::SetAsid
     if (taken.empty()) {
         tellOnce(QStringLiteral("Korvane runs without its single-instance lock: %1; %2.")
                      .arg(places.runtime.fault, places.cache.fault));
-        // The window's mark still names a lock the kernel lists as this
-        // process's, so a later start knows this copy by its window: one on
-        // a file of no name, which nobody else can open.
-        const int anonymous = ::memfd_create("korvane-running-copy", MFD_CLOEXEC);
+        // The window's mark still names a process the kernel shows holding
+        // a lock of this display's, so a later start knows this copy by its
+        // window: one on a file of no name, which nobody else can open,
+        // named for the display's key.
+        const int anonymous =
+            ::memfd_create(runningCopyMemoryFile(name, displayKey(display)).constData(), MFD_CLOEXEC);
         if (anonymous >= 0 && ::flock(anonymous, LOCK_EX | LOCK_NB) == 0)
             g_held.push_back(anonymous);
         else if (anonymous >= 0)

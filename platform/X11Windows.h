@@ -12,6 +12,8 @@
 // another platform than X11 (the unit tests' offscreen one), no display is
 // reached at all, whatever $DISPLAY names.
 
+#include "platform/RunningCopies.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QString>
@@ -65,11 +67,13 @@ class DesktopWindows {
     /// extension; a client from another machine).
     virtual std::optional<TopLevelWindow> findByTitle(const QString &title) = 0;
     /// The windows, topmost first, titled `title` as findByTitle reads it
-    /// that stand for the running copy of this program: each carries the
-    /// mark of a running copy (markAsRunningCopy) that the kernel confirms
-    /// (isRunningCopy: a live process of this user holds the locks it
-    /// names, whichever build of the program it runs), and the X server
-    /// names no other process as its maker. A window of any other program,
+    /// that stand for the running copy of this program on this display:
+    /// each carries the mark of a running copy (markAsRunningCopy) that the
+    /// kernel confirms (isRunningCopy: a live process of this user holds
+    /// the lock of this display's key, claimedCopyLocks, whichever build
+    /// of the program it runs), and the X
+    /// server names no other process as its maker. Before any claim
+    /// (claimSingleInstance) no window counts. A window of any other program,
     /// and a box or window of a process of this program that is no running
     /// copy (a start that says the copy runs), never counts, whatever its
     /// title, class or _NET_WM_PID.
@@ -146,7 +150,8 @@ class SizeRestoredFilter : public QAbstractNativeEventFilter {
 /// of the running copy stands on it (desktopWindows().findAnotherCopy).
 /// Where no lock can be had in either place and no such window stands, the
 /// program runs without the lock and says so once on standard error; it
-/// then holds a lock on a file of no name, which its window's mark names.
+/// then holds a lock on a file of no name named for the display's key
+/// (runningCopyMemoryFile), which its window's mark names.
 /// The lock's key is the display (displayKey), however it is spelled.
 bool claimSingleInstance(const QString &name, const QString &marker = {},
                          fs::SetAside *cacheSetAside = nullptr);
@@ -189,6 +194,17 @@ enum class Workspaces { Current, All };
 /// showing. False where there is no X11 connection (the offscreen
 /// platform) or the window is shown already.
 bool keepOutOfTaskLists(QWidget &window, Workspaces workspaces = Workspaces::Current);
+
+/// The lock by which a running copy of program `name` on `display` is
+/// known (isRunningCopy): the lock files claimSingleInstance takes in
+/// both places, named for the display's key whatever either place holds
+/// now, and the file of no name it locks where it can take neither;
+/// nothing for an empty `name`. Nothing is made or judged.
+RunningCopyLocks runningCopyLocks(const QString &name, const QString &display);
+/// runningCopyLocks of the program the claim was for (claimSingleInstance)
+/// on this display ($DISPLAY): what findAnotherCopy looks for. Nothing
+/// before any claim.
+RunningCopyLocks claimedCopyLocks();
 
 /// The lock files claimSingleInstance takes for `name` on `display`, in
 /// the order it takes them: the runtime folder's, then the cache folder's;

@@ -134,6 +134,13 @@ inline QString notPrivate(const QString &path) {
 
 } // namespace detail
 
+/// The name runtimeDir looks at: $XDG_RUNTIME_DIR, else "runtime-UID" in
+/// the temporary folder; nothing is made or judged.
+inline QString runtimeDirName() {
+    const QString r = detail::variable("XDG_RUNTIME_DIR");
+    return r.isEmpty() ? QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/runtime-%1").arg(getuid()) : r;
+}
+
 /// The user's private runtime folder: $XDG_RUNTIME_DIR, which is the
 /// user's own by the base-directory rules; without it, "runtime-UID" in
 /// the temporary folder, made with mode 0700 when missing. That name is
@@ -142,10 +149,9 @@ inline QString notPrivate(const QString &path) {
 /// user's with mode 0700 (looked at with lstat, a link not followed). ""
 /// when it is not one, or cannot be made; `refusal` then says why.
 inline QString runtimeDir(QString *refusal = nullptr) {
-    const QString r = detail::variable("XDG_RUNTIME_DIR");
-    if (!r.isEmpty())
-        return r;
-    const QString own = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/runtime-%1").arg(getuid());
+    if (!detail::variable("XDG_RUNTIME_DIR").isEmpty())
+        return runtimeDirName();
+    const QString own = runtimeDirName();
     QString fault;
     if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
         const int error = errno;

@@ -105,7 +105,8 @@ class FakeDesktop : public platform::DesktopWindows {
         QList<platform::TopLevelWindow> found;
         for (const auto &w : windows)
             if (!w.title.isEmpty() && w.title.compare(title, Qt::CaseInsensitive) == 0 &&
-                (!copyOnly || ofACopy.contains(w.id) || platform::isRunningCopy(marks.value(w.id), 0)))
+                (!copyOnly || ofACopy.contains(w.id) ||
+                 platform::isRunningCopy(marks.value(w.id), 0, platform::claimedCopyLocks())))
                 found << w;
         return found;
     }
@@ -482,7 +483,8 @@ TEST_F(StartTest, TheIconThemeIsChosenBeforeTheFirstBox) {
     // The theme is chosen once a process: ctest runs each test in a
     // process of its own, where nothing chose one yet.
     if (!QIcon::themeName().isEmpty())
-        GTEST_SKIP() << "an earlier test of this process chose the theme " << QIcon::themeName().toStdString();
+        GTEST_SKIP() << "an earlier test of this process chose the theme "
+                     << QIcon::themeName().toStdString();
     host.running = true;
     ScriptedUi ui;
     ui.expectMsgBox(Korvane2::AlreadyRunningMessage);
@@ -1231,16 +1233,16 @@ TEST(SingleInstanceLock, WithBothLocksCleanedAwayTheRunningCopysWindowStandsForT
 }
 
 TEST(SingleInstanceLock, TheRunningCopysMarkIsConfirmedByTheKernelWhateverBecameOfItsLocks) {
-    // A start knows the running copy's window by the mark it carries: the
-    // copy's process and the locks it holds, believed only while the kernel
-    // lists those locks as that process's. Where the copy's lock files were
-    // removed, or no place could hold one (the mark then names a lock on a
-    // file of no name), a start that takes the free locks still finds the
-    // copy by that window; once the copy has ended, its mark stands for
-    // nothing. Before, a window counted when its maker ran this program's
-    // file, so the box of a start that found the copy running ended every
-    // later start, and where the X server named no maker (a client over
-    // TCP) nothing told the copy's window.
+    // A start knows the running copy's window by the mark it carries, the
+    // copy's process, believed only while the kernel shows that process
+    // holding the lock of this display's key. Where the copy's lock files
+    // were removed, or no place could hold one (its lock is then on a file
+    // of no name named for the display's key), a start that takes the free
+    // locks still finds the copy by that window, under any spelling of
+    // the display; once the copy has ended, its mark stands for nothing.
+    // The same user's copy on another display holds that display's lock: a
+    // window carrying its mark (any client may copy a property) made a
+    // start here give way, and no toolbar ran.
     if (runAsClaimingCopy())
         return;
     enum class Case { BothLocks, LockFilesRemoved, NoPlace };
@@ -1248,10 +1250,17 @@ TEST(SingleInstanceLock, TheRunningCopysMarkIsConfirmedByTheKernelWhateverBecame
         const char *what;
         Case at;
         qsizetype lockNames;
+        const char *copyOn, *startOn;
+        bool found;
     } cases[] = {
-        {"both locks held", Case::BothLocks, 2},
-        {"both lock files removed", Case::LockFilesRemoved, 2},
-        {"no place may hold the lock", Case::NoPlace, 1},
+        {"both locks held", Case::BothLocks, 2, ":4243", ":4243", true},
+        {"both lock files removed", Case::LockFilesRemoved, 2, "127.0.0.1:4243", ":4243", true},
+        {"no place may hold the lock", Case::NoPlace, 1, ":4243", "localhost:4243.0", true},
+        {"a copy on another display", Case::BothLocks, 2, ":4244", ":4243", false},
+        {"a copy on another display, its lock files removed", Case::LockFilesRemoved, 2, ":4244", ":4243",
+         false},
+        {"a copy on another display where no place may hold the lock", Case::NoPlace, 1, ":4244", ":4243",
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1262,8 +1271,6 @@ TEST(SingleInstanceLock, TheRunningCopysMarkIsConfirmedByTheKernelWhateverBecame
         const QString ownRuntime = tmp + QStringLiteral("/run");
         ASSERT_EQ(::mkdir(QFile::encodeName(ownRuntime).constData(), 0700), 0);
         const QString cacheFolder = tmp + QStringLiteral("/cache/korvane");
-        const QString runtimeLock = ownRuntime + QStringLiteral("/kvtest-%1-4243.lock").arg(getuid());
-        const QString cacheLock = cacheLockIn(cacheFolder);
         if (c.at == Case::NoPlace) {
             env.set("XDG_RUNTIME_DIR", QString());
             const QString runtimeUid = tmp + QStringLiteral("/runtime-%1").arg(getuid());
@@ -1274,26 +1281,39 @@ TEST(SingleInstanceLock, TheRunningCopysMarkIsConfirmedByTheKernelWhateverBecame
         } else {
             env.set("XDG_RUNTIME_DIR", ownRuntime);
         }
+        const QString copyOn = QLatin1String(c.copyOn), startOn = QLatin1String(c.startOn);
+        const platform::RunningCopyLocks copysLocks =
+            platform::runningCopyLocks(QStringLiteral("kvtest"), copyOn);
+        const platform::RunningCopyLocks startsLocks =
+            platform::runningCopyLocks(QStringLiteral("kvtest"), startOn);
 
+        env.set("DISPLAY", copyOn);
         ClaimingCopyProcess first;
         ASSERT_EQ(first.answer(), QStringLiteral("held"));
         const QByteArray mark = first.mark();
         EXPECT_EQ(mark.count(' '), c.lockNames) << mark.toStdString();
-        EXPECT_TRUE(platform::isRunningCopy(mark, 0)) << mark.toStdString();
+        EXPECT_TRUE(platform::isRunningCopy(mark, 0, copysLocks)) << mark.toStdString();
+        if (c.at == Case::LockFilesRemoved) {
+            for (const QString &lock : copysLocks.files)
+                ASSERT_EQ(::unlink(QFile::encodeName(lock).constData()), 0);
+        }
+        env.set("DISPLAY", startOn);
         for (int attempt = 1; attempt <= 2; ++attempt) {
             SCOPED_TRACE(attempt);
-            if (c.at == Case::LockFilesRemoved) {
-                ASSERT_EQ(::unlink(QFile::encodeName(runtimeLock).constData()), 0);
-                ASSERT_EQ(::unlink(QFile::encodeName(cacheLock).constData()), 0);
-            }
             ClaimingCopyProcess second(ClaimingCopyProcess::Window::None, mark);
-            EXPECT_EQ(second.answer(), QStringLiteral("refused"));
-            EXPECT_EQ(second.mark(), QByteArray()) << "a start that finds the copy holds nothing";
-            EXPECT_EQ(second.end(), QString()) << "a start that hands over says nothing";
-            EXPECT_TRUE(platform::isRunningCopy(mark, 0)) << "the copy still holds its locks";
+            EXPECT_EQ(second.answer(), c.found ? QStringLiteral("refused") : QStringLiteral("held"));
+            if (c.found) {
+                EXPECT_EQ(second.mark(), QByteArray()) << "a start that finds the copy holds nothing";
+            }
+            const QString told = second.end();
+            if (c.found || c.at != Case::NoPlace) {
+                EXPECT_EQ(told, QString()) << "a start that hands over or holds both locks says nothing";
+            }
+            EXPECT_EQ(platform::isRunningCopy(mark, 0, startsLocks), c.found);
+            EXPECT_TRUE(platform::isRunningCopy(mark, 0, copysLocks)) << "the copy still holds its locks";
         }
         first.end();
-        EXPECT_FALSE(platform::isRunningCopy(mark, 0)) << "the copy has ended";
+        EXPECT_FALSE(platform::isRunningCopy(mark, 0, copysLocks)) << "the copy has ended";
         ClaimingCopyProcess next(ClaimingCopyProcess::Window::None, mark);
         EXPECT_EQ(next.answer(), QStringLiteral("held")) << "a window whose mark stands for nothing";
         next.end();

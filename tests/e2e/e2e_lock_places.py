@@ -205,16 +205,18 @@ def starts_on_another_display(s, first):
         display.close(failed)
 
 
-def foreign_window(s, title, pid=None):
-    """A window titled `title` of another user's program on the display; with
-    `pid`, its _NET_WM_PID names that process instead of its own."""
+def foreign_window(s, title, pid=None, display=None):
+    """A window titled `title` of another user's program on the display
+    (named `display` where given: "127.0.0.1:N" makes it over TCP); with
+    `pid`, its _NET_WM_PID names that process instead of its own. Returns
+    the program's process."""
     home = os.path.join(s.root, "nobody")
     os.makedirs(home, mode=0o777)
     os.chmod(home, 0o777)
     # Its temporary folder is in the session's too: finding no runtime
     # folder it may use, the toolkit would make one in the shared /tmp,
     # left there after the check.
-    env = {"PATH": s.env["PATH"], "DISPLAY": s.display, "HOME": home, "XDG_RUNTIME_DIR": home,
+    env = {"PATH": s.env["PATH"], "DISPLAY": display or s.display, "HOME": home, "XDG_RUNTIME_DIR": home,
            "TMPDIR": home, "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"}
     proc = spawn([drag_source_path(("e2e", "kv_link_source")), title, "text/plain", "x"], env=env, cwd=home,
                  user=65534, group=65534, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
