@@ -8,6 +8,8 @@
 #include "platform/UiServices.h"
 #include "tests/support/ChildState.h"
 #include "tests/support/HeldChild.h"
+#include "tests/support/HeldStarts.h"
+#include "tests/support/ScriptedUi.h"
 #include "tests/support/SlowFileSystem.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +82,20 @@ QString scriptChain(const QString &folder, int count) {
         interpreter = QFile::encodeName(first);
     }
     return first;
+}
+
+// The reason worded from what the child of a refused start records of the
+// files on the program's way (recorded here as the child records them,
+// from the folder the program starts in), no file read again.
+QString recordedReason(const QString &path, const QString &folder) {
+    namespace detail = platform::programfile_detail;
+    const auto looks = std::make_unique<detail::FileLooks>();
+    const QString before = QDir::currentPath();
+    if (!folder.isEmpty())
+        QDir::setCurrent(folder);
+    detail::recordLooks(QFile::encodeName(path).constData(), *looks, ::sysconf(_SC_PAGESIZE));
+    QDir::setCurrent(before);
+    return platform::recordedRefusalReason(path, folder, ENOEXEC, *looks);
 }
 
 class ProgramFileTest : public testing::Test {
@@ -262,6 +279,9 @@ TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAc
             EXPECT_EQ(platform::kernelRefusal(c.path, c.folder), c.reason);
             EXPECT_EQ(kvtest::kernelRuns(c.path, c.folder), c.reason.isEmpty())
                 << "the kernel judges otherwise";
+            // Worded from a start's record, a refusal says the same.
+            EXPECT_EQ(recordedReason(c.path, c.folder),
+                      c.reason.isEmpty() ? platform::cannotStartReason(c.path, ENOEXEC) : c.reason);
         }
     }
     EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
@@ -316,6 +336,8 @@ TEST_F(ProgramFileTest, AFormatRegisteredWithTheKernelIsRunWhateverItsHeader) {
                 SCOPED_TRACE(c.path.toStdString() + " " + status.trimmed().toStdString() + " #" +
                              std::to_string(turn));
                 EXPECT_EQ(platform::kernelRefusal(c.path), c.reason);
+                EXPECT_EQ(recordedReason(c.path, {}),
+                          c.reason.isEmpty() ? platform::cannotStartReason(c.path, ENOEXEC) : c.reason);
             }
     }
     platform::binfmtMiscFolder() = saved;
@@ -541,7 +563,8 @@ TEST_F(GioSpawnTest, ARefusalThatComesAfterTheStartReturnedIsToldFromTheEventLoo
     if (!share.available())
         GTEST_SKIP() << "no FUSE file system can be mounted here";
     QStringList told;
-    platform::gio::setLateRefusalTell([&told](const QString &report) { told << report; });
+    platform::gio::setLateRefusalTell(
+        [&told](const platform::gio::Refusal &refusal) { told << platform::refusalReport(refusal); });
     const auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
@@ -563,9 +586,47 @@ TEST_F(GioSpawnTest, ARefusalThatComesAfterTheStartReturnedIsToldFromTheEventLoo
         told.clear();
         share.hold();
     }
-    platform::gio::setLateRefusalTell(
-        [](const QString &report) { platform::ui().msgBox(report, platform::mb::Critical); });
+    platform::gio::setLateRefusalTell([](const platform::gio::Refusal &refusal) {
+        platform::ui().msgBox(platform::refusalReport(refusal), platform::mb::Critical);
+    });
     EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
+}
+
+// A refusal that comes after the start returned is worded from what the
+// start's child found of the program's file: this process reads nothing
+// of it then, on a file system that holds every open (as a share whose
+// reads wait), so its event loop goes on; every open the file system held
+// was made by another process, and the refusal is told once, in the
+// rule's words. Each twice.
+TEST_F(GioSpawnTest, ALateRefusalIsWordedWithoutReadingTheProgramHere) {
+    kvtest::SlowFileSystem share(at(QStringLiteral("share")), QStringLiteral("notes"), "echo\ntrue\n",
+                                 kvtest::SlowFileSystem::HoldAll);
+    if (!share.available())
+        GTEST_SKIP() << "no FUSE file system can be mounted here";
+    kvtest::ScriptedUi ui;
+    const QString told = platform::unavailableReport(
+        platform::startRefused(share.file(), platform::notAProgramReason(share.file())));
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        const qsizetype before = share.held().size();
+        ui.expectMsgBox(told);
+        const platform::gio::Spawned spawned = platform::gio::spawn(share.file(), {}, {});
+        EXPECT_TRUE(spawned.started()) << spawned.reason.toStdString();
+        ASSERT_EQ(share.waitForHeld(int(before) + 1).size(), before + 1);
+        // The exec's open is answered; the next open is held: whoever
+        // looks at the file again waits for the share, until it answers.
+        share.answerHeld();
+        ASSERT_TRUE(kvtest::pumpUntil(
+            [&] { return !ui.shownBoxes.isEmpty() || share.held().size() > before + 1; }));
+        share.release();
+        ASSERT_TRUE(kvtest::pumpUntil([&] { return !ui.shownBoxes.isEmpty(); }));
+        const QList<pid_t> held = share.held();
+        for (qsizetype i = before; i < held.size(); ++i)
+            EXPECT_NE(held[i], ::getpid()) << "this process read the program's file";
+        EXPECT_EQ(ui.shownBoxes.size(), 1);
+        ui.shownBoxes.clear();
+        share.hold();
+    }
 }
 
 // When no process can be made (the user's limit of processes reached), a

@@ -5,6 +5,7 @@
 #include "platform/ProgramFile.h"
 #include "tests/support/ChildState.h"
 #include "tests/support/HeldChild.h"
+#include "tests/support/LateStarts.h"
 #include "tests/support/SlowFileSystem.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -460,8 +461,11 @@ TEST_F(ShellTest, NothingButAProgramStartsAndAnEntryNamedAsItsProgramStartsAsAnE
     for (const auto &c : cases) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(c.file.toStdString() + " #" + std::to_string(turn));
-            EXPECT_EQ(shell.execute(c.file, {}, folder, platform::sw::ShowNormal), c.code);
-            EXPECT_EQ(shell.refusal(), c.refusal);
+            // The refusal is taken whenever it comes.
+            const kvtest::ToldRefusal told = kvtest::answerOf(
+                shell, [&] { return shell.execute(c.file, {}, folder, platform::sw::ShowNormal); });
+            EXPECT_EQ(told.code, c.code);
+            EXPECT_EQ(told.refusal, c.refusal);
             if (c.refusal.isEmpty()) {
                 const auto launch = box.waitForLaunch();
                 ASSERT_TRUE(launch);
@@ -474,7 +478,9 @@ TEST_F(ShellTest, NothingButAProgramStartsAndAnEntryNamedAsItsProgramStartsAsAnE
         }
     }
     // A success answers afresh.
-    EXPECT_EQ(shell.execute(toText, {}, folder, platform::sw::ShowNormal), se::AccessDenied);
+    EXPECT_EQ(kvtest::answerOf(shell, [&] { return shell.execute(toText, {}, folder, platform::sw::ShowNormal); })
+                  .code,
+              se::AccessDenied);
     EXPECT_GT(shell.execute(toShellable, {}, folder, platform::sw::ShowNormal), 32);
     EXPECT_EQ(shell.refusal(), QString());
     ASSERT_TRUE(box.waitForLaunch());
