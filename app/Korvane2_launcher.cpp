@@ -147,7 +147,7 @@ void runCommandLine(const QString &command, const QString &dropped = {}) {
     // found missing at once (the refusal knows it is missing: nothing is
     // asked of its file system here).
     const platform::gio::LateRoute route([namedAsWritten](platform::gio::Refusal &refusal) {
-        refusal.file = namedAsWritten(refusal.file, refusal.missing);
+        refusal.file = namedAsWritten(refusal.file, refusal.missing != 0);
     });
     try {
         platform::commandRunner().run(words, {}, platform::sw::ShowNormal);

@@ -117,8 +117,8 @@ void SpawnRunner::run(const QStringList &argv, const QString &folder, int) {
     // heard at once.
     const gio::LateRoute route([path](gio::Refusal &refusal) {
         refusal.file = path;
-        if (refusal.missing)
-            refusal.reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+        if (refusal.missing != 0)
+            refusal.reason = QString::fromLocal8Bit(std::strerror(refusal.missing));
     });
     const gio::Spawned spawned = gio::spawn(path, argv.mid(1), folder);
     if (spawned.result == gio::SpawnResult::NotFound && !QFileInfo::exists(path))

@@ -967,6 +967,7 @@ class LateReport final : public QSocketNotifier {
     void end() {
         setEnabled(false);
         m_looksWait.stop();
+        t_pending.reports.removeOne(this);
         deleteLater();
         if (m_have == 0 || m_done)
             return; // started: the exec closed the pipe
@@ -975,7 +976,11 @@ class LateReport final : public QSocketNotifier {
             m_have < sizeof(Failure)
                 ? Spawned{SpawnResult::Failed, cannotStartReason(m_program, EIO)}
                 : failedStart(m_program, m_folder, m_startsIn, m_report->failure, looksThatCame(*m_report, m_have));
-        Refusal refusal{{}, refused.reason, false, refused.result == SpawnResult::NotFound};
+        const programfile_detail::FileLooks &looks = m_report->looks;
+        const int notThere = refused.result != SpawnResult::NotFound ? 0
+                             : looks.count > 0 && looks.looks[0].statError != 0 ? looks.looks[0].statError
+                                                                                 : ENOENT;
+        Refusal refusal{{}, refused.reason, false, refused.result, notThere};
         for (const LateRoute::Shape &shape : m_way.shapes)
             shape(refusal);
         if (refusal.file.isEmpty())

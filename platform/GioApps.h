@@ -159,8 +159,11 @@ struct Refusal {
     /// `file` is a document, folder or address whose application may not
     /// start: another application may still open it.
     bool application = false;
-    /// The program itself is not there (SpawnResult::NotFound).
-    bool missing = false;
+    /// What the start came to (NotFound, NotExecutable, Failed).
+    SpawnResult result = SpawnResult::NotExecutable;
+    /// Why the program itself is not there (SpawnResult::NotFound), in
+    /// the system's words' number (ENOENT, ENOTDIR); 0 where it is.
+    int missing = 0;
 };
 
 /// While it lives, on this thread, a refusal of a start made meanwhile

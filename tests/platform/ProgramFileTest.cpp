@@ -9,6 +9,7 @@
 #include "tests/support/ChildState.h"
 #include "tests/support/HeldChild.h"
 #include "tests/support/HeldStarts.h"
+#include "tests/support/LateStarts.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/SlowFileSystem.h"
 #include "tests/support/XdgSandbox.h"
@@ -395,14 +396,14 @@ TEST_F(GioSpawnTest, AFileTheKernelRefusesComesBackNotExecutableAndNoShellRunsIt
     ASSERT_TRUE(platform::kernelRefusal(file).isEmpty());
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
-        const platform::gio::Spawned spawned = platform::gio::spawn(file, {QStringLiteral("a b")}, root);
+        const platform::gio::Spawned spawned = kvtest::settledSpawn(file, {QStringLiteral("a b")}, root);
         EXPECT_EQ(spawned.result, platform::gio::SpawnResult::NotExecutable);
         EXPECT_EQ(spawned.reason, QStringLiteral("\"%1\" cannot be started: Exec format error").arg(file));
         ASSERT_TRUE(box.waitForProgramsToEnd({root}));
         EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
     }
     platform::binfmtMiscFolder() = saved;
-    const platform::gio::Spawned gone = platform::gio::spawn(at(QStringLiteral("gone")), {}, {});
+    const platform::gio::Spawned gone = kvtest::settledSpawn(at(QStringLiteral("gone")), {}, {});
     EXPECT_EQ(gone.result, platform::gio::SpawnResult::NotFound);
     EXPECT_EQ(gone.reason, QStringLiteral("\"%1\" is missing").arg(at(QStringLiteral("gone"))));
     EXPECT_TRUE(box.launches().isEmpty());
@@ -646,7 +647,7 @@ TEST_F(GioSpawnTest, AStartWithoutAProcessLeftFailsWithTheSystemsWords) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(std::to_string(allowed) + " #" + std::to_string(turn));
             forksLeft = allowed;
-            const platform::gio::Spawned spawned = platform::gio::spawn(program, {}, {});
+            const platform::gio::Spawned spawned = kvtest::settledSpawn(program, {}, {});
             EXPECT_EQ(spawned.result, platform::gio::SpawnResult::Failed);
             EXPECT_EQ(
                 spawned.reason,

@@ -3,6 +3,7 @@
 // refusal a start told at once, or the one it told after it returned.
 
 #include "platform/GioApps.h"
+#include "platform/KvError.h"
 #include "platform/ShellExecute.h"
 #include "tests/support/HeldStarts.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace kvtest {
 
@@ -63,6 +65,49 @@ inline ToldRefusal answerOf(const platform::Shell &shell, const std::function<in
     told.file = late.front().file;
     told.application = late.front().application;
     return told;
+}
+
+/// The refusals `start` made that came after it returned, once every
+/// start it made has been heard from.
+inline QList<platform::gio::Refusal> lateRefusalsOf(const std::function<void()> &start) {
+    QList<platform::gio::Refusal> late;
+    {
+        const platform::gio::LateRoute route({}, [&late](const platform::gio::Refusal &r) { late << r; });
+        start();
+    }
+    EXPECT_TRUE(waitForEveryAnswer()) << "a start was not heard from";
+    return late;
+}
+
+/// The failure `start` (a run that throws KvError) passed on, at once, or
+/// after it returned as the error a refused start is (startRefused);
+/// nothing where it started.
+inline std::optional<platform::KvError> failureOf(const std::function<void()> &start) {
+    std::optional<platform::KvError> early;
+    const QList<platform::gio::Refusal> late = lateRefusalsOf([&] {
+        try {
+            start();
+        } catch (const platform::KvError &e) {
+            early = e;
+        }
+    });
+    if (early || late.isEmpty())
+        return early;
+    EXPECT_EQ(late.size(), 1) << "more than one refusal";
+    return platform::startRefused(late.front().file, late.front().reason);
+}
+
+/// What a spawn came to, at once or once its refusal came after it
+/// returned.
+inline platform::gio::Spawned settledSpawn(const QString &program, const QStringList &arguments,
+                                           const QString &folder) {
+    platform::gio::Spawned spawned;
+    const QList<platform::gio::Refusal> late =
+        lateRefusalsOf([&] { spawned = platform::gio::spawn(program, arguments, folder); });
+    if (late.isEmpty())
+        return spawned;
+    EXPECT_EQ(late.size(), 1) << "more than one refusal";
+    return {late.front().result, late.front().reason};
 }
 
 } // namespace kvtest
