@@ -33,6 +33,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -388,9 +389,18 @@ inline CompatAnswer askKernelForCompat() {
 }
 
 /// The kernel's answer, asked at the first binary of the compatibility
-/// machine that is judged and kept for the run.
+/// machine that is judged and kept for the run once it is a yes or a no;
+/// a question left unknown (no answer in time, on a loaded machine) is
+/// asked again at the next such binary, rather than leaving every one
+/// of the run to the system's words.
 inline CompatAnswer compatAnswer() {
-    static const CompatAnswer answer = askKernelForCompat();
+    static std::atomic<CompatAnswer> kept{CompatAnswer::Unknown};
+    CompatAnswer answer = kept.load();
+    if (answer == CompatAnswer::Unknown) {
+        answer = askKernelForCompat();
+        if (answer != CompatAnswer::Unknown)
+            kept.store(answer);
+    }
     return answer;
 }
 
@@ -710,22 +720,33 @@ QString elfRefusal(const QByteArray &head, qint64 size, const QString &path) {
 }
 
 // Why the kernel refuses the file of `size` bytes beginning with ELF's
-// mark and `head`; "" when it loads it.
-inline QString binaryRefusal(const QByteArray &head, qint64 size, const QString &path) {
+// mark and `head`; "" when it loads it. `execRefused`: the kernel refused
+// an exec of this very file as of no format it runs (ENOEXEC), which,
+// where it has not said whether it runs the compatibility machine's
+// programs, says so for a binary of that machine whose header is whole.
+inline QString binaryRefusal(const QByteArray &head, qint64 size, const QString &path,
+                             bool execRefused = false) {
     if (size < ElfMachineEnd)
         return cutShortReason(path);
     const quint16 machine = elfMachine(head.constData());
+    const auto compatRefused = [&] {
+        return QStringLiteral("\"%1\" is a 32-bit binary, which this system's kernel does not run")
+            .arg(shownName(path));
+    };
     switch (elfLayout(machine)) {
     case 64:
         return elfRefusal<Elf64_Ehdr, Elf64_Phdr>(head, size, path);
     case 32:
         return elfRefusal<Elf32_Ehdr, Elf32_Phdr>(head, size, path);
     case -1:
+        if (execRefused && isCompatMachine(machine)) {
+            const QString header = elfRefusal<Elf32_Ehdr, Elf32_Phdr>(head, size, path);
+            return header.isEmpty() ? compatRefused() : header;
+        }
         return {};
     default:
         if (isCompatMachine(machine))
-            return QStringLiteral("\"%1\" is a 32-bit binary, which this system's kernel does not run")
-                .arg(shownName(path));
+            return compatRefused();
         return QStringLiteral("\"%1\" is a binary for another machine").arg(shownName(path));
     }
 }
@@ -906,8 +927,10 @@ struct Verdict {
 // How the kernel judges `path`, the `index`th file on the way (named
 // `name` there), reached through `depth` interpreters from the file
 // `started` that was to start in `folder`, from what `looks` shows of it.
+// `execRefused`: an exec of `started` was refused as of no format the
+// kernel runs (binaryRefusal).
 inline Verdict judge(Looks &looks, int index, const QByteArray &name, const QString &path,
-                     const QString &folder, int depth, const QString &started) {
+                     const QString &folder, int depth, const QString &started, bool execRefused = false) {
     const FileLook *look = looks.at(index, name, path);
     if (!look)
         return {{}, false, false, true};
@@ -966,7 +989,7 @@ inline Verdict judge(Looks &looks, int index, const QByteArray &name, const QStr
                              inner.missing ? QStringLiteral("missing") : QStringLiteral("no program"));
         }
     } else if (head.startsWith(ELFMAG)) {
-        verdict.reason = binaryRefusal(head, look->size, path);
+        verdict.reason = binaryRefusal(head, look->size, path, execRefused && index == 0);
         if (verdict.reason.isEmpty()) {
             const std::optional<QString> loader = loaderRefusal(looks, index, *look, head, path, folder);
             if (!loader)
@@ -1025,8 +1048,8 @@ inline QString cannotStartReason(const QString &path, int error) {
 inline QString recordedRefusalReason(const QString &path, const QString &folder, int error,
                                      const programfile_detail::FileLooks &recorded) {
     programfile_detail::Looks looks(recorded);
-    const programfile_detail::Verdict verdict =
-        programfile_detail::judge(looks, 0, QFile::encodeName(path), path, folder, 0, path);
+    const programfile_detail::Verdict verdict = programfile_detail::judge(
+        looks, 0, QFile::encodeName(path), path, folder, 0, path, error == ENOEXEC);
     return verdict.unknown || verdict.reason.isEmpty() ? cannotStartReason(path, error) : verdict.reason;
 }
 

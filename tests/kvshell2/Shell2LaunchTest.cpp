@@ -355,7 +355,9 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             item.target = c.target;
             presenter.told.clear();
             platform::OpenWithDouble openWith;
-            EXPECT_FALSE(kvshell2::actions().open(item, withFile));
+            // Started as far as it knew only while its answer was still to come.
+            const bool opened = kvshell2::actions().open(item, withFile);
+            EXPECT_TRUE(!opened || platform::gio::lateRefusalsPending() > 0) << "opened";
             if (!c.told.isEmpty())
                 kvtest::pumpUntil([&] { return !presenter.told.isEmpty(); });
             EXPECT_TRUE(kvtest::waitForEveryAnswer());
@@ -383,8 +385,9 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             if (!tool.program.isEmpty())
                 box.setToolProgram(tool.id + QStringLiteral(".desktop"), tool.program);
             presenter.told.clear();
-            EXPECT_FALSE(
-                kvshell2::actions().openWith({tool.id + QStringLiteral(".desktop"), tool.name}, picture));
+            const bool opened =
+                kvshell2::actions().openWith({tool.id + QStringLiteral(".desktop"), tool.name}, picture);
+            EXPECT_TRUE(!opened || platform::gio::lateRefusalsPending() > 0) << "opened";
             kvtest::pumpUntil([&] { return !presenter.told.isEmpty(); });
             EXPECT_TRUE(kvtest::waitForEveryAnswer());
             EXPECT_EQ(presenter.told,

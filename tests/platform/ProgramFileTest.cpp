@@ -593,6 +593,29 @@ TEST_F(GioSpawnTest, ARefusalThatComesAfterTheStartReturnedIsToldFromTheEventLoo
     EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
 }
 
+// A 32-bit program the kernel refuses is told as one also while the
+// kernel's answer to whether it runs such programs is unknown (its
+// question unanswered in time, as on a loaded machine): the refused exec
+// of that very binary, its header whole, says it. Twice.
+TEST_F(GioSpawnTest, ARefused32BitProgramIsToldAsOneWhileTheKernelsAnswerIsUnknown) {
+    namespace detail = platform::programfile_detail;
+    const QByteArray probe = detail::compatProbeProgram();
+    if (probe.isEmpty())
+        GTEST_SKIP() << "this machine's kernel runs no programs of another machine";
+    const QString program = writeProgram(at(QStringLiteral("i386 tool")), probe);
+    if (kvtest::kernelRuns(program, {}))
+        GTEST_SKIP() << "this kernel runs 32-bit programs";
+    detail::questionFork() = kvtest::forkHeldChild;
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        const platform::gio::Spawned spawned = kvtest::settledSpawn(program, {}, {});
+        EXPECT_EQ(spawned.result, platform::gio::SpawnResult::NotExecutable);
+        EXPECT_EQ(spawned.reason,
+                  QStringLiteral("\"%1\" is a 32-bit binary, which this system's kernel does not run").arg(program));
+    }
+    detail::questionFork() = nullptr;
+}
+
 // A refusal that comes after the start returned is worded from what the
 // start's child found of the program's file: this process reads nothing
 // of it then, on a file system that holds every open (as a share whose
