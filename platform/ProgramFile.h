@@ -38,6 +38,7 @@
 #include <climits>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
@@ -221,6 +222,49 @@ inline ReportRead readReport(int fd, void *report, size_t size, const QDeadlineT
     return read;
 }
 
+/// Whether `child` has not had its turn yet: runnable and waiting for a
+/// processor, or stopped (as a loaded machine, or one that holds a
+/// process a while, leaves it), rather than waiting in the kernel for
+/// something (a file system that does not answer).
+inline bool stillToRun(pid_t child) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(child));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char stat[512];
+    const ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    stat[got] = '\0';
+    const char *end = std::strrchr(stat, ')');
+    if (!end || end[1] != ' ')
+        return false;
+    const char state = end[2];
+    return state == 'R' || state == 'T';
+}
+
+/// The longest a question asked in a child waits for a child that has not
+/// had its turn (stillToRun) once ExecAnswerMs has passed.
+constexpr int TurnWaitMs = 5000;
+
+/// Reads the report of `child` as readReport does for ExecAnswerMs; where
+/// it has not come by then and the child has not had its turn yet, goes on
+/// waiting while that lasts, TurnWaitMs at most: time the child spent
+/// waiting for a processor is no answer of its file system.
+inline ReportRead readReportOf(pid_t child, int fd, void *report, size_t size) {
+    ReportRead read = readReport(fd, report, size, QDeadlineTimer(ExecAnswerMs));
+    const QDeadlineTimer cap(TurnWaitMs);
+    while (!read.closed && read.have < size && !cap.hasExpired() && stillToRun(child)) {
+        const ReportRead more =
+            readReport(fd, static_cast<char *>(report) + read.have, size - read.have, QDeadlineTimer(100));
+        read.have += more.have;
+        read.closed = more.closed;
+    }
+    return read;
+}
+
 /// What came of an exec asked in a child.
 enum class ExecOutcome {
     WentThrough, // the kernel took the program: the exec closed the pipe
@@ -230,7 +274,8 @@ enum class ExecOutcome {
                  // its exec (or held before it)
 };
 
-/// Waits at most ExecAnswerMs for the answer of `child`, whose exec
+/// Waits ExecAnswerMs (readReportOf: longer only while the child has not
+/// had its turn) for the answer of `child`, whose exec
 /// reports its failure through the close-on-exec pipe read at `fd`: up to
 /// `size` bytes into `report` (at least `least`, where that is not 0),
 /// written before the child ends, where the exec failed; none where it
@@ -247,7 +292,7 @@ inline ExecOutcome awaitExecAnswer(pid_t child, int fd, void *report, size_t siz
                                    size_t *have = nullptr) {
     if (least == 0)
         least = size;
-    const ReportRead read = readReport(fd, report, size, QDeadlineTimer(ExecAnswerMs));
+    const ReportRead read = readReportOf(child, fd, report, size);
     if (have)
         *have = read.have;
     const bool answered = read.closed || read.have == size;
@@ -296,7 +341,8 @@ inline ExecOutcome awaitExecAnswer(pid_t child, int fd, void *report, size_t siz
     return read.closed && read.have == 0 && atItsStart ? ExecOutcome::WentThrough : ExecOutcome::NoAnswer;
 }
 
-/// Whether the first bytes of `path` can be read within ExecAnswerMs:
+/// Whether the first bytes of `path` can be read within ExecAnswerMs (not
+/// counting the time its child waits for its turn, readReportOf):
 /// asked in a child of its own, which alone waits where the file's file
 /// system does not answer (a thread of this process held there would hold
 /// this process's descriptors, and its end, as long). The child is reaped
@@ -325,7 +371,7 @@ inline bool fileAnswers(const QString &path) {
         return true;
     }
     char answered = 0;
-    const ReportRead read = readReport(report[0], &answered, 1, QDeadlineTimer(ExecAnswerMs));
+    const ReportRead read = readReportOf(child, report[0], &answered, 1);
     ::close(report[0]);
     if (read.have == 1) {
         // It ends as it answers.
