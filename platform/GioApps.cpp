@@ -37,6 +37,7 @@
 #include <gio/gio.h>
 #include <memory>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -500,6 +501,14 @@ Spawned askKernelToRun(const QString &program, const QStringList &arguments, con
         return {SpawnResult::Failed, cannotStartReason(program, errno)};
     const pid_t child = programfile_detail::forkForQuestion();
     if (child == 0) {
+        // A process group of its own: a stop sent to this program's group
+        // (Ctrl+Z in its terminal, a machine that holds it a while) would
+        // hold the child, once traced, until it is killed, and the question
+        // would go unanswered. Out of the group, it ends with this program
+        // all the same, wherever it stands (stopped at its exec, a tracee
+        // let go would run the program).
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             failInChild(report[1], Trace);
         if (!line.dir.isEmpty() && ::chdir(line.dir.constData()) != 0)

@@ -222,45 +222,62 @@ inline ReportRead readReport(int fd, void *report, size_t size, const QDeadlineT
     return read;
 }
 
-/// Whether `child` has not had its turn yet: runnable and waiting for a
-/// processor, or stopped (as a loaded machine, or one that holds a
-/// process a while, leaves it), rather than waiting in the kernel for
-/// something (a file system that does not answer).
-inline bool stillToRun(pid_t child) {
+/// Where a child a question is asked in stands, as /proc/PID/stat says.
+enum class ChildStands {
+    ToRun,   // runnable and waiting for a processor, or stopped (as a loaded
+             // machine, or one that holds a process a while, leaves it)
+    Ended,   // it has ended (a zombie, or gone): all it wrote has come
+    Waiting, // waiting in the kernel for something (a file system that
+             // does not answer)
+};
+inline ChildStands whereChildStands(pid_t child) {
     char path[32];
     std::snprintf(path, sizeof path, "/proc/%d/stat", int(child));
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return ChildStands::Ended;
     char stat[512];
     const ssize_t got = ::read(fd, stat, sizeof stat - 1);
     ::close(fd);
     if (got <= 0)
-        return false;
+        return ChildStands::Ended;
     stat[got] = '\0';
     const char *end = std::strrchr(stat, ')');
     if (!end || end[1] != ' ')
-        return false;
-    const char state = end[2];
-    return state == 'R' || state == 'T';
+        return ChildStands::Waiting;
+    switch (end[2]) {
+    case 'R':
+    case 'T':
+        return ChildStands::ToRun;
+    case 'Z':
+    case 'X':
+        return ChildStands::Ended;
+    default:
+        return ChildStands::Waiting;
+    }
 }
 
 /// The longest a question asked in a child waits for a child that has not
-/// had its turn (stillToRun) once ExecAnswerMs has passed.
+/// had its turn (ChildStands::ToRun) once ExecAnswerMs has passed.
 constexpr int TurnWaitMs = 5000;
 
 /// Reads the report of `child` as readReport does for ExecAnswerMs; where
 /// it has not come by then and the child has not had its turn yet, goes on
 /// waiting while that lasts, TurnWaitMs at most: time the child spent
-/// waiting for a processor is no answer of its file system.
+/// waiting for a processor is no answer of its file system. A child that
+/// has ended has said all it will (the pipe may stay open in a process
+/// forked meanwhile elsewhere): its report counts as closed.
 inline ReportRead readReportOf(pid_t child, int fd, void *report, size_t size) {
     ReportRead read = readReport(fd, report, size, QDeadlineTimer(ExecAnswerMs));
     const QDeadlineTimer cap(TurnWaitMs);
-    while (!read.closed && read.have < size && !cap.hasExpired() && stillToRun(child)) {
-        const ReportRead more =
-            readReport(fd, static_cast<char *>(report) + read.have, size - read.have, QDeadlineTimer(100));
+    while (!read.closed && read.have < size) {
+        const ChildStands stands = whereChildStands(child);
+        if (stands == ChildStands::Waiting || (stands == ChildStands::ToRun && cap.hasExpired()))
+            break;
+        const ReportRead more = readReport(fd, static_cast<char *>(report) + read.have, size - read.have,
+                                           QDeadlineTimer(stands == ChildStands::Ended ? 0 : 100));
         read.have += more.have;
-        read.closed = more.closed;
+        read.closed = more.closed || stands == ChildStands::Ended;
     }
     return read;
 }

@@ -218,6 +218,7 @@ TEST_F(ShellTest, AKernelsQuestionWhoseChildWaitsForItsTurnIsStillTheKernelsAnsw
             return child;
         }
         if (child > 0 && (releaser = ::fork()) == 0) {
+            platform::children::closeDescriptorsBut();
             const timespec moment{1, 500000000};
             ::nanosleep(&moment, nullptr);
             ::kill(child, SIGCONT);
