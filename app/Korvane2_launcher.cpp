@@ -11,8 +11,10 @@
 #include "platform/DoEvents.h"
 #include "platform/FileSeam.h"
 #include "platform/FindComputer.h"
+#include "platform/GioApps.h"
 #include "platform/KvError.h"
 #include "platform/OpenWithDialog.h"
+#include "platform/ProgramFile.h"
 #include "platform/ShellExecute.h"
 #include "platform/UiServices.h"
 
@@ -51,6 +53,28 @@ void handleFailure(int number, const QString &file, const KvError *error = nullp
         platform::openWith().openWith(offered);
 }
 
+// Tells a start's refusal: a document, folder or address whose
+// application may not start in the words every route uses
+// (platform::refusalReport), then offered to another program; any other
+// as a failure naming the file and the reason. The one way a refusal is
+// told, heard at once or after the start returned.
+void tellRefusal(const platform::gio::Refusal &refusal, const QString &command) {
+    if (refusal.application) {
+        platform::ui().msgBox(platform::refusalReport(refusal), platform::mb::Critical);
+        platform::openWith().openWith(refusal.file);
+        return;
+    }
+    const KvError e = platform::startRefused(refusal.file, refusal.reason);
+    handleFailure(e.Number, command, &e);
+}
+
+// While it lives, a refusal heard after its start returned is told as the
+// launcher tells one heard at once.
+struct LauncherRoute : platform::gio::LateRoute {
+    explicit LauncherRoute(const QString &command)
+        : LateRoute({}, [command](const platform::gio::Refusal &refusal) { tellRefusal(refusal, command); }) {}
+};
+
 // Asks the shell to start `file`. A desktop entry that starts in a missing
 // folder has started nothing and is reported so, with nothing else tried.
 // So is a desktop entry, shortcut or program the shell refused, naming the
@@ -69,15 +93,14 @@ bool startThroughShell(const QString &file, const QStringList &arguments, const 
     if (result > 32)
         return false;
     if (shell.refusedApplication()) {
-        platform::ui().msgBox(platform::refusalReport(shell), platform::mb::Critical);
-        platform::openWith().openWith(shell.refusedFile());
+        tellRefusal({shell.refusedFile(), shell.refusal(), true}, file);
         return false;
     }
     if (!shell.refusal().isEmpty())
         throw platform::startRefused(shell.refusedFile(), shell.refusal());
     if (platform::desktopentry::isShortcutName(file))
         throw platform::startRefused(file, result == platform::se::FileNotFound
-                                               ? QString::fromLocal8Bit(std::strerror(ENOENT))
+                                               ? platform::notThereReason(file)
                                                : QStringLiteral("It could not be started"));
     return true;
 }
@@ -117,12 +140,20 @@ void runCommandLine(const QString &command, const QString &dropped = {}) {
     const bool oneWord = words.size() == 1;
     if (!dropped.isEmpty())
         words << dropped;
+    const auto namedAsWritten = [oneWord, program = words.front(), command](const QString &file, bool missing) {
+        return missing && !oneWord && file == program && programMayHoldBlanks(command) ? command : file;
+    };
+    // A program found missing after its start returned is named as one
+    // found missing at once (the refusal knows it is missing: nothing is
+    // asked of its file system here).
+    const platform::gio::LateRoute route([namedAsWritten](platform::gio::Refusal &refusal) {
+        refusal.file = namedAsWritten(refusal.file, refusal.missing != 0);
+    });
     try {
         platform::commandRunner().run(words, {}, platform::sw::ShowNormal);
     } catch (KvError &e) {
-        if (e.Number == platform::err::FileNotFound && !oneWord && e.File == words.front() &&
-            !platform::fs::exists(e.File) && programMayHoldBlanks(command))
-            e.File = command;
+        if (e.Number == platform::err::FileNotFound)
+            e.File = namedAsWritten(e.File, !platform::fs::exists(e.File));
         throw;
     }
 }
@@ -204,6 +235,7 @@ void RunItem(const QString &command) {
             platform::mb::Information);
         return;
     }
+    const LauncherRoute route(cmd);
     try {
         runCommand(cmd);
     } catch (const KvError &e) {
@@ -218,6 +250,7 @@ void RunItemWithFile(const QString &command, const QString &droppedFile) {
     platform::DoEvents();
     const QString cmd = command.trimmed();
     const QString file = droppedFile.trimmed();
+    const LauncherRoute route(file);
     try {
         if (kv::parseSpecialItem(cmd).isSpecial) {
             sFolder::OpenSpecialFolderItem(cmd, QString(), 1, 0, 0, 0, 0, u'"' + file + u'"');

@@ -9,6 +9,7 @@
 #include "platform/KvError.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenWithDialog.h"
+#include "platform/ProgramFile.h"
 #include "platform/ShellExecute.h"
 #include "platform/ShownName.h"
 
@@ -73,13 +74,15 @@ class GioActions final : public DesktopActions {
     // routes offer it.
     bool open(const Item &item, const QString &withFile) override {
         platform::DesktopShell shell;
+        // A refusal heard after the start returned is told and offered as
+        // one heard at once.
+        const platform::gio::LateRoute route({}, [](const platform::gio::Refusal &refusal) {
+            tellFailure({platform::refusalReport(refusal), refusal.application ? refusal.file : QString()});
+        });
         const std::optional<Failure> failure = start(shell, item, withFile);
         if (!failure)
             return true;
-        if (!failure->report.isEmpty())
-            presenter().tell(failure->report);
-        if (!failure->offered.isEmpty())
-            platform::openWith().openWith(failure->offered);
+        tellFailure(*failure);
         return false;
     }
 
@@ -105,6 +108,9 @@ class GioActions final : public DesktopActions {
     // and the program by the name the menu showed.
     bool openWith(const AppChoice &choice, const QString &path) override {
         QString why;
+        const platform::gio::LateRoute route({}, [path, name = choice.name](const platform::gio::Refusal &refusal) {
+            presenter().tell(platform::notOpenedWithReport(path, name, refusal.reason));
+        });
         const bool ok = platform::gio::launch(choice.id, {path}, QFileInfo(path).absolutePath(), &why);
         if (!ok)
             presenter().tell(platform::notOpenedWithReport(path, choice.name, why));
@@ -150,6 +156,13 @@ class GioActions final : public DesktopActions {
         QString offered;
     };
 
+    static void tellFailure(const Failure &failure) {
+        if (!failure.report.isEmpty())
+            presenter().tell(failure.report);
+        if (!failure.offered.isEmpty())
+            platform::openWith().openWith(failure.offered);
+    }
+
     // Starts the item as the program starts what a menu item names, by the
     // program's own shell (the same code: kvlaunch): a desktop entry or a
     // shortcut by its target, start folder, arguments and hop limit, a
@@ -171,8 +184,8 @@ class GioActions final : public DesktopActions {
             return Failure{report, shell.refusedApplication() ? shell.refusedFile() : QString()};
         switch (result) {
         case platform::se::FileNotFound:
-            return Failure{platform::unavailableReport(platform::startRefused(
-                               item.target, QString::fromLocal8Bit(std::strerror(ENOENT)))),
+            return Failure{platform::unavailableReport(
+                               platform::startRefused(item.target, platform::notThereReason(item.target))),
                            {}};
         case platform::se::NoAssociation:
             // The user chooses a program for a file nothing opens.
@@ -188,13 +201,6 @@ class GioActions final : public DesktopActions {
 
 MenuPresenter *g_presenter = nullptr;
 DesktopActions *g_actions = nullptr;
-
-// A start's refusal that comes after the start returned is told as the
-// library tells every failed start.
-const bool g_lateRefusalsTold = [] {
-    platform::gio::setLateRefusalTell([](const QString &report) { presenter().tell(report); });
-    return true;
-}();
 
 } // namespace
 

@@ -22,25 +22,30 @@ CommandRunner *g_runner = nullptr;
 
 [[noreturn]] void fail(int number) { throw KvError(number, errorDescription(number)); }
 
-// A program that is not there: the error names it, so that the report can.
+// A program that is not there: the error names it and why, so that the
+// report can.
 [[noreturn]] void notFound(const QString &file) {
     KvError e(err::FileNotFound, errorDescription(err::FileNotFound));
     e.File = file;
-    e.Reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+    e.Reason = notThereReason(file);
     throw e;
 }
 
-// A text that no file could carry: empty, a NUL, or a name longer than the
-// file system allows.
-bool isBadName(const QString &program) {
-    if (program.isEmpty() || program.contains(QChar(0)))
-        return true;
-    if (QFile::encodeName(program).size() >= PATH_MAX)
-        return true;
+// A text that no file could carry: empty or holding a NUL.
+bool isBadName(const QString &program) { return program.isEmpty() || program.contains(QChar(0)); }
+
+// A name longer than the system takes, as a whole or in one of its parts:
+// the error names it and says so.
+void refuseTooLong(const QString &program) {
+    bool tooLong = QFile::encodeName(program).size() >= PATH_MAX;
     for (const QString &part : program.split(u'/'))
-        if (QFile::encodeName(part).size() > NAME_MAX)
-            return true;
-    return false;
+        tooLong = tooLong || QFile::encodeName(part).size() > NAME_MAX;
+    if (!tooLong)
+        return;
+    KvError e(err::BadFileName, errorDescription(err::BadFileName));
+    e.File = program;
+    e.Reason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+    throw e;
 }
 
 bool isRundll32(const QString &program) {
@@ -81,6 +86,7 @@ void SpawnRunner::run(const QStringList &argv, const QString &folder, int) {
     if (argv.isEmpty() || isBadName(argv.front()))
         fail(err::BadFileName);
     const QString &program = argv.front();
+    refuseTooLong(program);
     if (isRundll32(program)) {
         runRundll32(argv);
         return;
@@ -107,6 +113,13 @@ void SpawnRunner::run(const QStringList &argv, const QString &folder, int) {
         e.File = path;
         throw e;
     }
+    // A refusal heard after the start returned names the program as one
+    // heard at once.
+    const gio::LateRoute route([path](gio::Refusal &refusal) {
+        refusal.file = path;
+        if (refusal.missing != 0)
+            refusal.reason = QString::fromLocal8Bit(std::strerror(refusal.missing));
+    });
     const gio::Spawned spawned = gio::spawn(path, argv.mid(1), folder);
     if (spawned.result == gio::SpawnResult::NotFound && !QFileInfo::exists(path))
         notFound(path);

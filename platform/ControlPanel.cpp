@@ -74,6 +74,7 @@ bool DesktopControlPanel::open(const QString &applet, const QString &) {
     for (const QString &id : settingsToolsFor(applet)) {
         if (!gio::findApp(id))
             continue;
+        const gio::LateRoute route([id](gio::Refusal &refusal) { refusal.file = id; });
         const gio::EntryStart start = gio::startEntry(id, {});
         if (!start.missingFolder.isEmpty())
             throw startFolderMissing(start.missingFolder);

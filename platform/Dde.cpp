@@ -76,6 +76,8 @@ bool FileSearchService::execute(const QString &, const QString &command) {
     if (!m.hasMatch() || tool.isEmpty())
         return false;
     const QString folder = m.captured(1).isEmpty() ? xdg::home() : m.captured(1);
+    // A refused start of the tool goes untold, at once or later.
+    const gio::LateRoute route({}, [](const gio::Refusal &) {});
     return gio::launch(tool, {folder}, folder);
 }
 

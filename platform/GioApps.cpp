@@ -25,7 +25,9 @@
 // Qt's keyword macros collide with member names in the GIO headers.
 #undef signals
 #undef slots
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -33,7 +35,9 @@
 #include <functional>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <memory>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -381,16 +385,70 @@ struct Failure {
     int error;
 };
 
+// A start's whole report: how far it came, then, where its exec was
+// refused, what the child found of the files on the program's way (the
+// looks it made, no more), from which the reason is worded.
+struct Report {
+    Failure failure;
+    programfile_detail::FileLooks looks;
+};
+static_assert(offsetof(Report, looks) == sizeof(Failure), "the looks follow the failure in the pipe");
+constexpr size_t LooksStart = offsetof(programfile_detail::FileLooks, looks);
+
+// What a child's exec needs to say why it was refused, made before the
+// fork: the room for the looks (written in the child's copy), and the
+// size of a page.
+struct RefusalRoom {
+    std::unique_ptr<Report> report = std::make_unique<Report>();
+    long pageSize = ::sysconf(_SC_PAGESIZE);
+};
+
+void writeAll(int fd, const void *bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t told = ::write(fd, static_cast<const char *>(bytes) + done, size - done);
+        if (told < 0 && errno == EINTR)
+            continue;
+        if (told <= 0)
+            return;
+        done += size_t(told);
+    }
+}
+
 [[noreturn]] void failInChild(int report, Stage stage) {
     const Failure failure{stage, errno};
-    [[maybe_unused]] const ssize_t told = ::write(report, &failure, sizeof failure);
+    writeAll(report, &failure, sizeof failure);
     ::_exit(127);
 }
 
+// In a child whose exec of `program` was refused: tells the failure at
+// once, then looks at the files on the program's way (which may take as
+// long as their file system) and tells what it found.
+[[noreturn]] void execRefusedInChild(int report, const char *program, RefusalRoom &room) {
+    const Failure failure{Exec, errno};
+    writeAll(report, &failure, sizeof failure);
+    programfile_detail::FileLooks &looks = room.report->looks;
+    programfile_detail::recordLooks(program, looks, room.pageSize);
+    writeAll(report, &looks, LooksStart + size_t(looks.count) * sizeof(programfile_detail::FileLook));
+    ::_exit(127);
+}
+
+// The looks of the `have` bytes of `report` that came: as many as came
+// whole.
+const programfile_detail::FileLooks &looksThatCame(Report &report, size_t have) {
+    programfile_detail::FileLooks &looks = report.looks;
+    const size_t came = have > sizeof(Failure) + LooksStart
+                            ? (have - sizeof(Failure) - LooksStart) / sizeof(programfile_detail::FileLook)
+                            : 0;
+    looks.count = std::clamp(looks.count, 0, int(std::min<size_t>(came, programfile_detail::MaxLooks)));
+    return looks;
+}
+
 // What a start of `program` in `folder` (`startsIn`: that folder where it
-// is one) that failed at `failure` comes to.
+// is one) that failed at `failure` comes to, its reason worded from the
+// `looks` its child made of the program's files.
 Spawned failedStart(const QString &program, const QString &folder, const QString &startsIn,
-                    const Failure &failure) {
+                    const Failure &failure, const programfile_detail::FileLooks &looks) {
     switch (failure.stage) {
     case EnterFolder:
         return {SpawnResult::Failed, QStringLiteral("\"%1\" cannot be started in the folder \"%2\": %3")
@@ -404,11 +462,13 @@ Spawned failedStart(const QString &program, const QString &folder, const QString
     // The kernel refused the exec: its reason, told in the rule's words
     // where the rule has them (the folder the program starts in is where a
     // script's relative interpreter is found).
-    const QString reason = startRefusalReason(program, startsIn, failure.error);
+    const QString reason = recordedRefusalReason(program, startsIn, failure.error, looks);
     switch (failure.error) {
     case ENOENT:
         // The file is gone, or what it leads to (an interpreter, a loader).
-        return {QFileInfo::exists(program) ? SpawnResult::NotExecutable : SpawnResult::NotFound, reason};
+        return {looks.count > 0 && !fs::isMissing(looks.looks[0].statError) ? SpawnResult::NotExecutable
+                                                                             : SpawnResult::NotFound,
+                reason};
     case ENOMEM:
     case EAGAIN:
     case E2BIG:
@@ -435,11 +495,20 @@ Spawned failedStart(const QString &program, const QString &folder, const QString
 // start goes on.
 Spawned askKernelToRun(const QString &program, const QStringList &arguments, const QString &folder) {
     ExecLine line = execLine(program, arguments, folder);
+    RefusalRoom room;
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return {SpawnResult::Failed, cannotStartReason(program, errno)};
     const pid_t child = programfile_detail::forkForQuestion();
     if (child == 0) {
+        // A process group of its own: a stop sent to this program's group
+        // (Ctrl+Z in its terminal, a machine that holds it a while) would
+        // hold the child, once traced, until it is killed, and the question
+        // would go unanswered. Out of the group, it ends with this program
+        // all the same, wherever it stands (stopped at its exec, a tracee
+        // let go would run the program).
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             failInChild(report[1], Trace);
         if (!line.dir.isEmpty() && ::chdir(line.dir.constData()) != 0)
@@ -447,7 +516,7 @@ Spawned askKernelToRun(const QString &program, const QStringList &arguments, con
         children::closeDescriptorsBut(report[1]);
         children::signalsAtDefault();
         ::execv(line.argv[0], line.argv.data());
-        failInChild(report[1], Exec);
+        execRefusedInChild(report[1], line.argv[0], room);
     }
     const int forkError = errno;
     ::close(report[1]);
@@ -455,14 +524,15 @@ Spawned askKernelToRun(const QString &program, const QStringList &arguments, con
         ::close(report[0]);
         return {SpawnResult::Failed, cannotStartReason(program, forkError)};
     }
-    Failure failure{};
-    const programfile_detail::ExecOutcome outcome =
-        programfile_detail::awaitExecAnswer(child, report[0], &failure, sizeof failure);
+    Report &answer = *room.report;
+    size_t have = 0;
+    const programfile_detail::ExecOutcome outcome = programfile_detail::awaitExecAnswer(
+        child, report[0], &answer, sizeof answer, sizeof answer.failure, &have);
     ::close(report[0]);
     if (outcome == programfile_detail::ExecOutcome::WentThrough)
         return {SpawnResult::Started, {}};
-    if (outcome == programfile_detail::ExecOutcome::Failed && failure.stage != Trace)
-        return failedStart(program, folder, line.startsIn, failure);
+    if (outcome == programfile_detail::ExecOutcome::Failed && answer.failure.stage != Trace)
+        return failedStart(program, folder, line.startsIn, answer.failure, looksThatCame(answer, have));
     // The rule reads the program file: where its file system did not
     // answer the exec in time, and does not answer a read either, nobody
     // waits for it here. The start goes on, and the terminal's own exec
@@ -803,33 +873,82 @@ void setForkCall(ForkCall call) { g_fork = call; }
 namespace {
 
 // A Korvane message box, where this process shows widgets.
-void tellInABox(const QString &report) {
+void tellInABox(const Refusal &refusal) {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        showMessageBox(report, mb::OKOnly | mb::Critical, BoxTitle);
+        showMessageBox(refusalReport(refusal), mb::OKOnly | mb::Critical, BoxTitle);
 }
 
-std::function<void(const QString &)> &lateRefusalTell() {
-    static std::function<void(const QString &)> tell = tellInABox;
+std::function<void(const Refusal &)> &lateRefusalTell() {
+    static std::function<void(const Refusal &)> tell = tellInABox;
     return tell;
 }
 
+thread_local const LateRoute *t_innermostRoute = nullptr;
+
+// How long the looks of a start whose exec was refused are waited for once
+// the refusal has come: they take as long as the program's file system
+// takes to answer a few reads; after that the refusal is told in the
+// system's own words.
+constexpr int LooksWaitMs = 10000;
+
+// The way a late refusal goes: the shapes of the routes in force at the
+// start, innermost first, and the tell of the innermost route that has
+// one (none: the late-refusal tell).
+struct Way {
+    std::vector<LateRoute::Shape> shapes;
+    LateRoute::Tell tell;
+};
+
+Way wayOfThisStart() {
+    Way way;
+    for (const LateRoute *route = LateRoute::innermost(); route; route = route->outer()) {
+        if (route->shape())
+            way.shapes.push_back(route->shape());
+        if (route->tell()) {
+            way.tell = route->tell();
+            break;
+        }
+    }
+    return way;
+}
+
+class LateReport;
+
+// The starts of this thread not yet heard from, and the refusals heard
+// and not yet told; forgotten together (tests).
+struct Pending {
+    QList<LateReport *> reports;
+    int tells = 0;
+    quint64 generation = 0;
+};
+thread_local Pending t_pending;
+
 // The report of a start whose exec had not answered when the start
 // returned, heard on this thread's event loop (the toolbar's) when it
-// comes. A refusal is told then, from a call of its own from the event
-// loop, never from inside the call that hears it; the program file is read
-// for the reason only now that its exec has answered. It lives as long as
-// the application where it is heard on the application's thread, and
-// closes the pipe with it.
+// comes. A refusal is worded from what the child found of the program's
+// files (never by reading them here: the file system may hold each read
+// for seconds), gone the way of the start's routes, and told from a call
+// of its own from the event loop, never from inside the call that hears
+// it. It lives as long as the application where it is heard on the
+// application's thread, and closes the pipe with it.
 class LateReport final : public QSocketNotifier {
   public:
     // `begun`: the `have` bytes of the report that came so far.
-    LateReport(int fd, const Failure &begun, size_t have, const QString &program, const QString &folder,
-               const QString &startsIn)
-        : QSocketNotifier(fd, QSocketNotifier::Read, owner()), m_failure(begun), m_have(have),
-          m_program(program), m_folder(folder), m_startsIn(startsIn) {
+    LateReport(int fd, std::unique_ptr<Report> begun, size_t have, const QString &program,
+               const QString &folder, const QString &startsIn, Way way)
+        : QSocketNotifier(fd, QSocketNotifier::Read, owner()), m_report(std::move(begun)), m_have(have),
+          m_program(program), m_folder(folder), m_startsIn(startsIn), m_way(std::move(way)) {
+        t_pending.reports.append(this);
         QObject::connect(this, &QSocketNotifier::activated, this, [this] { heard(); });
+        m_looksWait.setSingleShot(true);
+        QObject::connect(&m_looksWait, &QTimer::timeout, this, [this] { end(); });
+        if (m_have >= sizeof(Failure))
+            m_looksWait.start(LooksWaitMs);
     }
-    ~LateReport() override { ::close(int(socket())); }
+    ~LateReport() override {
+        t_pending.reports.removeOne(this);
+        ::close(int(socket()));
+    }
 
   private:
     static QObject *owner() {
@@ -838,37 +957,92 @@ class LateReport final : public QSocketNotifier {
     }
 
     void heard() {
-        const ssize_t got =
-            ::read(int(socket()), reinterpret_cast<char *>(&m_failure) + m_have, sizeof m_failure - m_have);
+        const ssize_t got = ::read(int(socket()), reinterpret_cast<char *>(m_report.get()) + m_have,
+                                   sizeof(Report) - m_have);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             return;
-        if (got > 0)
+        if (got > 0) {
+            const bool failed = m_have < sizeof(Failure) && m_have + size_t(got) >= sizeof(Failure);
             m_have += size_t(got);
-        if (got > 0 && m_have < sizeof m_failure)
-            return;
-        setEnabled(false);
-        deleteLater();
-        if (m_have != sizeof m_failure)
-            return; // started: the exec closed the pipe
-        const QString report = unavailableReport(
-            startRefused(m_program, failedStart(m_program, m_folder, m_startsIn, m_failure).reason));
-        QTimer::singleShot(0, [report] { lateRefusalTell()(report); });
+            if (failed)
+                m_looksWait.start(LooksWaitMs);
+            if (m_have < sizeof(Report))
+                return;
+        }
+        end();
     }
 
-    Failure m_failure;
+    // The pipe closed, or the looks were waited for long enough.
+    void end() {
+        setEnabled(false);
+        m_looksWait.stop();
+        t_pending.reports.removeOne(this);
+        deleteLater();
+        if (m_have == 0 || m_done)
+            return; // started: the exec closed the pipe
+        m_done = true;
+        const Spawned refused =
+            m_have < sizeof(Failure)
+                ? Spawned{SpawnResult::Failed, cannotStartReason(m_program, EIO)}
+                : failedStart(m_program, m_folder, m_startsIn, m_report->failure, looksThatCame(*m_report, m_have));
+        const programfile_detail::FileLooks &looks = m_report->looks;
+        const int notThere = refused.result != SpawnResult::NotFound ? 0
+                             : looks.count > 0 && looks.looks[0].statError != 0 ? looks.looks[0].statError
+                                                                                 : ENOENT;
+        Refusal refusal{{}, refused.reason, false, refused.result, notThere};
+        for (const LateRoute::Shape &shape : m_way.shapes)
+            shape(refusal);
+        if (refusal.file.isEmpty())
+            refusal.file = m_program;
+        ++t_pending.tells;
+        QTimer::singleShot(0, [refusal, tell = m_way.tell, generation = t_pending.generation] {
+            if (generation != t_pending.generation)
+                return;
+            --t_pending.tells;
+            if (tell)
+                tell(refusal);
+            else
+                lateRefusalTell()(refusal);
+        });
+    }
+
+    std::unique_ptr<Report> m_report;
     size_t m_have;
     QString m_program, m_folder, m_startsIn;
+    Way m_way;
+    QTimer m_looksWait;
+    bool m_done = false;
 };
 
 } // namespace
 
-void setLateRefusalTell(std::function<void(const QString &report)> tell) {
+LateRoute::LateRoute(Shape shape, Tell tell)
+    : m_shape(std::move(shape)), m_tell(std::move(tell)), m_outer(t_innermostRoute) {
+    t_innermostRoute = this;
+}
+
+LateRoute::~LateRoute() { t_innermostRoute = m_outer; }
+
+const LateRoute *LateRoute::innermost() { return t_innermostRoute; }
+
+void setLateRefusalTell(std::function<void(const Refusal &refusal)> tell) {
     lateRefusalTell() = tell ? std::move(tell) : tellInABox;
+}
+
+int lateRefusalsPending() { return int(t_pending.reports.size()) + t_pending.tells; }
+
+void forgetLateRefusals() {
+    const QList<LateReport *> reports = t_pending.reports;
+    for (LateReport *report : reports)
+        delete report;
+    t_pending.tells = 0;
+    ++t_pending.generation;
 }
 
 Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder) {
     children::reapEnded();
     ExecLine line = execLine(program, arguments, folder);
+    RefusalRoom room;
     // The program reads nothing of this process's standard input.
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (nothing < 0)
@@ -914,7 +1088,7 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
         }
         children::signalsAtDefault();
         ::execv(line.argv[0], line.argv.data());
-        failInChild(report[1], Exec);
+        execRefusedInChild(report[1], line.argv[0], room);
     }
     const int forkError = errno;
     ::close(report[1]);
@@ -928,20 +1102,21 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     // The exec answers within milliseconds; one that does not (the
     // program on a file system that does not answer) holds the click no
     // longer than the bound: the start goes on, and its refusal, should it
-    // come, is told when it comes.
-    Failure failure{};
+    // come, is told when it comes. So is a refusal whose looks at the
+    // program's files have not come by then.
+    Report &answer = *room.report;
     const programfile_detail::ReportRead read = programfile_detail::readReport(
-        report[0], &failure, sizeof failure, QDeadlineTimer(programfile_detail::ExecAnswerMs));
-    if (!read.closed && read.have < sizeof failure && QAbstractEventDispatcher::instance()) {
-        new LateReport(report[0], failure, read.have, program, folder, line.startsIn);
+        report[0], &answer, sizeof answer, QDeadlineTimer(programfile_detail::ExecAnswerMs));
+    if (!read.closed && read.have < sizeof answer && QAbstractEventDispatcher::instance()) {
+        new LateReport(report[0], std::move(room.report), read.have, program, folder, line.startsIn,
+                       wayOfThisStart());
         return {SpawnResult::Started, {}};
     }
     // A thread without an event loop hears the answer here.
     size_t have = read.have;
     bool closed = read.closed;
-    while (!closed && have < sizeof failure) {
-        const ssize_t got =
-            ::read(report[0], reinterpret_cast<char *>(&failure) + have, sizeof failure - have);
+    while (!closed && have < sizeof answer) {
+        const ssize_t got = ::read(report[0], reinterpret_cast<char *>(&answer) + have, sizeof answer - have);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -952,9 +1127,9 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     ::close(report[0]);
     if (have == 0)
         return {SpawnResult::Started, {}};
-    if (have != sizeof failure)
+    if (have < sizeof answer.failure)
         return {SpawnResult::Failed, cannotStartReason(program, EIO)};
-    return failedStart(program, folder, line.startsIn, failure);
+    return failedStart(program, folder, line.startsIn, answer.failure, looksThatCame(answer, have));
 }
 
 } // namespace platform::gio

@@ -145,16 +145,70 @@ struct Spawned {
 /// answer is waited for no longer than programfile_detail::ExecAnswerMs:
 /// an exec that has not answered by then (the program on a file system
 /// that does not answer) counts as Started, and a refusal that comes later
-/// is told then, by the late-refusal tell (setLateRefusalTell), from the
-/// event loop of the calling thread.
+/// is told then, from the event loop of the calling thread, the way of the
+/// routes (LateRoute) around the start. The reason is worded from what the
+/// start's child found of the program's files once its exec was refused,
+/// never by reading them in this process.
 Spawned spawn(const QString &program, const QStringList &arguments, const QString &folder);
 
-/// Where a start's refusal that comes after spawn() returned is told:
-/// `tell` gets the report (unavailableReport: "File/Device unavailable."
-/// and the program with the reason), from a call of its own from the event
-/// loop. The program shows it in its message box; nullptr puts back a
-/// Korvane message box of this library's own (the shell library's).
-void setLateRefusalTell(std::function<void(const QString &report)> tell);
+/// A start's refusal as the person is told it.
+struct Refusal {
+    QString file;   // what the report names: the file chosen (the program, a
+                    // shortcut, an entry, a document), else the program
+    QString reason; // why, naming the file at fault
+    /// `file` is a document, folder or address whose application may not
+    /// start: another application may still open it.
+    bool application = false;
+    /// What the start came to (NotFound, NotExecutable, Failed).
+    SpawnResult result = SpawnResult::NotExecutable;
+    /// Why the program itself is not there (SpawnResult::NotFound), in
+    /// the system's words' number (ENOENT, ENOTDIR); 0 where it is.
+    int missing = 0;
+};
+
+/// While it lives, on this thread, a refusal of a start made meanwhile
+/// (spawn) that comes after the start returned goes the way an early one
+/// goes: each route's `shape` turns it as the code around the start turns
+/// the start's answer (the file the report names, the words of its
+/// reason), innermost first, up to the innermost route with a `tell`,
+/// which tells it as that route tells an early refusal. Without such a
+/// route, the late-refusal tell (setLateRefusalTell) tells it. Both are
+/// copied at the start: they capture what they need by value.
+class LateRoute {
+  public:
+    using Shape = std::function<void(Refusal &)>;
+    using Tell = std::function<void(const Refusal &)>;
+    explicit LateRoute(Shape shape, Tell tell = {});
+    ~LateRoute();
+    LateRoute(const LateRoute &) = delete;
+    LateRoute &operator=(const LateRoute &) = delete;
+
+    /// The routes in force on this thread, innermost first.
+    static const LateRoute *innermost();
+    const LateRoute *outer() const { return m_outer; }
+    const Shape &shape() const { return m_shape; }
+    const Tell &tell() const { return m_tell; }
+
+  private:
+    Shape m_shape;
+    Tell m_tell;
+    const LateRoute *m_outer;
+};
+
+/// Where a start's refusal that comes after spawn() returned is told when
+/// no route of its start tells it: `tell` gets the refusal, from a call of
+/// its own from the event loop. The program shows it in its message box
+/// (refusalReport); nullptr puts back a Korvane message box of this
+/// library's own (the shell library's).
+void setLateRefusalTell(std::function<void(const Refusal &refusal)> tell);
+
+/// How many starts made by this thread have not been heard from to their
+/// end (their exec not yet answered, or the reason not yet told).
+int lateRefusalsPending();
+
+/// Tests: forgets every start not yet heard from and every refusal not
+/// yet told, so that nothing of one test reaches the next.
+void forgetLateRefusals();
 
 /// The call that makes the process a start runs in: fork(2) unless a test
 /// sets one that fails (nullptr puts fork(2) back). It is called in this

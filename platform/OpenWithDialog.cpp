@@ -128,6 +128,10 @@ bool OpenWithDialog::startChosen() const {
         return false;
     QString why;
     bool started = false;
+    // A refusal heard after the start returned is told as one heard at once.
+    const gio::LateRoute route({}, [file = m_file, name = chosenName()](const gio::Refusal &refusal) {
+        host().tell(notOpenedWithReport(file, name, refusal.reason));
+    });
     if (choice == m_browsed) {
         const int result =
             shell().execute(choice, {m_file}, QFileInfo(m_file).absolutePath(), sw::ShowNormal);

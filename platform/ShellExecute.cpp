@@ -100,9 +100,13 @@ QString refusalReport(const Shell &shell) {
         return desktopentry::missingFolderReport(shell.missingFolder());
     if (shell.refusal().isEmpty())
         return {};
-    if (shell.refusedApplication())
-        return notOpenedReport(shell.refusedFile(), shell.refusal());
-    return unavailableReport(startRefused(shell.refusedFile(), shell.refusal()));
+    return refusalReport(gio::Refusal{shell.refusedFile(), shell.refusal(), shell.refusedApplication()});
+}
+
+QString refusalReport(const gio::Refusal &refusal) {
+    if (refusal.application)
+        return notOpenedReport(refusal.file, refusal.reason);
+    return unavailableReport(startRefused(refusal.file, refusal.reason));
 }
 
 KvError startRefused(const QString &file, const QString &reason) {
@@ -123,6 +127,12 @@ int DesktopShell::execute(const QString &file, const QStringList &arguments, con
     m_refusal.clear();
     m_refusedFile.clear();
     m_refusedApplication = false;
+    // A refusal heard after the start returned is about the file given,
+    // where nothing on the way named another, as one heard at once.
+    const gio::LateRoute route([file](gio::Refusal &refusal) {
+        if (refusal.file.isEmpty())
+            refusal.file = file;
+    });
     const int result = open(file, arguments, folder, kMaxLinkHops);
     if (!m_refusal.isEmpty() && m_refusedFile.isEmpty())
         m_refusedFile = file;
@@ -269,6 +279,10 @@ int DesktopShell::openWith(const std::optional<gio::AppEntry> &app, const QStrin
     // said with the file, folder or address, which another application
     // may still open.
     QString why;
+    const gio::LateRoute route([target](gio::Refusal &refusal) {
+        refusal.file = target;
+        refusal.application = true;
+    });
     if (gio::launch(app->file.isEmpty() ? app->id : app->file, {target}, folder, &why))
         return se::Started;
     if (!why.isEmpty()) {

@@ -26,6 +26,7 @@ namespace platform {
 
 namespace gio {
 struct AppEntry;
+struct Refusal;
 struct Via;
 } // namespace gio
 
@@ -175,6 +176,13 @@ class ShellDouble : public Shell {
 /// (unavailableReport). "" when the last execute() refused nothing: a
 /// document nothing opens, a program file that failed to spawn.
 QString refusalReport(const Shell &shell);
+
+/// The words of a refusal told after its start returned (gio::LateRoute),
+/// the same as those of the same refusal told at once (refusalReport(shell)):
+/// a document, folder or address whose application may not start
+/// (notOpenedReport); any other as "File/Device unavailable." with the
+/// file and the reason (unavailableReport).
+QString refusalReport(const gio::Refusal &refusal);
 
 /// The failure of a start the shell refused: error 53 naming `file` and
 /// the shell's reason, which the launcher reports with unavailableReport.

@@ -1,6 +1,7 @@
 #include "platform/UiServices.h"
 
 #include "platform/GioApps.h"
+#include "platform/ShellExecute.h"
 #include "platform/OpenWithDialog.h"
 #include "platform/TerminationSignals.h"
 #include "platform/X11Windows.h"
@@ -126,7 +127,8 @@ UiServices *g_override = nullptr;
 // program (the shell library, which has none, keeps the dialog's own), and
 // so is a start's refusal told that comes after the start returned.
 const bool g_openWithHosted = [] {
-    gio::setLateRefusalTell([](const QString &report) { ui().msgBox(report, mb::Critical); });
+    gio::setLateRefusalTell(
+        [](const gio::Refusal &refusal) { ui().msgBox(refusalReport(refusal), mb::Critical); });
     setOpenWithHost({[](const QString &title, const QString &startFolder) {
                          OpenFileRequest request;
                          request.title = title;

@@ -18,6 +18,8 @@
 #include "platform/OpenWithDialog.h"
 #include "platform/ProgramFile.h"
 #include "platform/ShellExecute.h"
+#include "tests/support/HeldStarts.h"
+#include "tests/support/LateStarts.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/SlowFileSystem.h"
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -231,6 +234,7 @@ TEST_F(LauncherTest, AShortcutThatDoesNotStartIsTold) {
                     Korvane2::RunItem(c.link);
                 else
                     Korvane2::RunItemWithFile(c.link, drop);
+                kvtest::waitForBoxes(ui, 1);
                 ASSERT_EQ(ui.shownBoxes.size(), 1);
                 EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
                 EXPECT_TRUE(openWith.files.isEmpty());
@@ -390,6 +394,7 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
                 Korvane2::RunItem(c.command);
             else
                 Korvane2::RunItemWithFile(c.command, c.dropped);
+            kvtest::waitForBoxes(ui, 1);
             ASSERT_EQ(ui.shownBoxes.size(), 1);
             EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
             EXPECT_TRUE(openWith.files.isEmpty());
@@ -429,10 +434,7 @@ TEST_F(LauncherTest, AStartHeldByItsFileSystemIsToldWhenItsRefusalComes) {
         ASSERT_EQ(share.waitForHeld(turn).size(), turn);
         ui.expectMsgBox(message);
         share.release();
-        const QDeadlineTimer deadline(30000);
-        while (ui.shownBoxes.isEmpty() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        kvtest::waitForBoxes(ui, 1);
         ASSERT_EQ(ui.shownBoxes.size(), 1);
         EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
         EXPECT_TRUE(openWith.files.isEmpty());
@@ -517,6 +519,7 @@ TEST_F(LauncherTest, TheKernelsRefusalOrAFailedStartIsToldOnceOnEveryRoute) {
                     Korvane2::RunItem(c.command);
                 else
                     Korvane2::RunItemWithFile(c.command, c.dropped);
+                kvtest::waitForBoxes(ui, 1);
                 ASSERT_EQ(ui.shownBoxes.size(), 1);
                 EXPECT_TRUE(openWith.files.isEmpty());
                 EXPECT_EQ(forks, 1) << "one start, refused";
@@ -649,6 +652,7 @@ TEST_F(LauncherTest, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
                 ASSERT_TRUE(box.waitForProgramsToEnd({root}));
                 EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file the kernel refused";
                 if (!p.reason.isEmpty()) {
+                    kvtest::waitForBoxes(ui, 1);
                     ASSERT_EQ(ui.shownBoxes.size(), 1);
                     EXPECT_EQ(openWith.files, r.offered ? QStringList{picture} : QStringList());
                     EXPECT_EQ(forks, 0) << "a terminal was started";
@@ -667,6 +671,114 @@ TEST_F(LauncherTest, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
     platform::gio::setForkCall(nullptr);
     writeBytes(tool, toolBytes);
     QFile::remove(terminal);
+}
+
+// A refusal is told in the same words however late it comes, on every
+// route: a program chosen itself or run from the command line, an entry
+// and a shortcut to it (a file dropped on each or none), a shortcut to a
+// missing program, a Control Panel tool, the application of a document
+// (then offered to Open With) and the program chosen in Open With, from
+// its list or browsed for. Each at once, and held before its exec until
+// the start has returned (as on a loaded machine), twice.
+TEST_F(LauncherTest, ARefusalIsToldInTheSameWordsHoweverLateItComes) {
+    ASSERT_EQ(platform::com::DLLSelfRegister(QStringLiteral(KV_SHELL1_PATH)), kvcom::S_Ok);
+    const kvtest::XdgSandbox::Refused p = box.refusedPrograms().front();
+    const QString dropped = write(QStringLiteral("in/dropped file.txt"), "x");
+    const QString picture = write(QStringLiteral("in/a picture.tga"), "x");
+    const QString tool = box.desktopFile(QStringLiteral("gnome-power-panel.desktop"));
+    const QString listed = box.desktopFile(QStringLiteral("kvprogram.desktop"));
+    const auto readBytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto writeBytes = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const QByteArray toolBytes = readBytes(tool), listedBytes = readBytes(listed);
+    const QByteArray running = "[Desktop Entry]\nType=Application\nName=Kv Program\nExec=\"" +
+                               p.program.toUtf8() + "\" %f\n";
+    writeBytes(tool, running + "NoDisplay=true\nMimeType=image/x-tga;\n");
+    writeBytes(listed, running);
+    const QString entry = write(QStringLiteral("applications/refused.desktop"), running);
+    const QString shortcut = root + QStringLiteral("/To refused.lnk");
+    ASSERT_EQ(Korvane2::CreateShortcut(shortcut, entry, {}), kv::True);
+    const QString toNothing = root + QStringLiteral("/To nothing.lnk");
+    const QString goneProgram = root + QStringLiteral("/gone/prog");
+    ASSERT_EQ(Korvane2::CreateShortcut(toNothing, goneProgram, {}), kv::True);
+    const auto told = [](const QString &file, const QString &reason) {
+        return platform::unavailableReport(platform::startRefused(file, reason));
+    };
+    const struct {
+        const char *name;
+        std::function<void()> take;
+        QString told;
+        bool offered = false;  // the document then offered to Open With
+        QString browsed = {}; // the program file Open With's Browse picks
+    } routes[] = {
+        {"a program", [&] { Korvane2::RunItem(p.program); }, told(p.program, p.itself)},
+        {"a command line",
+         [&] { Korvane2::RunItem(u'"' + p.program + QStringLiteral("\" --an-argument")); },
+         told(p.program, p.itself)},
+        {"an entry", [&] { Korvane2::RunItem(entry); }, told(entry, p.reason)},
+        {"a file dropped on an entry", [&] { Korvane2::RunItemWithFile(entry, dropped); }, told(entry, p.reason)},
+        {"a shortcut", [&] { Korvane2::RunItem(shortcut); }, told(shortcut, p.reason)},
+        {"a file dropped on a shortcut",
+         [&] { Korvane2::RunItemWithFile(shortcut, dropped); },
+         told(shortcut, p.reason)},
+        {"a shortcut to a missing program",
+         [&] { Korvane2::RunItem(toNothing); },
+         told(toNothing, platform::missingProgramReason(goneProgram))},
+        {"a Control Panel tool",
+         [&] { Korvane2::RunItem(QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL powercfg.cpl,,0")); },
+         told(QStringLiteral("gnome-power-panel.desktop"), p.reason)},
+        {"a document", [&] { Korvane2::RunItem(picture); }, platform::notOpenedReport(picture, p.reason), true},
+        {"Open With's list",
+         [&] {
+             platform::OpenWithDialog dialog(picture);
+             ASSERT_TRUE(dialog.select(listed));
+             dialog.startChosen();
+         },
+         platform::notOpenedWithReport(picture, QStringLiteral("Kv Program"), p.reason)},
+        {"Open With's Browse",
+         [&] {
+             platform::OpenWithDialog dialog(picture);
+             dialog.browse();
+             dialog.startChosen();
+         },
+         platform::notOpenedWithReport(picture, p.program, p.reason),
+         false,
+         p.program},
+    };
+    for (const auto &r : routes)
+        for (const bool late : {false, true})
+            for (const int turn : {1, 2}) {
+                SCOPED_TRACE(std::string(r.name) + (late ? ", late #" : ", at once #") + std::to_string(turn));
+                kvtest::ScriptedUi ui;
+                platform::OpenWithDouble openWith;
+                if (!r.browsed.isEmpty())
+                    ui.expectOpenFiles({r.browsed});
+                ui.expectMsgBox(r.told);
+                std::optional<kvtest::HeldStarts> held;
+                if (late)
+                    held.emplace();
+                r.take();
+                if (late) {
+                    EXPECT_TRUE(ui.shownBoxes.isEmpty()) << "told before the exec was answered";
+                    held->release();
+                }
+                ASSERT_TRUE(kvtest::pumpUntil([&] { return !ui.shownBoxes.isEmpty(); }));
+                EXPECT_TRUE(kvtest::waitForEveryAnswer());
+                ASSERT_EQ(ui.shownBoxes.size(), 1);
+                EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+                EXPECT_EQ(openWith.files, r.offered ? QStringList{picture} : QStringList());
+                held.reset();
+                ASSERT_TRUE(box.waitForProgramsToEnd({root}));
+                EXPECT_TRUE(box.launches().isEmpty());
+            }
+    writeBytes(tool, toolBytes);
+    writeBytes(listed, listedBytes);
 }
 
 // Where no thread can be made (the user's limit of processes reached), the
@@ -689,6 +801,7 @@ TEST_F(LauncherTest, ADocumentChosenWhenNoThreadCanBeMadeIsToldAndTheProgramGoes
                                 .arg(chosen));
             platform::OpenWithDouble openWith;
             Korvane2::RunItem(chosen);
+            kvtest::waitForBoxes(ui, 1);
             ASSERT_EQ(ui.shownBoxes.size(), 1);
             EXPECT_TRUE(openWith.files.isEmpty());
         }
@@ -744,6 +857,7 @@ TEST_F(LauncherTest, AnEntryStartingInAMissingFolderIsToldOnEveryRoute) {
                 Korvane2::RunItem(c.command);
             else
                 Korvane2::RunItemWithFile(c.command, c.dropped);
+            kvtest::waitForBoxes(ui, 1);
             ASSERT_EQ(ui.shownBoxes.size(), 1);
             EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
             EXPECT_TRUE(openWith.files.isEmpty());
@@ -798,6 +912,7 @@ TEST_F(LauncherTest, YieldsOnceFirstAndReportsAnEmptyCommand) {
     Korvane2::RunItem(QStringLiteral("    "));
     EXPECT_EQ(platform::doEventsCount(), 1);
     EXPECT_TRUE(shell.executed.isEmpty());
+    kvtest::waitForBoxes(ui, 1);
     ASSERT_EQ(ui.shownBoxes.size(), 1);
     EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Information);
 }
@@ -871,6 +986,7 @@ TEST_F(LauncherTest, FailuresAreReportedOrEndInOpenWith) {
         Korvane2::RunItem(c.command);
         EXPECT_EQ(openWith.files, c.openWith.isEmpty() ? QStringList() : QStringList{c.openWith});
         if (!c.message.isEmpty()) {
+            kvtest::waitForBoxes(ui, 1);
             ASSERT_EQ(ui.shownBoxes.size(), 1);
             EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
         }
@@ -900,6 +1016,7 @@ TEST_F(LauncherTest, FindFilesWithoutASearchProgramNamesTheProgramsItCanUse) {
                                    "one of them to search for files."));
     Korvane2::RunItem(QStringLiteral("FileFind"));
     platform::setDde(nullptr);
+    kvtest::waitForBoxes(ui, 1);
     ASSERT_EQ(ui.shownBoxes.size(), 1);
     EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
 }
@@ -1024,6 +1141,48 @@ TEST_F(LauncherTest, RunItemWithFileFailures) {
     }
 }
 
+// Every failed start names what it tried to start and why, in the
+// system's words: a name one byte over the longest file name, a path over
+// the longest path, a file where a folder should be and a loop of links,
+// as a program or a shortcut, clicked or given a dropped file, twice.
+TEST_F(LauncherTest, AStartThatFindsNothingNamesTheFileAndTheSystemsReason) {
+    const QString words = write(QStringLiteral("words.txt"), "x");
+    QFile::link(root + QStringLiteral("/loop"), root + QStringLiteral("/loop"));
+    const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
+    QString overLongPath;
+    while (QFile::encodeName(overLongPath).size() < PATH_MAX)
+        overLongPath += u'/' + QString(200, u'p');
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    const struct {
+        QString command, reason;
+    } cases[] = {
+        {u'/' + QString(256, u'x'), reason(ENAMETOOLONG)},
+        {u'/' + QString(255, u'x'), reason(ENOENT)},
+        {overLongPath, reason(ENAMETOOLONG)},
+        {words + QStringLiteral("/prog"), reason(ENOTDIR)},
+        {root + QStringLiteral("/loop/prog"), reason(ELOOP)},
+        {root + u'/' + QString(252, u'l') + QStringLiteral(".lnk"), reason(ENAMETOOLONG)},
+        {words + QStringLiteral("/To it.lnk"), reason(ENOTDIR)},
+    };
+    for (const auto &c : cases)
+        for (const QString &drop : {QString(), dropped})
+            for (const int turn : {1, 2}) {
+                SCOPED_TRACE(c.reason.toStdString() + " [" + drop.toStdString() + "] #" + std::to_string(turn));
+                kvtest::ScriptedUi ui;
+                platform::OpenWithDouble openWith;
+                ui.expectMsgBox(platform::unavailableReport(platform::startRefused(c.command, c.reason)));
+                if (drop.isEmpty())
+                    Korvane2::RunItem(c.command);
+                else
+                    Korvane2::RunItemWithFile(c.command, drop);
+                kvtest::waitForBoxes(ui, 1);
+                ASSERT_EQ(ui.shownBoxes.size(), 1);
+                EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+                EXPECT_TRUE(openWith.files.isEmpty());
+            }
+    EXPECT_TRUE(box.launches().isEmpty());
+}
+
 // A command that names nothing there is told in one box naming the program
 // looked for, on every route (a menu item or single button, a file dropped
 // on it), each twice: a bare program with arguments by its name, a quoted
@@ -1064,6 +1223,7 @@ TEST_F(LauncherTest, AMissingCommandIsNamedAsWrittenOnEveryRoute) {
                     Korvane2::RunItem(c.command);
                 else
                     Korvane2::RunItemWithFile(c.command, drop);
+                kvtest::waitForBoxes(ui, 1);
                 ASSERT_EQ(ui.shownBoxes.size(), 1);
                 EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
                 EXPECT_TRUE(openWith.files.isEmpty());

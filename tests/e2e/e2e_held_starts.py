@@ -1,4 +1,4 @@
-# checks: held_start_keeps_toolbar_answering held_start_then_logout held_start_then_killed
+# checks: held_start_keeps_toolbar_answering held_start_then_logout held_start_then_killed held_refusal_keeps_toolbar_answering held_refusal_then_logout
 """Starts of a program that lies on a file system that does not answer (a
 hung network share: the FUSE file system of tests/support/slowfs holds each
 exec of its one program file until it is told to answer). The toolbar
@@ -7,7 +7,11 @@ program at once; after a kill, the next start runs, since the waiting start
 holds none of the program's descriptors (its single-instance locks among
 them); and every program started, once it runs, begins with every signal at
 its default and an empty signal mask, whatever the program was started
-with."""
+with. A start the kernel refuses once the share answers its exec (a text
+without "#!" named by a desktop entry, on a share that holds every open)
+is told in one box without Korvane reading the file again: the toolbar
+answers while the share holds the refused start's look at the file, and a
+logout's SIGTERM ends Korvane at once then too."""
 
 import os
 import signal
@@ -22,9 +26,10 @@ from korvane_e2e import _die_with_runner, CheckFailed, expect, expect_ended, pol
 
 class SlowShare:
     """kv_slow_fs mounted on `folder`, its one program file `name` holding
-    `content`, each exec of it held until release()."""
+    `content`, each exec of it (each open, with `hold_all`) held until
+    release()."""
 
-    def __init__(self, s, folder, name, content):
+    def __init__(self, s, folder, name, content, hold_all=False):
         os.makedirs(folder, exist_ok=True)
         source = folder + ".bytes"
         with open(source, "wb") as f:
@@ -33,8 +38,8 @@ class SlowShare:
         self.lines = []
         # Held for longer than any wait of a check: a program that waits
         # for the file system fails its check rather than seeing it answer.
-        self.proc = spawn([drops.drag_source_path(("kv_slow_fs",)), folder, name, source, "--max-hold", "900"],
-                          stdout=subprocess.PIPE)
+        self.proc = spawn([drops.drag_source_path(("kv_slow_fs",)), folder, name, source, "--max-hold", "900"]
+                          + (["--hold-all"] if hold_all else []), stdout=subprocess.PIPE)
         s.procs.append(self.proc)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -60,6 +65,10 @@ class SlowShare:
 
     def hold(self):
         self._steer(signal.SIGUSR2, "holding")
+
+    def answer_held(self):
+        """Answers the opens held now; those to come are held."""
+        self._steer(signal.SIGHUP, "answered held")
 
     def close(self):
         if self.proc.poll() is None:
@@ -181,8 +190,85 @@ def check_held_start_then_killed(s):
     with_share(s, check)
 
 
+def with_refused_share(s, check):
+    """A share holding every open of its one file, a text without "#!"
+    with the executable bit, and a desktop entry naming it as its
+    program."""
+    share = SlowShare(s, os.path.join(s.home, "share"), "held text", b"echo\ntrue\n", hold_all=True)
+    entry = os.path.join(s.home, "apps", "held text.desktop")
+    os.makedirs(os.path.dirname(entry), exist_ok=True)
+    with open(entry, "w") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Held Text\nExec="%s"\n' % share.file)
+    try:
+        check(share, entry)
+    finally:
+        share.close()
+
+
+def refused_start_held(s, proc, share, toolbar, what):
+    """Clicks the entry's single button (the first), answers the exec's
+    open once it is held, and waits for the next open of the file, the
+    refused start's look at it, to be held: made by another process than
+    Korvane, which reads nothing of the file itself."""
+    base = len(share.held())
+    singles.click(s, singles.single_button_middle(toolbar, 1))
+    poll("the exec to be held (%s)" % what, lambda: len(share.held()) >= base + 1)
+    share.answer_held()
+    poll("the refused start's look at the file to be held (%s)" % what, lambda: len(share.held()) >= base + 2)
+    expect(share.held()[base + 1] != proc.pid, "Korvane read the refused program's file (%s)" % what)
+
+
+def check_held_refusal_keeps_toolbar_answering(s):
+    """The entry's program, a text, is refused once the share answers its
+    exec; while the share holds the next open of it, the toolbar answers a
+    click (the next button's program starts) and shows no box; once the
+    share answers, one box tells the refusal, and no Open With follows.
+    Twice."""
+    def check(share, entry):
+        log = os.path.join(s.home, "started.log")
+        marker = os.path.join(s.home, "bin", "marker")
+        os.makedirs(os.path.dirname(marker), exist_ok=True)
+        faults.executable(marker, state_recorder(s, "marker", log))
+        proc, toolbar = faults.start_with_singles(s, [("Held", entry), ("Marker", marker)])
+        for round_ in (1, 2):
+            what = "round %d" % round_
+            refused_start_held(s, proc, share, toolbar, what)
+            singles.click(s, singles.single_button_middle(toolbar, 2))
+            poll("the marker, started while the refusal waits for the share (%s)" % what,
+                 lambda: len(singles.lines(log)) == round_)
+            expect(s.message_box(proc) is None, "a box before the share answered (%s)" % what)
+            share.release()
+            faults.one_box_and_no_open_with(s, proc, "the refused text (%s)" % what)
+            share.hold()
+        expect(proc.poll() is None, "the program ended")
+
+    with_refused_share(s, check)
+
+
+def check_held_refusal_then_logout(s):
+    """The entry's program, a text, is refused once the share answers its
+    exec; while the share holds the next open of it, a logout's SIGTERM
+    ends the program at once, its exit as ever, and the next start runs.
+    Twice."""
+    def check(share, entry):
+        proc, toolbar = faults.start_with_singles(s, [("Held", entry)])
+        for round_ in (1, 2):
+            what = "round %d" % round_
+            refused_start_held(s, proc, share, toolbar, what)
+            proc.send_signal(signal.SIGTERM)
+            expect_ended(proc, "the program after SIGTERM while a refusal waits for the share (%s)" % what)
+            proc = s.start_korvane()
+            toolbar = started(s, proc)
+            expect(s.message_box(proc) is None, "the next start says: %r" % s.message_box(proc))
+        share.release()
+
+    with_refused_share(s, check)
+
+
 CHECKS = {
     "held_start_keeps_toolbar_answering": check_held_start_keeps_toolbar_answering,
     "held_start_then_logout": check_held_start_then_logout,
     "held_start_then_killed": check_held_start_then_killed,
+    "held_refusal_keeps_toolbar_answering": check_held_refusal_keeps_toolbar_answering,
+    "held_refusal_then_logout": check_held_refusal_then_logout,
 }

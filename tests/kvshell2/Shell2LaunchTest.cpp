@@ -11,6 +11,7 @@
 #include "platform/OpenWithDialog.h"
 #include "platform/ProgramFile.h"
 #include "platform/ShellExecute.h"
+#include "tests/support/LateStarts.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/XdgSandbox.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +157,8 @@ TEST(Shell2Launch, AnOpenThatStartsNothingIsToldOnce) {
             EXPECT_EQ(kvshell2::doSpecialFolder(0, kvshell2::csidl::DesktopDirectory, 1, 0, 0, text.data(),
                                                 item.data(), nullptr),
                       0);
+            kvtest::pumpUntil([&] { return !presenter.told.isEmpty(); });
+            EXPECT_TRUE(kvtest::waitForEveryAnswer());
             ASSERT_EQ(presenter.told.size(), 1) << presenter.told.join(u'|').toStdString();
             if (c.told.endsWith(QLatin1String(": ")))
                 EXPECT_TRUE(presenter.told.front().startsWith(c.told) &&
@@ -351,7 +355,12 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             item.target = c.target;
             presenter.told.clear();
             platform::OpenWithDouble openWith;
-            EXPECT_FALSE(kvshell2::actions().open(item, withFile));
+            // Started as far as it knew only while its answer was still to come.
+            const bool opened = kvshell2::actions().open(item, withFile);
+            EXPECT_TRUE(!opened || platform::gio::lateRefusalsPending() > 0) << "opened";
+            if (!c.told.isEmpty())
+                kvtest::pumpUntil([&] { return !presenter.told.isEmpty(); });
+            EXPECT_TRUE(kvtest::waitForEveryAnswer());
             EXPECT_EQ(openWith.files, c.offeredToAnother ? QStringList{c.target} : QStringList());
             EXPECT_EQ(presenter.told, c.told.isEmpty() ? QStringList() : QStringList{c.told});
             ASSERT_TRUE(box.waitForProgramsToEnd({root}));
@@ -376,8 +385,11 @@ TEST(Shell2Launch, NothingThatIsNoProgramReachesAShell) {
             if (!tool.program.isEmpty())
                 box.setToolProgram(tool.id + QStringLiteral(".desktop"), tool.program);
             presenter.told.clear();
-            EXPECT_FALSE(
-                kvshell2::actions().openWith({tool.id + QStringLiteral(".desktop"), tool.name}, picture));
+            const bool opened =
+                kvshell2::actions().openWith({tool.id + QStringLiteral(".desktop"), tool.name}, picture);
+            EXPECT_TRUE(!opened || platform::gio::lateRefusalsPending() > 0) << "opened";
+            kvtest::pumpUntil([&] { return !presenter.told.isEmpty(); });
+            EXPECT_TRUE(kvtest::waitForEveryAnswer());
             EXPECT_EQ(presenter.told,
                       QStringList{platform::notOpenedWithReport(picture, tool.name, tool.reason)});
             ASSERT_TRUE(box.waitForProgramsToEnd({root}));
@@ -589,6 +601,8 @@ TEST_F(Shell2Routes, AShortcutToADocumentOrAFolderOpensItOnEveryRoute) {
                 ui.expectMsgBox(told);
             presenter.told.clear();
             routeList[r].take(toRefused, QStringLiteral("to refused.lnk"), {});
+            kvtest::pumpUntil([&] { return presenter.told.size() + ui.shownBoxes.size() > 0; });
+            EXPECT_TRUE(kvtest::waitForEveryAnswer());
             EXPECT_EQ(presenter.told, r == 0 ? QStringList() : QStringList{told});
             ASSERT_TRUE(box.waitForProgramsToEnd({root}));
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
@@ -679,12 +693,16 @@ TEST_F(Shell2Routes, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
          true},
     };
     const auto routeList = DesktopRoutes::all();
+    // Each at once, and with the program's process held before its exec
+    // until the start has returned (as on a loaded machine): the same
+    // words, the same offer.
     for (const auto &c : cases)
         for (qsizetype r = 0; r < routeList.size(); ++r)
             for (const QString &drop : {QString(), dropped})
+                for (const bool late : {false, true})
                 for (const int turn : {1, 2}) {
                     SCOPED_TRACE(c.item.toStdString() + ", " + routeList[r].name + " [" + drop.toStdString() +
-                                 "] #" + std::to_string(turn));
+                                 (late ? "] late #" : "] #") + std::to_string(turn));
                     // A route of its own tells in the program's boxes; a
                     // route through the Desktop in the library's.
                     const bool library = r > 0;
@@ -693,9 +711,17 @@ TEST_F(Shell2Routes, ARefusalNamesTheFileItIsAboutInTheSameWordsOnEveryRoute) {
                         ui.expectMsgBox(c.told);
                     platform::OpenWithDouble openWith;
                     presenter.told.clear();
+                    std::optional<kvtest::HeldStarts> held;
+                    if (late)
+                        held.emplace();
                     routeList[r].take(c.path, c.item, drop);
+                    if (held)
+                        held->release();
+                    kvtest::pumpUntil([&] { return presenter.told.size() + ui.shownBoxes.size() > 0; });
+                    EXPECT_TRUE(kvtest::waitForEveryAnswer());
                     EXPECT_EQ(presenter.told, library ? QStringList{c.told} : QStringList());
                     EXPECT_EQ(openWith.files, c.offeredToAnother ? QStringList{c.path} : QStringList());
+                    held.reset();
                     ASSERT_TRUE(box.waitForProgramsToEnd({root}));
                     EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
                 }

@@ -6,6 +6,7 @@
 #include "platform/KvError.h"
 #include "platform/OpenWithDialog.h"
 #include "platform/ShellExecute.h"
+#include "tests/support/LateStarts.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <QFile>
@@ -106,14 +107,13 @@ TEST_F(SpawnRunnerTest, AFileTheKernelDoesNotRunIsNeverHandedToAShell) {
     for (const Case &c : cases) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(c.line.toStdString() + " #" + std::to_string(turn));
-            try {
-                runner.runCommandLine(c.line, folder, platform::sw::ShowNormal);
-                ADD_FAILURE() << "started";
-            } catch (const platform::KvError &e) {
-                EXPECT_EQ(e.Number, c.number);
-                EXPECT_EQ(e.File, c.file);
-                EXPECT_EQ(e.Reason, c.reason);
-            }
+            // The refusal is taken whenever it comes.
+            const std::optional<platform::KvError> e =
+                kvtest::failureOf([&] { runner.runCommandLine(c.line, folder, platform::sw::ShowNormal); });
+            ASSERT_TRUE(e) << "started";
+            EXPECT_EQ(e->Number, c.number);
+            EXPECT_EQ(e->File, c.file);
+            EXPECT_EQ(e->Reason, c.reason);
             ASSERT_TRUE(box.waitForProgramsToEnd());
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";
         }

@@ -2,6 +2,7 @@
 #include "platform/KvError.h"
 #include "platform/ProgramFile.h"
 
+#include "tests/support/LateStarts.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -82,15 +83,14 @@ TEST(ControlPanel, AToolThatCannotStartNamesWhatIsWrong) {
             SCOPED_TRACE(std::string(c.applet) + " " + c.reason.toStdString() + ", " + std::to_string(turn));
             if (at >= fixedCases)
                 soundToolRuns(refused[5 + at - fixedCases].program);
-            try {
-                panel.open(QString::fromLatin1(c.applet), {});
-                ADD_FAILURE() << "no failure";
-            } catch (const platform::KvError &e) {
-                EXPECT_EQ(e.Number, c.number);
-                EXPECT_EQ(e.File, c.file);
-                if (!c.reason.isEmpty()) {
-                    EXPECT_EQ(e.Reason, c.reason);
-                }
+            // The refusal is taken whenever it comes.
+            const std::optional<platform::KvError> e =
+                kvtest::failureOf([&] { panel.open(QString::fromLatin1(c.applet), {}); });
+            ASSERT_TRUE(e) << "no failure";
+            EXPECT_EQ(e->Number, c.number);
+            EXPECT_EQ(e->File, c.file);
+            if (!c.reason.isEmpty()) {
+                EXPECT_EQ(e->Reason, c.reason);
             }
             ASSERT_TRUE(box.waitForProgramsToEnd());
             EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file that is no program";

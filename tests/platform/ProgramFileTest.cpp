@@ -8,6 +8,9 @@
 #include "platform/UiServices.h"
 #include "tests/support/ChildState.h"
 #include "tests/support/HeldChild.h"
+#include "tests/support/HeldStarts.h"
+#include "tests/support/LateStarts.h"
+#include "tests/support/ScriptedUi.h"
 #include "tests/support/SlowFileSystem.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +83,20 @@ QString scriptChain(const QString &folder, int count) {
         interpreter = QFile::encodeName(first);
     }
     return first;
+}
+
+// The reason worded from what the child of a refused start records of the
+// files on the program's way (recorded here as the child records them,
+// from the folder the program starts in), no file read again.
+QString recordedReason(const QString &path, const QString &folder) {
+    namespace detail = platform::programfile_detail;
+    const auto looks = std::make_unique<detail::FileLooks>();
+    const QString before = QDir::currentPath();
+    if (!folder.isEmpty())
+        QDir::setCurrent(folder);
+    detail::recordLooks(QFile::encodeName(path).constData(), *looks, ::sysconf(_SC_PAGESIZE));
+    QDir::setCurrent(before);
+    return platform::recordedRefusalReason(path, folder, ENOEXEC, *looks);
 }
 
 class ProgramFileTest : public testing::Test {
@@ -262,6 +280,9 @@ TEST_F(ProgramFileTest, WhatTheKernelRefusesIsToldWithItsReasonAndWhatItRunsIsAc
             EXPECT_EQ(platform::kernelRefusal(c.path, c.folder), c.reason);
             EXPECT_EQ(kvtest::kernelRuns(c.path, c.folder), c.reason.isEmpty())
                 << "the kernel judges otherwise";
+            // Worded from a start's record, a refusal says the same.
+            EXPECT_EQ(recordedReason(c.path, c.folder),
+                      c.reason.isEmpty() ? platform::cannotStartReason(c.path, ENOEXEC) : c.reason);
         }
     }
     EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
@@ -316,6 +337,8 @@ TEST_F(ProgramFileTest, AFormatRegisteredWithTheKernelIsRunWhateverItsHeader) {
                 SCOPED_TRACE(c.path.toStdString() + " " + status.trimmed().toStdString() + " #" +
                              std::to_string(turn));
                 EXPECT_EQ(platform::kernelRefusal(c.path), c.reason);
+                EXPECT_EQ(recordedReason(c.path, {}),
+                          c.reason.isEmpty() ? platform::cannotStartReason(c.path, ENOEXEC) : c.reason);
             }
     }
     platform::binfmtMiscFolder() = saved;
@@ -373,14 +396,14 @@ TEST_F(GioSpawnTest, AFileTheKernelRefusesComesBackNotExecutableAndNoShellRunsIt
     ASSERT_TRUE(platform::kernelRefusal(file).isEmpty());
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
-        const platform::gio::Spawned spawned = platform::gio::spawn(file, {QStringLiteral("a b")}, root);
+        const platform::gio::Spawned spawned = kvtest::settledSpawn(file, {QStringLiteral("a b")}, root);
         EXPECT_EQ(spawned.result, platform::gio::SpawnResult::NotExecutable);
         EXPECT_EQ(spawned.reason, QStringLiteral("\"%1\" cannot be started: Exec format error").arg(file));
         ASSERT_TRUE(box.waitForProgramsToEnd({root}));
         EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
     }
     platform::binfmtMiscFolder() = saved;
-    const platform::gio::Spawned gone = platform::gio::spawn(at(QStringLiteral("gone")), {}, {});
+    const platform::gio::Spawned gone = kvtest::settledSpawn(at(QStringLiteral("gone")), {}, {});
     EXPECT_EQ(gone.result, platform::gio::SpawnResult::NotFound);
     EXPECT_EQ(gone.reason, QStringLiteral("\"%1\" is missing").arg(at(QStringLiteral("gone"))));
     EXPECT_TRUE(box.launches().isEmpty());
@@ -541,7 +564,8 @@ TEST_F(GioSpawnTest, ARefusalThatComesAfterTheStartReturnedIsToldFromTheEventLoo
     if (!share.available())
         GTEST_SKIP() << "no FUSE file system can be mounted here";
     QStringList told;
-    platform::gio::setLateRefusalTell([&told](const QString &report) { told << report; });
+    platform::gio::setLateRefusalTell(
+        [&told](const platform::gio::Refusal &refusal) { told << platform::refusalReport(refusal); });
     const auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
     for (const int turn : {1, 2}) {
         SCOPED_TRACE(turn);
@@ -563,9 +587,70 @@ TEST_F(GioSpawnTest, ARefusalThatComesAfterTheStartReturnedIsToldFromTheEventLoo
         told.clear();
         share.hold();
     }
-    platform::gio::setLateRefusalTell(
-        [](const QString &report) { platform::ui().msgBox(report, platform::mb::Critical); });
+    platform::gio::setLateRefusalTell([](const platform::gio::Refusal &refusal) {
+        platform::ui().msgBox(platform::refusalReport(refusal), platform::mb::Critical);
+    });
     EXPECT_FALSE(QFile::exists(canary)) << "a shell ran a file the kernel refused";
+}
+
+// A 32-bit program the kernel refuses is told as one also while the
+// kernel's answer to whether it runs such programs is unknown (its
+// question unanswered in time, as on a loaded machine): the refused exec
+// of that very binary, its header whole, says it. Twice.
+TEST_F(GioSpawnTest, ARefused32BitProgramIsToldAsOneWhileTheKernelsAnswerIsUnknown) {
+    namespace detail = platform::programfile_detail;
+    const QByteArray probe = detail::compatProbeProgram();
+    if (probe.isEmpty())
+        GTEST_SKIP() << "this machine's kernel runs no programs of another machine";
+    const QString program = writeProgram(at(QStringLiteral("i386 tool")), probe);
+    if (kvtest::kernelRuns(program, {}))
+        GTEST_SKIP() << "this kernel runs 32-bit programs";
+    detail::questionFork() = kvtest::forkHeldChild;
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        const platform::gio::Spawned spawned = kvtest::settledSpawn(program, {}, {});
+        EXPECT_EQ(spawned.result, platform::gio::SpawnResult::NotExecutable);
+        EXPECT_EQ(spawned.reason,
+                  QStringLiteral("\"%1\" is a 32-bit binary, which this system's kernel does not run").arg(program));
+    }
+    detail::questionFork() = nullptr;
+}
+
+// A refusal that comes after the start returned is worded from what the
+// start's child found of the program's file: this process reads nothing
+// of it then, on a file system that holds every open (as a share whose
+// reads wait), so its event loop goes on; every open the file system held
+// was made by another process, and the refusal is told once, in the
+// rule's words. Each twice.
+TEST_F(GioSpawnTest, ALateRefusalIsWordedWithoutReadingTheProgramHere) {
+    kvtest::SlowFileSystem share(at(QStringLiteral("share")), QStringLiteral("notes"), "echo\ntrue\n",
+                                 kvtest::SlowFileSystem::HoldAll);
+    if (!share.available())
+        GTEST_SKIP() << "no FUSE file system can be mounted here";
+    kvtest::ScriptedUi ui;
+    const QString told = platform::unavailableReport(
+        platform::startRefused(share.file(), platform::notAProgramReason(share.file())));
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        const qsizetype before = share.held().size();
+        ui.expectMsgBox(told);
+        const platform::gio::Spawned spawned = platform::gio::spawn(share.file(), {}, {});
+        EXPECT_TRUE(spawned.started()) << spawned.reason.toStdString();
+        ASSERT_EQ(share.waitForHeld(int(before) + 1).size(), before + 1);
+        // The exec's open is answered; the next open is held: whoever
+        // looks at the file again waits for the share, until it answers.
+        share.answerHeld();
+        ASSERT_TRUE(kvtest::pumpUntil(
+            [&] { return !ui.shownBoxes.isEmpty() || share.held().size() > before + 1; }));
+        share.release();
+        ASSERT_TRUE(kvtest::pumpUntil([&] { return !ui.shownBoxes.isEmpty(); }));
+        const QList<pid_t> held = share.held();
+        for (qsizetype i = before; i < held.size(); ++i)
+            EXPECT_NE(held[i], ::getpid()) << "this process read the program's file";
+        EXPECT_EQ(ui.shownBoxes.size(), 1);
+        ui.shownBoxes.clear();
+        share.hold();
+    }
 }
 
 // When no process can be made (the user's limit of processes reached), a
@@ -585,7 +670,7 @@ TEST_F(GioSpawnTest, AStartWithoutAProcessLeftFailsWithTheSystemsWords) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(std::to_string(allowed) + " #" + std::to_string(turn));
             forksLeft = allowed;
-            const platform::gio::Spawned spawned = platform::gio::spawn(program, {}, {});
+            const platform::gio::Spawned spawned = kvtest::settledSpawn(program, {}, {});
             EXPECT_EQ(spawned.result, platform::gio::SpawnResult::Failed);
             EXPECT_EQ(
                 spawned.reason,

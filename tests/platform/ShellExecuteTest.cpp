@@ -5,6 +5,7 @@
 #include "platform/ProgramFile.h"
 #include "tests/support/ChildState.h"
 #include "tests/support/HeldChild.h"
+#include "tests/support/LateStarts.h"
 #include "tests/support/SlowFileSystem.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -184,6 +185,60 @@ TEST_F(ShellTest, WhereTheExecCannotBeWatchedTheProgramRuleAnswersForATerminalsP
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to this process";
     EXPECT_EQ(errno, ECHILD);
+    QFile::remove(terminal);
+}
+
+// The kernel is asked about a terminal's program however long the child
+// its question is asked in waits for its turn (stopped a moment before its
+// exec, as a loaded machine, or one that holds a process a while, leaves
+// it): a file the program rule takes for a program but the kernel refuses
+// (a format the rule is told is registered, which the kernel does not
+// know) is refused in the kernel's words, and no terminal starts. Twice.
+TEST_F(ShellTest, AKernelsQuestionWhoseChildWaitsForItsTurnIsStillTheKernelsAnswer) {
+    const QString terminal =
+        box.makeProgram(box.root() + QStringLiteral("/path"), QStringLiteral("xdg-terminal-exec"));
+    const QString saved = platform::binfmtMiscFolder();
+    platform::binfmtMiscFolder() = folder + QStringLiteral("/binfmt");
+    write(QStringLiteral("binfmt/status"), "enabled\n");
+    write(QStringLiteral("binfmt/kvunknown"), "enabled\ninterpreter /usr/bin/kvu\nflags: \nextension .kvunknown\n");
+    const QString program =
+        write(QStringLiteral("bin/tool.kvunknown"), "echo\ntouch '" + box.shelled().toUtf8() + "'\n");
+    QFile(program).setPermissions(QFile(program).permissions() | QFile::ExeOwner);
+    ASSERT_TRUE(platform::kernelRefusal(program).isEmpty());
+    const QString entry = write(QStringLiteral("apps/held question.desktop"),
+                                "[Desktop Entry]\nType=Application\nName=T\nTerminal=true\nExec=\"" +
+                                    program.toUtf8() + "\"\n");
+    // The question's child stops itself before its exec; a process of the
+    // test's lets it go on after three times the bound of an answer.
+    static pid_t releaser = 0;
+    platform::programfile_detail::questionFork() = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::raise(SIGSTOP);
+            return child;
+        }
+        if (child > 0 && (releaser = ::fork()) == 0) {
+            platform::children::closeDescriptorsBut();
+            const timespec moment{1, 500000000};
+            ::nanosleep(&moment, nullptr);
+            ::kill(child, SIGCONT);
+            ::_exit(0);
+        }
+        return child;
+    };
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(shell.execute(entry, {}, folder, platform::sw::ShowNormal), se::AccessDenied);
+        EXPECT_EQ(shell.refusal(), platform::cannotStartReason(program, ENOEXEC));
+        ASSERT_GT(releaser, 0);
+        while (::waitpid(releaser, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(box.waitForProgramsToEnd({folder}));
+        EXPECT_TRUE(box.launches().isEmpty()) << "a terminal was started";
+        EXPECT_FALSE(QFile::exists(box.shelled())) << "a shell ran a file the kernel refused";
+    }
+    platform::programfile_detail::questionFork() = nullptr;
+    platform::binfmtMiscFolder() = saved;
     QFile::remove(terminal);
 }
 
@@ -460,8 +515,11 @@ TEST_F(ShellTest, NothingButAProgramStartsAndAnEntryNamedAsItsProgramStartsAsAnE
     for (const auto &c : cases) {
         for (const int turn : {1, 2}) {
             SCOPED_TRACE(c.file.toStdString() + " #" + std::to_string(turn));
-            EXPECT_EQ(shell.execute(c.file, {}, folder, platform::sw::ShowNormal), c.code);
-            EXPECT_EQ(shell.refusal(), c.refusal);
+            // The refusal is taken whenever it comes.
+            const kvtest::ToldRefusal told = kvtest::answerOf(
+                shell, [&] { return shell.execute(c.file, {}, folder, platform::sw::ShowNormal); });
+            EXPECT_EQ(told.code, c.code);
+            EXPECT_EQ(told.refusal, c.refusal);
             if (c.refusal.isEmpty()) {
                 const auto launch = box.waitForLaunch();
                 ASSERT_TRUE(launch);
@@ -474,7 +532,9 @@ TEST_F(ShellTest, NothingButAProgramStartsAndAnEntryNamedAsItsProgramStartsAsAnE
         }
     }
     // A success answers afresh.
-    EXPECT_EQ(shell.execute(toText, {}, folder, platform::sw::ShowNormal), se::AccessDenied);
+    EXPECT_EQ(kvtest::answerOf(shell, [&] { return shell.execute(toText, {}, folder, platform::sw::ShowNormal); })
+                  .code,
+              se::AccessDenied);
     EXPECT_GT(shell.execute(toShellable, {}, folder, platform::sw::ShowNormal), 32);
     EXPECT_EQ(shell.refusal(), QString());
     ASSERT_TRUE(box.waitForLaunch());

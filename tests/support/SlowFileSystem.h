@@ -113,6 +113,8 @@ class SlowFileSystem {
     void release() { steer(SIGUSR1, "answering"); }
     /// Holds the opens to come again.
     void hold() { steer(SIGUSR2, "holding"); }
+    /// Answers every open held now, and holds those to come.
+    void answerHeld() { steer(SIGHUP, "answered held"); }
 
   private:
     // Sends `sig` and waits until the file system says it heard it.

@@ -1,11 +1,12 @@
 // The main of every unit-test executable: a Qt application on the
 // offscreen platform, with no display of the caller's to reach, a temporary folder of its own that must be
 // empty at the end, and a listener that gives each test a fresh program state (globals, windows, screen
-// metrics, UI services, file failures, the kept read of a drag's data).
+// metrics, UI services, file failures, the kept read of a drag's data, the starts not yet heard from).
 #include "app/DropData.h"
 #include "app/Globals.h"
 #include "platform/FileSeam.h"
 #include "platform/FormRegistry.h"
+#include "platform/GioApps.h"
 #include "platform/KvTimer.h"
 #include "platform/SystemImageList.h"
 #include "platform/TerminationSignals.h"
@@ -32,6 +33,8 @@ class FreshState : public testing::EmptyTestEventListener {
         kv::dragData().end();
         kv::DragDataCache::setButtonsForTest(nullptr);
         platform::resetTermination();
+        // A start's answer that a test did not wait for reaches no other.
+        platform::gio::forgetLateRefusals();
     }
 };
 } // namespace

@@ -10,7 +10,8 @@
 // Serves MOUNTPOINT/NAME, executable, with the bytes of SOURCE (read once
 // at the start). It holds each exec of the file (the kernel's open for an
 // exec), with --hold-all each open of it, until SIGUSR1, which answers
-// every open held and those to come; SIGUSR2 holds them again. An open is
+// every open held and those to come; SIGUSR2 holds them again; SIGHUP
+// answers the opens held now and holds those to come. An open is
 // answered after SECONDS (30 by default) at the latest, so that a test
 // that fails never waits for ever. SIGTERM, SIGINT or the end of the
 // process that started it unmounts it; every open still held then fails.
@@ -18,7 +19,8 @@
 // Standard output, a line each: "ready" once the kernel has made the
 // connection, "held PID" for each open held (PID the thread that opened
 // the file), "answered PID" for each held open answered, "answering" and
-// "holding" once SIGUSR1 and SIGUSR2 have been heard.
+// "holding" once SIGUSR1 and SIGUSR2 have been heard, "answered held" once
+// SIGHUP has.
 //
 // Its arguments are blanked once read, so that its command line names no
 // folder of a test's (a test waits for every process naming them to end).
@@ -146,7 +148,7 @@ int main(int argc, char **argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     sigset_t steering;
     sigemptyset(&steering);
-    for (const int sig : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT})
+    for (const int sig : {SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, SIGINT})
         sigaddset(&steering, sig);
     ::sigprocmask(SIG_BLOCK, &steering, nullptr);
     const int signals = ::signalfd(-1, &steering, SFD_CLOEXEC);
@@ -199,6 +201,10 @@ int main(int argc, char **argv) {
                 } else if (info.ssi_signo == SIGUSR2) {
                     holding = true;
                     say("holding");
+                } else if (info.ssi_signo == SIGHUP) {
+                    answerHeld(true);
+                    holding = true;
+                    say("answered held");
                 } else {
                     running = false;
                 }
