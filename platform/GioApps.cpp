@@ -1060,6 +1060,14 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
     // zombie here.
     const pid_t middle = children::forkWithSignalsHeld(g_fork);
     if (middle == 0) {
+        // A process group of its own, before it makes the program's
+        // process: a stop sent to this program's group (Ctrl+Z, a machine
+        // or a shell that holds it a while) reaches the program only while
+        // it is still in the group, and the program, in a session of its
+        // own a moment later, would never hear the group's continue. This
+        // process is waited for, and continued should such a stop have
+        // come on its way out of the group.
+        ::setpgid(0, 0);
         // Nothing of this process's but the report pipe and the program's
         // standard input reaches the program's process: a descriptor held
         // open through a slow exec (a lock) would be held as long.
@@ -1097,7 +1105,15 @@ Spawned spawn(const QString &program, const QStringList &arguments, const QStrin
         ::close(report[0]);
         return {SpawnResult::Failed, cannotStartReason(program, forkError)};
     }
-    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    ::setpgid(middle, middle);
+    for (;;) {
+        int status = 0;
+        const pid_t got = ::waitpid(middle, &status, WUNTRACED);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != middle || !WIFSTOPPED(status))
+            break;
+        ::kill(middle, SIGCONT);
     }
     // The exec answers within milliseconds; one that does not (the
     // program on a file system that does not answer) holds the click no

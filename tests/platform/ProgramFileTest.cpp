@@ -26,10 +26,12 @@
 #include <cerrno>
 #include <cstring>
 #include <elf.h>
+#include <future>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace programfile_test {
@@ -475,6 +477,45 @@ TEST_F(GioSpawnTest, AStartedProgramLeadsASessionOfItsOwn) {
         EXPECT_EQ(fields.value(3).toInt(), pid) << "its session";
         EXPECT_NE(::getsid(0), pid);
     }
+}
+
+namespace {
+pid_t g_starter = 0;
+// The fork of a start that makes the program's process, in the process
+// that makes it: a stop comes first, as one sent to this program's process
+// group reaches that process as it leaves the group.
+pid_t forkAfterAStop() {
+    if (::getpid() != g_starter)
+        ::raise(SIGSTOP);
+    return ::fork();
+}
+} // namespace
+
+// A start whose process is stopped on its way out of this program's
+// process group (the group stopped and continued meanwhile, as by Ctrl+Z
+// and fg) goes on: the program runs, and the start returns. Twice.
+TEST_F(GioSpawnTest, AStartStoppedOnItsWayOutOfThisProgramsGroupGoesOn) {
+    const QString marker = at(QStringLiteral("ran"));
+    const QString program =
+        writeProgram(at(QStringLiteral("bin/marker")), "#!/bin/sh\n: > '" + QFile::encodeName(marker) + "'\n");
+    g_starter = ::getpid();
+    platform::gio::setForkCall(&forkAfterAStop);
+    for (const int turn : {1, 2}) {
+        SCOPED_TRACE(turn);
+        QFile::remove(marker);
+        std::packaged_task<bool()> start([&] { return platform::gio::spawn(program, {}, {}).started(); });
+        std::future<bool> started = start.get_future();
+        std::thread starting(std::move(start));
+        const bool returned =
+            started.wait_for(std::chrono::milliseconds(kvtest::AnswerWaitMs)) == std::future_status::ready;
+        if (!returned)
+            ::kill(0, SIGCONT); // the stopped process is still in this group: let the start end
+        starting.join();
+        EXPECT_TRUE(returned) << "the start waited for a process stopped on its way";
+        EXPECT_TRUE(started.get());
+        EXPECT_TRUE(kvtest::pumpUntil([&] { return QFile::exists(marker); })) << "the program did not run";
+    }
+    platform::gio::setForkCall(nullptr);
 }
 
 // A program started begins with every signal at its default and an empty
