@@ -34,6 +34,14 @@ CommandRunner *g_runner = nullptr;
 // A text that no file could carry: empty or holding a NUL.
 bool isBadName(const QString &program) { return program.isEmpty() || program.contains(QChar(0)); }
 
+// Refuses a start that found nothing to run, naming what it tried and why.
+[[noreturn]] void unavailable(int number, const QString &tried, const QString &reason) {
+    KvError e(number, errorDescription(number));
+    e.File = tried;
+    e.Reason = reason;
+    throw e;
+}
+
 // A name longer than the system takes, as a whole or in one of its parts:
 // the error names it and says so.
 void refuseTooLong(const QString &program) {
@@ -61,8 +69,10 @@ void runRundll32(const QStringList &argv) {
     const QString rest = argv.mid(2).join(u' ');
     if (entry.compare(QStringLiteral("shell32.dll,Control_RunDLL"), Qt::CaseInsensitive) == 0) {
         const QStringList parts = rest.split(u',');
-        if (!controlPanel().open(parts.value(0).trimmed(), parts.mid(1).join(u',')))
-            fail(err::FileNotFound);
+        const QString tool = parts.value(0).trimmed();
+        if (!controlPanel().open(tool, parts.mid(1).join(u',')))
+            unavailable(err::FileNotFound, tool.isEmpty() ? argv.join(u' ') : tool,
+                        QStringLiteral("No settings tool of this desktop opens it"));
         return;
     }
     if (entry.compare(QStringLiteral("shell32.dll,OpenAs_RunDLL"), Qt::CaseInsensitive) == 0 &&
@@ -70,7 +80,8 @@ void runRundll32(const QStringList &argv) {
         openWith().openWith(rest);
         return;
     }
-    fail(err::FileNotFound);
+    unavailable(err::FileNotFound, argv.join(u' '),
+                QStringLiteral("rundll32 runs only shell32.dll,Control_RunDLL and shell32.dll,OpenAs_RunDLL here"));
 }
 
 } // namespace
@@ -83,8 +94,10 @@ CommandRunner &commandRunner() {
 void setCommandRunner(CommandRunner *r) { g_runner = r; }
 
 void SpawnRunner::run(const QStringList &argv, const QString &folder, int) {
-    if (argv.isEmpty() || isBadName(argv.front()))
+    if (argv.isEmpty() || argv.front().isEmpty())
         fail(err::BadFileName);
+    if (isBadName(argv.front()))
+        unavailable(err::BadFileName, argv.front(), QStringLiteral("A file name cannot hold a NUL character"));
     const QString &program = argv.front();
     refuseTooLong(program);
     if (isRundll32(program)) {

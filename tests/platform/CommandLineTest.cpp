@@ -157,12 +157,34 @@ TEST_F(SpawnRunnerTest, ControlPanelAppletOpensTheDesktopsSettingsTool) {
     EXPECT_EQ(launch->program, QStringLiteral("kvsettings"));
 }
 
-TEST_F(SpawnRunnerTest, AppletWithoutAToolIsAMissingFile) {
+TEST_F(SpawnRunnerTest, WhatRunsNothingIsToldWithWhatWasTriedAndWhy) {
     // The sandbox has no regional settings tool and no settings application.
-    EXPECT_EQ(errorOf(QStringLiteral("RUNDLL32.EXE shell32.dll,Control_RunDLL intl.cpl,,4")),
-              platform::err::FileNotFound);
-    EXPECT_EQ(errorOf(QStringLiteral("rundll32.exe user32.dll,LockWorkStation")),
-              platform::err::FileNotFound);
+    const struct {
+        QString line;
+        int number;
+        QString file, reason;
+    } cases[] = {
+        {QStringLiteral("RUNDLL32.EXE shell32.dll,Control_RunDLL intl.cpl,,4"), platform::err::FileNotFound,
+         QStringLiteral("intl.cpl"), QStringLiteral("No settings tool of this desktop opens it")},
+        {QStringLiteral("rundll32.exe user32.dll,LockWorkStation"), platform::err::FileNotFound,
+         QStringLiteral("rundll32.exe user32.dll,LockWorkStation"),
+         QStringLiteral("rundll32 runs only shell32.dll,Control_RunDLL and shell32.dll,OpenAs_RunDLL here")},
+        {QStringLiteral("/bin/tr") + QChar(0) + QStringLiteral("ue"), platform::err::BadFileName,
+         QStringLiteral("/bin/tr") + QChar(0) + QStringLiteral("ue"), QStringLiteral("A file name cannot hold a NUL character")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        try {
+            runner.runCommandLine(c.line, {}, platform::sw::ShowNormal);
+            ADD_FAILURE() << "started";
+        } catch (const platform::KvError &e) {
+            EXPECT_EQ(e.Number, c.number);
+            EXPECT_EQ(e.File, c.file);
+            EXPECT_EQ(e.Reason, c.reason);
+            EXPECT_NE(platform::unavailableReport(e), QStringLiteral("File/Device unavailable."));
+        }
+    }
+    EXPECT_TRUE(box.launches().isEmpty());
 }
 
 TEST_F(SpawnRunnerTest, OpenAsEntryShowsOurOpenWithDialogForTheFile) {
