@@ -609,8 +609,9 @@ TEST_F(LauncherTest, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
                  Korvane2::RunItem(QStringLiteral("rundll32.exe shell32.dll,Control_RunDLL powercfg.cpl,,0"));
              },
              // A settings tool whose program is missing is none installed.
-             QFileInfo::exists(p.program) ? told(QStringLiteral("gnome-power-panel.desktop"), p.reason)
-                                          : Unavailable,
+             QFileInfo::exists(p.program)
+                 ? told(QStringLiteral("gnome-power-panel.desktop"), p.reason)
+                 : told(QStringLiteral("powercfg.cpl"), QStringLiteral("No settings tool of this desktop opens it")),
              {}},
             {"a document",
              [&] { Korvane2::RunItem(picture); },
