@@ -43,6 +43,22 @@ namespace {
 
 const QString Unavailable = QStringLiteral("File/Device unavailable.");
 
+QByteArray readBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The box of a start refused: the file it is about and the reason.
+QString told(const QString &file, const QString &reason) {
+    return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(file, reason);
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
 class LauncherTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -208,9 +224,6 @@ TEST_F(LauncherTest, AShortcutThatDoesNotStartIsTold) {
     const QString notAnEntry = write(QStringLiteral("Not an entry.lnk"), QByteArray("\0\1\2\3", 4));
     const QString gone = root + QStringLiteral("/Gone.lnk");
     const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
-    const auto told = [](const QString &link, const QString &reason) {
-        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(link, reason);
-    };
     const struct {
         QString link, message;
     } cases[] = {
@@ -326,9 +339,6 @@ TEST_F(LauncherTest, NothingButAProgramIsStartedOnAnyRoute) {
     const QString link = root + QStringLiteral("/To text.lnk");
     ASSERT_EQ(Korvane2::CreateShortcut(link, toText, {}), kv::True);
     const QString dropped = write(QStringLiteral("in/dropped.txt"), "x");
-    const auto told = [](const QString &file, const QString &reason) {
-        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(file, reason);
-    };
     struct Case {
         QString command, dropped, message;
         QString soundTool = {}; // the sound settings tool's program for this case, where it is another
@@ -467,9 +477,6 @@ TEST_F(LauncherTest, TheKernelsRefusalOrAFailedStartIsToldOnceOnEveryRoute) {
     QFile(unknown).setPermissions(QFile(unknown).permissions() | QFile::ExeOwner);
     const QString recorder = box.makeProgram(root + QStringLiteral("/bin"), QStringLiteral("forked"));
     const QString dropped = write(QStringLiteral("in/dropped file.txt"), "x");
-    const auto told = [](const QString &file, const QString &reason) {
-        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(file, reason);
-    };
     static bool noProcessLeft = false;
     static int forks = 0;
     platform::gio::setForkCall([]() -> pid_t {
@@ -557,22 +564,10 @@ TEST_F(LauncherTest, AnEntryInATerminalGetsTheKernelsAnswerOnEveryRoute) {
     const QString picture = write(QStringLiteral("in/a picture.tga"), "x");
     const QString tool = box.desktopFile(QStringLiteral("gnome-power-panel.desktop"));
     const QString listed = box.desktopFile(QStringLiteral("kvprogram.desktop"));
-    const auto readBytes = [](const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const auto writeBytes = [](const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    };
     const QByteArray toolBytes = readBytes(tool), listedBytes = readBytes(listed);
     const auto inTerminal = [](const QString &program, const QByteArray &more = {}) {
         return "[Desktop Entry]\nType=Application\nName=Kv Program\nTerminal=true\nExec=\"" +
                program.toUtf8() + "\" %f\n" + more;
-    };
-    const auto told = [](const QString &file, const QString &reason) {
-        return Unavailable + QStringLiteral("\r\nFile \"%1\": %2.").arg(file, reason);
     };
     static int forks = 0;
     platform::gio::setForkCall([] {
@@ -688,15 +683,6 @@ TEST_F(LauncherTest, ARefusalIsToldInTheSameWordsHoweverLateItComes) {
     const QString picture = write(QStringLiteral("in/a picture.tga"), "x");
     const QString tool = box.desktopFile(QStringLiteral("gnome-power-panel.desktop"));
     const QString listed = box.desktopFile(QStringLiteral("kvprogram.desktop"));
-    const auto readBytes = [](const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const auto writeBytes = [](const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    };
     const QByteArray toolBytes = readBytes(tool), listedBytes = readBytes(listed);
     const QByteArray running = "[Desktop Entry]\nType=Application\nName=Kv Program\nExec=\"" +
                                p.program.toUtf8() + "\" %f\n";
@@ -708,9 +694,6 @@ TEST_F(LauncherTest, ARefusalIsToldInTheSameWordsHoweverLateItComes) {
     const QString toNothing = root + QStringLiteral("/To nothing.lnk");
     const QString goneProgram = root + QStringLiteral("/gone/prog");
     ASSERT_EQ(Korvane2::CreateShortcut(toNothing, goneProgram, {}), kv::True);
-    const auto told = [](const QString &file, const QString &reason) {
-        return platform::unavailableReport(platform::startRefused(file, reason));
-    };
     const struct {
         const char *name;
         std::function<void()> take;
