@@ -22,6 +22,18 @@ from e2e_menus import (FRAME, STRIP_Y, button_x, item_y, make_files, menu_window
 from e2e_position import BAND, main_menu, workarea_top
 
 
+def close_rebuilt_menu(s, proc, toolbar, win):
+    """The menu of button 2, built again with a new item (taller than
+    `win`), stays open: the pointer comes up onto its button (the toolkit
+    passes over a move to the place it saw last, where the last drop's
+    click may have been), and a click there closes it."""
+    poll("the menu built again with the new item",
+         lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
+    s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
+    press(s, button_x(toolbar, 2))
+    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+
+
 def check_drag_opens_menu_drop_on_item(s):
     items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items),
@@ -121,11 +133,7 @@ def check_drag_rests_on_an_item_while_the_focus_moves(s):
         wanted = before[:2] + [title] + before[2:]
         poll("%s in front of %s in the menu file" % (title, before[2]), lambda: titles(menu_file) == wanted)
         source.end()
-        poll("the menu built again with the new item",
-             lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
-        s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
-        press(s, button_x(toolbar, 2))
-        poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+        close_rebuilt_menu(s, proc, toolbar, win)
     expect(proc.poll() is None, "the program ended")
 
 
@@ -231,15 +239,7 @@ def drop_file_after_lag(s, proc, toolbar, menu_file, path, let_go_stopped):
     poll("%s in front of %s in the menu file" % (title, target), lambda: titles(menu_file) == wanted)
     added = records(menu_file)[wanted.index(title)]
     expect(added[310:].decode().strip() == path, "the dropped record: %r" % added)
-    # The menu, built again with the new item, stays open: the pointer
-    # comes up onto its button (the toolkit passes over a move to the place
-    # it saw last, where the last drop's click may have been), and a click
-    # there closes it.
-    poll("the menu built again with the new item",
-         lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
-    s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
-    press(s, button_x(toolbar, 2))
-    poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+    close_rebuilt_menu(s, proc, toolbar, win)
 
 
 def drop_link_after_lag(s, proc, toolbar, menu_file, page, address, let_go_stopped):
@@ -513,11 +513,7 @@ def check_drop_rests_on_an_item_after_a_lag(s):
         wanted = before[:1] + [title] + before[1:]
         poll("%s in front of %s in the menu file" % (title, before[1]), lambda: titles(menu_file) == wanted)
         source.end()
-        poll("the menu built again with the new item",
-             lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
-        s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
-        press(s, button_x(toolbar, 2))
-        poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
+        close_rebuilt_menu(s, proc, toolbar, win)
     expect(proc.poll() is None, "the program ended")
 
 
