@@ -477,6 +477,12 @@ class Session:
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
         }
+        # The server repeats no key. A check's key is pressed and released
+        # by xdotool, and a machine that holds xdotool or the server a moment
+        # between the two holds the key past the repeat delay: the server
+        # then pressed it again and again (eight Downs to the main menu's
+        # Minimize went on to Exit).
+        self.run(["xset", "r", "off"], check=True)
         wm = spawn(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(wm)
         poll("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
@@ -517,8 +523,8 @@ class Session:
         focus they are typed as at the keyboard, each press and release
         through the X server: xdotool's --window form decides each event
         apart, and when the window closes at a key's press and the focus
-        moves on, the release goes to the closed window alone, the server
-        keeps the key held and repeats it into the windows that come next.
+        moves on, the release goes to the closed window alone, and the
+        server keeps the key held for the windows that come next.
         A window without the focus gets sent events. A key that closes the
         window leaves its release no window to reach: xdotool then fails,
         which counts as a failure only while the window is still there."""
