@@ -66,7 +66,7 @@ def check_parked_menu_recovered(s):
 
 def click(s, x, y, times=1):
     s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-    s.run(["xdotool", "click", "--repeat", str(times), "--delay", "80", "1"], check=True)
+    s.click(times)
 
 
 def shown(s, proc, title):

@@ -394,7 +394,9 @@ def main_menu_item(s, proc, toolbar, n):
 
 def taskbar_entry(s, proc):
     """The window titled Korvane, minimised (iconic) and in the window
-    manager's client list; None while there is none."""
+    manager's client list; None while there is none. A copy that has ended
+    fails the check at once: it shows no entry however long one waits."""
+    expect(proc.poll() is None, "the program ended with %r" % proc.poll())
     clients = s.run(["xprop", "-root", "_NET_CLIENT_LIST"])
     for w in s.korvane_windows(proc, "Korvane"):
         if "Iconic" in s.run(["xprop", "-id", w["id"], "WM_STATE"]) and \

@@ -1,4 +1,4 @@
-# checks: netsearch_minimised_late_manager main_menu_minimize_late_manager
+# checks: netsearch_minimised_late_manager main_menu_minimize_late_manager hand_over_then_minimize
 """The windows the program minimises end minimised however late the window
 manager answers. Openbox is stopped (SIGSTOP) from just before the action
 until a moment after the program has acted, so that it reads every request
@@ -16,16 +16,28 @@ main_menu_minimize_late_manager: the main menu's Minimize hides the toolbar
 and the program stands in the taskbar, minimised, and stays so; restored
 from the taskbar, the toolbar comes back. Twice in a row, the toolbar moved
 in between (the taskbar window takes its place).
+
+hand_over_then_minimize: the copy stands in the taskbar, a second start hands
+over to it (its taskbar window is hidden, the toolbar comes back), and the main
+menu's Minimize puts it back in the taskbar, where it stays; the program runs
+on. With openbox stopped over the hand-over, over the Minimize, and over both
+(the window's hiding and its showing minimised reach openbox together), with
+the copy stopped while the second start hands over to it, and with the copy
+stopped while openbox answers the Minimize (it reads every answer at once);
+twice each. The last Down before Minimize is held a moment between its press
+and its release, as a loaded machine holds the check's key sender: the X server
+repeated it, and the menu went on to Exit.
 """
 
 import contextlib
 import ctypes
 import itertools
 import os
+import re
 import signal
 import time
 
-from korvane_e2e import EventWatch, XEvent, expect, first_start, poll, seconds, started
+from korvane_e2e import EventWatch, XEvent, expect, expect_ended, first_start, poll, seconds, started
 from e2e_menus import open_menu_for_keys, restart_with, taskbar_entry
 from e2e_position import drag_to_the_left
 from e2e_netsearch import (browser_starts, double_click, first_template, netsearch_entries, recording_browser,
@@ -209,7 +221,92 @@ def check_main_menu_minimize_late_manager(s):
     expect(proc.poll() is None, "the program ended")
 
 
+@contextlib.contextmanager
+def stopped(pid):
+    """Process `pid` stopped (SIGSTOP) for the body."""
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        os.kill(pid, signal.SIGCONT)
+
+
+def repeat_delay(s):
+    """The X server's key repeat delay, in seconds, whether it repeats keys
+    or not."""
+    return int(re.search(r"auto repeat delay:\s*(\d+)", s.run(["xset", "q"])).group(1)) / 1000
+
+
+def minimize_held_key(s, proc):
+    """The main menu's Minimize, chosen with the keyboard; the last Down is
+    held past the X server's repeat delay between its press and its release.
+    Returns once the toolbar is gone."""
+    open_menu_for_keys(s, proc, s.toolbar(proc), 1)
+    for _ in range(7):
+        s.run(["xdotool", "key", "Down"], check=True)
+    s.run(["xdotool", "keydown", "Down"], check=True)
+    time.sleep(2 * repeat_delay(s))
+    s.run(["xdotool", "keyup", "Down"], check=True)
+    s.run(["xdotool", "key", "Return"], check=True)
+    poll("the toolbar to go", lambda: s.toolbar(proc) is None)
+
+
+@contextlib.contextmanager
+def answers_read_late(s, proc):
+    """Openbox stopped for the body (the Minimize); then the copy `proc`
+    stopped while openbox goes on and answers, so that the copy reads every
+    answer at once, after the fact."""
+    wm = window_manager(s)
+    os.kill(wm.pid, signal.SIGSTOP)
+    try:
+        yield
+        time.sleep(seconds(HELD_AFTER))
+        os.kill(proc.pid, signal.SIGSTOP)
+    finally:
+        os.kill(wm.pid, signal.SIGCONT)
+    try:
+        s.window_manager_answers()
+    finally:
+        os.kill(proc.pid, signal.SIGCONT)
+
+
+def check_hand_over_then_minimize(s):
+    first, _ = first_start(s, "alt+n")
+    minimize_held_key(s, first)
+    poll("the taskbar entry", lambda: taskbar_entry(s, first))
+    openbox = lambda: window_manager_held(s)
+    rest = contextlib.nullcontext
+    # What is stopped over the hand-over (and whether the toolbar comes back
+    # meanwhile), over the Minimize, and over both.
+    paces = [
+        ("openbox over the hand-over", openbox, True, rest, rest),
+        ("openbox over the Minimize", rest, True, openbox, rest),
+        ("openbox over both", rest, True, rest, openbox),
+        ("the copy over the hand-over", lambda: stopped(first.pid), False, rest, rest),
+        ("the copy over openbox's answers", rest, True, lambda: answers_read_late(s, first), rest),
+    ]
+    for what, over_hand_over, shows_held, over_minimize, over_both in paces:
+        for turn in (1, 2):
+            name = "%s, %d" % (what, turn)
+            with over_both():
+                with over_hand_over():
+                    second = s.start_korvane()
+                    expect_ended(second, "the second start (%s)" % name)
+                    if shows_held:
+                        poll("the toolbar to come back (%s)" % name, lambda: s.toolbar(first))
+                # A stopped copy shows it once it runs again.
+                poll("the toolbar to come back (%s)" % name, lambda: s.toolbar(first))
+                expect(not s.korvane_windows(second), "the second start made windows (%s)" % name)
+                with over_minimize():
+                    minimize_held_key(s, first)
+            entry = poll("the taskbar entry (%s)" % name, lambda: taskbar_entry(s, first))
+            stays_minimised(s, entry["id"], "the program (%s)" % name)
+            expect(s.toolbar(first) is None, "the toolbar came back by itself (%s)" % name)
+            expect(first.poll() is None, "the program ended (%s)" % name)
+
+
 CHECKS = {
     "netsearch_minimised_late_manager": check_netsearch_minimised_late_manager,
     "main_menu_minimize_late_manager": check_main_menu_minimize_late_manager,
+    "hand_over_then_minimize": check_hand_over_then_minimize,
 }

@@ -95,7 +95,7 @@ def window_state(s, wid):
 
 def double_click(s, x, y):
     s.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-    s.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True)
+    s.click(2)
 
 
 def single_button_middle(toolbar, menu_buttons, n):

@@ -32,8 +32,7 @@ def no_tip(s, proc):
 
 def activate(s, single_click):
     """One click, or a double click, where the pointer stands."""
-    args = ["xdotool", "click"] + ([] if single_click else ["--repeat", "2", "--delay", "80"])
-    s.run(args + ["1"], check=True)
+    s.click(1 if single_click else 2)
 
 
 def check_single_button_again(s, single_click):

@@ -74,10 +74,7 @@ def single_button_middle(toolbar, n):
 
 def click(s, at, repeat=1):
     s.run(["xdotool", "mousemove", str(at[0]), str(at[1])], check=True)
-    args = ["xdotool", "click"]
-    if repeat > 1:
-        args += ["--repeat", str(repeat), "--delay", "80"]
-    s.run(args + ["1"], check=True)
+    s.click(repeat)
 
 
 def check_singles(s, single_click):

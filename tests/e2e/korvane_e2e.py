@@ -208,6 +208,18 @@ def libx11():
     return _x11
 
 
+_xtst = None
+
+
+def libxtst():
+    global _xtst
+    if _xtst is None:
+        t = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        _xtst = t
+    return _xtst
+
+
 class XDisplay:
     """One connection to a display for reading its windows: a whole tree
     is read in a few milliseconds, so a poll sees short-lived states (a
@@ -477,6 +489,12 @@ class Session:
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
         }
+        # The server repeats no key. A check's key is pressed and released
+        # by xdotool, and a machine that holds xdotool or the server a moment
+        # between the two holds the key past the repeat delay: the server
+        # then pressed it again and again (eight Downs to the main menu's
+        # Minimize went on to Exit).
+        self.run(["xset", "r", "off"], check=True)
         wm = spawn(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(wm)
         poll("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
@@ -517,8 +535,8 @@ class Session:
         focus they are typed as at the keyboard, each press and release
         through the X server: xdotool's --window form decides each event
         apart, and when the window closes at a key's press and the focus
-        moves on, the release goes to the closed window alone, the server
-        keeps the key held and repeats it into the windows that come next.
+        moves on, the release goes to the closed window alone, and the
+        server keeps the key held for the windows that come next.
         A window without the focus gets sent events. A key that closes the
         window leaves its release no window to reach: xdotool then fails,
         which counts as a failure only while the window is still there."""
@@ -617,6 +635,21 @@ class Session:
     def focus(self):
         """The id (a number) of the window that holds the keyboard focus."""
         return self.xdisplay.focus()
+
+    def click(self, times=1):
+        """Clicks the left button where the pointer stands, `times` times. A
+        double (or triple) click goes to the X server as one batch of
+        presses and releases, which it stamps at one instant: sent click by
+        click, a machine that held the sender or the server between the
+        clicks (e2e-repeat.sh -H) made them single clicks apart."""
+        if times == 1:
+            self.run(["xdotool", "click", "1"], check=True)
+            return
+        xd, xtst = self.xdisplay, libxtst()
+        for _ in range(times):
+            xtst.XTestFakeButtonEvent(xd.dpy, 1, 1, 0)
+            xtst.XTestFakeButtonEvent(xd.dpy, 1, 0, 0)
+        xd.x.XSync(xd.dpy, 0)
 
     def move_pointer(self, x, y):
         """Moves the pointer to (x, y) and waits until it is there (xdotool's
