@@ -663,25 +663,36 @@ def tasks_of(uid):
     return count
 
 
+def user_of_its_own():
+    """A user id no process on the machine runs as, and no other check
+    takes while this one runs (it comes from this check's own process
+    id): the kernel counts a limit of processes over every process of the
+    user, so a shared user (nobody) would count what other checks and
+    programs run."""
+    uid = 1000000 + os.getpid()
+    expect(tasks_of(uid) == 0, "user %d already runs processes" % uid)
+    return uid
+
+
 def check_no_process_left(s):
-    """Another user (nobody) whose limit of processes is reached while
-    the program runs: a menu item naming a program, and one naming a
-    document, chosen twice each, are told in one box each, no Open With
-    follows, and the program runs on; once a process may be made again,
-    the program starts."""
-    nobody, limit = 65534, 64
+    """Another user whose limit of processes is reached while the program
+    runs: a menu item naming a program, and one naming a document, chosen
+    twice each, are told in one box each, no Open With follows, and the
+    program runs on; once a process may be made again, the program
+    starts."""
+    user, limit = user_of_its_own(), 64
     log = os.path.join(s.home, "started.log")
     program = menus.arguments_recorder(s, "kvstarted", log)
     notes = os.path.join(s.home, "notes.txt")
     with open(notes, "w") as f:
         f.write("notes\n")
     os.chmod(s.root, 0o755)
-    subprocess.run(["chown", "-R", "%d:%d" % (nobody, nobody), s.prog, s.home, s.env["TMPDIR"]], check=True)
+    subprocess.run(["chown", "-R", "%d:%d" % (user, user), s.prog, s.home, s.env["TMPDIR"]], check=True)
 
     def start():
         with open(os.path.join(s.root, "korvane-%d.log" % len(s.korvane)), "w") as out:
             proc = spawn(["prlimit", "--nproc=%d" % limit, os.path.join(s.prog, "korvane")], env=s.env,
-                         cwd=s.home, user=nobody, group=nobody, stdout=out, stderr=subprocess.STDOUT)
+                         cwd=s.home, user=user, group=user, stdout=out, stderr=subprocess.STDOUT)
         s.korvane.append(proc)
         return proc
 
@@ -691,7 +702,7 @@ def check_no_process_left(s):
     proc.send_signal(signal.SIGTERM)
     expect_ended(proc, "the first start")
     menus.write_menu(s.path("Menus", "BMENU001.MNU"), "Tools", "", [("Program", "", program), ("Notes", "", notes)])
-    subprocess.run(["chown", "-R", "%d:%d" % (nobody, nobody), s.prog], check=True)
+    subprocess.run(["chown", "-R", "%d:%d" % (user, user), s.prog], check=True)
     proc = start()
     toolbar = poll("the toolbar", lambda: s.toolbar(proc))
     sleepers = []
@@ -701,8 +712,8 @@ def check_no_process_left(s):
         others, made by this check (whose own start the limit does not
         bind); topped up before each start, since a thread of the
         program's may have ended meanwhile."""
-        while tasks_of(nobody) < limit:
-            sleepers.append(spawn(["sleep", "600"], user=nobody, group=nobody))
+        while tasks_of(user) < limit:
+            sleepers.append(spawn(["sleep", "600"], user=user, group=user))
             s.procs.append(sleepers[-1])
 
     for round_ in range(2):
