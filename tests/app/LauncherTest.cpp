@@ -59,6 +59,26 @@ void writeBytes(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
+// Starts `command` clicked and given `dropped`, twice each: every start is
+// told in one critical box reading `message`, and no Open With follows.
+void expectToldOnEveryRoute(const QString &command, const QString &dropped, const QString &message) {
+    for (const QString &drop : {QString(), dropped})
+        for (const int turn : {1, 2}) {
+            SCOPED_TRACE(command.toStdString() + " [" + drop.toStdString() + "] #" + std::to_string(turn));
+            kvtest::ScriptedUi ui;
+            ui.expectMsgBox(message);
+            platform::OpenWithDouble openWith;
+            if (drop.isEmpty())
+                Korvane2::RunItem(command);
+            else
+                Korvane2::RunItemWithFile(command, drop);
+            kvtest::waitForBoxes(ui, 1);
+            ASSERT_EQ(ui.shownBoxes.size(), 1);
+            EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
+            EXPECT_TRUE(openWith.files.isEmpty());
+        }
+}
+
 class LauncherTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -236,24 +256,8 @@ TEST_F(LauncherTest, AShortcutThatDoesNotStartIsTold) {
          told(notAnEntry, QStringLiteral("It is no desktop entry, and nothing opens a file of its type"))},
         {gone, told(gone, QString::fromLocal8Bit(std::strerror(ENOENT)))},
     };
-    for (const auto &c : cases) {
-        for (const QString &drop : {QString(), dropped}) {
-            for (const int turn : {1, 2}) {
-                SCOPED_TRACE(c.link.toStdString() + " [" + drop.toStdString() + "] #" + std::to_string(turn));
-                kvtest::ScriptedUi ui;
-                ui.expectMsgBox(c.message);
-                platform::OpenWithDouble openWith;
-                if (drop.isEmpty())
-                    Korvane2::RunItem(c.link);
-                else
-                    Korvane2::RunItemWithFile(c.link, drop);
-                kvtest::waitForBoxes(ui, 1);
-                ASSERT_EQ(ui.shownBoxes.size(), 1);
-                EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
-                EXPECT_TRUE(openWith.files.isEmpty());
-            }
-        }
-    }
+    for (const auto &c : cases)
+        expectToldOnEveryRoute(c.link, dropped, c.message);
     // A link that cannot be read starts without a folder; when the shell
     // cannot open it either and gives no reason, that is told too.
     const QString unreadable = write(QStringLiteral("broken.lnk"), "not a link");
@@ -1149,21 +1153,8 @@ TEST_F(LauncherTest, AStartThatFindsNothingNamesTheFileAndTheSystemsReason) {
         {words + QStringLiteral("/To it.lnk"), reason(ENOTDIR)},
     };
     for (const auto &c : cases)
-        for (const QString &drop : {QString(), dropped})
-            for (const int turn : {1, 2}) {
-                SCOPED_TRACE(c.reason.toStdString() + " [" + drop.toStdString() + "] #" + std::to_string(turn));
-                kvtest::ScriptedUi ui;
-                platform::OpenWithDouble openWith;
-                ui.expectMsgBox(platform::unavailableReport(platform::startRefused(c.command, c.reason)));
-                if (drop.isEmpty())
-                    Korvane2::RunItem(c.command);
-                else
-                    Korvane2::RunItemWithFile(c.command, drop);
-                kvtest::waitForBoxes(ui, 1);
-                ASSERT_EQ(ui.shownBoxes.size(), 1);
-                EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
-                EXPECT_TRUE(openWith.files.isEmpty());
-            }
+        expectToldOnEveryRoute(c.command, dropped,
+                               platform::unavailableReport(platform::startRefused(c.command, c.reason)));
     EXPECT_TRUE(box.launches().isEmpty());
 }
 
@@ -1196,22 +1187,7 @@ TEST_F(LauncherTest, AMissingCommandIsNamedAsWrittenOnEveryRoute) {
         {QStringLiteral("kv-no-such-program"), QStringLiteral("kv-no-such-program")},
     };
     for (const auto &c : cases)
-        for (const QString &drop : {QString(), dropped})
-            for (const int turn : {1, 2}) {
-                SCOPED_TRACE(c.command.toStdString() + " [" + drop.toStdString() + "] #" +
-                             std::to_string(turn));
-                kvtest::ScriptedUi ui;
-                ui.expectMsgBox(missing(c.named));
-                platform::OpenWithDouble openWith;
-                if (drop.isEmpty())
-                    Korvane2::RunItem(c.command);
-                else
-                    Korvane2::RunItemWithFile(c.command, drop);
-                kvtest::waitForBoxes(ui, 1);
-                ASSERT_EQ(ui.shownBoxes.size(), 1);
-                EXPECT_EQ(ui.shownBoxes[0].style, platform::mb::Critical);
-                EXPECT_TRUE(openWith.files.isEmpty());
-            }
+        expectToldOnEveryRoute(c.command, dropped, missing(c.named));
     EXPECT_TRUE(box.launches().isEmpty());
 }
 

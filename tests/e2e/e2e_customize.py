@@ -122,6 +122,17 @@ def open_customize(s, proc, toolbar):
     return poll("the Customize window", lambda: customize_window(s, proc))
 
 
+def customize_over_tools(s):
+    """The program started with one menu, Tools (Alpha and Bravo), and its
+    Customize window open with the tree clicked: the program, its toolbar
+    and the window."""
+    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", [("Alpha", "", "/bin/true"),
+                                                                      ("Bravo", "", "/bin/true")])})
+    win = open_customize(s, proc, toolbar)
+    click(s, win["x"] + 40, win["y"] + 60)
+    return proc, toolbar, win
+
+
 def update_toolbar(s, win):
     """Types Alt+U (Update Toolbar) at the Customize window, which must hold
     the focus, and returns once the command has ended: the rebuild of the
@@ -312,11 +323,8 @@ def check_customize_drop_within_the_guard(s):
     the tree answers it as a copy, the drop is answered as a copy and fills
     the menu button, and Update Toolbar writes it."""
     from e2e_drops import Source, report_lines
-    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", [("Alpha", "", "/bin/true"),
-                                                                      ("Bravo", "", "/bin/true")])})
+    proc, toolbar, win = customize_over_tools(s)
     menu_file = s.path("Menus", "BMENU001.MNU")
-    win = open_customize(s, proc, toolbar)
-    click(s, win["x"] + 40, win["y"] + 60)
     # "Tools", closed: Right opens it, Left closes it again.
     key(s, win["id"], "Home Down")
     over_tree = (win["x"] + 100, win["y"] + 100)
@@ -484,11 +492,8 @@ def drop_on_tree(s, proc, win, source, finished, held):
 
 def check_customize_drop_web_link_titled(s):
     from e2e_drops import Source
-    proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", [("Alpha", "", "/bin/true"),
-                                                                      ("Bravo", "", "/bin/true")])})
+    proc, toolbar, win = customize_over_tools(s)
     menu_file = s.path("Menus", "BMENU001.MNU")
-    win = open_customize(s, proc, toolbar)
-    click(s, win["x"] + 40, win["y"] + 60)
     # "Tools", opened, and its first item.
     key(s, win["id"], "Home Down Right Down")
     for n, page in ((1, "Example Page"), (2, "Second Page")):

@@ -148,6 +148,18 @@ def check_held_start_keeps_toolbar_answering(s):
     with_share(s, check)
 
 
+def logout_and_start_again(s, proc, when):
+    """A logout's SIGTERM ends the program at once (`when` says what it
+    was doing), and the next start runs without a box: the new program and
+    its toolbar."""
+    proc.send_signal(signal.SIGTERM)
+    expect_ended(proc, "the program after SIGTERM " + when)
+    proc = s.start_korvane()
+    toolbar = started(s, proc)
+    expect(s.message_box(proc) is None, "the next start says: %r" % s.message_box(proc))
+    return proc, toolbar
+
+
 def check_held_start_then_logout(s):
     """A start held by the share, then a logout's SIGTERM: the program ends
     at once, its exit as ever; the next start runs. Once the share answers,
@@ -156,11 +168,7 @@ def check_held_start_then_logout(s):
         proc, toolbar = faults.start_with_singles(s, [("Held", share.file)])
         for round_ in (1, 2):
             held_start(s, share, toolbar, round_)
-            proc.send_signal(signal.SIGTERM)
-            expect_ended(proc, "the program after SIGTERM while a start is held (round %d)" % round_)
-            proc = s.start_korvane()
-            toolbar = started(s, proc)
-            expect(s.message_box(proc) is None, "the next start says: %r" % s.message_box(proc))
+            proc, toolbar = logout_and_start_again(s, proc, "while a start is held (round %d)" % round_)
         share.release()
         poll("the held programs to run", lambda: len(singles.lines(log)) == 2)
 
@@ -255,11 +263,7 @@ def check_held_refusal_then_logout(s):
         for round_ in (1, 2):
             what = "round %d" % round_
             refused_start_held(s, proc, share, toolbar, what)
-            proc.send_signal(signal.SIGTERM)
-            expect_ended(proc, "the program after SIGTERM while a refusal waits for the share (%s)" % what)
-            proc = s.start_korvane()
-            toolbar = started(s, proc)
-            expect(s.message_box(proc) is None, "the next start says: %r" % s.message_box(proc))
+            proc, toolbar = logout_and_start_again(s, proc, "while a refusal waits for the share (%s)" % what)
         share.release()
 
     with_refused_share(s, check)

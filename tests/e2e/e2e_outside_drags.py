@@ -34,6 +34,18 @@ def close_rebuilt_menu(s, proc, toolbar, win):
     poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
 
 
+def open_by_drag(s, proc, toolbar, source):
+    """`source` pressed and glided onto button 2, where it rests until the
+    button's menu opens under it; the button answers it as a copy.
+    Returns where the drag began and the menu's window."""
+    start = source.press(1)
+    button2 = (button_x(toolbar, 2), STRIP_Y)
+    source.glide(start, button2)
+    expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
+           "button 2's answer: %r" % source.statuses())
+    return start, s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+
+
 def check_drag_opens_menu_drop_on_item(s):
     items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items),
@@ -153,12 +165,8 @@ def drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, source,
     button is let go there before the program runs again. The drop lands on
     the second item, answered as a copy; the drag's data is read once, at
     its first hover. Returns the menu window and the second item's title."""
-    start = source.press(1)
     button2 = (button_x(toolbar, 2), STRIP_Y)
-    source.glide(start, button2)
-    expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
-           "button 2's answer: %r" % source.statuses())
-    win = s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+    start, win = open_by_drag(s, proc, toolbar, source)
     read = source.reads()
     items = titles(menu_file)[1:]
     pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(items)
@@ -328,12 +336,8 @@ def strip_drop_after_lag(s, proc, toolbar, source, target):
     again, has answered what the source sent meanwhile (over the menu
     buttons), the button is let go on `target` without a move in between:
     the drop is answered as a copy."""
-    start = source.press(1)
     button2 = (button_x(toolbar, 2), STRIP_Y)
-    source.glide(start, button2)
-    expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
-           "button 2's answer: %r" % source.statuses())
-    s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+    open_by_drag(s, proc, toolbar, source)
     seen = len(source.statuses())
     os.kill(proc.pid, signal.SIGSTOP)
     try:
@@ -409,11 +413,7 @@ def check_drop_after_a_drag_cancelled_while_crossing(s):
         cancelled, dropped = make_files(os.path.join(s.home, "dropped"),
                                         ["cancelled%d.txt" % round, "dropped%d.txt" % round])
         source = Source(s, [cancelled])
-        start = source.press(1)
-        source.glide(start, button2)
-        expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
-               "button 2's answer: %r" % source.statuses())
-        win = s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+        start, win = open_by_drag(s, proc, toolbar, source)
         pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / 3
         in_menu = (win["x"] + 40, item_y(win, 2, pitch))
         os.kill(proc.pid, signal.SIGSTOP)
@@ -483,11 +483,7 @@ def check_drop_rests_on_an_item_after_a_lag(s):
     for round, look in enumerate((True, True, False, False)):
         path = make_files(os.path.join(s.home, "dropped-%d" % round), ["rested %d.txt" % round])[0]
         source = Source(s, [path])
-        start = source.press(1)
-        source.glide(start, button2)
-        expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
-               "button 2's answer: %r" % source.statuses())
-        win = s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+        start, win = open_by_drag(s, proc, toolbar, source)
         before = titles(menu_file)
         pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / (len(before) - 1)
         bar_x, first = win["x"] + win["w"] - 12, (button2[0], item_y(win, 1, pitch))
@@ -533,11 +529,7 @@ def check_drop_rests_on_a_single_button_after_a_lag(s):
         before = strip_buttons(s)
         path = make_files(os.path.join(s.home, "dropped-%d" % round), ["single %d.txt" % round])[0]
         source = Source(s, [path])
-        start = source.press(1)
-        source.glide(start, button2)
-        expect(source.answer_at(button2, lambda: menu_window(s, proc, toolbar)) == "1 copy",
-               "button 2's answer: %r" % source.statuses())
-        s.settled("the menu of button 2 under the drag", lambda: menu_window(s, proc, toolbar))
+        open_by_drag(s, proc, toolbar, source)
         target = e2e_singles.single_button_middle(toolbar, 1)
         os.kill(proc.pid, signal.SIGSTOP)
         try:
