@@ -266,6 +266,13 @@ void frmToolbar::Timer2_Timer() {
             SetButtonLook(i, false);
     };
 
+    // A press made before the pointer moved on may not have reached the
+    // program yet: it acts on what stood under it then (an item of the open
+    // menu picked up or clicked), so the tick lets it come first and follows
+    // the pointer at the next one.
+    if (kvtoolbar::pressOnItsWay())
+        return;
+
     if (g.ItemDragActive) {
         // Menus spring open under a dragged item; the main menu takes none.
         GetCurButton();
