@@ -5,8 +5,8 @@
 //
 // The tracking timer runs only while there is something to follow: menu
 // mode, an open menu, a pending tip deadline or an item drag. Each tick asks
-// the X server for the pointer alone; which of our windows lies under it is
-// known from their geometry.
+// the X server for the pointer and its buttons alone; which of our windows
+// lies under it is known from their geometry.
 #include "toolbar/frmToolbar.h"
 
 #include "app/Globals.h"
