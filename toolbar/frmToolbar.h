@@ -61,11 +61,13 @@ void resetDateSource();
 
 /// What the zone timer asks of the desktop besides the pointer's place
 /// (Korvane2::CursorPos): the active window of this program (nullptr when
-/// another program's window is active) and the mouse buttons held anywhere
-/// on the screen (1 left, 2 right). Tests install their own.
+/// another program's window is active), the mouse buttons held anywhere
+/// on the screen (1 left, 2 right), and whether a press may still be on its
+/// way to the program. Tests install their own.
 struct ZoneProbe {
     std::function<QWidget *()> activeWindow;
     std::function<int()> mouseButtons;
+    std::function<bool()> pressOnItsWay;
 };
 ZoneProbe &zoneProbe();
 void resetZoneProbe();
@@ -75,6 +77,9 @@ QWidget *activeWindow();
 /// The mouse buttons held anywhere on the screen as the probe tells it
 /// (platform::mouseButtonsDown unless a test installed its own).
 int mouseButtons();
+/// Whether a press may still be on its way to the program as the probe
+/// tells it (platform::pressOnItsWay unless a test installed its own).
+bool pressOnItsWay();
 
 /// Where the toolbar gets a file's icon: the desktop's icon for a path, or
 /// the icon stored under a system image-list number. A null image means

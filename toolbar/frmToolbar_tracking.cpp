@@ -5,8 +5,8 @@
 //
 // The tracking timer runs only while there is something to follow: menu
 // mode, an open menu, a pending tip deadline or an item drag. Each tick asks
-// the X server for the pointer alone; which of our windows lies under it is
-// known from their geometry.
+// the X server for the pointer and its buttons alone; which of our windows
+// lies under it is known from their geometry.
 #include "toolbar/frmToolbar.h"
 
 #include "app/Globals.h"
@@ -265,6 +265,13 @@ void frmToolbar::Timer2_Timer() {
         for (int i = 2; i <= MenuButtonCount; ++i)
             SetButtonLook(i, false);
     };
+
+    // A press made before the pointer moved on may not have reached the
+    // program yet: it acts on what stood under it then (an item of the open
+    // menu picked up or clicked), so the tick lets it come first and follows
+    // the pointer at the next one.
+    if (kvtoolbar::pressOnItsWay())
+        return;
 
     if (g.ItemDragActive) {
         // Menus spring open under a dragged item; the main menu takes none.

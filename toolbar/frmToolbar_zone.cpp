@@ -50,6 +50,11 @@ int mouseButtons() {
     return p.mouseButtons ? p.mouseButtons() : platform::mouseButtonsDown();
 }
 
+bool pressOnItsWay() {
+    const ZoneProbe &p = zoneProbe();
+    return p.pressOnItsWay ? p.pressOnItsWay() : platform::pressOnItsWay();
+}
+
 } // namespace kvtoolbar
 
 namespace {

@@ -1,4 +1,4 @@
-# checks: ctrl_drag_within_menu ctrl_drag_between_menus ctrl_drag_item_to_button ctrl_drag_single_buttons ctrl_drag_released_during_menu_build
+# checks: ctrl_drag_within_menu ctrl_drag_between_menus ctrl_drag_item_to_button ctrl_drag_single_buttons ctrl_drag_released_during_menu_build ctrl_drag_picked_up_while_the_program_is_held
 """Items carried with Ctrl and the left button on the real program: the
 drag holds the pointer until the release, menus open under the item on its
 way, and the release drops it where the pointer is; the menu files are
@@ -6,6 +6,7 @@ checked byte by byte."""
 
 import ctypes
 import os
+import signal
 import time
 
 from korvane_e2e import expect, poll
@@ -217,11 +218,14 @@ def boxes(s, proc):
     return [w for w in s.korvane_windows(proc, "Korvane") if w["viewable"] and not w["override"]]
 
 
-def check_ctrl_drag_released_during_menu_build(s):
+def released_during_menu_build(s, held):
     """A menu whose build stands in a box (a listed folder holds a file no
     entry can hold) is not built again inside that box: an item dropped on
     its button meanwhile lands, and the menu is built afresh once the box
-    has gone, with every item in place."""
+    has gone, with every item in place. With `held`, the program is stopped
+    while the item is picked up and the pointer goes on to the button: the
+    press must pick the item up before the menu mode follows the pointer
+    there (else the build's box takes the press, and nothing is carried)."""
     log = os.path.join(s.home, "started.log")
     alpha, bravo = arguments_recorder(s, "kvalpha", log), arguments_recorder(s, "kvbravo", log)
     folder = os.path.join(s.root, "listed")
@@ -235,9 +239,20 @@ def check_ctrl_drag_released_during_menu_build(s):
     pitch = ((win["h"] - 2 * FRAME) * 15 - 300) / len(tools)
     hover(s, win, win["x"] + 40, item_y(win, 2, pitch))
     bravo_record = records(tools_file)[2]
-    pick_up(s)
     # Over button 3 its menu is built under the item, and its box stands.
-    s.run(["xdotool", "mousemove", str(button_x(toolbar, 3)), str(STRIP_Y)], check=True)
+    if held:
+        os.kill(proc.pid, signal.SIGSTOP)
+    try:
+        pick_up(s)
+        over_button = (button_x(toolbar, 3), STRIP_Y)
+        s.run(["xdotool", "mousemove", str(over_button[0]), str(over_button[1])], check=True)
+        if held:
+            # The display has the move, and the press before it, before the
+            # program goes on.
+            poll("the pointer on button 3", lambda: s.xdisplay.pointer() == over_button)
+    finally:
+        if held:
+            os.kill(proc.pid, signal.SIGCONT)
     first = poll("the box of the listing's build", lambda: boxes(s, proc))
     expect(len(first) == 1, "%d boxes at once" % len(first))
     # Released on the button while the box stands: Bravo goes to the end of
@@ -276,10 +291,19 @@ def check_ctrl_drag_released_during_menu_build(s):
     expect(proc.poll() is None, "the program ended")
 
 
+def check_ctrl_drag_released_during_menu_build(s):
+    released_during_menu_build(s, held=False)
+
+
+def check_ctrl_drag_picked_up_while_the_program_is_held(s):
+    released_during_menu_build(s, held=True)
+
+
 CHECKS = {
     "ctrl_drag_item_to_button": check_ctrl_drag_item_to_button,
     "ctrl_drag_single_buttons": check_ctrl_drag_single_buttons,
     "ctrl_drag_between_menus": check_ctrl_drag_between_menus,
     "ctrl_drag_within_menu": check_ctrl_drag_within_menu,
     "ctrl_drag_released_during_menu_build": check_ctrl_drag_released_during_menu_build,
+    "ctrl_drag_picked_up_while_the_program_is_held": check_ctrl_drag_picked_up_while_the_program_is_held,
 }

@@ -224,6 +224,28 @@ TEST_F(MenuTracking, OpenMenuFollowsThePointerAlongTheButtons) {
     }
 }
 
+TEST_F(MenuTracking, APressOnItsWayIsHandledBeforeTheTickFollowsThePointer) {
+    frmToolbar &tb = build();
+    open(tb, 2);
+    const int shownBefore = int(fake.shown.size());
+    // An item of menu 2 pressed, then the pointer on button 3, before the
+    // program has handled the press: the menu stays as the press found it.
+    bool pressOnItsWay = true;
+    kvtoolbar::zoneProbe().pressOnItsWay = [&] { return pressOnItsWay; };
+    pointAt(tb, 3);
+    ASSERT_TRUE(tb.Timer2.fire());
+    EXPECT_EQ(fake.m_tag, QStringLiteral("2"));
+    EXPECT_TRUE(fake.m_visible);
+    EXPECT_EQ(int(fake.shown.size()), shownBefore);
+    EXPECT_TRUE(tb.Timer2.Enabled());
+    // The press picked the item up: the next tick opens menu 3 under it.
+    pressOnItsWay = false;
+    kv::G().ItemDragActive = kv::True;
+    ASSERT_TRUE(tb.Timer2.fire());
+    EXPECT_EQ(fake.m_tag, QStringLiteral("3"));
+    EXPECT_TRUE(fake.m_visible);
+}
+
 TEST_F(MenuTracking, AnotherProgramBecomingActiveClosesTheMenu) {
     frmToolbar &tb = build();
     open(tb, 2);
