@@ -46,8 +46,11 @@ def recording_browser(s):
     os.makedirs(os.path.dirname(program))
     with open(program, "w") as f:
         # Each argument NUL-terminated; the rename makes the record appear whole.
+        # A record is named by the time of its start, then the process: process
+        # ids are no order (they wrap at the system's limit, and 10000 sorts
+        # before 9999 as a name).
         f.write("#!/bin/sh\n"
-                "f='%s'/start.$$\n"
+                "f='%s'/start.$(date +%%s%%N).$$\n"
                 "printf '%%s\\0' \"$@\" > \"$f.tmp\" && mv \"$f.tmp\" \"$f\"\n" % log)
     os.chmod(program, 0o755)
     apps = os.path.join(s.env["XDG_DATA_HOME"], "applications")
@@ -67,11 +70,11 @@ def recording_browser(s):
 
 
 def browser_starts(log):
-    """The argument lists of the browser's starts so far."""
+    """The argument lists of the browser's starts so far, in the order they
+    started."""
     starts = []
-    for name in sorted(os.listdir(log)):
-        if name.endswith(".tmp"):
-            continue
+    names = [name for name in os.listdir(log) if not name.endswith(".tmp")]
+    for name in sorted(names, key=lambda name: int(name.split(".")[1])):
         with open(os.path.join(log, name), "rb") as f:
             starts.append([a.decode("utf-8") for a in f.read().split(b"\0")[:-1]])
     return starts
