@@ -50,11 +50,21 @@ void frmToolbar::connectTracking() {
         // window does; its menu mode relies on that.
         platform::requestActivation(this);
         m_sepGrab = SeparatorAt(x);
-        if (m_sepGrab)
+        if (m_sepGrab) {
             lblSep_MouseDown(int16_t(m_sepGrab), int16_t(button), int16_t(shift),
                              float(x - lblSep[m_sepGrab].Left), float(y));
-        else
-            picToolbar_MouseDown(int16_t(button), int16_t(shift), float(x), float(y));
+            return;
+        }
+        picToolbar_MouseDown(int16_t(button), int16_t(shift), float(x), float(y));
+        // Just before a press on the button whose menu is open, the pointer
+        // stood there with no button held, as a move there arms the close:
+        // the release closes the menu. The move itself may never come, as
+        // the toolkit passes over a move to the place it saw last, and the
+        // moves it takes late come as one.
+        if (kvtoolbar::menuWindow().visible() && CurButton == menuTagNumber()) {
+            CloseArmed = kv::True;
+            CloseArmedButton = CurButton;
+        }
     };
     picToolbar->onMouseMove = [this](int button, int shift, double x, double y) {
         const int sep = button ? m_sepGrab : SeparatorAt(x);

@@ -22,14 +22,24 @@ from e2e_menus import (FRAME, STRIP_Y, button_x, item_y, make_files, menu_window
 from e2e_position import BAND, main_menu, workarea_top
 
 
-def close_rebuilt_menu(s, proc, toolbar, win):
+def close_rebuilt_menu(s, proc, toolbar, win, stopped=False):
     """The menu of button 2, built again with a new item (taller than
     `win`), stays open: the pointer comes up onto its button (the toolkit
     passes over a move to the place it saw last, where the last drop's
-    click may have been), and a click there closes it."""
+    click may have been), and a click there closes it. `stopped`: the
+    pointer comes up while the program is stopped, so that it takes the
+    moves as one, to the place of the last click, which it passes over."""
     poll("the menu built again with the new item",
          lambda: (menu_window(s, proc, toolbar) or {}).get("h", 0) > win["h"])
-    s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
+    if stopped:
+        os.kill(proc.pid, signal.SIGSTOP)
+        try:
+            s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
+            s.move_pointer(button_x(toolbar, 2), STRIP_Y)
+        finally:
+            os.kill(proc.pid, signal.SIGCONT)
+    else:
+        s.move_pointer(button_x(toolbar, 2), STRIP_Y + 2)
     press(s, button_x(toolbar, 2))
     poll("the menu to close", lambda: menu_window(s, proc, toolbar) is None)
 
@@ -238,7 +248,7 @@ def stalled(source, before, win):
             "and after it ran again no item was highlighted (answers since: %r)" % (sent, menu, into_menu, answers))
 
 
-def drop_file_after_lag(s, proc, toolbar, menu_file, path, let_go_stopped):
+def drop_file_after_lag(s, proc, toolbar, menu_file, path, let_go_stopped, close_stopped=False):
     before = titles(menu_file)
     win, target = drop_right_after_crossing_while_stopped(s, proc, toolbar, menu_file, Source(s, [path]),
                                                         let_go_stopped)
@@ -247,7 +257,7 @@ def drop_file_after_lag(s, proc, toolbar, menu_file, path, let_go_stopped):
     poll("%s in front of %s in the menu file" % (title, target), lambda: titles(menu_file) == wanted)
     added = records(menu_file)[wanted.index(title)]
     expect(added[310:].decode().strip() == path, "the dropped record: %r" % added)
-    close_rebuilt_menu(s, proc, toolbar, win)
+    close_rebuilt_menu(s, proc, toolbar, win, close_stopped)
 
 
 def drop_link_after_lag(s, proc, toolbar, menu_file, page, address, let_go_stopped):
@@ -276,7 +286,9 @@ def lagging_drops(s, let_go_stopped, between=None):
     """A file (with a blank in its name) and a web link dropped into button
     2's menu after a crossing the program was stopped for, twice; between
     the two rounds, `between(proc, toolbar)` may change the toolbar and
-    returns it as it stands then."""
+    returns it as it stands then. The menu rebuilt with the second file is
+    closed by a click on its button that the program, stopped, hears of
+    only after the pointer has come back onto the button."""
     items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
     menu_file = s.path("Menus", "BMENU001.MNU")
@@ -286,7 +298,7 @@ def lagging_drops(s, let_go_stopped, between=None):
                         let_go_stopped)
     if between:
         toolbar = between(proc, toolbar)
-    drop_file_after_lag(s, proc, toolbar, menu_file, second, let_go_stopped)
+    drop_file_after_lag(s, proc, toolbar, menu_file, second, let_go_stopped, close_stopped=True)
     drop_link_after_lag(s, proc, toolbar, menu_file, "Other Page", "https://example.org/other-page.html",
                         let_go_stopped)
     expect(titles(menu_file) == ["Tools", "Alpha", "Other Page", "second file", "Lag Page", "first file", "Bravo",
@@ -475,7 +487,10 @@ def check_drop_rests_on_an_item_after_a_lag(s):
     for where the drag is: the first item highlights, the drag is answered
     as a copy, and let go there the file lands in front of the first item.
     Twice at each of two paces: let go as soon as the item is lit, and let
-    go after resting 1.5 s, whatever the program has answered by then."""
+    go after resting 1.5 s, whatever the program has answered by then. The
+    rebuilt menu closes at a click on its button, the second time of each
+    pace with the pointer come back onto the button while the program was
+    stopped."""
     items = [("Alpha", "", "/bin/true"), ("Bravo", "", "/bin/true"), ("Charlie", "", "/bin/true")]
     proc, toolbar = restart_with(s, {"BMENU001.MNU": ("Tools", "", items)})
     menu_file = s.path("Menus", "BMENU001.MNU")
@@ -509,7 +524,7 @@ def check_drop_rests_on_an_item_after_a_lag(s):
         wanted = before[:1] + [title] + before[1:]
         poll("%s in front of %s in the menu file" % (title, before[1]), lambda: titles(menu_file) == wanted)
         source.end()
-        close_rebuilt_menu(s, proc, toolbar, win)
+        close_rebuilt_menu(s, proc, toolbar, win, stopped=round % 2 == 1)
     expect(proc.poll() is None, "the program ended")
 
 

@@ -176,6 +176,42 @@ TEST_F(MenuTracking, SecondClickOnTheButtonClosesTheMenu) {
     EXPECT_TRUE(tb.Timer2.Enabled());
 }
 
+TEST_F(MenuTracking, AClickOnTheOpenMenusButtonClosesItWithNoMoveSeenBefore) {
+    // The menu of button 2 stands open without a click having opened it (a
+    // drop rebuilt it, a drag opened it), and the toolkit passed on no move
+    // of the pointer coming onto the button (it passes over a move to the
+    // place it saw last). A click there through the strip closes it; one on
+    // another button opens that button's menu, which stays open.
+    struct Case {
+        int16_t button; // the mouse button clicked
+        int at;         // the menu button under the pointer
+        bool open;      // a menu open after the release
+    };
+    for (const Case c : {Case{1, 2, false}, Case{2, 2, false}, Case{1, 3, true}}) {
+        kvtest::PopupDouble popup;
+        kv::setMinimizePort(&popup);
+        frmToolbar &tb = buildAt(15);
+        fake.m_visible = true;
+        fake.m_tag = QStringLiteral("2");
+        pointAt(tb, 2);
+        ASSERT_TRUE(tb.Timer2.fire()); // the next tick takes the open menu into menu mode
+        ASSERT_TRUE(tb.MenuMode);
+        pointAt(tb, c.at);
+        const auto &cell = tb.lblButton[c.at];
+        const double x = cell.Left + cell.Width / 2, y = tb.picToolbar->Height() / 2;
+        tb.picToolbar->onMouseDown(c.button, 0, x, y);
+        ASSERT_TRUE(tb.Timer2.fire());
+        tb.picToolbar->onMouseUp(c.button, 0, x, y);
+        EXPECT_EQ(fake.m_visible, c.open) << c.button << " " << c.at;
+        EXPECT_EQ(bool(tb.MenuMode), c.open) << c.button << " " << c.at;
+        if (c.open) {
+            EXPECT_EQ(fake.m_tag, QString::number(c.at));
+        }
+        EXPECT_TRUE(popup.calls.isEmpty()) << c.button << " " << c.at;
+        kv::setMinimizePort(nullptr);
+    }
+}
+
 TEST_F(MenuTracking, DoubleClickCountsAsTwoClicks) {
     // The second click of a double click arrives as a press again.
     frmToolbar &tb = build();
