@@ -16,8 +16,9 @@ int mouseButtonsDown();
 /// mode's tick) waits while this holds: the press came before the pointer
 /// moved on, and what it presses must stand as it stood. It asks a question
 /// of the server, whose answer comes after those events; once the answer
-/// has come, a button the toolkit still has not seen pressed went to
-/// another program's window and is waited for no more. Always false without
+/// has come, a button whose press the program neither read from the server
+/// nor handed to its widgets went to another program's window and is waited
+/// for no more (a press read but not yet handed on is still on its way). Always false without
 /// a display.
 bool pressOnItsWay();
 
