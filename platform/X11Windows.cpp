@@ -520,9 +520,10 @@ void waitForFocusHandedOn(const QWidget *hidden, int maxMs) {
 }
 
 void waitForFocusFallback(int maxMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (desktopWindows().focusAwaitsWindowManager() && waited.elapsed() < maxMs)
+    // Looks 5 ms apart, counted rather than timed: a program held a moment
+    // (a loaded machine stops it) has not waited for the window manager
+    // meanwhile, and does not give up before the window manager's turn.
+    for (int looks = maxMs / 5; looks > 0 && desktopWindows().focusAwaitsWindowManager(); --looks)
         QThread::msleep(5);
 }
 

@@ -103,7 +103,8 @@ DesktopWindows &desktopWindows();
 void waitForFocusHandedOn(const QWidget *hidden, int maxMs = 300);
 /// After a managed window of ours that may have held the focus was closed
 /// (a message box): waits while the focus awaits the window manager's
-/// hand-on (focusAwaitsWindowManager), at most `maxMs`, so that a window
+/// hand-on (focusAwaitsWindowManager), at most `maxMs` of its own waiting
+/// (looks 5 ms apart, counted: time it was held does not count), so that a window
 /// of ours that takes the focus after this keeps it. Runs no events: the
 /// caller sees nothing that the closed window held back meanwhile (a close
 /// of a window a modal box blocked). Returns at once when the focus does
