@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -509,11 +508,10 @@ void waitForFocusHandedOn(const QWidget *hidden, int maxMs) {
     if (!hidden || !hidden->internalWinId())
         return;
     const quint32 id = quint32(hidden->internalWinId());
-    QElapsedTimer waited;
-    waited.start();
-    // Events run while it waits: a pump of the operation that waits.
+    // Events run while it waits: a pump of the operation that waits. Its
+    // looks, 5 ms apart at least, are counted, as waitForFocusFallback's.
     PumpScope pump;
-    while (desktopWindows().activeWindow() == id && waited.elapsed() < maxMs) {
+    for (int looks = maxMs / 5; looks > 0 && desktopWindows().activeWindow() == id; --looks) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(5);
     }

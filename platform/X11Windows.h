@@ -96,7 +96,8 @@ DesktopWindows &desktopWindows();
 
 /// After one of the program's managed windows was hidden: lets events run
 /// until the window manager no longer names it the active window (it has
-/// taken the window down and handed the focus on), at most `maxMs`. A
+/// taken the window down and handed the focus on), at most `maxMs` of its
+/// own waiting (looks 5 ms apart at least, counted). A
 /// window that takes the focus after this keeps it: the window manager's
 /// hand-on cannot come later and take it away. Returns at once when the
 /// window is not the active one.
